@@ -122,7 +122,7 @@ const QStringList &requiredKeys()
     return keys;
 }
 
-QString startValue(const Row &record, const QString &key)
+QString officeStartValue(const Row &record, const QString &key)
 {
     const QString own = record.value(key);
     if (!own.isEmpty())
@@ -131,7 +131,15 @@ QString startValue(const Row &record, const QString &key)
         if (record.contains(alias))
             return record.value(alias);
     }
-    return key == u"Cor" ? QStringLiteral("Green") : QStringLiteral("");
+    return QStringLiteral("");
+}
+
+QString startValue(const Row &record, const QString &key)
+{
+    const QString value = officeStartValue(record, key);
+    if (key == u"Cor" && value.isEmpty() && !record.contains(u"Color"))
+        return QStringLiteral("Green");
+    return value;
 }
 
 bool flag(const Row &record, const QString &key, bool fallback)

@@ -27,8 +27,12 @@ const QStringList &requiredKeys();
 
 // The starting text of a key: the record's own value when not empty, else
 // the first of its aliases present (even empty), else empty; "Green" for a
-// Cor the record has under no name.
+// Cor the record has under no name (the point of sale's card).
 QString startValue(const Row &record, const QString &key);
+// The same for the back office's editor, where a Cor the record lacks stays
+// empty (the Ficha shows it as Green), so a save writes no colour the user
+// did not choose.
+QString officeStartValue(const Row &record, const QString &key);
 // A flag of the record: "1", "true", "sim" in any case; missing or empty
 // gives the fallback.
 bool flag(const Row &record, const QString &key, bool fallback = false);

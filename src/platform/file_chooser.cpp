@@ -19,7 +19,7 @@ QCoro::Task<std::optional<QString>> NoFileChooser::openFile(QStringList)
     co_return std::nullopt;
 }
 
-QCoro::Task<std::optional<QString>> NoFileChooser::saveFile(QString, QStringList)
+QCoro::Task<std::optional<QString>> NoFileChooser::saveFile(QString, QStringList, QString)
 {
     co_return std::nullopt;
 }
@@ -33,12 +33,13 @@ std::optional<QString> MemoryFileChooser::_next()
 
 QCoro::Task<std::optional<QString>> MemoryFileChooser::openFile(QStringList filters)
 {
-    _asked.append({false, QString(), filters});
+    _asked.append({false, QString(), filters, QString()});
     co_return _next();
 }
 
-QCoro::Task<std::optional<QString>> MemoryFileChooser::saveFile(QString suggestedName, QStringList filters)
+QCoro::Task<std::optional<QString>> MemoryFileChooser::saveFile(QString suggestedName, QStringList filters,
+                                                                QString title)
 {
-    _asked.append({true, suggestedName, filters});
+    _asked.append({true, suggestedName, filters, title});
     co_return _next();
 }

@@ -8,14 +8,17 @@
 #include <optional>
 
 // The platform's file chooser and save-file dialog. Filters are in the usual
-// "Description (*.pdf *.txt)" form; none offers every file. Each call gives
-// the chosen path, or none when the user cancels.
+// "Description (*.pdf *.txt)" form; none offers every file. A save-file
+// dialog takes its title, already translated; without one it says
+// "Guardar ficheiro". Each call gives the chosen path, or none when the user
+// cancels.
 class FileChooser {
 public:
     virtual ~FileChooser();
 
     virtual QCoro::Task<std::optional<QString>> openFile(QStringList filters) = 0;
-    virtual QCoro::Task<std::optional<QString>> saveFile(QString suggestedName, QStringList filters) = 0;
+    virtual QCoro::Task<std::optional<QString>> saveFile(QString suggestedName, QStringList filters,
+                                                         QString title = QString()) = 0;
 
     // The chooser the program registered at start; without one, a chooser
     // that never offers a file (the base library has no windows).
@@ -28,7 +31,8 @@ public:
 class NoFileChooser : public FileChooser {
 public:
     QCoro::Task<std::optional<QString>> openFile(QStringList filters) override;
-    QCoro::Task<std::optional<QString>> saveFile(QString suggestedName, QStringList filters) override;
+    QCoro::Task<std::optional<QString>> saveFile(QString suggestedName, QStringList filters,
+                                                 QString title = QString()) override;
 };
 
 // Answers from a queue, for tests, and records what was asked.
@@ -38,6 +42,7 @@ public:
         bool save = false;
         QString suggestedName;
         QStringList filters;
+        QString title;
     };
 
     // The next answers, in order; once the queue is empty every call is
@@ -46,7 +51,8 @@ public:
     const QList<Question> &asked() const { return _asked; }
 
     QCoro::Task<std::optional<QString>> openFile(QStringList filters) override;
-    QCoro::Task<std::optional<QString>> saveFile(QString suggestedName, QStringList filters) override;
+    QCoro::Task<std::optional<QString>> saveFile(QString suggestedName, QStringList filters,
+                                                 QString title = QString()) override;
 
 private:
     std::optional<QString> _next();

@@ -195,6 +195,13 @@ bool BvTranslations::contains(const QString &text)
     return _state().catalogues.value(QStringLiteral("pt")).contains(text);
 }
 
+bool BvTranslations::containsIn(const QString &text, const std::optional<QString> &languageCode)
+{
+    const auto &catalogues = _state().catalogues;
+    const auto language = catalogues.constFind(code(languageCode));
+    return language != catalogues.constEnd() && language->contains(text);
+}
+
 QString BvTranslations::code(const std::optional<QString> &languageCode)
 {
     return PosLocaleCatalog::translationCode(languageCode ? *languageCode : PosLocaleController::effectiveCode());

@@ -30,6 +30,9 @@ public:
     static std::optional<QString> translateMessage(const QString &text,
                                                    const std::optional<QString> &languageCode = std::nullopt);
     static bool contains(const QString &text);
+    // True when the language's own catalogue holds a translation of the text,
+    // not counting the English one that translate() falls back to.
+    static bool containsIn(const QString &text, const std::optional<QString> &languageCode);
     // The catalogue language: the given code, the configured one or the
     // device's, resolved ("en-US" → "en", "pt-BR" stays whole).
     static QString code(const std::optional<QString> &languageCode = std::nullopt);

@@ -1,6 +1,5 @@
 #include "texts/pos_text.h"
 
-#include "support/brevant_config.h"
 #include "support/format_exception.h"
 #include "texts/bv_translations.h"
 #include "texts/pos_locale_controller.h"
@@ -164,6 +163,32 @@ template<typename... Sources> QString _firstOf(const QString &fallback, Sources.
     return _firstFound(sources...).value_or(fallback);
 }
 
+// A keyed text in `language`, from the Portuguese source the catalogue
+// knows it by (if any), the language's own keyed texts and the rest. The
+// catalogue's translation wins where that language's own catalogue holds
+// the text; where it holds only the English one, the language's own keyed
+// text comes first, and the English one only when there is none.
+// The language's own text of a key: the shipped data's, else its table's row.
+std::optional<QString> _ownText(const QString &language, const QString &section, const Table *own, const QString &key)
+{
+    return _firstFound([&] { return PosTranslationAssets::text(language, section, key); },
+                       [&] { return _row(own, key); });
+}
+
+template<typename Own, typename Rest>
+QString _keyedText(const std::optional<QString> &source, const QString &language, const TextValues &values, Own own,
+                   Rest rest)
+{
+    const bool known = source && BvTranslations::contains(*source);
+    if (known && BvTranslations::containsIn(*source, language))
+        return BvTranslations::translate(*source, language, values);
+    if (const std::optional<QString> text = own())
+        return BvTranslations::fillPlaceholders(*text, values);
+    if (known)
+        return BvTranslations::translate(*source, language, values);
+    return BvTranslations::fillPlaceholders(rest(), values);
+}
+
 const QRegularExpression &_placeholder()
 {
     static const QRegularExpression pattern(QStringLiteral("\\{([^{}]+)\\}"));
@@ -253,13 +278,12 @@ QString PosText::value(const QString &key) const
     const QString language = translationCode();
     const FamilyTables &strings = _tables().strings;
     const Table *portuguese = _tableOf(strings, QStringLiteral("pt_PT"));
-    const auto source = _row(portuguese, key);
-    if (source && BvTranslations::contains(*source))
-        return BvTranslations::translate(*source, language);
     const Table *own = _languageTable(strings, language);
-    return _firstOf(
-        key, [&] { return PosTranslationAssets::text(language, QStringLiteral("login"), key); },
-        [&] { return _row(own, key); }, [&] { return _row(portuguese, key); });
+    const auto source = _row(portuguese, key);
+    // Placeholders stay as written: no values.
+    return _keyedText(
+        source, language, {}, [&] { return _ownText(language, QStringLiteral("login"), own, key); },
+        [&] { return source.value_or(key); });
 }
 
 QString PosText::ui(const QString &key, const TextValues &values) const
@@ -275,29 +299,21 @@ QString PosText::ui(const QString &key, const TextValues &values) const
     else
         source = _firstFound([&] { return PosTranslationAssets::text(QStringLiteral("pt"), section, key); },
                              [&] { return _row(portuguese, key); }, [&] { return _row(english, key); });
-    if (source && BvTranslations::contains(*source))
-        return BvTranslations::translate(*source, language, values);
 
     const Table *own = _languageTable(family, language);
-    const QString text = _firstOf(
-        key, [&] { return PosTranslationAssets::text(language, section, key); }, [&] { return _row(own, key); },
-        [&] { return PosTranslationAssets::text(QStringLiteral("en"), section, key); },
-        [&] { return _row(english, key); }, [&] { return _row(portuguese, key); },
-        // Never the bare key where the data has a Portuguese text.
-        [&] { return PosTranslationAssets::text(QStringLiteral("pt"), section, key); });
-    return BvTranslations::fillPlaceholders(text, values);
+    return _keyedText(
+        source, language, values, [&] { return _ownText(language, section, own, key); },
+        [&] {
+            return _firstOf(
+                key, [&] { return PosTranslationAssets::text(QStringLiteral("en"), section, key); },
+                [&] { return _row(english, key); }, [&] { return _row(portuguese, key); },
+                // Never the bare key where the data has a Portuguese text.
+                [&] { return PosTranslationAssets::text(QStringLiteral("pt"), section, key); });
+        });
 }
 
 QString PosText::config(const QString &key, const TextValues &values) const
 {
-    // The demonstration account is a setting, never a text of the tables.
-    TextValues filled = values;
-    for (const auto &[name, setting] : {std::pair{QStringLiteral("demoUser"), BrevantConfig::demoUser()},
-                                        std::pair{QStringLiteral("demoPassword"), BrevantConfig::demoPassword()}}) {
-        if (std::none_of(filled.begin(), filled.end(), [&key = name](const auto &v) { return v.first == key; }))
-            filled.append({name, setting});
-    }
-
     const QString language = translationCode();
     const FamilyTables &family = _tables().config;
     const Table *portuguese = _tableOf(family, QStringLiteral("pt"));
@@ -305,32 +321,30 @@ QString PosText::config(const QString &key, const TextValues &values) const
     const QString section = QStringLiteral("config");
     const auto source = _firstFound([&] { return PosTranslationAssets::text(QStringLiteral("pt"), section, key); },
                                     [&] { return _row(portuguese, key); }, [&] { return _row(english, key); });
-    if (source && BvTranslations::contains(*source))
-        return BvTranslations::translate(*source, language, filled);
-
     const Table *own = _languageTable(family, language);
-    const QString text = _firstOf(
-        key, [&] { return PosTranslationAssets::text(language, section, key); }, [&] { return _row(own, key); },
-        [&] { return _row(english, key); }, [&] { return _row(portuguese, key); },
-        // Never the bare key where the data has a text.
-        [&] { return PosTranslationAssets::text(QStringLiteral("en"), section, key); },
-        [&] { return PosTranslationAssets::text(QStringLiteral("pt"), section, key); });
-    return BvTranslations::fillPlaceholders(text, filled);
+    return _keyedText(
+        source, language, values, [&] { return _ownText(language, section, own, key); },
+        [&] {
+            return _firstOf(
+                key, [&] { return _row(english, key); }, [&] { return _row(portuguese, key); },
+                // Never the bare key where the data has a text.
+                [&] { return PosTranslationAssets::text(QStringLiteral("en"), section, key); },
+                [&] { return PosTranslationAssets::text(QStringLiteral("pt"), section, key); });
+        });
 }
 
 QString PosText::literal(const QString &portuguese, const TextValues &values) const
 {
     const QString language = translationCode();
-    if (BvTranslations::contains(portuguese))
-        return BvTranslations::translate(portuguese, language, values);
-    QString text = portuguese;
-    if (const auto key = PosTranslationAssets::messageKey(portuguese)) {
-        const QString section = QStringLiteral("messages");
-        if (auto found = _firstFound([&] { return PosTranslationAssets::text(language, section, *key); },
-                                     [&] { return PosTranslationAssets::text(QStringLiteral("en"), section, *key); }))
-            text = *found;
-    }
-    return BvTranslations::fillPlaceholders(text, values);
+    const std::optional<QString> key = PosTranslationAssets::messageKey(portuguese);
+    const auto data = [&](const QString &dataLanguage) -> std::optional<QString> {
+        if (!key)
+            return std::nullopt;
+        return PosTranslationAssets::text(dataLanguage, QStringLiteral("messages"), *key);
+    };
+    return _keyedText(
+        portuguese, language, values, [&] { return data(language); },
+        [&] { return data(QStringLiteral("en")).value_or(portuguese); });
 }
 
 QString PosText::message(const std::exception &error) const

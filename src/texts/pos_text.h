@@ -12,7 +12,9 @@
 // The keyed texts of the point-of-sale, sign-in and configuration screens.
 // A text is looked up in the translation catalogue (by its Portuguese
 // source), the shipped point-of-sale data, the built-in tables, and at last
-// is the key itself. A PosText answers in the language it was made for.
+// is the key itself; the language's own text comes before an English
+// fallback, whichever source holds it. A PosText answers in the language it
+// was made for.
 class PosText {
 public:
     PosText(PosLocale locale, std::optional<QString> configuredCode);

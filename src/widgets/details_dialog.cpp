@@ -13,12 +13,11 @@
 
 namespace {
 
-constexpr int _bodyWidth = 520;
 constexpr int _bodyMaximumHeight = 440;
 
 } // namespace
 
-DetailsDialog::DetailsDialog(const QString &title, QList<Entry> entries, QWidget *parent)
+DetailsDialog::DetailsDialog(const QString &title, QList<Entry> entries, QWidget *parent, int bodyWidth)
     : QDialog(parent), _entries(std::move(entries))
 {
     setWindowTitle(title);
@@ -63,7 +62,7 @@ DetailsDialog::DetailsDialog(const QString &title, QList<Entry> entries, QWidget
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setWidget(body);
-    scroll->setFixedWidth(_bodyWidth);
+    scroll->setFixedWidth(bodyWidth);
     scroll->setMaximumHeight(_bodyMaximumHeight);
     scroll->setMinimumHeight(qMin(_bodyMaximumHeight, body->sizeHint().height()));
     layout->addWidget(scroll, 1);
@@ -76,9 +75,9 @@ DetailsDialog::DetailsDialog(const QString &title, QList<Entry> entries, QWidget
     FervText::build(close, [close] { close->setText(FervText::tr(QStringLiteral("Fechar"))); });
 }
 
-QCoro::Task<> DetailsDialog::present(QWidget *parent, QString title, QList<Entry> entries)
+QCoro::Task<> DetailsDialog::present(QWidget *parent, QString title, QList<Entry> entries, int bodyWidth)
 {
-    QPointer<DetailsDialog> dialog = new DetailsDialog(title, std::move(entries), parent);
+    QPointer<DetailsDialog> dialog = new DetailsDialog(title, std::move(entries), parent, bodyWidth);
     co_await openDialog(dialog);
     if (dialog)
         dialog->deleteLater();

@@ -14,14 +14,18 @@ public:
     // A label and its value.
     using Entry = std::pair<QString, QString>;
 
-    // Texts are shown as given.
-    DetailsDialog(const QString &title, QList<Entry> entries, QWidget *parent = nullptr);
+    static constexpr int defaultBodyWidth = 520;
+
+    // Texts are shown as given, in a scrolling body `bodyWidth` wide.
+    DetailsDialog(const QString &title, QList<Entry> entries, QWidget *parent = nullptr,
+                  int bodyWidth = defaultBodyWidth);
 
     const QList<Entry> &entries() const { return _entries; }
 
     // Opens the dialog without blocking, completes when it closes, and then
     // deletes it.
-    static QCoro::Task<> present(QWidget *parent, QString title, QList<Entry> entries);
+    static QCoro::Task<> present(QWidget *parent, QString title, QList<Entry> entries,
+                                 int bodyWidth = defaultBodyWidth);
 
 private:
     QList<Entry> _entries;

@@ -19,13 +19,16 @@ QString _saveFolder()
     return !documents.isEmpty() && QDir(documents).exists() ? documents : QDir::homePath();
 }
 
-QCoro::Task<std::optional<QString>> _choose(QFileDialog::AcceptMode mode, QString suggestedName, QStringList filters)
+QCoro::Task<std::optional<QString>> _choose(QFileDialog::AcceptMode mode, QString suggestedName, QStringList filters,
+                                            QString title)
 {
     QPointer<QFileDialog> dialog = new QFileDialog(QApplication::activeWindow());
     dialog->setAcceptMode(mode);
     dialog->setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
-    dialog->setWindowTitle(FervText::tr(mode == QFileDialog::AcceptOpen ? QStringLiteral("Escolher ficheiro")
-                                                                        : QStringLiteral("Guardar ficheiro")));
+    if (title.isEmpty())
+        title = FervText::tr(mode == QFileDialog::AcceptOpen ? QStringLiteral("Escolher ficheiro")
+                                                             : QStringLiteral("Guardar ficheiro"));
+    dialog->setWindowTitle(title);
     if (!filters.isEmpty())
         dialog->setNameFilters(filters);
     if (mode == QFileDialog::AcceptSave)
@@ -47,10 +50,11 @@ QCoro::Task<std::optional<QString>> _choose(QFileDialog::AcceptMode mode, QStrin
 
 QCoro::Task<std::optional<QString>> WidgetFileChooser::openFile(QStringList filters)
 {
-    return _choose(QFileDialog::AcceptOpen, QString(), std::move(filters));
+    return _choose(QFileDialog::AcceptOpen, QString(), std::move(filters), QString());
 }
 
-QCoro::Task<std::optional<QString>> WidgetFileChooser::saveFile(QString suggestedName, QStringList filters)
+QCoro::Task<std::optional<QString>> WidgetFileChooser::saveFile(QString suggestedName, QStringList filters,
+                                                                QString title)
 {
-    return _choose(QFileDialog::AcceptSave, std::move(suggestedName), std::move(filters));
+    return _choose(QFileDialog::AcceptSave, std::move(suggestedName), std::move(filters), std::move(title));
 }

@@ -7,5 +7,6 @@
 class WidgetFileChooser : public FileChooser {
 public:
     QCoro::Task<std::optional<QString>> openFile(QStringList filters) override;
-    QCoro::Task<std::optional<QString>> saveFile(QString suggestedName, QStringList filters) override;
+    QCoro::Task<std::optional<QString>> saveFile(QString suggestedName, QStringList filters,
+                                                 QString title = QString()) override;
 };

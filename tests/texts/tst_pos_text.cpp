@@ -1,5 +1,7 @@
 // The keyed point-of-sale texts: built-in tables, lookup order, error texts
 // and language names.
+#include "task_runner.h"
+
 #include "support/brevant_config.h"
 #include "support/format_exception.h"
 #include "texts/bv_translations.h"
@@ -228,6 +230,67 @@ private Q_SLOTS:
         QCOMPARE(PosText::fromCode("pt").ui("state"), QStringLiteral("Estado"));
     }
 
+    // The shipped catalogue holds many of these texts in Portuguese and
+    // English only: every other language keeps the words of its own table.
+    void shippedCatalogueLeavesEachLanguageItsWords_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<int>("family");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("text");
+        const int config = int(Family::config);
+        const int strings = int(Family::strings);
+        QTest::newRow("es fast") << "es-ES" << config << "fast" << QString::fromUtf8("Rápido");
+        QTest::newRow("es medium") << "es-ES" << config << "medium"
+                                   << "Medio";
+        QTest::newRow("es slow") << "es-ES" << config << "slow"
+                                 << "Lento";
+        QTest::newRow("es PIN button") << "es-ES" << config << "confirm"
+                                       << "Confirmar";
+        QTest::newRow("es server error") << "es-ES" << strings << "serverError"
+                                         << "Error al procesar la respuesta del servidor";
+        QTest::newRow("es-419 medium") << "es-419" << config << "medium"
+                                       << "Medio";
+        QTest::newRow("es-419 server error") << "es-419" << strings << "serverError"
+                                             << "Error al procesar la respuesta del servidor";
+        QTest::newRow("fr slow") << "fr-FR" << config << "slow"
+                                 << "Lent";
+        QTest::newRow("fr cancel") << "fr-FR" << int(Family::ui) << "cancel"
+                                   << "Annuler";
+        QTest::newRow("de PIN button") << "de-DE" << config << "confirm" << QString::fromUtf8("Bestätigen");
+        QTest::newRow("pt-BR server error") << "pt-BR" << strings << "serverError"
+                                            << "Erro ao processar resposta do servidor";
+        QTest::newRow("pt medium") << "pt-PT" << config << "medium" << QString::fromUtf8("Médio");
+        QTest::newRow("en fast") << "en-GB" << config << "fast"
+                                 << "Fast";
+        QTest::newRow("en server error") << "en-GB" << strings << "serverError"
+                                         << "Error processing server response";
+        QTest::newRow("en card terminal") << "en-GB" << config << "terminal3"
+                                          << "POS 3 by card or order number";
+    }
+
+    void shippedCatalogueLeavesEachLanguageItsWords()
+    {
+        QFETCH(QString, code);
+        QFETCH(int, family);
+        QFETCH(QString, key);
+        QFETCH(QString, text);
+        QVERIFY(TestSupport::run(BvTranslations::load()).ok());
+        QVERIFY(TestSupport::run(PosTranslationAssets::load()).ok());
+        const PosText shown = PosText::fromCode(code);
+        switch (Family(family)) {
+        case Family::ui:
+            QCOMPARE(shown.ui(key), text);
+            break;
+        case Family::config:
+            QCOMPARE(shown.config(key), text);
+            break;
+        case Family::strings:
+            QCOMPARE(shown.value(key), text);
+            break;
+        }
+    }
+
     void placeholdersAreFilledByName()
     {
         const PosText portuguese = PosText::fromCode("pt");
@@ -237,14 +300,27 @@ private Q_SLOTS:
         QCOMPARE(portuguese.config("savedApis", {{"count", "3"}}), QStringLiteral("APIs gravadas: 3"));
     }
 
-    void demonstrationAccountComesFromTheSettings()
+    // The settings name the sign-in's demo button, never the demo
+    // account's user or password.
+    void demonstrationAccountIsNamedByItsButton_data()
     {
-        const QString table = PosTextTables::table(Family::config, "pt")->value("testCountryHelp");
-        QVERIFY(!table.contains(BrevantConfig::demoPassword()));
-        const QString shown = PosText::fromCode("pt").config("testCountryHelp");
-        QVERIFY(shown.contains(BrevantConfig::demoUser() + u'/' + BrevantConfig::demoPassword()));
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("button");
+        QTest::newRow("pt") << "pt" << "Teste";
+        QTest::newRow("en") << "en" << "Demo";
+        QTest::newRow("de") << "de" << "Demo";
+        QTest::newRow("es") << "es" << "Prueba";
+    }
+
+    void demonstrationAccountIsNamedByItsButton()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, button);
+        const QString shown = PosText::fromCode(language).config("testCountryHelp");
+        QVERIFY2(shown.contains(button), qPrintable(shown));
+        QVERIFY2(!shown.contains(BrevantConfig::demoPassword()), qPrintable(shown));
+        QVERIFY2(!shown.contains(BrevantConfig::demoUser() + u'/'), qPrintable(shown));
         QVERIFY(!shown.contains(u'{'));
-        QVERIFY(!PosText::fromCode("de").config("testCountryHelp").contains(u'{'));
     }
 
     void errorTexts_data()

@@ -169,6 +169,16 @@ FakeBackend::Reply _confirmed(const QString &repair = {})
     return _rows({row});
 }
 
+// "Reparação n.º 1001 - Samsung Galaxy A54"; a repair without a device
+// named stops at its number.
+QString _repairTitle(const Row &record)
+{
+    const QString device =
+        (record.value(u"Marca").trimmed() + u' ' + record.value(u"Modelo").trimmed()).trimmed();
+    const QString title = QStringLiteral("Reparação n.º ") + record.value(u"Reparacao");
+    return device.isEmpty() ? title : title + QStringLiteral(" - ") + device;
+}
+
 QString _stamp(const QDateTime &when)
 {
     return when.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
@@ -717,9 +727,7 @@ QByteArray _documentPdf(const Workshop &shop, const QString &document)
                     printed.lines.append(_billedLine(line));
                 }
             }
-            printed.notes << QStringLiteral("Reparação n.º ") + repair.record.value(u"Reparacao")
-                    + QStringLiteral(" - ") + repair.record.value(u"Marca") + u' ' + repair.record.value(u"Modelo")
-                          << QStringLiteral("Ombrel Lisboa - Assistência técnica");
+            printed.notes << _repairTitle(repair.record) << QStringLiteral("Ombrel Lisboa - Assistência técnica");
             return DemoReportPage::pdf({printed});
         }
     }
@@ -1095,9 +1103,7 @@ void installDemoRepairs(FakeBackend &backend, QDate today, std::optional<DemoPos
                 message.fromAddress = mail->from;
                 message.fromName = QStringLiteral("Ombrel Lisboa - Assistência técnica");
                 message.to = to;
-                message.subject = QStringLiteral("Reparação n.º %1 - %2 %3")
-                                      .arg(r->record.value(u"Reparacao"), r->record.value(u"Marca"),
-                                           r->record.value(u"Modelo"));
+                message.subject = _repairTitle(r->record);
                 message.plainBody = f.value(u"Texto");
                 sendDemoMail(server, *mail, std::move(message));
                 _event(*r, QStringLiteral("E-mail enviado para ") + to);

@@ -234,6 +234,11 @@ void AgendaController::close()
     _requests.invalidate();
 }
 
+QString AgendaController::shortDate(QDate day)
+{
+    return PosLocaleController::effectiveDefinition().locale.toQLocale().toString(day, QLocale::ShortFormat);
+}
+
 QString AgendaController::title() const
 {
     static const QStringList months{
@@ -246,7 +251,8 @@ QString AgendaController::title() const
         return FervText::tr(locale.standaloneMonthName(_focused.month()) + u' ' + QString::number(_focused.year()));
     }
     case AgendaView::week:
-        return FervText::tr(QStringLiteral("Semana de ")) + date(monday(_focused));
+        // The Monday as its cell under the title shows it.
+        return FervText::tr(QStringLiteral("Semana de ")) + shortDate(monday(_focused));
     case AgendaView::day: {
         // Written out in Portuguese for a Portuguese interface; any other
         // language takes its own long date, as no catalogue can hold a date.

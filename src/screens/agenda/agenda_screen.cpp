@@ -19,7 +19,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLocale>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -409,7 +408,7 @@ QWidget *AgendaScreen::_dayView()
     auto *layout = new QVBoxLayout(view);
     layout->setSpacing(2);
     const QDate day = _controller->focused();
-    auto *header = _plain(QLocale().toString(day, QLocale::ShortFormat), view);
+    auto *header = _plain(AgendaController::shortDate(day), view);
     QFont bold = header->font();
     bold.setBold(true);
     header->setFont(bold);
@@ -467,7 +466,7 @@ QWidget *AgendaScreen::_dayCell(QDate day, bool month)
     auto *layout = new QVBoxLayout(cell);
     layout->setContentsMargins(4, 4, 4, 4);
     layout->setSpacing(2);
-    auto *date = _plain(QLocale().toString(day, QLocale::ShortFormat), cell);
+    auto *date = _plain(AgendaController::shortDate(day), cell);
     date->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     QFont bold = date->font();
     bold.setBold(true);

@@ -340,7 +340,8 @@ QCoro::Task<> AiController::saveFile(qsizetype index)
     // Only the last part of the name the server sent is offered, never a path.
     const QString suggested = BvAiService::safeFileName(answer.fileName.value_or(QString()));
     const std::shared_ptr<FileChooser> chooser = FileChooser::instance();
-    QCoro::Task<std::optional<QString>> choosing = chooser->saveFile(suggested, QStringList());
+    QCoro::Task<std::optional<QString>> choosing =
+        chooser->saveFile(suggested, QStringList(), FervText::tr(QStringLiteral("Guardar ficheiro da IA")));
     const std::optional<QString> path = co_await whileAlive(this, std::move(choosing));
     if (!path)
         co_return;

@@ -34,6 +34,9 @@
 
 namespace {
 
+// The SQL and the sources read in a wider body than a list row's details.
+constexpr int _detailsWidth = 680;
+
 QIcon _icon(const QString &name)
 {
     return QIcon(QStringLiteral(":/assets/icons/") + name + QStringLiteral(".svg"));
@@ -86,7 +89,7 @@ QCoro::Task<> _details(QPointer<QWidget> parent, QString title, QString text)
     QList<DetailsDialog::Entry> entries;
     entries.append(DetailsDialog::Entry(QString(), BvAiService::plainText(text)));
     const QString shownTitle = FervText::tr(title);
-    QCoro::Task<> showing = DetailsDialog::present(parent, shownTitle, entries);
+    QCoro::Task<> showing = DetailsDialog::present(parent, shownTitle, entries, _detailsWidth);
     co_await std::move(showing);
 }
 
@@ -245,7 +248,7 @@ void AiScreen::_fillOptions()
     const auto fill = [](QComboBox *box, const QList<AiController::Option> &options, const QString &current) {
         box->clear();
         for (const auto &[key, label] : options)
-            box->addItem(FervText::tr(label), key);
+            box->addItem(label, key); // shown as written, in every language
         box->setCurrentIndex(std::max(0, box->findData(current)));
     };
     fill(_model, AiController::models(), _controller->model());

@@ -6,6 +6,7 @@
 #include "services/values/iso_date.h"
 #include "support/task_starter.h"
 #include "texts/ferv_text.h"
+#include "widgets/bv_calendar.h"
 #include "widgets/bv_look.h"
 #include "widgets/bv_value_list.h"
 #include "widgets/dialogs.h"
@@ -48,20 +49,20 @@ QCoro::Task<std::optional<QDate>> _calendar(QWidget *parent, QDate start)
     QPointer<QDialog> dialog = new QDialog(parent);
     dialog->setWindowTitle(_t(QStringLiteral("Escolher data")));
     auto *layout = new QVBoxLayout(dialog);
-    auto *calendar = new QCalendarWidget;
+    auto *calendar = new BvCalendar;
     calendar->setDateRange(QDate(1900, 1, 1), QDate(2200, 1, 1));
     calendar->setSelectedDate(start);
     layout->addWidget(calendar);
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
     QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
     QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
-    QObject::connect(calendar, &QCalendarWidget::activated, dialog, &QDialog::accept);
+    QObject::connect(calendar->grid(), &QCalendarWidget::activated, dialog, &QDialog::accept);
     layout->addWidget(buttons);
     const int code = co_await openDialog(dialog);
     std::optional<QDate> picked;
     if (dialog) {
         if (code == QDialog::Accepted)
-            picked = calendar->selectedDate();
+            picked = calendar->grid()->selectedDate();
         dialog->deleteLater();
     }
     co_return picked;

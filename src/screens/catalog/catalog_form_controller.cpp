@@ -485,10 +485,11 @@ QCoro::Task<bool> CatalogFormController::readCreatedArticle()
             if (row.contains(key) && _texts.contains(key))
                 _texts.insert(key, row.value(key));
         }
+        // Read back, only "1" and "true" set these two ("sim" does not).
         static const QStringList extendedFlags{"Mono", "Estoque"};
         for (const QString &key : extendedFlags) {
             if (row.contains(key))
-                _flags.insert(key, readRecordFlag(row.value(key), false));
+                _flags.insert(key, _isYes(row.value(key)));
         }
         const Row current = values();
         for (const QString &key : CatalogKeys::extended()) {

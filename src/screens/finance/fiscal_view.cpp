@@ -6,12 +6,10 @@
 #include "texts/ferv_text.h"
 #include "widgets/bv_look.h"
 #include "widgets/bv_value_list.h"
-#include "widgets/dialogs.h"
+#include "widgets/date_picker.h"
 
-#include <QCalendarWidget>
 #include <QCheckBox>
 #include <QDate>
-#include <QDialog>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -24,6 +22,7 @@
 #include <QTableWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 
@@ -39,18 +38,10 @@ QLabel *_errorLabel(QWidget *parent)
 
 QCoro::Task<> _chooseDate(QPointer<QLineEdit> field, QWidget *parent)
 {
-    QDialog dialog(parent);
-    auto *layout = new QVBoxLayout(&dialog);
-    auto *calendar = new QCalendarWidget(&dialog);
-    calendar->setDateRange(QDate(1900, 1, 1), QDate(2200, 1, 1));
-    const QDate current = QDate::fromString(field ? field->text().trimmed() : QString(), QStringLiteral("yyyy-MM-dd"));
-    calendar->setSelectedDate(current.isValid() ? current : QDate::currentDate());
-    layout->addWidget(calendar);
-    QObject::connect(calendar, &QCalendarWidget::activated, &dialog, &QDialog::accept);
-    QObject::connect(calendar, &QCalendarWidget::clicked, &dialog, &QDialog::accept);
-    const int result = co_await openDialog(&dialog);
-    if (result == QDialog::Accepted && field) {
-        field->setText(calendar->selectedDate().toString(QStringLiteral("yyyy-MM-dd")));
+    const QString current = field ? field->text() : QString();
+    const std::optional<QDate> picked = co_await pickDate(parent, current, QDate(1900, 1, 1), QDate(2200, 1, 1));
+    if (picked && field) {
+        field->setText(picked->toString(QStringLiteral("yyyy-MM-dd")));
         Q_EMIT field->textEdited(field->text());
     }
 }
@@ -84,6 +75,7 @@ void FiscalView::_build()
     const auto dateInput = [this, filters](int column, QLabel *&label, QLineEdit *&field, QToolButton *&calendar,
                                            QLabel *&fieldError, const QString &name) {
         label = new QLabel(this);
+        label->setObjectName(name + QStringLiteral("Label"));
         field = new QLineEdit(this);
         field->setObjectName(name);
         field->setPlaceholderText(QStringLiteral("aaaa-mm-dd"));
@@ -177,7 +169,14 @@ void FiscalView::_refresh()
     QList<BvValueListEntry> entries{{QStringLiteral("0"), _controller->text(QStringLiteral("Todos"))}};
     for (const Row &option : _controller->entityOptions())
         entries.append({option.value(u"Entidade").trimmed(), option.value(u"Nome", QString())});
-    if (entries.size() != _entity->entries().size())
+    // Set again only when they differ (a new list, or "Todos" in another
+    // language), so an open choice is not reset on every refresh.
+    const QList<BvValueListEntry> shown = _entity->entries();
+    const bool same = std::equal(entries.cbegin(), entries.cend(), shown.cbegin(), shown.cend(),
+                                 [](const BvValueListEntry &a, const BvValueListEntry &b) {
+                                     return a.value == b.value && a.label == b.label;
+                                 });
+    if (!same)
         _entity->setEntries(entries);
 
     const bool busy = _controller->busy();

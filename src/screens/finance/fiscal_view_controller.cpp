@@ -3,7 +3,9 @@
 #include "services/client/brevant_error_text.h"
 #include "services/client/brevant_exception.h"
 #include "services/finance/fiscal_rows.h"
+#include "services/finance/fiscal_text.h"
 #include "support/task_starter.h"
+#include "texts/bv_translations.h"
 #include "texts/ferv_text.h"
 
 #include <QDate>
@@ -98,6 +100,10 @@ bool FiscalViewController::canOpenRow(const Row &row) const
 
 QString FiscalViewController::text(const QString &portuguese) const
 {
+    // The view's own words come first: the shared catalogue has other
+    // meanings for some of them ("Início" is the home page there).
+    if (fiscalTextHolds(portuguese))
+        return fiscalText(portuguese, BvTranslations::code());
     return FervText::tr(portuguese);
 }
 

@@ -52,7 +52,8 @@ public:
     bool canActOnSelection() const { return !busy() && !_selection.isEmpty(); }
     bool canOpenRow(const Row &row) const;
 
-    // A label, heading or button text in the interface language.
+    // A label, heading or button text in the interface language: the
+    // view's own table for its texts, the catalogue for any other.
     QString text(const QString &portuguese) const;
 
     // The workspace's reload calls it too; nothing while busy or while a

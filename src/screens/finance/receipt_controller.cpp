@@ -214,8 +214,16 @@ QCoro::Task<> ReceiptController::_addPayment()
                       Q_EMIT changed();
                   },
                   readBack));
-    if (settled.outcome != WriteOutcome::unknown)
-        _state = State::ready;
+    if (settled.outcome != WriteOutcome::unknown) {
+        // Refused or never sent: the payments are read once more all the
+        // same, so the grid shows what the server holds now, under the
+        // failure's text.
+        _error = settled.text;
+        _loaded = false;
+        Q_EMIT changed();
+        co_await whileAlive(this, _rereadPayments());
+        co_return;
+    }
     // Payments that could not be read keep their own advice.
     if (_state != State::paymentsUnverified)
         _error = settled.text;

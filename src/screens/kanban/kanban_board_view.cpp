@@ -16,6 +16,8 @@
 #include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <cmath>
@@ -206,14 +208,14 @@ void KanbanTileWidget::_startDrag()
 
 // Column
 
-KanbanColumnWidget::KanbanColumnWidget(KanbanBoard board, KanbanScreenController *controller, int available,
+KanbanColumnWidget::KanbanColumnWidget(KanbanBoard board, KanbanScreenController *controller, int width,
                                        QWidget *parent)
     : QFrame(parent), _board(std::move(board))
 {
     const QString id = _board.id();
     const bool collapsed = controller->collapsed(id);
     setObjectName(QStringLiteral("kanban-column-") + id);
-    setFixedWidth(controller->columnWidth(id, available));
+    setFixedWidth(width);
     if (!collapsed)
         setMinimumHeight(296);
     auto *layout = new QVBoxLayout(this);
@@ -342,10 +344,13 @@ void KanbanBoardView::rebuild()
     row->setFont(font);
     auto *layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(12);
-    const int available = viewport()->width() > 100 ? viewport()->width() : 0;
-    for (const KanbanBoard &board : _controller->shownBoards()) {
-        auto *column = new KanbanColumnWidget(board, _controller, available, row);
+    layout->setSpacing(KanbanScreenController::columnGap);
+    const int available = _available();
+    _builtFor = available;
+    const QList<KanbanBoard> boards = _controller->shownBoards();
+    const QList<int> widths = _controller->columnWidths(available);
+    for (qsizetype i = 0; i < boards.size(); ++i) {
+        auto *column = new KanbanColumnWidget(boards.at(i), _controller, widths.at(i), row);
         for (KanbanTileWidget *tile : column->tiles()) {
             connect(tile, &KanbanTileWidget::dragStarted, this, &KanbanBoardView::_dragStarted);
             connect(tile, &KanbanTileWidget::dragMoved, this, &KanbanBoardView::_dragMoved);
@@ -357,6 +362,19 @@ void KanbanBoardView::rebuild()
     layout->addStretch();
     setWidget(row); // deletes the previous row
     _row = row;
+}
+
+int KanbanBoardView::_available() const
+{
+    const int width = contentsRect().width() - style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, verticalScrollBar());
+    return width > 100 ? width : 0;
+}
+
+void KanbanBoardView::resizeEvent(QResizeEvent *event)
+{
+    QScrollArea::resizeEvent(event);
+    if (_available() != _builtFor)
+        scheduleRebuild();
 }
 
 KanbanColumnWidget *KanbanBoardView::column(const QString &boardId) const

@@ -48,7 +48,7 @@ private:
 class KanbanColumnWidget : public QFrame {
     Q_OBJECT
 public:
-    KanbanColumnWidget(KanbanBoard board, KanbanScreenController *controller, int available, QWidget *parent = nullptr);
+    KanbanColumnWidget(KanbanBoard board, KanbanScreenController *controller, int width, QWidget *parent = nullptr);
 
     const KanbanBoard &board() const { return _board; }
     void setHighlighted(bool highlighted);
@@ -84,7 +84,15 @@ public:
     KanbanTileWidget *dragged() const { return _dragged; }
     QLabel *ghost() const { return _ghost; }
 
+protected:
+    // A new width lays the columns out again, so that they fit it.
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
+    // The width the columns share: the viewport's, with room kept for the
+    // vertical scroll bar, so that its coming does not push the last
+    // column out of view.
+    int _available() const;
     void _dragStarted(KanbanTileWidget *tile, QPoint grabOffset);
     void _dragMoved(QPoint globalPosition);
     void _dragEnded(QPoint globalPosition);
@@ -98,5 +106,6 @@ private:
     QPoint _grabOffset;
     QPointer<KanbanColumnWidget> _hovered;
     bool _rebuildPending = false;
+    int _builtFor = -1;
     QTimer _rebuildTimer;
 };

@@ -192,7 +192,7 @@ void KanbanScreen::_build()
     // 0.65 to 1.15 in ten steps of 0.05.
     _font = slider(0, 10, 130, QStringLiteral("kanban-font-scale"));
     connect(_font, &QSlider::valueChanged, _controller,
-            [this](int step) { _controller->setFontScale(0.65 + step * 0.05); });
+            [this](int step) { _controller->setFontScale(KanbanScreenController::smallestFontScale + step * 0.05); });
     flow->addWidget(_font);
     _fontText = _caption(filters);
     flow->addWidget(_fontText);
@@ -304,7 +304,7 @@ void KanbanScreen::_refresh()
         _filter->setText(state.filterText());
     }
     const QSignalBlocker blockFont(_font);
-    _font->setValue(int(std::lround((state.fontScale() - 0.65) / 0.05)));
+    _font->setValue(int(std::lround((state.fontScale() - KanbanScreenController::smallestFontScale) / 0.05)));
     _fontText->setText(QString::number(std::lround(state.fontScale() * 100)) + u'%');
     const QSignalBlocker blockRefresh(_refreshSlider);
     _refreshSlider->setValue(state.refreshMinutes());

@@ -295,7 +295,7 @@ void KanbanScreenController::setHideNonMatching(bool hide)
 
 void KanbanScreenController::setFontScale(double scale)
 {
-    _fontScale = std::clamp(scale, 0.65, 1.15);
+    _fontScale = std::clamp(scale, smallestFontScale, largestFontScale);
     Q_EMIT changed();
 }
 
@@ -384,12 +384,42 @@ bool KanbanScreenController::canDrop(const KanbanCard &card, const KanbanBoard &
     });
 }
 
+int KanbanScreenController::_baseWidth(const QString &id) const
+{
+    return _wide.contains(id) ? 420 : 320;
+}
+
 int KanbanScreenController::columnWidth(const QString &id, int available) const
 {
     if (_collapsed.contains(id))
         return 96;
-    const int width = int(std::lround((_wide.contains(id) ? 420 : 320) * _fontScale));
+    const int width = int(std::lround(_baseWidth(id) * _fontScale));
     return available > 0 ? std::min(width, available) : width;
+}
+
+QList<int> KanbanScreenController::columnWidths(int available) const
+{
+    const QList<KanbanBoard> boards = shownBoards();
+    QList<int> widths;
+    int fixed = columnGap * int(std::max<qsizetype>(boards.size() - 1, 0));
+    int open = 0;
+    for (const KanbanBoard &board : boards) {
+        const int width = columnWidth(board.id(), available);
+        widths.append(width);
+        (_collapsed.contains(board.id()) ? fixed : open) += width;
+    }
+    if (available <= 0 || open == 0 || fixed + open <= available)
+        return widths;
+    // Every open column gives up the same share of its width.
+    const double share = double(std::max(available - fixed, 0)) / open;
+    for (qsizetype i = 0; i < boards.size(); ++i) {
+        const QString id = boards.at(i).id();
+        if (_collapsed.contains(id))
+            continue;
+        const int narrowest = std::min(int(std::lround(_baseWidth(id) * smallestFontScale)), available);
+        widths[i] = std::max(int(widths.at(i) * share), std::min(narrowest, widths.at(i)));
+    }
+    return widths;
 }
 
 void KanbanScreenController::toggleReversed(const QString &id)

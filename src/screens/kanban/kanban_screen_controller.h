@@ -29,6 +29,11 @@ public:
     // column's current colour as "#RRGGBB".
     using ColourPicker = std::function<QCoro::Task<std::optional<QString>>(KanbanBoard, QString)>;
 
+    static constexpr double smallestFontScale = 0.65;
+    static constexpr double largestFontScale = 1.15;
+    // Between two columns of the board.
+    static constexpr int columnGap = 12;
+
     KanbanScreenController(std::shared_ptr<BrevantService> client, BrevantSession session, QObject *parent = nullptr);
     ~KanbanScreenController() override;
 
@@ -102,6 +107,11 @@ public:
     bool hidden(const QString &id) const { return _hidden.contains(id); }
     int rotation(const QString &id) const { return _rotation.value(id); }
     int columnWidth(const QString &id, int available) const;
+    // The widths of the shown columns, in order, for a row `available`
+    // wide: as columnWidth, narrowed alike when they would not fit side by
+    // side, each at most to its width at the smallest font factor; past
+    // that the row scrolls sideways.
+    QList<int> columnWidths(int available) const;
     void toggleReversed(const QString &id);
     void toggleWide(const QString &id);
     void hideColumn(const QString &id);
@@ -118,6 +128,8 @@ private:
     // A new card under its pending identifier; `written` when it was.
     QCoro::Task<> _create(QString id, std::shared_ptr<bool> written);
     void _fail(std::exception_ptr error);
+    // An open column's width at font factor 1.
+    int _baseWidth(const QString &id) const;
 
     KanbanService _api;
     CardOpener _cardOpener;

@@ -350,6 +350,7 @@ QCoro::Task<> ServiceOrderController::save()
     _fieldErrors = validate();
     if (!_fieldErrors.isEmpty()) {
         Q_EMIT changed();
+        Q_EMIT refused();
         co_return;
     }
     _loading = true;

@@ -94,6 +94,9 @@ public:
 
 Q_SIGNALS:
     void changed();
+    // "Guardar" stopped at the form's checks; fieldErrors() names the
+    // fields.
+    void refused();
 
 private:
     QCoro::Task<std::optional<Row>> _createRepair(ServiceOrderRepair repair);

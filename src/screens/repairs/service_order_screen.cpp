@@ -108,6 +108,9 @@ ServiceOrderScreen::ServiceOrderScreen(std::shared_ptr<BrevantService> service, 
 {
     setObjectName(QStringLiteral("service-order-screen"));
     connect(_controller, &ServiceOrderController::changed, this, &ServiceOrderScreen::_refresh);
+    // Once the messages shown under the fields have laid the sheet out.
+    connect(_controller, &ServiceOrderController::refused, this, &ServiceOrderScreen::_showFirstRefused,
+            Qt::QueuedConnection);
     FervText::build(this, [this] { _build(); });
 }
 
@@ -215,6 +218,7 @@ void ServiceOrderScreen::_build()
     layout->addWidget(_message);
 
     auto *scroll = new QScrollArea;
+    _scroll = scroll;
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     auto *page = new QWidget;
@@ -648,6 +652,31 @@ void ServiceOrderScreen::_refresh()
     _backButton->setEnabled(idle);
     _refreshHtml();
     _refreshing = false;
+}
+
+void ServiceOrderScreen::_showFirstRefused()
+{
+    QWidget *first = nullptr;
+    QPoint firstAt;
+    for (const QString &key : _controller->fieldErrors().keys()) {
+        QWidget *input = nullptr;
+        if (_fields.contains(key))
+            input = _fields.value(key).line ? static_cast<QWidget *>(_fields.value(key).line) : _fields.value(key).text;
+        else
+            input = _lookups.value(key);
+        if (!input || !input->isVisible())
+            continue;
+        const QPoint at = input->mapTo(_sheet, QPoint(0, 0));
+        if (!first || at.y() < firstAt.y() || (at.y() == firstAt.y() && at.x() < firstAt.x())) {
+            first = input;
+            firstAt = at;
+        }
+    }
+    if (!first)
+        return;
+    // The field with its caption and message.
+    _scroll->ensureWidgetVisible(first->parentWidget(), 20, 40);
+    first->setFocus(Qt::OtherFocusReason);
 }
 
 QUrl ServiceOrderScreen::_serverAddress() const

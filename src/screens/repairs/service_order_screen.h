@@ -20,6 +20,7 @@ class QLineEdit;
 class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
+class QScrollArea;
 class QToolButton;
 class SafeTextBrowser;
 class ServiceOrderController;
@@ -74,6 +75,9 @@ private:
     void _refresh();
     void _refreshField(const QString &key, Field &field);
     void _refreshHtml();
+    // The refused field highest on the sheet scrolled into view and given
+    // the focus: its message may stand a screen above "Guardar".
+    void _showFirstRefused();
     // The back-office server's address: the only place the header's and
     // footer's images come from.
     QUrl _serverAddress() const;
@@ -84,6 +88,7 @@ private:
     std::function<void()> _back;
     QProgressBar *_progress = nullptr;
     QLabel *_message = nullptr;
+    QScrollArea *_scroll = nullptr;
     QFrame *_sheet = nullptr;
     SafeTextBrowser *_header = nullptr;
     QLabel *_headerFallback = nullptr;

@@ -58,6 +58,17 @@ PinDialogBase::PinDialogBase(std::shared_ptr<ConfigurationPinService> service, P
     setMinimumWidth(320);
     auto *layout = new QVBoxLayout(this);
     layout->setSpacing(10);
+    _title = new QLabel(this);
+    _title->setObjectName(QStringLiteral("pinTitle"));
+    _title->setTextFormat(Qt::PlainText);
+    _title->setFont(BvLook::scaled(_title->font(), BvLook::FontSize::dialogTitle, true));
+    layout->addWidget(_title);
+}
+
+void PinDialogBase::_setTitle(const QString &key)
+{
+    setWindowTitle(_text.config(key));
+    _title->setText(windowTitle());
 }
 
 QLineEdit *PinDialogBase::_addField(const QString &objectName, const QString &labelKey)
@@ -140,7 +151,7 @@ void PinDialogBase::_setError(const std::optional<QString> &text)
 VerifyPinDialog::VerifyPinDialog(std::shared_ptr<ConfigurationPinService> service, PosText text, QWidget *parent)
     : PinDialogBase(std::move(service), std::move(text), parent)
 {
-    setWindowTitle(_text.config(QStringLiteral("enterPinTitle")));
+    _setTitle(QStringLiteral("enterPinTitle"));
     _pin = _addField(QStringLiteral("pin"), QStringLiteral("pin"));
     _finishLayout();
     connect(_pin, &QLineEdit::returnPressed, this, [this] { _submit(); });
@@ -198,7 +209,7 @@ QCoro::Task<> VerifyPinDialog::_verify()
 CreatePinDialog::CreatePinDialog(std::shared_ptr<ConfigurationPinService> service, PosText text, QWidget *parent)
     : PinDialogBase(std::move(service), std::move(text), parent)
 {
-    setWindowTitle(_text.config(QStringLiteral("createPinTitle")));
+    _setTitle(QStringLiteral("createPinTitle"));
     _newPin = _addField(QStringLiteral("newPin"), QStringLiteral("newPin"));
     _confirmPin = _addField(QStringLiteral("confirmPin"), QStringLiteral("confirmPin"));
     _finishLayout();

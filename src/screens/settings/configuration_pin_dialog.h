@@ -39,6 +39,9 @@ public:
 protected:
     PinDialogBase(std::shared_ptr<ConfigurationPinService> service, PosText text, QWidget *parent);
 
+    // The title of the table's `key`, on the window and over the fields:
+    // a window manager may cut its title bar short, or draw none.
+    void _setTitle(const QString &key);
     // A digits-only field of at most four, hidden behind "●".
     QLineEdit *_addField(const QString &objectName, const QString &labelKey);
     void _finishLayout();
@@ -52,6 +55,7 @@ protected:
 
 private:
     bool _busy = false;
+    QLabel *_title = nullptr;
     QLabel *_error = nullptr;
     QPushButton *_cancel = nullptr;
     QPushButton *_confirm = nullptr;

@@ -1,6 +1,7 @@
 #include "screens/sign_in/company_controller.h"
 
 #include "support/guarded_operation.h"
+#include "texts/ferv_text.h"
 #include "texts/pos_locale_controller.h"
 #include "services/client/brevant_error_text.h"
 #include "services/client/brevant_exception.h"
@@ -69,8 +70,15 @@ QCoro::Task<> CompanyController::select(QString company)
             _replaceSession(moved);
     } catch (const CompanySwitchException &undone) {
         if (self) {
-            _replaceSession(undone.restoredSession());
-            Q_EMIT notice(BrevantErrorText::localize(undone.rawMessage(), undone.code(), undone.fromServer()));
+            const BrevantSession restored = undone.restoredSession();
+            _replaceSession(restored);
+            // The switch was undone: the user is in the previous company
+            // again, so the words say that, not "sign in again".
+            Q_EMIT notice(undone.hasCode(BrevantException::companyUnconfirmed)
+                              ? FervText::format(
+                                  QStringLiteral("O servidor não confirmou a mudança de empresa. Continua em {p0}."),
+                                  {restored.descricao})
+                              : BrevantErrorText::localize(undone.rawMessage(), undone.code(), undone.fromServer()));
         }
     } catch (const BrevantException &error) {
         if (self && error.hasCode(BrevantException::companyUnconfirmed)) {

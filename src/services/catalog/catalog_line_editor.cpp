@@ -74,7 +74,7 @@ CatalogLineEditorState::CatalogLineEditorState(const CatalogLineForm &form, std:
     for (const CatalogLineForm::Number &number : _form.numbers)
         _texts.insert(number.key, start.contains(number.key) ? start.value(number.key) : number.missing);
     for (const QString &key : _form.flags)
-        _flags.insert(key, _line ? CatalogLineValue::flag(start.value(key)) : true);
+        _flags.insert(key, CatalogLineValue::flag(start.value(key, QStringLiteral("1"))));
     if (_form.remark)
         _texts.insert(QStringLiteral("Observacoes"), start.value(QStringLiteral("Observacoes")));
 }

@@ -36,9 +36,9 @@ struct CatalogLineForm {
     static const CatalogLineForm &of(CatalogLinkKind kind);
 };
 
-// One line being added or changed. A new line starts with every flag set;
-// a changed line shows its flags as the list reads them, so a missing flag
-// is not set.
+// One line being added or changed. A new line starts with every flag set,
+// and a changed line whose row lacks a flag starts with it set too (the
+// list shows such a flag as not set). Saving sends each flag as shown.
 class CatalogLineEditorState {
 public:
     static constexpr int remarkLength = 200;

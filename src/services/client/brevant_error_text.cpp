@@ -2,6 +2,7 @@
 
 #include "services/client/brevant_exception.h"
 #include "support/format_exception.h"
+#include "support/json_text_tables.h"
 #include "support/text_folding.h"
 #include "texts/bv_translations.h"
 #include "texts/ferv_text.h"
@@ -10,10 +11,7 @@
 #include "texts/pos_text.h"
 
 #include <QDebug>
-#include <QFile>
 #include <QHash>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QRegularExpression>
 #include <any>
 #include <functional>
@@ -31,21 +29,8 @@ using Table = QHash<QString, QString>;
 // The built-in texts by language, for when the catalogue lacks them.
 const QHash<QString, Table> &_tables()
 {
-    static const QHash<QString, Table> tables = [] {
-        QHash<QString, Table> out;
-        QFile file(QStringLiteral(":/assets/pos_tables/error_texts.json"));
-        if (file.open(QIODevice::ReadOnly)) {
-            const QJsonObject root = QJsonDocument::fromJson(file.readAll()).object();
-            for (auto table = root.begin(); table != root.end(); ++table) {
-                Table rows;
-                const QJsonObject object = table->toObject();
-                for (auto row = object.begin(); row != object.end(); ++row)
-                    rows.insert(row.key(), row->toString());
-                out.insert(table.key(), rows);
-            }
-        }
-        return out;
-    }();
+    static const QHash<QString, Table> tables =
+        JsonSupport::readTextTables(QStringLiteral(":/assets/pos_tables/error_texts.json"));
     return tables;
 }
 

@@ -248,7 +248,7 @@ QCoro::Task<Reread> _rereadCreated(EntityService service, Row sent, std::shared_
     const RowList rows = co_await service.search(search);
     RowList matches;
     for (const Row &row : rows) {
-        const QString held = EntityRecordSchema::startValue(
+        const QString held = EntityRecordSchema::officeStartValue(
                                  row, taxNumber.isEmpty() ? QStringLiteral("Nome") : QStringLiteral("Contribuinte"))
                                  .trimmed();
         const bool same = taxNumber.isEmpty() ? held.compare(name, Qt::CaseInsensitive) == 0 : held == taxNumber;
@@ -276,7 +276,7 @@ QCoro::Task<Reread> _rereadUpdated(EntityService service, QString code, Row sent
         const QString value = sent.value(key).trimmed();
         if (!sent.contains(key) || value == initial.value(key).trimmed())
             continue;
-        const QString read = EntityRecordSchema::startValue(*record, key);
+        const QString read = EntityRecordSchema::officeStartValue(*record, key);
         if (read.isEmpty() && !record->contains(key))
             continue; // not among what the read gives
         before.insert(key, initial.value(key).trimmed());

@@ -1,5 +1,7 @@
 #include "services/repair/repair_list.h"
 
+#include "services/repair/service_order_rules.h"
+
 #include <algorithm>
 #include <vector>
 
@@ -98,7 +100,10 @@ QString calendarDay(const QString &text)
 QString cell(const Row &row, int column)
 {
     const QString text = value(row, column);
-    return column == 4 || column == 5 ? calendarDay(text) : text;
+    if (column != 4 && column != 5)
+        return text;
+    // The day as the module's service order and dashboard show one.
+    return ServiceOrderRules::displayDate(calendarDay(text));
 }
 
 namespace {

@@ -85,6 +85,22 @@ private Q_SLOTS:
         QVERIFY2(english.contains(u"March") && !english.contains(u" de "), qPrintable(english));
     }
 
+    // The week view's title names its Monday as the day cells under it
+    // name a day, not as the dates sent to the server.
+    void weekTitleShowsTheMondayAsTheCells()
+    {
+        auto agenda = _make();
+        TestSupport::run(agenda->prepare());
+        _backend->enqueue("Agenda.Query", FakeBackend::okRows({}));
+        TestSupport::run(agenda->changeView(AgendaView::week));
+        PosLocaleController::useConfiguredCode(QStringLiteral("en-GB"));
+        const QString title = agenda->title();
+        const QString cell = AgendaController::shortDate(QDate(2025, 3, 10));
+        PosLocaleController::followDevice();
+        QCOMPARE(cell, QLocale(QLocale::English, QLocale::UnitedKingdom).toString(QDate(2025, 3, 10), QLocale::ShortFormat));
+        QVERIFY2(title.endsWith(cell) && !title.contains(u"2025-03-10"), qPrintable(title));
+    }
+
     void failedLookupShowsTheErrorAndLoadsNothing()
     {
         _backend->setReply("Agenda.Lookup", FakeBackend::status(500, FakeBackend::fault("Sem acesso à agenda")));

@@ -350,6 +350,7 @@ private Q_SLOTS:
         QSignalSpy notices(controller.get(), &AiController::notice);
         TestSupport::run(controller->saveFile(2));
         QCOMPARE(_chooser->asked().first().suggestedName, "vendas.csv");
+        QCOMPARE(_chooser->asked().first().title, "Guardar ficheiro da IA");
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), "a;b\n1;2\n");

@@ -10,12 +10,14 @@
 #include "texts/bv_translations.h"
 #include "texts/pos_locale_controller.h"
 #include "screens/assistant/bv_ai_chart.h"
+#include "widgets/details_dialog.h"
 #include "widgets/safe_text_browser.h"
 
 #include <QComboBox>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLabel>
+#include <QPointer>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
@@ -104,9 +106,9 @@ private Q_SLOTS:
         QCOMPARE(themes, (QStringList{"Administrativo", "Clientes", "Geral"}));
     }
 
-    // The option lists' labels follow the interface language; the keys sent
-    // stay as they are.
-    void optionLabelsFollowTheLanguage()
+    // The option lists' labels are shown as written, whatever the interface
+    // language; the keys sent stay as they are.
+    void optionLabelsAreNotTranslated()
     {
         QVERIFY(TestSupport::run(BvTranslations::load()).ok());
         _open("2");
@@ -122,8 +124,8 @@ private Q_SLOTS:
         const QString model = _screen->modelBox()->currentData().toString();
         PosLocaleController::followDevice();
         BvTranslations::clear();
-        QCOMPARE(models, (QStringList{"Fast", "Medium", "Slow"}));
-        QCOMPARE(themes, (QStringList{"Administrative", "Customers", "General"}));
+        QCOMPARE(models, (QStringList{"Rápido", "Médio", "Lento"}));
+        QCOMPARE(themes, (QStringList{"Administrativo", "Clientes", "Geral"}));
         QCOMPARE(model, QStringLiteral("medio"));
     }
 
@@ -147,6 +149,16 @@ private Q_SLOTS:
         QVERIFY(_screen->conversation()->findChild<QToolButton *>("aiSql"));
         QCOMPARE(_screen->conversation()->findChildren<BvAiChart *>().size(), 1);
         QVERIFY(_screen->undoButton()->isEnabled());
+        // The SQL opens in the details dialog, in a body 680 wide.
+        _screen->conversation()->findChild<QToolButton *>("aiSql")->click();
+        DetailsDialog *details = nullptr;
+        QTRY_VERIFY((details = _screen->findChild<DetailsDialog *>()));
+        QCOMPARE(details->findChild<QLabel *>("title")->text(), "SQL usado");
+        QCOMPARE(details->entries().first().second, "select 3");
+        QCOMPARE(details->findChild<QWidget *>("body")->width(), 680);
+        QPointer<DetailsDialog> shown = details;
+        details->reject();
+        QTRY_VERIFY(!shown);
 
         _backend->setPostReply("/", FakeBackend::json(R"({"resposta":"ok"})"));
         _screen->clearButton()->click();

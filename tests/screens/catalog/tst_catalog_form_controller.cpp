@@ -181,7 +181,7 @@ private Q_SLOTS:
         const RowList readBack{Row{{"Referencia", "PAO01"}, {"Descricao", "Pão"}, {"Data", "B-9"}},
                                Row{{"Referencia", "PAO01"}, {"Descricao", "Pão"}, {"Data", "B-1"},
                                    {"Data_Extenso", "X-1"}, {"Extenso_Codigo", "E5"}, {"Activo_Extenso", "1"},
-                                   {"Stock_Maximo", "10"}, {"Mono", "1"}, {"Pais_Fabricacao", ""}}};
+                                   {"Stock_Maximo", "10"}, {"Mono", "1"}, {"Estoque", "Sim"}, {"Pais_Fabricacao", ""}}};
         _backend->enqueue("Catalog.Read", rowsReply({readBack.at(0)}));
         _backend->enqueue("Catalog.Read", rowsReply({readBack.at(1)}));
         auto form = _open(Row{{"Activo", "1"}}, true, "PT");
@@ -206,6 +206,8 @@ private Q_SLOTS:
         QVERIFY(form->extendedWritable());
         QCOMPARE(form->text("Stock_Maximo"), QStringLiteral("10"));
         QVERIFY(form->flag("Mono"));
+        // Read back, "Sim" does not set it.
+        QVERIFY(!form->flag("Estoque"));
         QCOMPARE(form->error(), std::nullopt);
         // The country given on opening is a change still to save.
         QCOMPARE(form->text("Pais_Fabricacao"), QStringLiteral("PT"));

@@ -144,8 +144,8 @@ private Q_SLOTS:
                                             << " Ana ";
         QTest::newRow("address alias") << Row{{"Address", "Rua"}} << "Morada1"
                                        << "Rua";
-        QTest::newRow("colour defaults to green") << Row{{"Cor", ""}} << "Cor"
-                                                  << "Green";
+        QTest::newRow("no colour stays empty") << Row{{"Cor", ""}} << "Cor"
+                                               << "";
         QTest::newRow("empty Color is kept") << Row{{"Color", ""}} << "Cor"
                                              << "";
         QTest::newRow("Color alias") << Row{{"Color", "Red"}} << "Cor"
@@ -275,6 +275,36 @@ private Q_SLOTS:
         QCOMPARE(_backend->requestsFor("Entity.Update").size(), adopted ? 1 : 0);
         if (adopted)
             QCOMPARE(_backend->requestsFor("Entity.Update").first().elementText("Query"), QStringLiteral("C9"));
+    }
+
+    // A customer without a colour, opened and saved with another change,
+    // keeps no colour: only a choice writes one.
+    void untouchedColourIsNotWritten_data()
+    {
+        QTest::addColumn<Row>("colour");
+        QTest::newRow("no Cor") << Row{};
+        QTest::newRow("empty Cor") << Row{{"Cor", ""}};
+        QTest::newRow("empty Color") << Row{{"Color", ""}};
+    }
+    void untouchedColourIsNotWritten()
+    {
+        QFETCH(Row, colour);
+        Row record = _existing;
+        for (const auto &[key, value] : colour)
+            record.insert(key, value);
+        auto editor = _editor(record, false);
+        editor->setField(QStringLiteral("Telemovel"), QStringLiteral("912345678"));
+        const auto saved = run(editor->save());
+        QVERIFY(saved.ok() && *saved.value);
+        const Row ficha = _ficha("Entity.Update");
+        QCOMPARE(ficha.value(u"Telemovel"), QStringLiteral("912345678"));
+        QVERIFY2(!ficha.contains(u"Cor"), qPrintable(ficha.value(u"Cor")));
+        QVERIFY(!ficha.contains(u"Color"));
+
+        // A choice does write it.
+        editor->setField(QStringLiteral("Cor"), QStringLiteral("Red"));
+        QVERIFY(run(editor->save()).ok());
+        QCOMPARE(_ficha("Entity.Update").value(u"Cor"), QStringLiteral("Red"));
     }
 
     void updateSendsAnEmptiedFieldAsEmpty()

@@ -7,12 +7,17 @@
 #include "screens/finance/fiscal_view.h"
 #include "screens/finance/fiscal_view_controller.h"
 #include "services/client/brevant_service.h"
+#include "support/json_support.h"
+#include "texts/bv_translations.h"
+#include "texts/pos_locale_controller.h"
+#include "widgets/bv_value_list.h"
 #include "widgets/document_preview/document_pdf_view.h"
 #include "widgets/document_preview/document_preview_dialog.h"
 #include "widgets/document_preview/document_print_open.h"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QLabel>
 #include <QPdfDocument>
 #include <QPushButton>
 #include <QTableWidget>
@@ -112,6 +117,44 @@ private Q_SLOTS:
         QVERIFY(!_view->findChild<QPushButton *>("printSelection")->isEnabled());
         if (qEnvironmentVariableIsSet("BREVANT_GRAB_VIEW"))
             _host->grab().save(qEnvironmentVariable("BREVANT_GRAB_VIEW"));
+    }
+
+    // The view's labels in its own words, not the catalogue's (where
+    // "Início" is the home page).
+    void labelsInTheViewsOwnWords_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QStringList>("labels"); // entity, all, start, end, search, print, state, sent, yes
+        QTest::newRow("English") << "en"
+                                 << QStringList{"Entity", "All", "Start", "End", "Search", "Print", "Status", "Sent",
+                                                "Yes"};
+        QTest::newRow("French") << "fr"
+                                << QStringList{"Entité", "Tous", "Début", "Fin", "Rechercher", "Imprimer", "État",
+                                               "Date d’envoi", "Oui"};
+        QTest::newRow("Spanish") << "es"
+                                 << QStringList{"Entidad", "Todos", "Inicio", "Fin", "Buscar", "Imprimir", "Estado",
+                                                "Fecha de envío", "Sí"};
+    }
+    void labelsInTheViewsOwnWords()
+    {
+        QFETCH(QString, language);
+        QFETCH(QStringList, labels);
+        BvTranslations::loadFromJson(JsonSupport::readFile(QStringLiteral(":/assets/bv_translations.json")), "[]");
+        PosLocaleController::useConfiguredCode(language);
+        auto *entity = _view->findChild<BvValueList *>("entity");
+        const QTableWidget *grid = _view->grid();
+        const QStringList shown{entity->decoration().label,
+                                entity->entries().first().label,
+                                _view->findChild<QLabel *>("startLabel")->text(),
+                                _view->findChild<QLabel *>("endLabel")->text(),
+                                _view->findChild<QPushButton *>("search")->text(),
+                                _view->findChild<QPushButton *>("printSelection")->text(),
+                                grid->horizontalHeaderItem(4)->text(),
+                                grid->horizontalHeaderItem(6)->text(),
+                                grid->item(0, 7)->text()};
+        PosLocaleController::followDevice();
+        BvTranslations::clear();
+        QCOMPARE(shown, labels);
     }
 
     void aLinesPrintButtonShowsItsReport()

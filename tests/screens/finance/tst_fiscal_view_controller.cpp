@@ -308,9 +308,9 @@ private Q_SLOTS:
         QVERIFY(!controller->busy());
     }
 
-    // The view's own headings are in the shipped catalogue, in the
-    // interface language like every other text of the view.
-    void headingsFromTheCatalogue_data()
+    // The view's own headings, from its own table, in the interface
+    // language like every other text of the view.
+    void headingsInTheInterfaceLanguage_data()
     {
         QTest::addColumn<QString>("language");
         QTest::addColumn<QString>("text");
@@ -322,7 +322,7 @@ private Q_SLOTS:
         QTest::newRow("Portuguese") << "pt" << "Erro" << "Erro";
         QTest::newRow("no catalogue of its own: English") << "pl" << "Erro" << "Error";
     }
-    void headingsFromTheCatalogue()
+    void headingsInTheInterfaceLanguage()
     {
         QFETCH(QString, language);
         QFETCH(QString, text);

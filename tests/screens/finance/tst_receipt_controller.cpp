@@ -277,6 +277,47 @@ private Q_SLOTS:
         QCOMPARE(controller->error(), std::optional<QString>(_unverified));
     }
 
+    // Any failed attempt reads the payments again: the grid shows what the
+    // server holds by then (another payment recorded meanwhile here), under
+    // the failure's own text.
+    void aRefusedPaymentReadsThePaymentsAgain_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<bool>("serverRefuses");
+        QTest::addColumn<QString>("error");
+        const QString invalid =
+            QStringLiteral("Indique a forma de pagamento e um valor positivo não superior ao restante.");
+        QTest::newRow("no payment type") << "" << "10" << false << invalid;
+        QTest::newRow("above the remaining amount") << "NU" << "150" << false << invalid;
+        QTest::newRow("refused by the server") << "NU" << "10" << true << "Conta fechada";
+    }
+    void aRefusedPaymentReadsThePaymentsAgain()
+    {
+        QFETCH(QString, type);
+        QFETCH(QString, value);
+        QFETCH(bool, serverRefuses);
+        QFETCH(QString, error);
+        ReceiptController *controller = _controller();
+        _backend->setResponder("DebtReceipt.Payment.Add", [](const FakeBackend::Request &) {
+            return _ok({Row{{"Erro", "1"}, {"Erro_Texto", "Conta fechada"}}});
+        });
+        _payments = {Row{{"Valor", "40,00"}}};
+        _backend->clearRequests();
+        controller->setPaymentType(type);
+        controller->setInput("Valor", value);
+        run(controller->addPayment());
+        QCOMPARE(_backend->requestsFor("DebtReceipt.Payment.Add").size(), serverRefuses ? 1 : 0);
+        QCOMPARE(_backend->requestsFor("DebtReceipt.Payment.Query").size(), 1);
+        QCOMPARE(controller->paymentRows().size(), 1);
+        QCOMPARE(controller->remaining(), std::optional<qint64>(6000));
+        QCOMPARE(controller->input("Valor"), QStringLiteral("60,00"));
+        QCOMPARE(controller->error(), std::optional<QString>(error));
+        QCOMPARE(controller->state(), State::ready);
+        QVERIFY(controller->loaded());
+        QVERIFY(!controller->busy());
+    }
+
     void aFailedOpeningOffersOnlyCancel()
     {
         _backend->setReply("DebtReceipt.Lookup", FakeBackend::status(500, FakeBackend::fault("Sem ligação")));

@@ -1,8 +1,11 @@
 // The board on a real window: a card held for half a second and dragged to
 // a column its own lists is moved there by the server and shows there after
 // the reload; a column it does not list is never highlighted and takes
-// nothing.
+// nothing. On a laptop's screen the demo's five columns stand side by side.
+#include "demo_kanban.h"
+#include "demo_sign_in.h"
 #include "kanban_fixture.h"
+#include "small_screen.h"
 #include "task_runner.h"
 #include "screens/kanban/kanban_board_view.h"
 #include "screens/kanban/kanban_screen.h"
@@ -13,8 +16,10 @@
 #include "widgets/bv_value_list.h"
 
 #include <QApplication>
+#include <QJsonDocument>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QScrollBar>
 #include <QTest>
 
 using namespace KanbanFixture;
@@ -140,6 +145,43 @@ private Q_SLOTS:
         QTest::mouseClick(tile, Qt::LeftButton, {}, tile->rect().center());
         QTRY_COMPARE(opened, QList<QString>({"b"}));
         QVERIFY(!_view()->dragged());
+    }
+
+    // The demo's board on a laptop's screen, and on the smallest window: every
+    // column in view, none past the right edge, no sideways scrolling.
+    void theWholeBoardFitsASmallScreen()
+    {
+        FakeBackend demo;
+        QVERIFY(demo.listenTrusted());
+        installDemoSignIn(demo, QJsonDocument::fromJson(R"({"users": {"rui": "pw"},
+            "companies": [{"Empresa": "1", "Descricao": "Padaria Central, Lda."}]})").object());
+        installDemoKanban(demo);
+        auto service = BrevantService::create({.api = demo.url().toString()});
+        const auto sessions = TestSupport::run(service->loginSessions(QStringLiteral("rui"), QStringLiteral("pw")));
+        QVERIFY(sessions.ok() && !sessions.value->isEmpty());
+        KanbanScreen screen(service, sessions.value->first());
+        screen.setGeometry(QRect(QPoint(0, 0), TestSupport::smallScreen - QSize(16, 48)));
+        screen.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&screen, TestSupport::waitLimitMs));
+        screen.start();
+        QTRY_VERIFY(!screen.controller()->loading() && screen.controller()->boards().size() == 5);
+        KanbanBoardView *board = screen.board();
+        const auto allInView = [board] {
+            if (board->columns().size() != 5)
+                return false;
+            // Side by side within the width; the columns may scroll up and down.
+            for (KanbanColumnWidget *column : board->columns()) {
+                const int left = column->mapTo(board->viewport(), QPoint(0, 0)).x();
+                if (!column->isVisible() || left < 0 || left + column->width() > board->viewport()->width())
+                    return false;
+            }
+            return !board->horizontalScrollBar()->isVisible();
+        };
+        QTRY_VERIFY(allInView());
+        if (!qEnvironmentVariableIsEmpty("BREVANT_SCREENSHOT"))
+            screen.grab().save(qEnvironmentVariable("BREVANT_SCREENSHOT"));
+        screen.resize(TestSupport::smallestWindow - QSize(16, 40));
+        QTRY_VERIFY(allInView());
     }
 
     // The priority filter's choices are read in the interface language.

@@ -11,10 +11,12 @@
 #include "widgets/document_preview/pdf_bytes_preview.h"
 #include "widgets/safe_text_browser.h"
 
+#include <QApplication>
 #include <QBuffer>
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -85,6 +87,38 @@ private Q_SLOTS:
         QVERIFY(screen.findChild<QPushButton *>("os-save")->isEnabled());
         screen.findChild<QPushButton *>("os-back")->click();
         QVERIFY(wentBack);
+    }
+
+    // "Guardar" at the foot of a laptop's screen refusing a new order: the
+    // first refused field, high on the sheet, comes into view with the
+    // focus, its message under it.
+    void refusedSaveShowsTheFirstRefusedField()
+    {
+        ServiceOrderScreen screen(_service, _session);
+        screen.resize(1350, 700);
+        screen.show();
+        screen.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&screen));
+        screen.start();
+        QTRY_VERIFY(!screen.controller()->loading());
+        screen.findChild<QPushButton *>("os-new")->click();
+        QTRY_VERIFY(screen.controller()->isNew() && !screen.controller()->loading());
+        auto *scroll = screen.findChild<QScrollArea *>();
+        auto *save = screen.findChild<QPushButton *>("os-save");
+        scroll->ensureWidgetVisible(save);
+        auto *first = screen.findChild<QWidget *>("os-new-Estado");
+        const auto inView = [scroll](QWidget *widget) {
+            const QRect shown(widget->mapTo(scroll->viewport(), QPoint(0, 0)), widget->size());
+            return scroll->viewport()->rect().contains(shown);
+        };
+        QVERIFY(inView(save));
+        QVERIFY(!inView(first));
+
+        save->click();
+        QVERIFY(screen.controller()->fieldErrors().contains("Estado"));
+        QTRY_VERIFY(inView(first));
+        QVERIFY(first->hasFocus() || first->isAncestorOf(QApplication::focusWidget()));
+        QVERIFY(_backend->requestsFor("FERV/Repair.Create").isEmpty());
     }
 
     // An empty form prints as the empty sheet named "ficha"; a stored order

@@ -12,6 +12,7 @@
 #include "pos/services/device/configuration_pin_service.h"
 #include "screens/settings/config_controller.h"
 #include "screens/settings/config_screen.h"
+#include "screens/settings/config_widgets.h"
 #include "screens/settings/configuration_pin_dialog.h"
 #include "screens/sign_in/company_workspace.h"
 #include "screens/sign_in/ferv_app.h"
@@ -22,6 +23,7 @@
 #include "support/task_starter.h"
 #include "texts/bv_translations.h"
 #include "texts/pos_locale_controller.h"
+#include "texts/pos_text.h"
 #include "widgets/app_language.h"
 #include "widgets/page_stack.h"
 #include "widgets/toast.h"
@@ -256,6 +258,33 @@ private Q_SLOTS:
         QTRY_VERIFY(_find<QPushButton>(settings, "unlock")->isVisible());
         QTest::mouseClick(_find<QPushButton>(settings, "lockedBack"), Qt::LeftButton);
         QTRY_COMPARE(_stack->depth(), 1);
+    }
+
+    // A Spanish interface with the shipped catalogue, which holds these
+    // texts in Portuguese and English only: the PIN dialog's button, the
+    // voice speeds and the server error read Spanish.
+    void aSpanishInterfaceReadsSpanish()
+    {
+        PosLocaleController::useConfiguredCode(QStringLiteral("es-ES"));
+        QVERIFY(run(ConfigurationPinService().setPin(QStringLiteral("2468"))).ok());
+        QWidget *root = _showStack();
+        TaskStarter::start(this, ConfigScreen::open(root));
+        ConfigScreen *settings = _openedSettings(_stack.get());
+        VerifyPinDialog *dialog = nullptr;
+        QTRY_VERIFY((dialog = settings->findChild<VerifyPinDialog *>()) && dialog->isVisible());
+        QCOMPARE(_find<QPushButton>(dialog, "confirm")->text(), QStringLiteral("Confirmar"));
+        auto *pin = _find<QLineEdit>(dialog, "pin");
+        pin->setFocus();
+        QTest::keyClicks(pin, QStringLiteral("2468"));
+        QTest::keyClick(pin, Qt::Key_Return);
+        QTRY_VERIFY(!settings->controller()->locked());
+
+        QStringList speeds;
+        for (const QAbstractButton *button :
+             _find<SegmentedChoice>(settings, "modelProfile")->findChildren<QAbstractButton *>())
+            speeds.append(button->text());
+        QCOMPARE(speeds, (QStringList{QString::fromUtf8("Rápido"), "Medio", "Lento"}));
+        QCOMPARE(PosText::of().serverError(), QStringLiteral("Error al procesar la respuesta del servidor"));
     }
 
     void aSaveThatFailsSaysSo()

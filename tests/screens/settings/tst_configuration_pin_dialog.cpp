@@ -11,6 +11,7 @@
 #include "texts/pos_locale_controller.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -96,6 +97,31 @@ private Q_SLOTS:
         QFETCH(int, remainingMs);
         QFETCH(int, seconds);
         QCOMPARE(ConfigurationPinDialog::lockSeconds(std::chrono::milliseconds(remainingMs)), seconds);
+    }
+
+    // The title stands whole over the fields, whatever the window manager
+    // does with the title bar.
+    void titleShownWhole_data()
+    {
+        QTest::addColumn<bool>("create");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("verify") << false << "PIN da configuração";
+        QTest::newRow("create") << true << "Criar PIN da configuração";
+    }
+
+    void titleShownWhole()
+    {
+        QFETCH(bool, create);
+        QFETCH(QString, title);
+        PinDialogBase *dialog = _dialog(create);
+        QCOMPARE(dialog->windowTitle(), title);
+        auto *shown = dialog->findChild<QLabel *>("pinTitle");
+        QVERIFY(shown && shown->isVisible());
+        QCOMPARE(shown->text(), title);
+        QVERIFY(shown->width() >= shown->fontMetrics().horizontalAdvance(title));
+        QVERIFY(dialog->rect().contains(QRect(shown->mapTo(dialog, QPoint(0, 0)), shown->size())));
+        dialog->reject();
+        QTRY_COMPARE(_answer, std::optional<bool>(false));
     }
 
     void theFieldTakesFourDigitsOnly()

@@ -138,8 +138,9 @@ private Q_SLOTS:
         run(controller.select("2"));
         QCOMPARE(controller.current().empresa, QStringLiteral("1"));
         QCOMPARE(notices.count(), 1);
+        // Back in the previous company: nothing asks to sign in again.
         QCOMPARE(notices.first().first().toString(),
-                 QStringLiteral("O servidor não confirmou a mudança de empresa. Volte a entrar."));
+                 QStringLiteral("O servidor não confirmou a mudança de empresa. Continua em Loja 1."));
         QVERIFY(!controller.unconfirmed());
     }
 

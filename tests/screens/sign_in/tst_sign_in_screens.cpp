@@ -203,7 +203,7 @@ private Q_SLOTS:
         QTRY_VERIFY(!companies->controller()->switching());
         QCOMPARE(companies->controller()->current().empresa, QStringLiteral("1"));
         QTRY_COMPARE(Toast::currentText(companies),
-                     QStringLiteral("O servidor não confirmou a mudança de empresa. Volte a entrar."));
+                     QStringLiteral("O servidor não confirmou a mudança de empresa. Continua em Loja 1."));
         _shot("5-switch-undone");
 
         // Signing out returns to the sign-in screen, ready again.

@@ -6,6 +6,8 @@
 
 #include <QTest>
 
+Q_DECLARE_METATYPE(Row)
+
 class TestCatalogLineEditor : public QObject {
     Q_OBJECT
 
@@ -49,8 +51,8 @@ private Q_SLOTS:
         QCOMPARE(CatalogLineValue::sameNumber(sent, read), same);
     }
 
-    // A new line starts ticked; a line read without its flag does not, as
-    // the list shows it.
+    // A new line starts ticked, and so does a stored line without the flag:
+    // saved untouched, it goes out as shown.
     void startingValues()
     {
         CatalogLineEditorState fresh(CatalogLineForm::component(), std::nullopt);
@@ -68,11 +70,39 @@ private Q_SLOTS:
         QCOMPARE(stored.text("Quantidade"), "2,5");
         QCOMPARE(stored.text("Factor"), "1");
         QVERIFY(stored.flag("Apresenta"));
-        QVERIFY(!stored.flag("Fixo"));
+        QVERIFY(stored.flag("Fixo"));
 
         CatalogLineEditorState industry(CatalogLineForm::industry(), Row{{"Referencia_Industria", "F1"}, {"Fixo", "true"}});
         QVERIFY(industry.flag("Fixo"));
         QCOMPARE(industry.save()->value(u"Fixo"), "true");
+    }
+
+    // The flag sent when a stored line is opened and saved untouched.
+    void untouchedFlagSent_data()
+    {
+        QTest::addColumn<QString>("form");
+        QTest::addColumn<Row>("line");
+        QTest::addColumn<QString>("sent");
+        QTest::newRow("component without Fixo") << "component" << Row{{"Referencia_Componente", "C1"}, {"Data", "D1"}}
+                                                << "true";
+        QTest::newRow("component with Fixo empty")
+            << "component" << Row{{"Referencia_Componente", "C1"}, {"Fixo", ""}} << "false";
+        QTest::newRow("component with Fixo 0") << "component" << Row{{"Referencia_Componente", "C1"}, {"Fixo", "0"}}
+                                               << "false";
+        QTest::newRow("industry without Fixo") << "industry" << Row{{"Referencia_Industria", "F1"}} << "true";
+        QTest::newRow("industry with Fixo sim") << "industry" << Row{{"Referencia_Industria", "F1"}, {"Fixo", " Sim "}}
+                                                << "true";
+    }
+    void untouchedFlagSent()
+    {
+        QFETCH(QString, form);
+        QFETCH(Row, line);
+        QFETCH(QString, sent);
+        CatalogLineEditorState state(form == u"industry" ? CatalogLineForm::industry() : CatalogLineForm::component(),
+                                     line);
+        const std::optional<Row> result = state.save();
+        QVERIFY(result);
+        QCOMPARE(result->value(u"Fixo"), sent);
     }
 
     void numberChecks_data()

@@ -113,6 +113,9 @@ struct Case {
     // A write no read can find (a document made elsewhere): what the screen
     // says when its outcome is unknown, in place of the re-read's words.
     QString unfound = {};
+    // The screen reads again after any failed write, refused or not sent
+    // (the receipt's payments).
+    bool readsAfterEveryFailure = false;
 };
 
 // --- the repair editor ---------------------------------------------------
@@ -1020,7 +1023,7 @@ const QHash<QString, Case> &_cases()
           QStringLiteral("O servidor não deu uma resposta clara: o documento pode ter sido duplicado. Veja a lista de "
                          "documentos antes de repetir.")}},
         {"document Delete", {"Document.Delete", "Document.Read", _documentDelete}},
-        {"receipt Payment.Add", {"DebtReceipt.Payment.Add", "DebtReceipt.Payment.Query", _receiptPayment}},
+        {"receipt Payment.Add", {"DebtReceipt.Payment.Add", "DebtReceipt.Payment.Query", _receiptPayment, {}, true}},
         {"fiscal Print.Prepare",
          {"Fiscal.Print.Prepare", "Fiscal.Query",
           [](FakeBackend &b, auto service, auto server) { return _fiscal(b, service, server, true); }}},
@@ -1626,12 +1629,12 @@ private Q_SLOTS:
         case WriteOutcome::notSent:
             QCOMPARE(_backend->requestsFor(one.writeKey).size(), 0);
             QVERIFY2(shown.contains(screen->notSentWords()), qPrintable(shown));
-            QCOMPARE(reads, 0);
+            QCOMPARE(reads, one.readsAfterEveryFailure ? 1 : 0);
             break;
         case WriteOutcome::refused:
             QCOMPARE(_backend->requestsFor(one.writeKey).size(), 1);
             QCOMPARE(shown, QStringLiteral("A referência não existe.") + _refusalAdvice(write));
-            QCOMPARE(reads, 0);
+            QCOMPARE(reads, one.readsAfterEveryFailure ? 1 : 0);
             break;
         default:
             // Applied, then the answer lost: read again, and found done, or

@@ -281,6 +281,22 @@ private Q_SLOTS:
             QStringLiteral("O seu telemóvel está pronto a levantar.")));
         QCOMPARE(editor->rows(FervRepairController::history).first().value(u"Evento"),
                  "E-mail enviado para maria.fernandes@mail.pt");
+
+        // A repair without a device named: the subject stops at its number.
+        PageStack stack;
+        stack.setRoot(new QWidget);
+        auto *fresh = new FervRepairScreen(RepairEditorService{service, _session, ""}, Row());
+        fresh->start();
+        auto created = stack.push(fresh);
+        QTRY_VERIFY(!fresh->controller()->loading());
+        fresh->controller()->setValue("Entidade", "C0003");
+        fresh->controller()->setValue("Descricao", "Não liga");
+        TestSupport::run(fresh->controller()->save());
+        const QString number = TestSupport::run(std::move(created)).value->toString();
+        const auto bare = _openRepair(service, number);
+        _sendEmail(bare->controller(), "maria.fernandes@mail.pt", "Já está pronto.");
+        QTRY_COMPARE(smtp.messages().size(), 2);
+        QCOMPARE(smtp.messages().last().parsed.value("subject").toString(), QStringLiteral("Reparação n.º ") + number);
     }
 
     // Without an SMTP server the back end refuses the e-mail rather than

@@ -97,16 +97,34 @@ QString _issuedTicket(const PosPendingCloseRecord &close)
 
 const QString _checkFirst = QStringLiteral("Consulte o histórico antes de confirmar ou descartar este fecho.");
 
+// What a close without a document of its own does on the user's word: it
+// goes, and is watched for should its document show after all.
+enum class Forget { done, watched };
+
 // Forgets the close as it was checked, and says so in the log: the trace of
 // a decision that lets a ticket be closed again.
-QCoro::Task<> _forget(PosPendingCloseCheck check, const char *decision)
+QCoro::Task<> _forget(PosPendingCloseCheck check, const char *decision, Forget how = Forget::done)
 {
-    const bool forgotten = co_await PosCloseAttemptStore::forget(check.close);
+    bool forgotten = false;
+    if (how == Forget::watched)
+        forgotten = co_await PosCloseAttemptStore::discard(check.close);
+    else
+        forgotten = co_await PosCloseAttemptStore::forget(check.close);
     if (!forgotten)
         throw PosPendingCloseRefused(
             QStringLiteral("Este fecho mudou desde a consulta. Consulte o histórico de novo."));
     qCInfo(_review) << "pending close" << decision << "- ticket" << check.close.ticket << "ComId"
-                    << PosService::loggableComId(check.close.comId) << "documents shown" << check.documents.size();
+                    << PosService::loggableComId(check.close.comId) << "documents shown" << check.documents.size()
+                    << "closed by" << check.closedBy.size();
+}
+
+// The documents as the review lists them, one a line.
+QString _listed(const QList<PosHistoryDocument> &documents)
+{
+    QStringList listed;
+    for (const PosHistoryDocument &document : documents)
+        listed.append(QStringLiteral("- ") + PosPendingCloseReview::documentText(document));
+    return listed.join(u'\n');
 }
 
 const XmlElement *_requestElement(const XmlElement &element)
@@ -180,6 +198,24 @@ std::optional<QList<ChosenLine>> _chosenLines(const QString &request)
 QString _rowText(const Row &row, const QStringList &aliases)
 {
     return PosFiscalParser::first(row, aliases).value_or(QString()).trimmed();
+}
+
+// The ComId a history row carries, where it carries one.
+QString _rowComId(const PosHistoryDocument &document)
+{
+    return _rowText(document.raw, {QStringLiteral("ComId"), QStringLiteral("CommandId")});
+}
+
+// A partial close's document gets a ticket of its own: documents on the
+// close's ticket that carry no ComId may as well be the rest of the ticket
+// closed for the close's amount.
+bool _onItsTicketOnly(const PosPendingCloseRecord &close, const QList<PosHistoryDocument> &documents)
+{
+    const QString ticket = close.ticket.trimmed();
+    const auto onTicket = [&ticket](const PosHistoryDocument &document) {
+        return document.ticket.trimmed() == ticket && _rowComId(document).isEmpty();
+    };
+    return !close.summary.whole && !documents.isEmpty() && std::all_of(documents.cbegin(), documents.cend(), onTicket);
 }
 
 } // namespace
@@ -297,17 +333,23 @@ QCoro::Task<PosPendingCloseCheck> PosPendingCloseReview::check(GlobalData sessio
     if (!documents)
         co_return result;
     QList<PosHistoryDocument> sameSales;
+    QList<PosHistoryDocument> closedBy;
     for (const PosHistoryDocument &document : std::as_const(*documents)) {
         const Match found = match(close, document);
         if (found == Match::names)
             result.documents.append(document);
         else if (found == Match::sameSale)
             sameSales.append(document);
+        else if (found == Match::closedElsewhere)
+            closedBy.append(document);
     }
     // A sale of the same amount that does not name the close is it only
     // when it was issued on the close's table and the ticket no longer
-    // holds what the close took; otherwise the history cannot tell.
-    if (result.documents.isEmpty() && !sameSales.isEmpty()) {
+    // holds what the close took; otherwise the history cannot tell. It is
+    // listed beside a document on a partial close's ticket that only agrees
+    // with the close.
+    if ((result.documents.isEmpty() || _onItsTicketOnly(close, result.documents)) && !sameSales.isEmpty()) {
+        const bool named = !result.documents.isEmpty();
         std::optional<bool> holds = co_await ticketHoldsLines(session, close);
         result.ticketHoldsLines = holds;
         const QString closeTable = _tableKey(close.summary.table);
@@ -315,7 +357,7 @@ QCoro::Task<PosPendingCloseCheck> PosPendingCloseReview::check(GlobalData sessio
             if (holds == false && !closeTable.isEmpty() && _tableKey(document.table) == closeTable)
                 result.documents.append(document);
         }
-        if (result.documents.isEmpty()) {
+        if (!named && result.documents.isEmpty()) {
             result.finding = PosPendingCloseFinding::unlinked;
             result.documents = sameSales;
             co_return result;
@@ -337,6 +379,13 @@ QCoro::Task<PosPendingCloseCheck> PosPendingCloseReview::check(GlobalData sessio
     if (result.pastServerLimit) {
         std::optional<bool> holds = co_await ticketHoldsLines(session, close);
         result.ticketHoldsLines = holds;
+    }
+    // Another sale closed the close's ticket, and the history (which reaches
+    // back past the close) shows no document of this close. A ticket that
+    // still holds the close's lines was not closed by it: "not found" holds.
+    if (!closedBy.isEmpty() && result.ticketHoldsLines != true) {
+        result.finding = PosPendingCloseFinding::closedElsewhere;
+        result.closedBy = closedBy;
     }
     co_return result;
 }
@@ -371,14 +420,21 @@ QString PosPendingCloseReview::documentTicket(const PosPendingCloseCheck &check)
 bool PosPendingCloseReview::canConfirm(const PosPendingCloseCheck &check)
 {
     // A document that cannot be tied to the close is never confirmed as
-    // its own: only the repeat tells.
-    return check.finding != PosPendingCloseFinding::unavailable && check.finding != PosPendingCloseFinding::unlinked;
+    // its own: only the repeat tells. Nor is another sale's.
+    return check.finding != PosPendingCloseFinding::unavailable && check.finding != PosPendingCloseFinding::unlinked
+        && check.finding != PosPendingCloseFinding::closedElsewhere;
 }
 
 bool PosPendingCloseReview::canDiscard(const PosPendingCloseCheck &check)
 {
     return check.finding == PosPendingCloseFinding::notFound && check.pastServerLimit
         && check.ticketHoldsLines == true;
+}
+
+bool PosPendingCloseReview::canSettle(const PosPendingCloseCheck &check)
+{
+    return check.finding == PosPendingCloseFinding::closedElsewhere && !check.closedBy.isEmpty()
+        && check.pastServerLimit && check.ticketHoldsLines == false;
 }
 
 QCoro::Task<> PosPendingCloseReview::confirm(PosPendingCloseCheck check)
@@ -399,14 +455,22 @@ QCoro::Task<> PosPendingCloseReview::discard(PosPendingCloseCheck check)
     if (check.finding == PosPendingCloseFinding::notFound && !canDiscard(check))
         throw PosPendingCloseRefused(QStringLiteral("O servidor ainda pode concluir este fecho; não pode ser "
                                                     "descartado. Repita o pedido, com o mesmo ComID."));
+    if (check.finding == PosPendingCloseFinding::closedElsewhere)
+        throw PosPendingCloseRefused(
+            QStringLiteral("O talão deste fecho foi fechado por outro documento; não pode ser descartado."));
     if (!canDiscard(check))
         throw PosPendingCloseRefused(_checkFirst);
-    const bool discarded = co_await PosCloseAttemptStore::discard(check.close);
-    if (!discarded)
-        throw PosPendingCloseRefused(
-            QStringLiteral("Este fecho mudou desde a consulta. Consulte o histórico de novo."));
-    qCInfo(_review) << "pending close discarded by the user, the history showing no document - ticket"
-                    << check.close.ticket << "ComId" << PosService::loggableComId(check.close.comId);
+    co_await _forget(check, "discarded by the user, the history showing no document", Forget::watched);
+}
+
+QCoro::Task<> PosPendingCloseReview::settle(PosPendingCloseCheck check)
+{
+    if (check.finding == PosPendingCloseFinding::closedElsewhere && !canSettle(check))
+        throw PosPendingCloseRefused(QStringLiteral("O servidor ainda pode concluir este fecho, ou o talão não foi "
+                                                    "lido; o fecho fica pendente."));
+    if (!canSettle(check))
+        throw PosPendingCloseRefused(_checkFirst);
+    co_await _forget(check, "settled by the user without a document, its ticket closed by another", Forget::watched);
 }
 
 QCoro::Task<QList<PosLateDocument>> PosPendingCloseReview::lateDocuments(GlobalData session, HistoryReader history)
@@ -443,8 +507,7 @@ QCoro::Task<QList<PosLateDocument>> PosPendingCloseReview::lateDocuments(GlobalD
                 continue;
             shown.append(document);
             const std::optional<QDateTime> date = ClassicTicketReading::readDate(document.date);
-            const bool itsComId = !_rowText(document.raw, {QStringLiteral("ComId"), QStringLiteral("CommandId")})
-                                       .isEmpty();
+            const bool itsComId = !_rowComId(document).isEmpty();
             beforeDiscard = beforeDiscard || itsComId
                 || (date && close.discardedAt.isValid() && *date < close.discardedAt.addSecs(-clockSkewSeconds));
         }
@@ -470,14 +533,11 @@ QCoro::Task<> PosPendingCloseReview::acknowledge(PosLateDocument late)
 
 QString PosPendingCloseReview::lateDocumentText(const PosLateDocument &late)
 {
-    QStringList listed;
-    for (const PosHistoryDocument &document : late.documents)
-        listed.append(QStringLiteral("- ") + documentText(document));
     return FervText::format(QStringLiteral("Um fecho descartado (talão {p0}, total {p1}) aparece afinal no histórico "
                                            "do servidor. Verifique se a venda ficou faturada duas vezes:"),
                             {late.close.ticket, late.close.summary.total.isEmpty() ? QStringLiteral("-")
                                                                                    : late.close.summary.total})
-        + u'\n' + listed.join(u'\n');
+        + u'\n' + _listed(late.documents);
 }
 
 bool PosPendingCloseReview::canRepeat(const PosPendingCloseCheck &check)
@@ -486,6 +546,7 @@ bool PosPendingCloseReview::canRepeat(const PosPendingCloseCheck &check)
     const bool cannotTell = check.finding == PosPendingCloseFinding::unknown
         || check.finding == PosPendingCloseFinding::unavailable || check.finding == PosPendingCloseFinding::unlinked
         || (check.finding == PosPendingCloseFinding::notFound && !canDiscard(check))
+        || (check.finding == PosPendingCloseFinding::closedElsewhere && !canSettle(check))
         || (check.finding == PosPendingCloseFinding::found && check.documents.size() > 1);
     return cannotTell && close.readable && !close.response && !close.comId.isEmpty() && !close.request.isEmpty();
 }
@@ -565,7 +626,7 @@ PosPendingCloseReview::Match PosPendingCloseReview::match(const PosPendingCloseR
                                                            const PosHistoryDocument &document,
                                                            const QString &issuedTicket)
 {
-    const QString comId = _rowText(document.raw, {QStringLiteral("ComId"), QStringLiteral("CommandId")});
+    const QString comId = _rowComId(document);
     if (!comId.isEmpty())
         return comId == close.comId ? Match::names : Match::none;
     // An earlier sale of the same amount is never this close.
@@ -579,21 +640,29 @@ PosPendingCloseReview::Match PosPendingCloseReview::match(const PosPendingCloseR
     if (!table.isEmpty() && !closeTable.isEmpty() && table != closeTable)
         return Match::none;
     const QString ticket = document.ticket.trimmed();
-    if (!ticket.isEmpty()
-        && (ticket == close.ticket.trimmed() || (!issuedTicket.trimmed().isEmpty() && ticket == issuedTicket.trimmed())))
+    if (!ticket.isEmpty() && !issuedTicket.trimmed().isEmpty() && ticket == issuedTicket.trimmed())
         return Match::names;
-    // A whole close issues its document from the ticket itself.
+    // Type, series and customer as the close's, where both say one; the
+    // total read on both sides.
+    const std::optional<qint64> closeTotal = _cents(close.summary.total);
+    const std::optional<qint64> documentTotal = _cents(document.total);
+    const bool sameKind = _sameOrUnknown(close.summary.documentType, document.documentType)
+        && _sameOrUnknown(close.summary.series, document.series)
+        && _sameTaxIdOrUnknown(close.summary.taxId, document.customerVat);
+    if (!ticket.isEmpty() && ticket == close.ticket.trimmed()) {
+        // A whole close issues its document from the ticket itself; a
+        // partial close's gets a ticket of its own, so a row on the close's
+        // ticket that says otherwise than the close is the rest of the
+        // ticket (or all of it) closed by another sale.
+        const bool otherTotal = closeTotal && documentTotal && *closeTotal != *documentTotal;
+        return close.summary.whole || (sameKind && !otherTotal) ? Match::names : Match::closedElsewhere;
+    }
     if (close.summary.whole && !ticket.isEmpty())
         return Match::none;
     const QString source = _rowText(document.raw, {QStringLiteral("Talao_Origem"), QStringLiteral("TalaoOrigem")});
     if (!source.isEmpty() && source != close.ticket.trimmed())
         return Match::none;
-    const std::optional<qint64> closeTotal = _cents(close.summary.total);
-    const std::optional<qint64> documentTotal = _cents(document.total);
-    const bool sameSale = closeTotal && documentTotal && *closeTotal == *documentTotal
-        && _sameOrUnknown(close.summary.documentType, document.documentType)
-        && _sameOrUnknown(close.summary.series, document.series)
-        && _sameTaxIdOrUnknown(close.summary.taxId, document.customerVat);
+    const bool sameSale = closeTotal && documentTotal && *closeTotal == *documentTotal && sameKind;
     if (!sameSale)
         return Match::none;
     return source.isEmpty() ? Match::sameSale : Match::names;
@@ -602,7 +671,8 @@ PosPendingCloseReview::Match PosPendingCloseReview::match(const PosPendingCloseR
 bool PosPendingCloseReview::mayBe(const PosPendingCloseRecord &close, const PosHistoryDocument &document,
                                   const QString &issuedTicket)
 {
-    return match(close, document, issuedTicket) != Match::none;
+    const Match found = match(close, document, issuedTicket);
+    return found == Match::names || found == Match::sameSale;
 }
 
 QString PosPendingCloseReview::title()
@@ -628,24 +698,28 @@ QString PosPendingCloseReview::findingText(const PosPendingCloseCheck &check)
         return FervText::format(
             QStringLiteral("O servidor aceitou este fecho (talão emitido {p0}). Confirme para o dar por concluído."),
             {check.issuedTicket});
-    case PosPendingCloseFinding::found: {
-        QStringList listed;
-        for (const PosHistoryDocument &document : check.documents)
-            listed.append(QStringLiteral("- ") + documentText(document));
+    case PosPendingCloseFinding::found:
         if (check.documents.size() == 1)
             return FervText::tr(
                        QStringLiteral("O histórico do servidor mostra um documento que corresponde a este fecho."))
-                + u'\n' + listed.join(u'\n');
+                + u'\n' + _listed(check.documents);
         return FervText::format(QStringLiteral("O histórico do servidor mostra {p0} documentos que podem ser este "
                                                "fecho. Repita o pedido, com o mesmo ComID, para saber qual é, ou "
                                                "escolha o documento."),
                                 {QString::number(check.documents.size())})
-            + u'\n' + listed.join(u'\n');
+            + u'\n' + _listed(check.documents);
+    case PosPendingCloseFinding::closedElsewhere: {
+        const QString said = !check.pastServerLimit
+            ? QStringLiteral("O talão {p0} foi fechado por outro documento, mas o servidor ainda pode concluir este "
+                             "fecho. O fecho fica pendente.")
+            : !check.ticketHoldsLines
+            ? QStringLiteral("O talão {p0} foi fechado por outro documento, mas não foi possível ler o talão no "
+                             "servidor. O fecho fica pendente.")
+            : QStringLiteral("O talão {p0} foi fechado por outro documento, e o histórico do servidor não mostra "
+                             "nenhum documento deste fecho: pode dá-lo por resolvido sem documento próprio.");
+        return FervText::format(said, {check.close.ticket.trimmed()}) + u'\n' + _listed(check.closedBy);
     }
     case PosPendingCloseFinding::unlinked: {
-        QStringList listed;
-        for (const PosHistoryDocument &document : check.documents)
-            listed.append(QStringLiteral("- ") + documentText(document));
         const QString said = check.documents.size() == 1
             ? FervText::tr(QStringLiteral("O histórico do servidor mostra um documento do mesmo valor que não nomeia "
                                           "este fecho nem lhe fica ligado pela mesa e pelo talão: não é possível "
@@ -654,7 +728,7 @@ QString PosPendingCloseReview::findingText(const PosPendingCloseCheck &check)
                                               "nomeiam este fecho nem lhe ficam ligados pela mesa e pelo talão: não "
                                               "é possível saber se algum é este fecho. O fecho fica pendente."),
                                {QString::number(check.documents.size())});
-        return said + u'\n' + listed.join(u'\n');
+        return said + u'\n' + _listed(check.documents);
     }
     case PosPendingCloseFinding::notFound:
         if (!check.pastServerLimit)
@@ -706,6 +780,13 @@ QString PosPendingCloseReview::discardWarning()
     return FervText::tr(QStringLiteral("Descarte só se tiver a certeza de que o documento não foi emitido. Depois de "
                                        "descartar, o talão pode ser fechado de novo; se o documento afinal existir, "
                                        "ficará emitido duas vezes."));
+}
+
+QString PosPendingCloseReview::settleWarning()
+{
+    return FervText::tr(QStringLiteral("Dê este fecho por resolvido só se a venda ficou no documento que fechou o "
+                                       "talão. Este fecho fica sem documento próprio: nada é impresso e o pedido não "
+                                       "volta a ser enviado."));
 }
 
 QString PosPendingCloseReview::repeatOffer()

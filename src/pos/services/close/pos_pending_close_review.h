@@ -34,6 +34,11 @@ enum class PosPendingCloseFinding {
     // holds the close's lines: it cannot tell whether it is this close.
     unlinked,
     notFound, // the history answered, reaches back past the close, and shows none
+    // As `notFound`, but the history shows a partial close's ticket closed
+    // by another sale (closed whole on another terminal), and the ticket
+    // does not show that it still holds the close's lines: once the close
+    // can no longer commit, it is settled without a document of its own.
+    closedElsewhere,
     // The history answered but does not reach back to the close's time (no
     // documents, or only later ones): it cannot show the close is missing.
     unknown,
@@ -44,6 +49,8 @@ struct PosPendingCloseCheck {
     PosPendingCloseRecord close;
     PosPendingCloseFinding finding = PosPendingCloseFinding::unavailable;
     QList<PosHistoryDocument> documents; // the history's documents that may be this close
+    // closedElsewhere: the history's documents that closed the close's ticket.
+    QList<PosHistoryDocument> closedBy;
     QString issuedTicket; // from the accepted reply
     // The server's limit for a close has surely passed since it was
     // recorded: a request on its way can no longer commit.
@@ -64,9 +71,10 @@ struct PosLateDocument {
 // can never be repeated, and the ticket would stay refused for good. The
 // point of sale lists the pending closes, checks the server's history for
 // each, shows the finding and the documents, and only after the user's word
-// on a plain warning confirms it (the document exists) or discards it (it
-// does not). Nothing is confirmed or discarded without a check that read
-// the history, nor while a send of it is on its way.
+// on a plain warning confirms it (the document exists), discards it (it
+// does not) or settles it (another sale closed its ticket). Nothing is
+// confirmed, discarded or settled without a check that read the history,
+// nor while a send of it is on its way.
 class PosPendingCloseReview {
 public:
     // The server's latest documents (the ticket says which close is meant),
@@ -85,14 +93,17 @@ public:
     // Reads the history (not for a close whose accepted reply is stored) and
     // keeps the documents that may be this close: those that name it, else
     // the same sales issued on its table once the server's open ticket no
-    // longer holds the close's lines (found); other same sales leave it
-    // unlinked, shown but never confirmed as it. "Not found" only when the
+    // longer holds the close's lines (found; listed too beside documents
+    // that only sit on a partial close's ticket, which may be the rest of
+    // it closed for the same amount); other same sales leave it unlinked,
+    // shown but never confirmed as it. "Not found" only when the
     // history holds a document dated `coverMargin` or more before the close
     // was recorded: else the close may lie beyond it. PosPendingCloseRefused
     // while a send of it is on its way; an expired session passes through.
     // A history that shows no document leads on to the server's open ticket
     // once the server's close limit has passed, to see whether it still
-    // holds the close's lines.
+    // holds the close's lines; one that shows the close's ticket closed by
+    // another sale, and none of this close, says so (closedElsewhere).
     static QCoro::Task<PosPendingCloseCheck> check(GlobalData session, PosPendingCloseRecord close,
                                                    HistoryReader history);
     // The same against the server's history.
@@ -103,6 +114,10 @@ public:
     // After a check that found no document and the user's word: the record
     // goes, so the ticket can be closed again.
     static QCoro::Task<> discard(PosPendingCloseCheck check);
+    // After a check that found the close's ticket closed by another sale
+    // and the user's word: the record goes, as on a discard, and nothing is
+    // printed as this close's.
+    static QCoro::Task<> settle(PosPendingCloseCheck check);
     // The way out when the history cannot tell: the close's own request sent
     // again under its first ComId (the server answers a ComId it has seen
     // with that close, never with a second document), in the current
@@ -124,9 +139,9 @@ public:
     static QString lateDocumentText(const PosLateDocument &late);
 
     // Whether `repeat` applies: the history could not tell (or shows no
-    // document while the request may still commit, several that may be it,
-    // or a sale it cannot tie to the close), and the close's request was
-    // kept.
+    // document, or the ticket closed by another sale, while the request may
+    // still commit; several that may be it, or a sale it cannot tie to the
+    // close), and the close's request was kept.
     static bool canRepeat(const PosPendingCloseCheck &check);
     // The close's request as first sent, under the current session: the
     // same elements, the same ComId. A null text when it does not read.
@@ -166,20 +181,26 @@ public:
     // a sale it cannot tie to the close (only the repeat tells then).
     static bool canConfirm(const PosPendingCloseCheck &check);
     static bool canDiscard(const PosPendingCloseCheck &check);
+    // As a discard: once the server's close limit has passed and the ticket,
+    // read on the server, no longer holds the close's lines.
+    static bool canSettle(const PosPendingCloseCheck &check);
 
     // How a history document stands to a close. It may be the close only
     // when the server issued it at or after the close was recorded (less
     // `clockSkewSeconds`), on the close's table (or a table it does not
     // say), and it names the close wherever it can: a ComId on the row must
     // be the close's; a whole close's document carries the close's ticket.
-    // It names the close by its ComId, by the close's ticket or issued
-    // ticket, or by a source ticket (`Talao_Origem`) that is the close's
-    // with the close's type, series, total and customer tax number. A
-    // partial close's document (which gets a ticket of its own) that only
-    // agrees in type, series, total and customer tax number is the same
-    // sale, not yet tied to the close. A row whose ComId is the close's is
-    // it, whatever else it says.
-    enum class Match { none, names, sameSale };
+    // It names the close by its ComId, by the close's issued ticket, by the
+    // close's ticket, or by a source ticket (`Talao_Origem`) that is the
+    // close's with the close's type, series, total and customer tax number.
+    // A partial close's document gets a ticket of its own: a row on the
+    // close's ticket names a partial close only when its type, series,
+    // total and customer tax number do not say otherwise than the close's;
+    // else it is the ticket closed by another sale (closedElsewhere). A
+    // partial close's document that only agrees in type, series, total and
+    // customer tax number is the same sale, not yet tied to the close. A row
+    // whose ComId is the close's is it, whatever else it says.
+    enum class Match { none, names, sameSale, closedElsewhere };
     static Match match(const PosPendingCloseRecord &close, const PosHistoryDocument &document,
                        const QString &issuedTicket = {});
     // Whether the document may be the close: it names the close or is the
@@ -197,6 +218,7 @@ public:
     static QString candidateQuestion(const PosHistoryDocument &document);
     static QString confirmWarning(const PosPendingCloseCheck &check);
     static QString discardWarning();
+    static QString settleWarning();
     static QString repeatOffer();
     static QString invoiceMissingText();
 };

@@ -8,6 +8,7 @@
 
 #include <QHash>
 #include <QStringList>
+#include <cmath>
 
 namespace {
 
@@ -141,9 +142,12 @@ QString scanQuantity(const QString &text)
     const double number = read ? read->toDouble(&ok) : 0.0;
     if (!ok || number <= 0)
         return QStringLiteral("1");
-    if (number == double(qint64(number)))
+    if (number != std::floor(number))
+        return *read;
+    // Whole: without decimals, also past what a qint64 holds.
+    if (number < 0x1p63)
         return QString::number(qint64(number));
-    return *read;
+    return QString::number(number, 'f', 0);
 }
 
 } // namespace StockReplies

@@ -130,21 +130,32 @@ PosEntitySearchScreen::PosEntitySearchScreen(GlobalData session, QWidget *parent
     list->addLayout(header);
 
     auto *searchLine = new QHBoxLayout;
+    auto *fieldColumn = new QVBoxLayout;
+    fieldColumn->setSpacing(2);
+    _fieldLabel = new QLabel(_listPage);
     _field = new QLineEdit(_listPage);
-    _field->setClearButtonEnabled(true);
+    _fieldLabel->setBuddy(_field);
     _field->addAction(style()->standardIcon(QStyle::SP_FileDialogContentsView), QLineEdit::LeadingPosition);
+    // Offered while there is something to clear, blanks aside.
+    _clearAction = _field->addAction(QIcon(QStringLiteral(":/assets/icons/close.svg")), QLineEdit::TrailingPosition);
+    _clearAction->setObjectName(QStringLiteral("clearSearch"));
+    _clearAction->setVisible(false);
+    connect(_clearAction, &QAction::triggered, _field, &QLineEdit::clear);
     connect(_field, &QLineEdit::textChanged, this, [this](const QString &text) {
+        _clearAction->setVisible(!text.trimmed().isEmpty());
         if (text.isEmpty() && !_controller->searchText().isEmpty())
             _controller->clearSearch(); // the clear button
         else
             _controller->setSearchText(text);
     });
+    fieldColumn->addWidget(_fieldLabel);
+    fieldColumn->addWidget(_field);
     connect(_field, &QLineEdit::returnPressed, _controller, &PosEntitySearchController::runSearchNow);
     _searchButton = bvButton(
         {}, [this] { _controller->runSearchNow(); }, false, _listPage);
     _searchButton->setMinimumHeight(56);
-    searchLine->addWidget(_field, 1);
-    searchLine->addWidget(_searchButton);
+    searchLine->addLayout(fieldColumn, 1);
+    searchLine->addWidget(_searchButton, 0, Qt::AlignBottom);
     list->addLayout(searchLine);
 
     _noResults = new QLabel(_listPage);
@@ -196,7 +207,9 @@ void PosEntitySearchScreen::_retranslate()
     _searchHeading->setText(text.ui(QStringLiteral("search")));
     _newButton->setText(FervText::upper(text.ui(QStringLiteral("new"))));
     _field->setPlaceholderText(text.ui(QStringLiteral("entitySearchHint")));
-    _field->setToolTip(text.ui(QStringLiteral("searchEntity")));
+    _fieldLabel->setText(text.ui(QStringLiteral("searchEntity")));
+    _field->setAccessibleName(_fieldLabel->text());
+    _clearAction->setToolTip(text.ui(QStringLiteral("clear")));
     _searchButton->setText(text.ui(QStringLiteral("search")));
     _noResults->setText(text.ui(QStringLiteral("noResults")));
     _rebuildRows(true);

@@ -14,6 +14,7 @@
 
 class BusyIndicator;
 class PosEntitySearchController;
+class QAction;
 class QLabel;
 class QLineEdit;
 class QProgressBar;
@@ -72,7 +73,9 @@ private:
     QWidget *_listPage;
     QLabel *_searchHeading;
     QPushButton *_newButton;
+    QLabel *_fieldLabel;
     QLineEdit *_field;
+    QAction *_clearAction;
     QPushButton *_searchButton;
     QLabel *_noResults;
     QWidget *_rowsHost;

@@ -100,6 +100,9 @@ QCoro::Task<bool> ClassicPaymentCustomer::_check(QString taxId)
     }
     _validating = true;
     Q_EMIT changed();
+    // What the user types while the lookup runs is theirs to keep.
+    const QString nameBefore = _name;
+    const QString emailBefore = _email;
     std::optional<PosEntitySearchResult> found;
     bool failed = false;
     try {
@@ -121,13 +124,14 @@ QCoro::Task<bool> ClassicPaymentCustomer::_check(QString taxId)
     }
     _customer = found;
     if (found) {
-        _name = found->name;
-        _email = found->email;
+        if (_name == nameBefore)
+            _name = found->name;
+        if (_email == emailBefore)
+            _email = found->email;
         if (!found->taxId.trimmed().isEmpty())
             _taxId = found->taxId.trimmed();
     } else {
-        _name.clear();
-        _email.clear();
+        // Nobody found: the name and e-mail stay as the user wrote them.
         Q_EMIT notice(ui("taxIdNotValidated"));
     }
     // The record's own writing of the number counts as checked too.

@@ -453,16 +453,8 @@ void ClassicPaymentScreen::_refreshSummary()
     };
     row(ui("paymentTypeShort") + QStringLiteral("  *               ") + ui("value"), {}, true);
     const QList<PosInvoicePaymentPart> &parts = _controller->paymentParts();
-    for (int i = 0; i < parts.size(); ++i) {
-        const PosInvoicePaymentPart &part = parts.at(i);
-        auto *button = _keyed(new QPushButton(_summary), QStringLiteral("payment-part-%1").arg(i));
-        button->setFlat(true);
-        button->setFocusPolicy(Qt::NoFocus);
-        button->setText(part.paymentType + QStringLiteral("   ") + part.method + QStringLiteral("   ")
-                        + MoneyText::formatAmount(part.amount) + QStringLiteral(" €"));
-        connect(button, &QPushButton::clicked, this, [this, i] { _controller->removePaymentPart(i); });
-        _summaryLayout->addWidget(button);
-    }
+    for (int i = 0; i < parts.size(); ++i)
+        _summaryLayout->addWidget(_partRow(i, parts.at(i)));
     _summaryLayout->addWidget(rule(_summary));
     // "Descontos" carries no value and no line follows the column header:
     // the discount and the lines are the invoice's to show.
@@ -472,6 +464,34 @@ void ClassicPaymentScreen::_refreshSummary()
     _summaryLayout->addWidget(rule(_summary));
     row(ui("quantityShort") + u' ' + ui("description") + QStringLiteral("  %  ") + ui("valueShort"), {}, true);
     _summaryLayout->addStretch(1);
+}
+
+// A tap anywhere on the row removes its part: the labels let it through.
+QWidget *ClassicPaymentScreen::_partRow(int index, const PosInvoicePaymentPart &part)
+{
+    auto *row = _keyed(new QPushButton(_summary), QStringLiteral("payment-part-%1").arg(index));
+    row->setFlat(true);
+    row->setFocusPolicy(Qt::NoFocus);
+    row->setFixedHeight(int(22 * _canvas->scale()) + 2);
+    const QString amount = MoneyText::formatAmount(part.amount) + QStringLiteral(" €");
+    row->setAccessibleName(part.paymentType + u' ' + part.method + u' ' + amount);
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(2, 0, 2, 0);
+    const auto cell = [row, layout](const QString &text, bool bold, int stretch) {
+        auto *label = new QLabel(text, row);
+        label->setTextFormat(Qt::PlainText);
+        label->setAttribute(Qt::WA_TransparentForMouseEvents);
+        QFont font = label->font();
+        font.setBold(bold);
+        label->setFont(font);
+        layout->addWidget(label, stretch);
+        return label;
+    };
+    cell(part.paymentType, true, 0)->setFixedWidth(int(34 * _canvas->scale()));
+    cell(part.method, false, 1);
+    cell(amount, true, 0)->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    connect(row, &QPushButton::clicked, this, [this, index] { _controller->removePaymentPart(index); });
+    return row;
 }
 
 void ClassicPaymentScreen::_refreshCustomer()

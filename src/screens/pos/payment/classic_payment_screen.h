@@ -65,6 +65,7 @@ private:
     void _retranslate();
     void _refresh();
     void _refreshSummary();
+    QWidget *_partRow(int index, const PosInvoicePaymentPart &part);
     void _refreshCustomer();
     void _refreshDocument();
     void _finish();

@@ -34,6 +34,21 @@ QCoro::Task<bool> _settleOrSay(PosPendingCloseAsks asks, QCoro::Task<> settle)
     co_return !refusal;
 }
 
+// A close that goes without a document of its own: on the user's word,
+// given on the finding and again on the warning.
+QCoro::Task<bool> _twiceAsked(PosPendingCloseAsks asks, QPointer<QObject> owner, QString said, QString label,
+                              QString warning, std::function<QCoro::Task<>()> settle)
+{
+    const QString title = PosPendingCloseReview::title();
+    const bool chosen = co_await whileAlive(owner, asks.confirm(title, said, label, _tr("Mais tarde")));
+    if (!chosen)
+        co_return false;
+    const bool sure = co_await whileAlive(owner, asks.confirm(title, warning, label, _tr("Cancelar")));
+    if (!sure)
+        co_return false;
+    co_return co_await _settleOrSay(asks, settle());
+}
+
 // The close counts as done; the document exists: its invoice, from what
 // the server holds.
 QCoro::Task<bool> _confirmWithInvoice(GlobalData session, PosPendingCloseAsks asks, QPointer<QObject> owner,
@@ -130,14 +145,14 @@ QCoro::Task<bool> _reviewOne(GlobalData session, PosPendingCloseAsks asks, QPoin
     }
 
     if (PosPendingCloseReview::canDiscard(check)) {
-        const bool discard = co_await whileAlive(owner, asks.confirm(title, said, _tr("Descartar"), _tr("Mais tarde")));
-        if (!discard)
-            co_return false;
-        const bool sure = co_await whileAlive(
-            owner, asks.confirm(title, PosPendingCloseReview::discardWarning(), _tr("Descartar"), _tr("Cancelar")));
-        if (!sure)
-            co_return false;
-        co_return co_await _settleOrSay(asks, PosPendingCloseReview::discard(check));
+        const auto discard = [check]() { return PosPendingCloseReview::discard(check); };
+        co_return co_await _twiceAsked(asks, owner, said, _tr("Descartar"), PosPendingCloseReview::discardWarning(),
+                                       discard);
+    }
+    if (PosPendingCloseReview::canSettle(check)) {
+        const auto settle = [check]() { return PosPendingCloseReview::settle(check); };
+        co_return co_await _twiceAsked(asks, owner, said, _tr("Resolver sem documento"),
+                                       PosPendingCloseReview::settleWarning(), settle);
     }
     if (!PosPendingCloseReview::canConfirm(check)) {
         co_await asks.inform(title, said, _tr("Fechar"));

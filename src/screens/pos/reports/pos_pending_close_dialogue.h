@@ -24,7 +24,7 @@ struct PosPendingCloseAsks {
 // invoice is offered from the server's data.
 namespace PosPendingCloseDialogue {
 
-// Walks every pending close; true when one was confirmed or discarded.
+// Walks every pending close; true when one was confirmed, discarded or settled.
 // Stops when `owner` goes away, with OwnerGone when it went during a wait. A
 // store that cannot be read gives false; PosSessionExpiredException passes on.
 QCoro::Task<bool> reviewAll(GlobalData session, PosPendingCloseAsks asks, QPointer<QObject> owner);

@@ -3,12 +3,43 @@
 #include "texts/ferv_text.h"
 #include "widgets/bv_look.h"
 
+#include <QAccessibleWidget>
 #include <QPainter>
+
+namespace {
+
+// The header is decoration: screen readers get no role, no name and a
+// header that is not shown.
+class HiddenHeader : public QAccessibleWidget {
+public:
+    explicit HiddenHeader(QWidget *header) : QAccessibleWidget(header, QAccessible::NoRole) { }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.invisible = true;
+        state.focusable = false;
+        return state;
+    }
+    QString text(QAccessible::Text) const override { return {}; }
+};
+
+QAccessibleInterface *_hiddenHeader(const QString &className, QObject *object)
+{
+    if (className == QLatin1String("ClassicBrandHeader") && object && object->isWidgetType())
+        return new HiddenHeader(static_cast<QWidget *>(object));
+    return nullptr;
+}
+
+} // namespace
 
 ClassicBrandHeader::ClassicBrandHeader(ClassicBrand brand, QWidget *parent) : QWidget(parent), _brand(brand)
 {
-    // Decoration only: nothing for screen readers.
-    setAccessibleName(QString());
+    static const bool hidden = [] {
+        QAccessible::installFactory(_hiddenHeader);
+        return true;
+    }();
+    Q_UNUSED(hidden);
     setFocusPolicy(Qt::NoFocus);
     setBrand(brand);
 }

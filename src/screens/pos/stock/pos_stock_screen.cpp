@@ -273,10 +273,10 @@ QWidget *PosStockScreen::_voiceCard()
     auto *card = _box(QStringLiteral("stockVoice"), BvLook::Colour::base, BvLook::Colour::cardBorder, this);
     auto *column = new QVBoxLayout(card);
     auto *header = new QHBoxLayout;
-    header->addWidget(VendedorWidgets::symbol(QStringLiteral("speaker"), 20, card));
+    header->addWidget(VendedorWidgets::symbol(QStringLiteral("microphone"), 20, card));
     _voiceTitle = _text(card, 1.0, true);
     header->addWidget(_voiceTitle, 1);
-    _speak = _tool(QStringLiteral("speaker"), card);
+    _speak = _tool(QStringLiteral("microphone"), card);
     _speak->setObjectName(QStringLiteral("stockSpeak"));
     header->addWidget(_speak);
     column->addLayout(header);
@@ -443,7 +443,7 @@ void PosStockScreen::_refresh()
         _unit->setCurrentIndex(std::max(0, _unit->findData(state.unit)));
     }
     const bool listening = _controller->listening();
-    _speak->setIcon(_icon(listening ? QStringLiteral("close") : QStringLiteral("speaker")));
+    _speak->setIcon(_icon(listening ? QStringLiteral("stop") : QStringLiteral("microphone")));
     _speak->setToolTip(_ui(listening ? "stop" : "speak"));
     if (_voiceText->toPlainText() != state.voiceText) {
         const QSignalBlocker blocker(_voiceText);

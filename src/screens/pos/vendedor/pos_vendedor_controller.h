@@ -72,6 +72,7 @@ public:
         std::array<QString, fieldCount> fields;
 
         QList<VendedorLookup> countries;
+        QList<VendedorLookup> countriesRead; // the last read, whole
         QList<VendedorLookup> activities;
         QList<VendedorLookup> states;
         QList<VendedorLookup> cities;

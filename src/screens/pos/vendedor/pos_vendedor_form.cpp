@@ -106,6 +106,7 @@ void PosVendedorForm::newClient()
     _state.states.clear();
     _state.cities.clear();
     _state.country = companyCountry();
+    _showCountries();
     _state.activity = QStringLiteral("00");
     _state.color = QStringLiteral("Green");
     _state.addressCode.reset();
@@ -212,14 +213,9 @@ QCoro::Task<> PosVendedorForm::loadLookups()
         co_await _lookupRows(session, QStringLiteral("ReadCountry"), language, std::nullopt, false);
     const std::optional<RowList> activities =
         co_await whileAlive(self, _lookupRows(session, QStringLiteral("ReadActivity"), language, std::nullopt, false));
-    QList<VendedorLookup> countryList = _lookups(countries, _countryCodes);
+    _state.countriesRead = _lookups(countries, _countryCodes);
+    _showCountries();
     QList<VendedorLookup> activityList = _lookups(activities, _activityCodes);
-    if (!_state.countriesRefreshed) {
-        // At start only the form's own country, until a refresh brings them all.
-        const QString own = _state.country.trimmed().toUpper();
-        countryList.removeIf([&own](const VendedorLookup &entry) { return entry.code.trimmed().toUpper() != own; });
-    }
-    _state.countries = VendedorReplies::withCurrent(countryList, _state.country);
     activityList = VendedorReplies::withCurrent(activityList, _state.activity);
     std::stable_sort(activityList.begin(), activityList.end(), [](const VendedorLookup &a, const VendedorLookup &b) {
         return a.code.toLower() < b.code.toLower();
@@ -228,6 +224,17 @@ QCoro::Task<> PosVendedorForm::loadLookups()
     _state.lookupsLoading = false;
     Q_EMIT _owner.changed();
     co_await loadStates();
+}
+
+void PosVendedorForm::_showCountries()
+{
+    QList<VendedorLookup> list = _state.countriesRead;
+    if (!_state.countriesRefreshed) {
+        // Until a refresh brings them all, only the form's own country.
+        const QString own = _state.country.trimmed().toUpper();
+        list.removeIf([&own](const VendedorLookup &entry) { return entry.code.trimmed().toUpper() != own; });
+    }
+    _state.countries = VendedorReplies::withCurrent(list, _state.country);
 }
 
 QCoro::Task<> PosVendedorForm::refreshCountries()
@@ -246,7 +253,8 @@ QCoro::Task<> PosVendedorForm::refreshCountries()
             self, PosVendedorService::readVendedorLookup(_session, QStringLiteral("ReadCountry"), language, std::nullopt, false));
         const QList<VendedorLookup> list = _lookups(rows, _countryCodes);
         _state.countriesRefreshed = !list.isEmpty();
-        _state.countries = VendedorReplies::withCurrent(list, _state.country);
+        _state.countriesRead = list;
+        _showCountries();
         _state.lookupsLoading = false;
         Q_EMIT _owner.changed();
         Q_EMIT _owner.message(label + (list.isEmpty() ? text.ui(QStringLiteral("retry")) : QString::number(list.size())));
@@ -356,6 +364,7 @@ void PosVendedorForm::fill(const VendedorEntity &merged, const QString &taxNumbe
     set(Field::taxId, taxNumber);
     if (!merged.country.trimmed().isEmpty())
         _state.country = merged.country;
+    _showCountries();
     if (!merged.activity.trimmed().isEmpty())
         _state.activity = merged.activity;
     _state.color = merged.color;

@@ -41,6 +41,10 @@ public:
     void fill(const VendedorEntity &merged, const QString &taxNumber);
 
 private:
+    // The countries on offer for the form's country: before a refresh the
+    // one of them the last read holds, so that a chosen customer's own
+    // country shows by its name.
+    void _showCountries();
     PosVendedorService::CustomerFields _fieldsToSave() const;
     // A save the server never answered: whether the customer exists now.
     QCoro::Task<> _settleUnanswered(bool isNew, QString query);

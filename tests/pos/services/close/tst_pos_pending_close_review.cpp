@@ -69,6 +69,22 @@ Row _laterSameSale(const QString &table)
                {"Valor_Total", "5,10"}, {"Contribuinte", "PT501964843"}, {"Mesa", table}, {"Data", date}};
 }
 
+// Another terminal's close of what ticket 77 holds, whole, after the
+// close: 3,80 once the close took its 5,10, else 8,90. Of the close's type
+// and series, on its table, without a customer: only the total and the
+// ticket tell it from the close's document.
+Row _ticketClosedElsewhere(bool afterTheClose)
+{
+    const QString date = QDateTime::currentDateTime().addSecs(90).toString(u"yyyy-MM-dd HH:mm:ss");
+    return Row{{"Talao", "77"},
+               {"Tipo_Documento", "FR"},
+               {"Serie", "A"},
+               {"Numero_Documento", "16"},
+               {"Valor_Total", afterTheClose ? "3,80" : "8,90"},
+               {"Mesa", "12"},
+               {"Data", date}};
+}
+
 // A line of ticket 77 as the server's open ticket lists it.
 Row _ticketLine(const QString &number, const QString &quantity)
 {
@@ -79,11 +95,12 @@ Row _ticketLine(const QString &number, const QString &quantity)
 enum class History { listing, html, noRows, laterOnly };
 
 // What the user does next with a close left pending.
-enum class Next { confirm, repeat, closeAgain, discard };
+enum class Next { confirm, repeat, closeAgain, discard, settle };
 
-// A sale of the same amount made before the restart: none, on another
-// table, or on the close's own table.
-enum class LaterSale { none, otherTable, sameTable };
+// A sale made before the restart: none, one of the same amount on another
+// table or on the close's own table, or the close's ticket closed whole
+// on another terminal.
+enum class LaterSale { none, otherTable, sameTable, ticketClosed };
 
 PosHistoryDocument _document(const QString &ticket, const QString &type, const QString &series, const QString &total,
                              const QString &vat)
@@ -128,6 +145,7 @@ class TestPosPendingCloseReview : public QObject {
     QList<std::pair<FakeBackend::Request, QString>> _lateCloses;
     bool _ticketClosed = false; // a whole close of ticket 77 was issued
     bool _linesTaken = false; // a partial close took lines of ticket 77
+    bool _openTicketsLost = false; // the open tickets' read gets no reply
     std::shared_ptr<MemoryPreferenceStore> _preferences;
     std::unique_ptr<QTemporaryDir> _journalFolder; // each test's own close journal
 
@@ -207,6 +225,8 @@ private Q_SLOTS:
         _backend.setMobResponder(QStringLiteral("POS.Get"), [this](const FakeBackend::Request &request) {
             const QString version = request.elementText(QStringLiteral("Version"));
             if (version == u"0.1") {
+                if (_openTicketsLost)
+                    return FakeBackend::drop();
                 // The open tickets.
                 RowList open;
                 if (!_openLines().isEmpty())
@@ -261,6 +281,7 @@ private Q_SLOTS:
         _lateCloses.clear();
         _ticketClosed = false;
         _linesTaken = false;
+        _openTicketsLost = false;
         SecureStore::setInstance(std::make_shared<MemorySecureStore>());
         _preferences = std::make_shared<MemoryPreferenceStore>();
         PreferenceStore::setInstance(_preferences);
@@ -364,7 +385,9 @@ private Q_SLOTS:
     // still holds the close's lines (the close is then made anew);
     // otherwise the same request goes again under its first ComId, from the
     // review or by closing the ticket again, and the server never issues a
-    // ComId twice.
+    // ComId twice. A partial close whose ticket another terminal closed
+    // whole is never taken for that close: committed, its own document is
+    // confirmed; not, it is settled without one.
     void crashAtEachPointNeverDoubles_data()
     {
         QTest::addColumn<bool>("whole");
@@ -436,6 +459,17 @@ private Q_SLOTS:
         QTest::newRow("whole close, sent, not committed, a sale on its table since: closed again under its ComId")
             << true << "uncommitted" << History::listing << false << PosPendingCloseFinding::notFound << Next::closeAgain
             << LaterSale::sameTable;
+        // Another terminal closes whole what ticket 77 then holds: the
+        // document on ticket 77 is that close's, never the partial close's.
+        // Committed, the close's own document (on a ticket of its own) is
+        // found by its sale; not committed, the ticket closed elsewhere is
+        // said and the close goes without a receipt of its own.
+        QTest::newRow("partial close, committed, the rest of its ticket closed elsewhere: its own document confirmed")
+            << false << "committed" << History::listing << false << PosPendingCloseFinding::found << Next::confirm
+            << LaterSale::ticketClosed;
+        QTest::newRow("partial close, sent, not committed, its ticket closed elsewhere: settled without a document")
+            << false << "uncommitted" << History::listing << true << PosPendingCloseFinding::closedElsewhere
+            << Next::settle << LaterSale::ticketClosed;
     }
 
     void crashAtEachPointNeverDoubles()
@@ -484,8 +518,12 @@ private Q_SLOTS:
         _hold = false;
         _issue = true;
         _history = history;
-        if (later != LaterSale::none)
+        if (later == LaterSale::otherTable || later == LaterSale::sameTable)
             _later = {_laterSameSale(later == LaterSale::otherTable ? QStringLiteral("7") : QStringLiteral("12"))};
+        if (later == LaterSale::ticketClosed) {
+            _later = {_ticketClosedElsewhere(!_documents.isEmpty())};
+            _ticketClosed = true;
+        }
         if (pastLimit)
             _pastServerLimit();
         const GlobalData session = _session();
@@ -515,6 +553,22 @@ private Q_SLOTS:
         } else {
             QVERIFY2(!said.contains(QStringLiteral("117")), qPrintable(said));
         }
+        if (finding == PosPendingCloseFinding::closedElsewhere) {
+            // The other close named, with its total; nothing offered as this close's.
+            QCOMPARE(check.closedBy.size(), 1);
+            for (const char *text : {"77", "FR A/16", "8,90"})
+                QVERIFY2(said.contains(QString::fromUtf8(text)), qPrintable(said));
+            QVERIFY(check.documents.isEmpty());
+            QVERIFY(PosPendingCloseReview::documentTicket(check).isEmpty());
+            QVERIFY(!PosPendingCloseReview::canConfirm(check));
+            QVERIFY(run(PosPendingCloseReview::confirm(check)).errorAs<PosPendingCloseRefused>());
+        } else if (later == LaterSale::ticketClosed) {
+            QVERIFY2(!said.contains(QStringLiteral("FR A/16")) && !said.contains(QStringLiteral("3,80")),
+                     qPrintable(said));
+        }
+        QCOMPARE(PosPendingCloseReview::canSettle(check), next == Next::settle);
+        if (next != Next::settle)
+            QVERIFY(run(PosPendingCloseReview::settle(check)).errorAs<PosPendingCloseRefused>());
         QCOMPARE(PosPendingCloseReview::canDiscard(check), next == Next::discard);
         QCOMPARE(PosPendingCloseReview::canRepeat(check), next == Next::repeat || next == Next::closeAgain);
         const auto closeAgain = [&]() -> std::optional<QString> {
@@ -550,6 +604,9 @@ private Q_SLOTS:
             QVERIFY(issued);
             receiptTicket = *issued;
             QVERIFY(run(PosCloseAttemptStore::confirm(session, QStringLiteral("77"))).ok());
+        } else if (next == Next::settle) {
+            QCOMPARE(check.ticketHoldsLines, std::optional<bool>(false));
+            QVERIFY(run(PosPendingCloseReview::settle(check)).ok());
         } else if (next == Next::discard) {
             QCOMPARE(check.ticketHoldsLines, std::optional<bool>(true));
             QVERIFY(run(PosPendingCloseReview::discard(check)).ok());
@@ -574,6 +631,15 @@ private Q_SLOTS:
             }
         }
         QVERIFY(run(PosPendingCloseReview::pending(session)).value->isEmpty());
+        if (next == Next::settle) {
+            // No document of the close, none made, nothing sent again, and
+            // the other close is no late document of it.
+            QVERIFY(_documents.isEmpty());
+            QCOMPARE(_closesReceived(), 1);
+            QVERIFY(receiptTicket.isEmpty());
+            QVERIFY(run(PosPendingCloseReview::lateDocuments(session)).value->isEmpty());
+            return;
+        }
 
         // Exactly one document, and its receipt from the server's data.
         QCOMPARE(_documents.size(), 1);
@@ -583,6 +649,68 @@ private Q_SLOTS:
         QVERIFY(receipt.ok());
         QVERIFY(receipt.value->has_value());
         QCOMPARE((*receipt.value)->documentNumber, std::optional<QString>(QStringLiteral("15")));
+    }
+
+    // A partial close's ticket closed by another sale, and no document of
+    // the close: it is settled without one only once the server can no
+    // longer commit it and the ticket, read on the server, no longer holds
+    // its lines. Until then it stays pending and the same request may go
+    // again; a ticket that still holds them was not closed by that
+    // document, and "not found" holds.
+    void ticketClosedElsewhereIsSettledOnlyOnceTheCloseCannotCommit_data()
+    {
+        QTest::addColumn<bool>("pastLimit");
+        QTest::addColumn<bool>("ticketRead");
+        QTest::addColumn<bool>("ticketClosed");
+        QTest::addColumn<PosPendingCloseFinding>("finding");
+        QTest::addColumn<QString>("said");
+        const auto elsewhere = PosPendingCloseFinding::closedElsewhere;
+        QTest::newRow("within the server's limit")
+            << false << true << true << elsewhere << "o servidor ainda pode concluir este fecho";
+        QTest::newRow("past the limit, the ticket not read")
+            << true << false << true << elsewhere << "não foi possível ler o talão";
+        QTest::newRow("past the limit, the ticket still holding the close's lines")
+            << true << true << false << PosPendingCloseFinding::notFound << "não mostra nenhum documento";
+    }
+
+    void ticketClosedElsewhereIsSettledOnlyOnceTheCloseCannotCommit()
+    {
+        QFETCH(bool, pastLimit);
+        QFETCH(bool, ticketRead);
+        QFETCH(bool, ticketClosed);
+        QFETCH(PosPendingCloseFinding, finding);
+        QFETCH(QString, said);
+        _issue = false;
+        _partialReply = FakeBackend::drop();
+        QVERIFY(run(PosCloseService::partialClosePOS(_session(CloseFixtures::firstSession), CloseFixtures::partialClose()))
+                    .errorAs<PosCloseUncertainException>());
+        _partialReply.reset();
+        _later = {_ticketClosedElsewhere(false)};
+        _ticketClosed = ticketClosed;
+        _openTicketsLost = !ticketRead;
+        if (pastLimit)
+            _pastServerLimit();
+
+        const GlobalData session = _session();
+        const PosPendingCloseRecord close = run(PosPendingCloseReview::pending(session)).value->value(0);
+        const PosPendingCloseCheck check = *run(PosPendingCloseReview::check(session, close)).value;
+        QCOMPARE(check.finding, finding);
+        const QString text = PosPendingCloseReview::findingText(check);
+        QVERIFY2(text.contains(said), qPrintable(text));
+        QVERIFY(!PosPendingCloseReview::canSettle(check));
+        QVERIFY(run(PosPendingCloseReview::settle(check)).errorAs<PosPendingCloseRefused>());
+        QCOMPARE(run(PosPendingCloseReview::pending(session)).value->size(), 1);
+        QCOMPARE(PosPendingCloseReview::canDiscard(check), finding == PosPendingCloseFinding::notFound);
+        QCOMPARE(PosPendingCloseReview::canRepeat(check), finding == PosPendingCloseFinding::closedElsewhere);
+        if (finding == PosPendingCloseFinding::closedElsewhere) {
+            QVERIFY2(text.contains(QStringLiteral("FR A/16")) && text.contains(QStringLiteral("8,90")),
+                     qPrintable(text));
+            QVERIFY(!PosPendingCloseReview::canConfirm(check));
+            QVERIFY(run(PosPendingCloseReview::discard(check)).errorAs<PosPendingCloseRefused>());
+        } else {
+            QVERIFY(run(PosPendingCloseReview::discard(check)).ok());
+        }
+        QCOMPARE(_closesReceived(), 1);
     }
 
     // A whole close on a device whose secure store fails (unavailable, or
@@ -822,17 +950,28 @@ private Q_SLOTS:
 
     // The reply was lost and the history holds two documents since the
     // close that may both be it: both are listed, no receipt is guessed,
-    // and the same request under its ComId tells which one it is.
+    // and the same request under its ComId tells which one it is. One may
+    // sit on the close's own ticket: the rest of it, closed on another
+    // terminal for the close's very amount.
+    void severalCandidatesAreListedAndTheRepeatTellsWhich_data()
+    {
+        QTest::addColumn<QString>("otherTicket");
+        QTest::newRow("another ticket's sale of the same amount") << "502";
+        QTest::newRow("the rest of the close's ticket closed for the same amount") << "77";
+    }
+
     void severalCandidatesAreListedAndTheRepeatTellsWhich()
     {
+        QFETCH(QString, otherTicket);
         _partialReply = FakeBackend::drop();
         QVERIFY(run(PosCloseService::partialClosePOS(_session(CloseFixtures::firstSession), CloseFixtures::partialClose()))
                     .errorAs<PosCloseUncertainException>());
         QCOMPARE(_documents.size(), 1);
         // Another terminal's sale of the same amount, a moment later.
-        Row other = _issuedDocument(QStringLiteral("502"));
+        Row other = _issuedDocument(otherTicket);
         other.insert(QStringLiteral("Numero_Documento"), QStringLiteral("16"));
         _documents.append(other);
+        _ticketClosed = otherTicket == u"77";
         _partialReply.reset();
 
         const GlobalData session = _session();
@@ -842,8 +981,9 @@ private Q_SLOTS:
         QCOMPARE(check.documents.size(), 2);
         QVERIFY(PosPendingCloseReview::documentTicket(check).isEmpty());
         const QString said = PosPendingCloseReview::findingText(check);
-        for (const char *text : {"FR A/15", "FR A/16", "talão 501", "talão 502", "5,10"})
-            QVERIFY2(said.contains(QString::fromUtf8(text)), qPrintable(said));
+        for (const QString &text : {QStringLiteral("FR A/15"), QStringLiteral("FR A/16"), QStringLiteral("talão 501"),
+                                    QStringLiteral("talão ") + otherTicket, QStringLiteral("5,10")})
+            QVERIFY2(said.contains(text), qPrintable(said));
         QVERIFY(!said.contains(QStringLiteral("dados fiscais")));
         QVERIFY(!PosPendingCloseReview::canDiscard(check));
         QVERIFY(PosPendingCloseReview::canRepeat(check));
@@ -982,7 +1122,9 @@ private Q_SLOTS:
     // Recorded at 12:30 on table 12; a document may be the close only from
     // 12:28 on, on that table (or one the row does not say), and it names
     // the close only by what the row can carry: its ComId, the close's
-    // ticket, or a source ticket that is the close's.
+    // ticket, or a source ticket that is the close's. A row on a partial
+    // close's ticket that says otherwise than the close is that ticket
+    // closed elsewhere.
     void match_data()
     {
         using Match = PosPendingCloseReview::Match;
@@ -997,8 +1139,20 @@ private Q_SLOTS:
             return document;
         };
         const char *after = "2026-03-02 12:31:00";
-        QTest::newRow("the close's own ticket")
-            << false << at(_document("77", "FT", "B", "99,00", ""), after) << Match::names;
+        QTest::newRow("the close's ticket, as the close")
+            << false << at(_document("77", "FR", "A", "5,10", "501964843"), after) << Match::names;
+        QTest::newRow("the close's ticket, saying nothing against it")
+            << false << at(_document("77", "", "", "", ""), after) << Match::names;
+        QTest::newRow("the close's ticket, another total: closed elsewhere")
+            << false << at(_document("77", "FR", "A", "8,90", ""), after, {}, "12") << Match::closedElsewhere;
+        QTest::newRow("the close's ticket, another type and series: closed elsewhere")
+            << false << at(_document("77", "FT", "B", "5,10", ""), after) << Match::closedElsewhere;
+        QTest::newRow("the close's ticket, another customer: closed elsewhere")
+            << false << at(_document("77", "FR", "A", "5,10", "123456789"), after) << Match::closedElsewhere;
+        QTest::newRow("the close's ticket, another total, carrying the close's ComId")
+            << false << at(_document("77", "FR", "A", "8,90", ""), after, Row{{"ComId", "C-1"}}) << Match::names;
+        QTest::newRow("a whole close, its own ticket, whatever it says")
+            << true << at(_document("77", "FT", "B", "99,00", ""), after) << Match::names;
         QTest::newRow("a new ticket, same type, series, total and customer")
             << false << at(_document("501", " fr ", "a", "5.10", "PT 501 964 843"), after) << Match::sameSale;
         QTest::newRow("no tax number on the history row")
@@ -1057,7 +1211,7 @@ private Q_SLOTS:
                          .lineCount = 2,
                          .whole = whole};
         QCOMPARE(PosPendingCloseReview::match(close, document), match);
-        QCOMPARE(PosPendingCloseReview::mayBe(close, document), match != Match::none);
+        QCOMPARE(PosPendingCloseReview::mayBe(close, document), match == Match::names || match == Match::sameSale);
     }
 
     // What cannot be decided is not decided; what changed meanwhile is not

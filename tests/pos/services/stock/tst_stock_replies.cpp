@@ -119,6 +119,13 @@ private Q_SLOTS:
         QTest::newRow("letters") << "abc" << "-" << "1";
         QTest::newRow("number then letters") << "2x" << "-" << "1";
         QTest::newRow("empty") << "" << "-" << "1";
+        // Whole, yet past what a qint64 holds: its digits, not an overflow.
+        QTest::newRow("1e20") << "1e20"
+                              << "1e20"
+                              << "100000000000000000000";
+        QTest::newRow("twenty-one digits") << "100000000000000000000,0"
+                                           << "100000000000000000000.0"
+                                           << "100000000000000000000";
     }
     void quantities()
     {

@@ -10,12 +10,15 @@
 #include "screens/pos/customers/pos_entity_search_controller.h"
 #include "screens/pos/customers/pos_entity_search_screen.h"
 #include "support/task_starter.h"
+#include "texts/pos_text.h"
 #include "widgets/page_stack.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QToolButton>
 
 class TestPosEntitySearchScreen : public QObject {
     Q_OBJECT
@@ -98,6 +101,44 @@ private Q_SLOTS:
         QCOMPARE(screen.card()->textField("Contribuinte")->text(), "");
         screen.formController()->close();
         QTRY_VERIFY(!screen.card());
+    }
+
+    // The field carries its label on screen and for screen readers; its
+    // clear button, offered while there is text beyond blanks, says what it
+    // does and empties the list.
+    void searchFieldLabelAndClearButton()
+    {
+        PosEntitySearchScreen screen(_session());
+        screen.resize(1000, 700);
+        screen.show();
+        const PosText text = PosText::current();
+        QLineEdit *field = screen.searchField();
+        QLabel *label = nullptr;
+        for (QLabel *each : screen.findChildren<QLabel *>())
+            label = each->buddy() == field ? each : label;
+        QVERIFY(label);
+        QVERIFY(label->isVisible());
+        QCOMPARE(label->text(), text.ui("searchEntity"));
+        QCOMPARE(field->accessibleName(), text.ui("searchEntity"));
+
+        const auto clearButton = [field, &text]() -> QToolButton * {
+            for (QToolButton *button : field->findChildren<QToolButton *>()) {
+                if (button->toolTip() == text.ui("clear"))
+                    return button;
+            }
+            return nullptr;
+        };
+        QVERIFY(clearButton());
+        QVERIFY(!clearButton()->isVisible());
+        field->setText("  ");
+        QVERIFY(!clearButton()->isVisible());
+        field->setText("Ana");
+        QTRY_VERIFY(_button(&screen, "pickEntity"));
+        QVERIFY(clearButton()->isVisible());
+        clearButton()->click();
+        QCOMPARE(field->text(), QString());
+        QVERIFY(screen.controller()->rows().isEmpty());
+        QVERIFY(!clearButton()->isVisible());
     }
 
     void pickingClosesThePageWithTheCustomer()

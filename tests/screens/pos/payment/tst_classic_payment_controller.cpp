@@ -6,6 +6,7 @@
 
 #include "platform/preference_store.h"
 #include "pos/models/global_data.h"
+#include "pos/services/customers/pos_customer_service.h"
 #include "pos/services/tickets/linha_pos_reader.h"
 #include "pos/services/tickets/pos_ticket_service.h"
 #include "screens/pos/payment/classic_payment_adjustments.h"
@@ -20,6 +21,8 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <memory>
+
+Q_DECLARE_METATYPE(RowList)
 
 using TestSupport::run;
 
@@ -75,6 +78,18 @@ QCoro::Task<std::optional<PosEntitySearchResult>> customerByTaxId(int *asked, in
     if (taxId.contains(u"501"))
         co_return PosEntitySearchResult{"42", "Loja, Lda", "PT501234560", "loja@example.pt"};
     co_return std::nullopt;
+}
+
+// The close flow's lookup on the fake back end: the first customer with the
+// number, by the point of sale's entity search.
+QCoro::Task<std::optional<PosEntitySearchResult>> customerOnTheBackend(GlobalData session, QString taxId)
+{
+    const RowList rows = co_await PosCustomerService::customersWithTaxId(session, QStringLiteral("PT"), taxId);
+    if (rows.isEmpty())
+        co_return std::nullopt;
+    const Row &row = rows.first();
+    co_return PosEntitySearchResult{row.value(u"Entidade"), row.value(u"Nome"), row.value(u"Contribuinte"),
+                                    row.value(u"Email")};
 }
 
 // Joins on the fake back end, then reads the ticket back (or gives a
@@ -664,6 +679,57 @@ private Q_SLOTS:
         QVERIFY(!controller->customer().record());
         QVERIFY(!controller->customer().validating());
         QCOMPARE(asked, 2);
+    }
+
+    // The user types the name while the tax number is looked up: a lookup
+    // that finds nobody keeps it, one that finds the customer fills only
+    // what the user left alone.
+    void typingDuringALookupIsKept_data()
+    {
+        QTest::addColumn<RowList>("found");
+        QTest::addColumn<QString>("email");
+        QTest::addColumn<QString>("customerCode");
+        QTest::newRow("nobody") << RowList() << QString() << QString();
+        QTest::newRow("a customer") << RowList{{{"Entidade", "C9"},
+                                                {"Nome", "Cliente Registado, Lda"},
+                                                {"Contribuinte", "505678900"},
+                                                {"Email", "geral@cliente.pt"}}}
+                                    << "geral@cliente.pt"
+                                    << "C9";
+    }
+
+    void typingDuringALookupIsKept()
+    {
+        QFETCH(RowList, found);
+        QFETCH(QString, email);
+        QFETCH(QString, customerCode);
+        ClassicPaymentInput in = _input();
+        in.findCustomerByTaxId = [session = _session()](QString taxId) {
+            return customerOnTheBackend(session, std::move(taxId));
+        };
+        auto controller = _open(in);
+        ClassicPaymentCustomer &customer = controller->customer();
+        int lookups = 0;
+        _backend->setMobResponder(QStringLiteral("ReadEntity"), [&](const FakeBackend::Request &) {
+            // The lookup has gone out; the user is typing meanwhile.
+            ++lookups;
+            customer.setNameText(QStringLiteral("Joao "));
+            customer.setNameText(QStringLiteral("Joao Cliente"));
+            return FakeBackend::okMobRows(found);
+        });
+        customer.editTaxId(QStringLiteral("505678900"));
+        QSignalSpy notices(controller.get(), &ClassicPaymentController::notice);
+        QCOMPARE(run(customer.validateCustomerVat()).value, std::optional<bool>(true));
+        QCOMPARE(lookups, 1);
+        QCOMPARE(customer.nameText(), QStringLiteral("Joao Cliente"));
+        QCOMPARE(customer.emailText(), email);
+        QCOMPARE(notices.size(), found.isEmpty() ? 1 : 0);
+
+        const auto request = _finish(*controller);
+        QVERIFY(request);
+        QCOMPARE(request->customerName, QStringLiteral("Joao Cliente"));
+        QCOMPARE(request->taxId, QStringLiteral("505678900"));
+        QCOMPARE(request->customerCode, customerCode);
     }
 
     void series_data()

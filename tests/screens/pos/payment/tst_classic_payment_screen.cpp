@@ -189,6 +189,40 @@ private Q_SLOTS:
         QCOMPARE(answer->value->paymentType, QStringLiteral("V"));
     }
 
+    // A part row: the method's code in bold in a narrow column, its label,
+    // and the amount in bold with a comma and the euro sign; a tap on the
+    // row takes the part away.
+    void partRowsShowCodeLabelAndAmount()
+    {
+        auto answer = std::make_shared<Answer<ClassicPaymentRequest>>();
+        ClassicPaymentScreen *screen = _openPayment(answer);
+        QTest::mouseClick(buttonWithText(screen, ui("visa")), Qt::LeftButton);
+        QTRY_VERIFY(!screen->controller()->document().loadingSeries());
+        for (const char *key : {"5", ",", "5"})
+            QTest::mouseClick(buttonWithText(screen, QString::fromLatin1(key)), Qt::LeftButton);
+        QTest::mouseClick(buttonWithText(screen, ui("insertClose")), Qt::LeftButton);
+        QTRY_VERIFY(screen->control("payment-part-0"));
+        QWidget *row = screen->control("payment-part-0");
+        const QList<QLabel *> cells = row->findChildren<QLabel *>();
+        QCOMPARE(cells.size(), 3);
+        QCOMPARE(cells.at(0)->text(), QStringLiteral("V"));
+        QCOMPARE(cells.at(1)->text(), ui("visa"));
+        QCOMPARE(cells.at(2)->text(), QStringLiteral("5,50 €"));
+        QVERIFY(cells.at(0)->font().bold());
+        QVERIFY(!cells.at(1)->font().bold());
+        QVERIFY(cells.at(2)->font().bold());
+        // Side by side once laid out: the code, then the label, then the amount.
+        QTRY_VERIFY(cells.at(0)->geometry().right() < cells.at(1)->geometry().left()
+                    && cells.at(1)->geometry().right() < cells.at(2)->geometry().left());
+        QVERIFY(cells.at(0)->width() < cells.at(1)->width());
+
+        QTest::mouseClick(row->findChildren<QLabel *>().at(1), Qt::LeftButton);
+        QTRY_VERIFY(screen->controller()->paymentParts().isEmpty());
+        QTRY_VERIFY(!screen->control("payment-part-0"));
+        QTest::mouseClick(buttonWithText(screen, ui("back")), Qt::LeftButton);
+        QTRY_VERIFY(answer->done);
+    }
+
     // A ticket with a 10 % discount: the summary shows "Descontos" without a
     // value, the payable total, and no line rows under the column header;
     // "Falta" is the whole total until an amount is typed, and stays

@@ -16,6 +16,7 @@
 #include "pos/models/classic_keypad.h"
 #include "pos/services/close/pos_close_attempt_store.h"
 #include "pos/services/close/pos_close_journal.h"
+#include "pos/services/close/pos_pending_close_review.h"
 #include "screens/pos/payment/classic_payment_document.h"
 #include "screens/pos/preview/pos_invoice_preview_controller.h"
 #include "screens/pos/sales/classic_workspace.h"
@@ -109,6 +110,16 @@ ClassicPaymentRequest _request(const ClassicPaymentInput &input, const QString &
                                  .amount = MoneyText::formatCentsWithPoint(input.totalCents)};
 }
 
+// A partial close of one of the two of the first line.
+ClassicPaymentRequest _oneOfTheFirstLine(const ClassicPaymentInput &input)
+{
+    const PosPartialCloseLine line = PosPartialCloseLine::fromLinha(input.lines.front(), 1);
+    ClassicPaymentRequest request = _request(input);
+    request.partialLines = {line};
+    request.amount = MoneyText::formatCentsWithPoint(line.selectedTotalCents());
+    return request;
+}
+
 // Taps: two of the first article of the layout, one of the second.
 bool _sell(ClassicWorkspace &workspace)
 {
@@ -121,6 +132,22 @@ bool _sell(ClassicWorkspace &workspace)
     if (!workspace.insert(workspace.articles().at(1), &keypad, {}))
         return false;
     return ClassicWorkspaceTest::settle(workspace);
+}
+
+// On the restaurant's table: a sale, then a partial close of one of its
+// first line whose reply is lost, so that the close is left pending. The
+// ticket; empty when a step went otherwise.
+QString _partialCloseLeftPending(ClassicWorkspace &workspace, const std::shared_ptr<ClosePages> &pages)
+{
+    pages->answer = _oneOfTheFirstLine;
+    workspace.setPages(pages);
+    if (!TestSupport::run(workspace.start()).ok() || !_sell(workspace))
+        return {};
+    const QString ticket = workspace.talao();
+    if (!TestSupport::run(workspace.action(QStringLiteral("Fechar"), nullptr, {})).ok()
+        || workspace.status() != std::optional<QString>(PosCloseUncertainException::text()))
+        return {};
+    return ticket;
 }
 
 QStringList _actions(const FakeBackend &backend)
@@ -318,14 +345,7 @@ private Q_SLOTS:
         });
         ClassicWorkspace workspace(shop.session(), PosTerminal::restaurante);
         auto pages = std::make_shared<ClosePages>();
-        pages->answer = [](const ClassicPaymentInput &input) {
-            // One of the two of the first line.
-            const PosPartialCloseLine line = PosPartialCloseLine::fromLinha(input.lines.front(), 1);
-            ClassicPaymentRequest request = _request(input);
-            request.partialLines = {line};
-            request.amount = MoneyText::formatCentsWithPoint(line.selectedTotalCents());
-            return request;
-        };
+        pages->answer = _oneOfTheFirstLine;
         workspace.setPages(pages);
         QVERIFY(TestSupport::run(workspace.start()).ok());
         QVERIFY(_sell(workspace));
@@ -371,20 +391,8 @@ private Q_SLOTS:
         });
         ClassicWorkspace workspace(shop.session(), PosTerminal::restaurante);
         auto pages = std::make_shared<ClosePages>();
-        pages->answer = [](const ClassicPaymentInput &input) {
-            const PosPartialCloseLine line = PosPartialCloseLine::fromLinha(input.lines.front(), 1);
-            ClassicPaymentRequest request = _request(input);
-            request.partialLines = {line};
-            request.amount = MoneyText::formatCentsWithPoint(line.selectedTotalCents());
-            return request;
-        };
-        workspace.setPages(pages);
-        QVERIFY(TestSupport::run(workspace.start()).ok());
-        QVERIFY(_sell(workspace));
-        const QString ticket = workspace.talao();
-
-        QVERIFY(TestSupport::run(workspace.action(QStringLiteral("Fechar"), nullptr, {})).ok());
-        QCOMPARE(workspace.status(), std::optional<QString>(PosCloseUncertainException::text()));
+        const QString ticket = _partialCloseLeftPending(workspace, pages);
+        QVERIFY(!ticket.isEmpty());
         QCOMPARE(pages->asked.size(), 1);
         QVERIFY(pages->asked.front().contains(QStringLiteral("Confirmar")));
         QVERIFY(pages->asked.front().contains(ticket));
@@ -407,6 +415,71 @@ private Q_SLOTS:
         QCOMPARE(shop.sent(QStringLiteral("POS.PartialClose")), 1);
         QCOMPARE(again.talao(), ticket);
         QCOMPARE(again.linhas().size(), 2);
+    }
+
+    // A partial close left pending (committed or not) whose ticket another
+    // terminal then closes whole: the document on the ticket is that
+    // close's, never offered as the partial close's. Committed, the next
+    // start confirms the partial close's own document and its receipt;
+    // not, once the server's limit has passed it names the other document
+    // and settles the close without a receipt.
+    void partialCloseWhoseTicketWasClosedElsewhere_data()
+    {
+        QTest::addColumn<bool>("committed");
+        QTest::newRow("committed: its own document") << true;
+        QTest::newRow("not committed: settled without a document") << false;
+    }
+
+    void partialCloseWhoseTicketWasClosedElsewhere()
+    {
+        QFETCH(bool, committed);
+        DemoShop shop;
+        // A sale of an hour before on table 5: the history reaches back past the close.
+        shop.pos->setClock([] { return QDateTime::currentDateTime().addSecs(-3600); });
+        QVERIFY(shop.pos->insert(QStringLiteral("I"), QStringLiteral("5"), shop.pos->articles().front().reference, 1, {}, {})
+                    .isEmpty());
+        QVERIFY(shop.pos->closeTicket(shop.pos->openTicket(QStringLiteral("5"))->number, {}).error.isEmpty());
+        shop.pos->setClock([] { return QDateTime::currentDateTime(); });
+        shop.wrap(QStringLiteral("POS.PartialClose"), [committed](const auto &request, const auto &demo) {
+            if (committed)
+                demo(request);
+            return FakeBackend::drop();
+        });
+        ClassicWorkspace workspace(shop.session(), PosTerminal::restaurante);
+        const QString ticket = _partialCloseLeftPending(workspace, std::make_shared<ClosePages>());
+        QVERIFY(!ticket.isEmpty());
+        QCOMPARE(shop.pos->documents().size(), committed ? 2 : 1);
+
+        // Another terminal closes what the ticket holds, whole.
+        const DemoPos::CloseResult other = shop.pos->closeTicket(ticket, {});
+        QVERIFY2(other.error.isEmpty(), qPrintable(other.error));
+        const QString otherNumber = other.document->series + u'/' + other.document->number;
+        const QString otherTotal = MoneyText::formatCents(other.document->totalCents());
+        auto preferences = std::make_shared<MemoryPreferenceStore>();
+        preferences->values.insert(PosPendingCloseReview::serverCloseLimitKey, QStringLiteral("0"));
+        PreferenceStore::setInstance(preferences);
+
+        ClassicWorkspace again(shop.session(), PosTerminal::restaurante);
+        auto later = std::make_shared<ClosePages>();
+        later->agree = true;
+        again.setPages(later);
+        QVERIFY(TestSupport::run(again.start()).ok());
+        QVERIFY2(later->asked.size() == 2, qPrintable(later->asked.join(u"\n---\n"))); // the finding, then the warning
+        const QString said = later->asked.front();
+        QVERIFY2(said.contains(committed ? QStringLiteral("Confirmar") : QStringLiteral("Resolver sem documento")),
+                 qPrintable(said));
+        QCOMPARE(said.contains(otherNumber), !committed);
+        QCOMPARE(said.contains(otherTotal), !committed);
+        QVERIFY(TestSupport::run(PosCloseAttemptStore::pendingCloses()).value->isEmpty());
+        QCOMPARE(shop.sent(QStringLiteral("POS.PartialClose")), 1);
+        QCOMPARE(shop.pos->documents().size(), committed ? 3 : 2);
+        QCOMPARE(later->receipts.size(), committed ? 1 : 0);
+        if (committed) {
+            const DemoPos::Document &own = shop.pos->documents().at(1);
+            QVERIFY2(said.contains(own.series + u'/' + own.number), qPrintable(said));
+            QCOMPARE(later->receipts.front().items.size(), 1);
+            QCOMPARE(later->receipts.front().documentNumber, std::optional<QString>(own.number));
+        }
     }
 
     // A close journal that does not read may hold a close: the sales
@@ -452,13 +525,7 @@ private Q_SLOTS:
         });
         ClassicWorkspace workspace(shop.session(), PosTerminal::restaurante);
         auto pages = std::make_shared<ClosePages>();
-        pages->answer = [](const ClassicPaymentInput &input) {
-            const PosPartialCloseLine line = PosPartialCloseLine::fromLinha(input.lines.front(), 1);
-            ClassicPaymentRequest request = _request(input);
-            request.partialLines = {line};
-            request.amount = MoneyText::formatCentsWithPoint(line.selectedTotalCents());
-            return request;
-        };
+        pages->answer = _oneOfTheFirstLine;
         workspace.setPages(pages);
         QVERIFY(TestSupport::run(workspace.start()).ok());
         QVERIFY(_sell(workspace));

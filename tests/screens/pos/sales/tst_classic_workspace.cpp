@@ -12,10 +12,13 @@
 #include "screens/pos/sales/classic_workspace_pages.h"
 #include "services/settings/config_service.h"
 #include "support/task_starter.h"
+#include "texts/bv_translations.h"
 #include "texts/ferv_text.h"
 #include "texts/pos_locale_controller.h"
+#include "texts/pos_translation_assets.h"
 
 #include <QElapsedTimer>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 #include <memory>
@@ -259,22 +262,45 @@ private Q_SLOTS:
         QCOMPARE(shop.tableReads(QStringLiteral("5")), readsBefore + 1);
     }
 
+    // The user reads why a line did not go, in the interface language: a
+    // line sent without an answer must not simply be tapped again.
     void failedInsertionIsSaidAndTheNextStillGoes_data()
     {
         QTest::addColumn<FakeBackend::Reply>("reply");
-        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("said");
+        const FakeBackend::Reply refused = FakeBackend::ok(
+            FakeBackend::envelope(QStringLiteral("<MobResponse><Status>ERROR</Status></MobResponse>")));
         QTest::newRow("fault") << FakeBackend::status(500, FakeBackend::fault(QStringLiteral("Erro interno")))
-                               << ClassicPosRepository::unconfirmedMessage();
-        QTest::newRow("no reply") << FakeBackend::drop() << ClassicPosRepository::unconfirmedMessage();
-        QTest::newRow("refused") << FakeBackend::ok(
-            FakeBackend::envelope(QStringLiteral("<MobResponse><Status>ERROR</Status></MobResponse>")))
-                                 << ClassicPosRepository::writeRefusedMessage();
+                               << "pt-PT"
+                               << "O Vuda_Dur devolveu um erro.";
+        QTest::newRow("no reply") << FakeBackend::drop() << "pt-PT"
+                                  << "Sem confirmação do Vuda_Dur. Atualize o talão antes de repetir.";
+        QTest::newRow("refused") << refused << "pt-PT"
+                                 << "O Vuda_Dur recusou a operação.";
+        QTest::newRow("web page") << FakeBackend::ok("<html><body>Em manutenção</body></html>") << "pt-PT"
+                                  << "A resposta do Vuda_Dur não é legível e não confirma a operação. "
+                                     "Atualize o talão antes de repetir.";
+        QTest::newRow("no reply, in English")
+            << FakeBackend::drop() << "en"
+            << "No confirmation from Vuda_Dur. Refresh the ticket before trying again.";
+        QTest::newRow("refused, in English") << refused << "en"
+                                             << "Vuda_Dur refused the operation.";
     }
 
     void failedInsertionIsSaidAndTheNextStillGoes()
     {
         QFETCH(FakeBackend::Reply, reply);
-        QFETCH(QString, message);
+        QFETCH(QString, language);
+        QFETCH(QString, said);
+        QVERIFY(TestSupport::run(BvTranslations::load()).ok());
+        QVERIFY(TestSupport::run(PosTranslationAssets::load()).ok());
+        PosLocaleController::useConfiguredCode(language);
+        const auto unload = qScopeGuard([] {
+            BvTranslations::clear();
+            PosTranslationAssets::clear();
+            PosLocaleController::followDevice();
+        });
         Shop shop;
         const FakeBackend::Reply okReply = FakeBackend::ok(FakeBackend::mobRows({{{"Status", "OK"}}}));
         shop.insertReplies = {okReply, reply, okReply};
@@ -288,8 +314,7 @@ private Q_SLOTS:
         QVERIFY(_settle(workspace));
         QCOMPARE(shop.inserted, (QStringList{"I:A:1:0:0", "I:B:1:0:0", "I:C:1:0:0"}));
         QCOMPARE(notices.size(), 1);
-        const QString said = workspace.text().message(message);
-        QCOMPARE(notices.front().front().toString(), FervText::tr(said));
+        QCOMPARE(notices.front().front().toString(), said);
         QCOMPARE(workspace.status(), std::optional<QString>(said));
         QCOMPARE(shop.tableReads(QStringLiteral("0")), readsBefore + 1);
     }

@@ -1,6 +1,7 @@
 #include "screens/pos/shared/classic_brand_header.h"
 #include "screens/pos/shared/classic_button.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QImage>
 #include <QSignalSpy>
@@ -57,6 +58,23 @@ private Q_SLOTS:
         kestrow.render(&image);
         const QColor mark = image.pixelColor(22, 35);
         QVERIFY2(mark.red() > 150 && mark.blue() < 100, qPrintable(mark.name())); // the logo's rust disc
+    }
+
+    // On screen, yet nothing a screen reader reads.
+    void brandHeaderIsHiddenFromScreenReaders()
+    {
+        QWidget screen;
+        auto *header = new ClassicBrandHeader(ClassicBrand::tallowen, &screen);
+        header->resize(255, 70);
+        screen.show();
+        QVERIFY(header->isVisible());
+        QAccessibleInterface *read = QAccessible::queryAccessibleInterface(header);
+        QVERIFY(read);
+        QVERIFY(read->state().invisible);
+        QVERIFY(!read->state().focusable);
+        QCOMPARE(read->role(), QAccessible::NoRole);
+        QVERIFY(read->text(QAccessible::Name).isEmpty());
+        QVERIFY(read->text(QAccessible::Description).isEmpty());
     }
 };
 

@@ -4,6 +4,7 @@
 #include "fake_backend.h"
 
 #include "platform/preference_store.h"
+#include "platform/speech_recognizer.h"
 #include "pos/models/global_data.h"
 #include "screens/pos/host/pos_terminal_screens.h"
 #include "screens/pos/stock/pos_stock_screen.h"
@@ -12,6 +13,7 @@
 #include "widgets/page_stack.h"
 
 #include <QComboBox>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -19,6 +21,16 @@
 #include <QToolButton>
 
 namespace {
+
+QImage _drawn(const QIcon &icon, int size = 24)
+{
+    return icon.pixmap(size, size).toImage();
+}
+
+QImage _drawn(const char *name, int size = 24)
+{
+    return _drawn(QIcon(QStringLiteral(":/assets/icons/%1.svg").arg(QString::fromLatin1(name))), size);
+}
 
 template<typename T> T *_named(QWidget *screen, const QString &name)
 {
@@ -105,6 +117,31 @@ private Q_SLOTS:
         PosStockScreen single(_session("1"), {});
         single.show();
         QVERIFY(!_named<QComboBox>(&single, "stockCompany")->isVisible());
+    }
+
+    // The voice box: a microphone beside its title and on the speak button,
+    // which shows a stop symbol while the device listens.
+    void voiceButtonIsAMicrophone()
+    {
+        auto recognizer = std::make_shared<InMemorySpeechRecognizer>();
+        SpeechRecognizer::setInstance(recognizer);
+        PosStockScreen screen(_session("1"), {});
+        screen.show();
+        QWidget *box = _named<QWidget>(&screen, "stockVoice");
+        bool titled = false;
+        for (const QLabel *label : box->findChildren<QLabel *>())
+            titled = titled || (!label->pixmap().isNull() && label->pixmap().toImage() == _drawn("microphone", 20));
+        QVERIFY(titled);
+        auto *speak = _named<QToolButton>(&screen, "stockSpeak");
+        QCOMPARE(_drawn(speak->icon()), _drawn("microphone"));
+        QCOMPARE(speak->toolTip(), PosText::current().ui("speak"));
+        speak->click();
+        QVERIFY(recognizer->isListening());
+        QCOMPARE(_drawn(speak->icon()), _drawn("stop"));
+        QCOMPARE(speak->toolTip(), PosText::current().ui("stop"));
+        speak->click();
+        QCOMPARE(_drawn(speak->icon()), _drawn("microphone"));
+        SpeechRecognizer::setInstance(nullptr);
     }
 
     // The supplier button opens the search page; a picked supplier fills

@@ -7,6 +7,7 @@
 
 #include "models/api_configuration.h"
 #include "models/app_config.h"
+#include "pos/services/vendedor/vendedor_replies.h"
 #include "services/client/soap_transport.h"
 #include "services/settings/config_service.h"
 #include "screens/pos/vendedor/pos_vendedor_controller.h"
@@ -57,6 +58,24 @@ private Q_SLOTS:
         QCOMPARE(messages.first().first().toString(), _ui("country") + ": 3");
         run(controller->form().loadLookups());
         QCOMPARE(controller->state().countries.size(), 3);
+    }
+
+    // A customer of another country chosen before any refresh: its country
+    // shows by its name from the list read at start, not as a blank field;
+    // a new customer is back to the company's own.
+    void aChosenCustomersCountryShowsByItsName()
+    {
+        _backend->setMobReply("ReadCountry", _rows({{{"Pais", "ES"}, {"Descricao", "Espanha"}},
+                                                    {{"Pais", "PT"}, {"Descricao", "Portugal"}}}));
+        _backend->setMobReply("ReadEntity", _rows({{{"Entidade", "9"}, {"Nome", "Norte"}, {"Pais", "ES"}}}));
+        auto controller = _controller();
+        run(controller->form().loadLookups());
+        run(controller->search().selectClient({.code = "9", .name = "Norte"}));
+        QCOMPARE(controller->state().country, "ES");
+        QCOMPARE(VendedorReplies::offered(controller->state().countries), (QList<VendedorLookup>{{"ES", "Espanha"}}));
+        QCOMPARE(_backend->mobRequests("ReadCountry").size(), 1);
+        controller->form().newClient();
+        QCOMPARE(VendedorReplies::offered(controller->state().countries), (QList<VendedorLookup>{{"PT", "Portugal"}}));
     }
 
     void lookupsAskInTheConfiguredLanguage()

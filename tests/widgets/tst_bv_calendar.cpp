@@ -1,0 +1,84 @@
+// The date pickers' calendar: month and weekday names in the interface
+// language, the locale's where Qt has labels of its own for it and the
+// catalogues' where it has none.
+#include "support/json_support.h"
+#include "texts/bv_translations.h"
+#include "texts/pos_locale_controller.h"
+#include "widgets/bv_calendar.h"
+#include "widgets/calendar_names.h"
+
+#include <QCalendarWidget>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+class TestBvCalendar : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        BvTranslations::loadFromJson(JsonSupport::readFile(QStringLiteral(":/assets/bv_translations.json")), "[]");
+    }
+
+    void cleanup() { PosLocaleController::followDevice(); }
+
+    void cleanupTestCase() { BvTranslations::clear(); }
+
+    // Whether Qt has labels of its own decides whose names are shown.
+    void namesBySource()
+    {
+        QTemporaryDir qtFolder;
+        QVERIFY(qtFolder.isValid());
+        PosLocaleController::useConfiguredCode(QStringLiteral("ga"));
+        const CalendarNames irish = CalendarNames::current(qtFolder.path());
+        QVERIFY(irish.ours());
+        QCOMPARE(irish.month(3), QStringLiteral("Márta"));
+        QCOMPARE(irish.weekday(4), QStringLiteral("Déardaoin"));
+        QCOMPARE(irish.weekdayHead(7), QStringLiteral("D"));
+
+        QFile french(QDir(qtFolder.path()).filePath(QStringLiteral("qtbase_fr.qm")));
+        QVERIFY(french.open(QIODevice::WriteOnly));
+        french.close();
+        PosLocaleController::useConfiguredCode(QStringLiteral("fr"));
+        const CalendarNames qts = CalendarNames::current(qtFolder.path());
+        QVERIFY(!qts.ours());
+        const QLocale locale(QLocale::French, QLocale::France);
+        QCOMPARE(qts.month(3), locale.standaloneMonthName(3));
+        QCOMPARE(qts.weekdayHead(1), locale.standaloneDayName(1, QLocale::ShortFormat));
+    }
+
+    // A language Qt lacks: the bar and the heads take the catalogue's names,
+    // and follow a change of language.
+    void calendarShowsTheNames()
+    {
+        PosLocaleController::useConfiguredCode(QStringLiteral("eu"));
+        BvCalendar calendar;
+        calendar.setDateRange(QDate(1900, 1, 1), QDate(2200, 1, 1));
+        calendar.setSelectedDate(QDate(2025, 3, 5));
+        calendar.show();
+        const CalendarNames names = CalendarNames::current();
+        QVERIFY(names.ours());
+        QCOMPARE(calendar.monthText(), QStringLiteral("martxoa"));
+        QStringList heads;
+        const int first = int(calendar.grid()->firstDayOfWeek());
+        for (int column = 0; column < 7; ++column)
+            heads.append(names.weekdayHead((first - 1 + column) % 7 + 1));
+        QCOMPARE(calendar.weekdayHeads(), heads);
+        QVERIFY(calendar.weekdayHeads().contains(QStringLiteral("l"))); // larunbata
+
+        calendar.findChild<QToolButton *>(QStringLiteral("nextMonth"))->click();
+        QCOMPARE(calendar.monthText(), QStringLiteral("apirila"));
+
+        PosLocaleController::useConfiguredCode(QStringLiteral("gl"));
+        QCOMPARE(calendar.monthText(), QStringLiteral("abril"));
+        calendar.findChild<QToolButton *>(QStringLiteral("previousMonth"))->click();
+        QCOMPARE(calendar.monthText(), QStringLiteral("marzo"));
+        QCOMPARE(calendar.grid()->monthShown(), 3);
+    }
+};
+
+QTEST_MAIN(TestBvCalendar)
+#include "tst_bv_calendar.moc"
