@@ -262,7 +262,7 @@ QCoro::Task<> SupplierImport::resolve()
         const Row vatFields{
             {QStringLiteral("Entidade"), supplierCode},
             {QStringLiteral("Percentagem"), numberText(number(line.value(QStringLiteral("iva_percentagem"))))}};
-        const RowList vat = co_await call(QStringLiteral("Vat"), vatFields);
+        const RowList vat = co_await callReadOnly(QStringLiteral("Vat"), vatFields);
         if (!vat.isEmpty())
             vatCodes.insert(index, text(vat.first(), {QStringLiteral("Codigo_Iva_Empresa")}));
         if (!internal.isEmpty())
@@ -299,7 +299,7 @@ QCoro::Task<> SupplierImport::classify(int line)
     auto keep = shared_from_this();
     const Row classifyFields{{QStringLiteral("Entidade"), supplierCode},
                              {QStringLiteral("Referencia"), internalReferences.value(line)}};
-    const RowList rows = co_await call(QStringLiteral("Classify"), classifyFields);
+    const RowList rows = co_await callReadOnly(QStringLiteral("Classify"), classifyFields);
     if (rows.isEmpty() || line < 0 || line >= lines.size())
         co_return;
     QJsonObject &target = lines[line];
