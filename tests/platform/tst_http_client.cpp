@@ -54,16 +54,29 @@ private Q_SLOTS:
     }
 
     // A read, as its caller says, changes nothing: dropped before any
-    // answer, it goes again and is answered.
-    void aDroppedReadGoesAgain()
+    // answer, it goes once more and is answered; dropped again, it fails
+    // rather than go on being sent (Qt alone would try it several times).
+    void aDroppedReadGoesOnceMore_data()
     {
-        _backend->enqueuePost({}, FakeBackend::drop());
+        QTest::addColumn<int>("drops");
+        QTest::addColumn<Failure>("failure");
+        QTest::newRow("dropped once") << 1 << Failure::None;
+        QTest::newRow("dropped every time") << 3 << Failure::Connection;
+    }
+
+    void aDroppedReadGoesOnceMore()
+    {
+        QFETCH(int, drops);
+        QFETCH(Failure, failure);
+        for (int i = 0; i < drops; ++i)
+            _backend->enqueuePost({}, FakeBackend::drop());
         _backend->setDefaultReply(FakeBackend::ok("<r/>"));
         HttpClient client;
         const auto outcome = run(
             client.post(_backend->url(), "<a/>", {{"Content-Type", "text/xml"}}, 60s, {}, HttpClient::PostKind::read));
-        QCOMPARE(outcome.value->failure, Failure::None);
-        QCOMPARE(outcome.value->body, QByteArray("<r/>"));
+        QCOMPARE(outcome.value->failure, failure);
+        if (failure == Failure::None)
+            QCOMPARE(outcome.value->body, QByteArray("<r/>"));
         QCOMPARE(_backend->requests().size(), 2);
     }
 

@@ -38,14 +38,16 @@ template<typename Exchange> void _abortOnNextTurn(RequestAbort &abort, Exchange 
     });
 }
 
-// The body of one write, readable once. QNetworkAccessManager sends a
-// request again when its connection closes before any answer, unless the
-// body cannot be read again: then it fails the request. A write is never
-// repeated behind the caller's back (a sale could be closed twice); a read
-// goes as a plain buffer, which the manager may send once more.
-class SinglePassBody : public QIODevice {
+// The body of one post, readable as many times as it may be sent.
+// QNetworkAccessManager sends a request again, more than once, when its
+// connection closes before any answer, unless the body cannot be read
+// again: then it fails the request. A write goes once, never repeated
+// behind the caller's back (a sale could be closed twice); a read may go
+// once more, and no further.
+class BoundedBody : public QIODevice {
 public:
-    SinglePassBody(QByteArray data, QObject *parent) : QIODevice(parent), _data(std::move(data))
+    BoundedBody(QByteArray data, int sends, QObject *parent)
+        : QIODevice(parent), _data(std::move(data)), _sendsLeft(sends)
     {
         open(QIODevice::ReadOnly | QIODevice::Unbuffered);
     }
@@ -56,8 +58,17 @@ public:
     bool reset() override { return seek(0); }
     bool seek(qint64 position) override
     {
-        if (position != _offset && (_started || position < 0 || position > _data.size()))
-            return false;
+        if (position != _offset) {
+            if (position < 0 || position > _data.size())
+                return false;
+            if (_started) {
+                // Back to the start of a body already sent: a send again.
+                if (position != 0 || _sendsLeft <= 1)
+                    return false;
+                --_sendsLeft;
+                _started = false;
+            }
+        }
         _offset = position;
         return QIODevice::seek(position);
     }
@@ -78,6 +89,7 @@ protected:
 private:
     QByteArray _data;
     qint64 _offset = 0;
+    int _sendsLeft;
     bool _started = false;
 };
 
@@ -205,14 +217,9 @@ QCoro::Task<HttpClient::Response> QtHttpTransport::post(QUrl url, QByteArray bod
     QNetworkRequest request = _request(url, headers, QNetworkRequest::ManualRedirectPolicy);
     request.setHeader(QNetworkRequest::ContentLengthHeader, body.size());
 
-    QNetworkReply *reply = nullptr;
-    if (kind == HttpClient::PostKind::read) {
-        reply = _manager->post(request, body);
-    } else {
-        auto *upload = new SinglePassBody(std::move(body), nullptr);
-        reply = _manager->post(request, upload);
-        upload->setParent(reply);
-    }
+    auto *upload = new BoundedBody(std::move(body), kind == HttpClient::PostKind::read ? 2 : 1, nullptr);
+    QNetworkReply *reply = _manager->post(request, upload);
+    upload->setParent(reply);
     Response answered = co_await _finish(reply, limit, replyLimit, std::move(abort));
     co_return answered;
 }

@@ -76,6 +76,7 @@ QCoro::Task<> WorkspaceSupplierImport::_run()
     const std::shared_ptr<BrevantService> service = _workspace.service();
     BrevantExecuteOptions options;
     options.fields.insert(QStringLiteral("Operation"), QStringLiteral("Available"));
+    options.readOnly = true;
     const RowList rows =
         co_await whileAlive(this, service->execute(_workspace.session(), SupplierImport::action, std::move(options)));
     if (!_workspace.supplierDocuments())

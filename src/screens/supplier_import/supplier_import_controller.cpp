@@ -171,7 +171,7 @@ QCoro::Task<RowList> SupplierImportController::searchArticles(QString text)
                      {QStringLiteral("Pesquisa"), text},
                      {QStringLiteral("Referencia"), text},
                      {QStringLiteral("Descricao"), text}};
-    RowList rows = co_await model->call(QStringLiteral("SearchCatalog"), fields);
+    RowList rows = co_await model->callReadOnly(QStringLiteral("SearchCatalog"), fields);
     co_return rows;
 }
 

@@ -11,7 +11,7 @@ QCoro::Task<RowList> AgendaService::lookups() const
 {
     // Copied before the first suspension: the service may go meanwhile.
     const std::shared_ptr<BrevantService> client = _client;
-    RowList rows = co_await client->execute(_session, QStringLiteral("Agenda.Lookup"));
+    RowList rows = co_await client->execute(_session, QStringLiteral("Agenda.Lookup"), {.readOnly = true});
     co_return rows;
 }
 
@@ -21,6 +21,7 @@ QCoro::Task<RowList> AgendaService::bookings(AgendaQuery query) const
     options.fields = Row{{"Data_Inicio", query.from},      {"Data_Fim", query.to},
                          {"Estado", query.state},          {"Posicao", query.position},
                          {"Atendente", query.attendant}, {"Pesquisa", query.search.trimmed()}};
+    options.readOnly = true;
     const std::shared_ptr<BrevantService> client = _client;
     RowList rows = co_await client->execute(_session, QStringLiteral("Agenda.Query"), options);
     co_return rows;
@@ -30,6 +31,7 @@ QCoro::Task<std::optional<Row>> AgendaService::booking(QString number) const
 {
     BrevantExecuteOptions options;
     options.query = number;
+    options.readOnly = true;
     const std::shared_ptr<BrevantService> client = _client;
     const RowList rows = co_await client->execute(_session, QStringLiteral("Agenda.Read"), options);
     if (rows.isEmpty())

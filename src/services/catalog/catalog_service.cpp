@@ -84,9 +84,9 @@ CatalogService::CatalogService(std::shared_ptr<BrevantService> client, BrevantSe
     : _requests(std::move(client), std::move(session))
 { }
 
-QCoro::Task<RowList> CatalogService::_execute(QString action, QString query, Row fields) const
+QCoro::Task<RowList> CatalogService::_read(QString action, QString query, Row fields) const
 {
-    return _requests.execute(std::move(action), std::move(fields), std::move(query));
+    return _requests.read(std::move(action), std::move(fields), std::move(query));
 }
 
 QCoro::Task<RowList> CatalogService::_query(QString action, QString search) const
@@ -98,7 +98,7 @@ QCoro::Task<std::optional<Row>> CatalogService::readArticle(QString reference) c
 {
     // Named first: gcc keeps no braced list across a suspension.
     const Row fields{{QStringLiteral("Referencia"), reference}};
-    const RowList rows = co_await _execute(QStringLiteral("Catalog.Read"), reference, fields);
+    const RowList rows = co_await _read(QStringLiteral("Catalog.Read"), reference, fields);
     const auto found = std::find_if(rows.cbegin(), rows.cend(),
                                     [&reference](const Row &row) { return row.value(u"Referencia") == reference; });
     co_return found == rows.cend() ? std::nullopt : std::optional<Row>(*found);
@@ -181,12 +181,12 @@ QCoro::Task<std::optional<QString>> CatalogService::companyCountry() const
 
 QCoro::Task<RowList> CatalogService::_list(QString action, QString reference) const
 {
-    return _execute(std::move(action), reference, Row{{QStringLiteral("Referencia"), reference}});
+    return _read(std::move(action), reference, Row{{QStringLiteral("Referencia"), reference}});
 }
 
 QCoro::Task<> CatalogService::_write(QString action, QString reference, Row fields) const
 {
-    co_await _execute(action, reference, fields);
+    co_await _requests.execute(action, fields, reference);
 }
 
 QCoro::Task<RowList> CatalogService::prices(QString reference) const
@@ -213,7 +213,7 @@ QCoro::Task<RowList> CatalogService::translations(QString reference) const
 
 QCoro::Task<RowList> CatalogService::languageOptions() const
 {
-    return _execute(QStringLiteral("Catalog.Language.Options"), QString(), Row());
+    return _read(QStringLiteral("Catalog.Language.Options"), QString(), Row());
 }
 
 QCoro::Task<> CatalogService::createTranslation(QString reference, QString language, QString description) const
@@ -254,5 +254,5 @@ QCoro::Task<RowList> CatalogService::stockMovements(QString reference, QString v
                      {QStringLiteral("Movimento"), view},
                      {QStringLiteral("Inicio"), start},
                      {QStringLiteral("Fim"), end}};
-    return _execute(QStringLiteral("Catalog.CurrentAccount.Query"), reference, fields);
+    return _read(QStringLiteral("Catalog.CurrentAccount.Query"), reference, fields);
 }

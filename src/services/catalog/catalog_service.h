@@ -81,7 +81,8 @@ public:
     QCoro::Task<RowList> stockMovements(QString reference, QString view, QString start, QString end) const;
 
 private:
-    QCoro::Task<RowList> _execute(QString action, QString query, Row fields) const;
+    // An action that changes nothing (SessionClient::read).
+    QCoro::Task<RowList> _read(QString action, QString query, Row fields) const;
     QCoro::Task<RowList> _query(QString action, QString search) const;
     // A panel's list, read by the article's reference.
     QCoro::Task<RowList> _list(QString action, QString reference) const;

@@ -50,13 +50,13 @@ CategoryService::CategoryService(std::shared_ptr<BrevantService> client, Brevant
 
 QCoro::Task<RowList> CategoryService::_withCode(QString code) const
 {
-    return _requests.execute(QStringLiteral("Category.Query"), {}, std::move(code));
+    return _requests.read(QStringLiteral("Category.Query"), {}, std::move(code));
 }
 
 QCoro::Task<QList<LookupEntry>> CategoryService::activeCategories() const
 {
     const Row fields{{QStringLiteral("Limite"), QStringLiteral("50")}};
-    const RowList rows = co_await _requests.execute(QStringLiteral("Category.Query"), fields);
+    const RowList rows = co_await _requests.read(QStringLiteral("Category.Query"), fields);
     RowList active;
     for (const Row &row : rows) {
         // A category that does not say is active.
@@ -85,7 +85,7 @@ const QStringList &CategoryService::optionFields()
 
 QCoro::Task<QList<LookupEntry>> CategoryService::options(QString field) const
 {
-    const RowList rows = co_await _requests.execute(_optionAction(field), {}, _optionQuery(field));
+    const RowList rows = co_await _requests.read(_optionAction(field), {}, _optionQuery(field));
     QList<LookupEntry> options;
     for (const Row &row : rows) {
         const QString code = _optionCode(row, field);

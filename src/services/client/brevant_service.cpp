@@ -143,7 +143,7 @@ QCoro::Task<RowList> BrevantService::query(BrevantSession session, QString actio
                                            std::shared_ptr<RequestAbort> abort)
 {
     return _request(std::move(session), std::move(action),
-                    {.page = page, .query = std::move(search), .abort = std::move(abort)}, true);
+                    {.page = page, .query = std::move(search), .abort = std::move(abort), .readOnly = true}, true);
 }
 
 QCoro::Task<RowList> BrevantService::_request(BrevantSession session, QString action, ExecuteOptions options,

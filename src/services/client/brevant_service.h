@@ -45,8 +45,8 @@ struct BrevantExecuteOptions {
     // Stops the request once nobody waits for it (see LatestRequest).
     std::shared_ptr<RequestAbort> abort;
     // The caller's word that the action changes nothing (a read): it may go
-    // once more when its connection closed before any answer. A write is
-    // never sent twice.
+    // once more when its kept connection closed before any answer. Unmarked,
+    // an action is a write, never sent twice. query() is always a read.
     bool readOnly = false;
 };
 
@@ -66,8 +66,8 @@ struct BrevantLastLogin {
 // The one client of the back-office SOAP service. It checks each request,
 // writes the envelope, posts it through SoapTransport under a time limit and
 // turns the reply into rows or a BrevantException. Nothing is retried, but
-// a read its caller marks readOnly, lost with its connection before any
-// answer, may go once more (HttpClient::PostKind).
+// a read (query, or an execute or ferv its caller marks readOnly) whose kept
+// connection closed before any answer goes once more (HttpClient::PostKind).
 //
 // Keep it in a shared_ptr: a request in flight holds the client alive.
 class BrevantService : public std::enable_shared_from_this<BrevantService> {
@@ -107,7 +107,8 @@ public:
     QCoro::Task<BrevantSession> selectCompany(BrevantSession current, QString company);
 
     // Repair operations: one row list per result set of the reply.
-    QCoro::Task<QList<RowList>> ferv(BrevantSession session, QString operation, Row fields = {});
+    // `readOnly` as in ExecuteOptions.
+    QCoro::Task<QList<RowList>> ferv(BrevantSession session, QString operation, Row fields = {}, bool readOnly = false);
     // "Entity.Create" or "Entity.Update" of a record. A new record sends its
     // filled fields; an update sends every field it is given, a blank one as
     // an empty element, so the caller leaves out what it does not mean to clear.

@@ -164,7 +164,7 @@ RowList BrevantService::_mergeCatalogRows(const RowList &main, const RowList &de
     return merged;
 }
 
-QCoro::Task<QList<RowList>> BrevantService::ferv(BrevantSession session, QString operation, Row fields)
+QCoro::Task<QList<RowList>> BrevantService::ferv(BrevantSession session, QString operation, Row fields, bool readOnly)
 {
     auto keepAlive = weak_from_this().lock();
     static const QRegularExpression fieldName(QRegularExpression::anchoredPattern(u"[A-Za-z][A-Za-z0-9_]*"));
@@ -180,7 +180,8 @@ QCoro::Task<QList<RowList>> BrevantService::ferv(BrevantSession session, QString
         body.element(name, value);
     body.end().end();
 
-    const ReplyDocument reply = co_await _post(QStringLiteral("BV"), std::move(body), _timeLimits.standard);
+    const ReplyDocument reply = co_await _post(QStringLiteral("BV"), std::move(body), _timeLimits.standard, {},
+                                               readOnly ? HttpClient::PostKind::read : HttpClient::PostKind::write);
     QStringList names = reply.resultSetNames();
     std::stable_sort(names.begin(), names.end(), _resultSetBefore);
     QList<RowList> sets;
@@ -237,7 +238,9 @@ QCoro::Task<EntitySearchResult> BrevantService::searchEntities(BrevantSession se
         QJsonDocument(
             QJsonArray{_api, session.sessao, session.empresa, session.utilizador, session.lingua, session.raw.toJson()})
             .toJson(QJsonDocument::Compact));
-    auto loader = [this, self, session]() { return execute(session, QStringLiteral("Entity.Initial.Read")); };
+    auto loader = [this, self, session]() {
+        return execute(session, QStringLiteral("Entity.Initial.Read"), {.readOnly = true});
+    };
     auto serverSearch = [this, self, session, abort](QString text) {
         return execute(session, QStringLiteral("Entity.Query"),
                        {.fields = {{QStringLiteral("Limite"), QStringLiteral("50")},
@@ -245,7 +248,8 @@ QCoro::Task<EntitySearchResult> BrevantService::searchEntities(BrevantSession se
                                    {QStringLiteral("Fechado"), QStringLiteral("%")},
                                    {QStringLiteral("Divida"), QStringLiteral("%")}},
                         .query = text,
-                        .abort = abort});
+                        .abort = abort,
+                        .readOnly = true});
     };
     const EntitySearchResult result = co_await _entitySearch.search(key, loader, search, reload, serverSearch);
     co_return result;

@@ -115,6 +115,7 @@ QCoro::Task<QList<BrevantCompany>> BrevantService::companies(BrevantSession sess
     auto keepAlive = weak_from_this().lock();
     ExecuteOptions query;
     query.fields.insert(QStringLiteral("Operation"), QStringLiteral("Query"));
+    query.readOnly = true;
     const RowList rows = co_await execute(session, QStringLiteral("Company"), query);
     QList<BrevantCompany> out;
     QSet<QString> seen;

@@ -2,16 +2,33 @@
 
 #include "services/client/brevant_service.h"
 
+namespace {
+
+QCoro::Task<RowList> _execute(std::shared_ptr<BrevantService> client, BrevantSession session, QString action,
+                              BrevantExecuteOptions options)
+{
+    const RowList rows = co_await client->execute(std::move(session), std::move(action), std::move(options));
+    co_return rows;
+}
+
+} // namespace
+
 QCoro::Task<RowList> SessionClient::execute(QString action, Row fields, QString query, bool includeEmptyFields) const
 {
-    const std::shared_ptr<BrevantService> client = _client;
-    const BrevantSession session = _session;
     BrevantExecuteOptions options;
     options.fields = std::move(fields);
     options.query = std::move(query);
     options.includeEmptyFields = includeEmptyFields;
-    const RowList rows = co_await client->execute(session, std::move(action), std::move(options));
-    co_return rows;
+    return _execute(_client, _session, std::move(action), std::move(options));
+}
+
+QCoro::Task<RowList> SessionClient::read(QString action, Row fields, QString query) const
+{
+    BrevantExecuteOptions options;
+    options.fields = std::move(fields);
+    options.query = std::move(query);
+    options.readOnly = true;
+    return _execute(_client, _session, std::move(action), std::move(options));
 }
 
 QCoro::Task<RowList> SessionClient::query(QString action, QString search) const

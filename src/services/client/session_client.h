@@ -21,6 +21,9 @@ public:
 
     QCoro::Task<RowList> execute(QString action, Row fields = {}, QString query = {},
                                  bool includeEmptyFields = false) const;
+    // An execute of an action that changes nothing (readOnly): it may go
+    // once more when its connection closed before any answer.
+    QCoro::Task<RowList> read(QString action, Row fields = {}, QString query = {}) const;
     QCoro::Task<RowList> query(QString action, QString search = {}) const;
 
     const std::shared_ptr<BrevantService> &client() const { return _client; }

@@ -85,14 +85,14 @@ bool _disabled(const QString &flag)
 QCoro::Task<RowList> _searchLookup(SessionClient requests, QString action, QString fallback)
 {
     try {
-        const RowList rows = co_await requests.execute(action);
+        const RowList rows = co_await requests.read(action);
         co_return rows;
     } catch (const BrevantException &e) {
         if (!e.hasCode(BrevantException::actionUnknown))
             throw;
     }
     // Not awaited inside the handler: a coroutine cannot suspend there.
-    const RowList rows = co_await requests.execute(fallback);
+    const RowList rows = co_await requests.read(fallback);
     co_return rows;
 }
 
@@ -108,9 +108,9 @@ QCoro::Task<RowList> DocumentLookups::_query(QString action, QString key) const
     return _requests.query(std::move(action), std::move(key));
 }
 
-QCoro::Task<RowList> DocumentLookups::_execute(QString action, QString key, Row fields) const
+QCoro::Task<RowList> DocumentLookups::_read(QString action, QString key, Row fields) const
 {
-    return _requests.execute(std::move(action), std::move(fields), std::move(key));
+    return _requests.read(std::move(action), std::move(fields), std::move(key));
 }
 
 const QList<DocumentList> &DocumentLookups::readOnOpen()
@@ -141,7 +141,7 @@ QCoro::Task<QList<LookupEntry>> DocumentLookups::list(DocumentList which, QStrin
 QCoro::Task<RowList> DocumentLookups::addresses(QString entity) const
 {
     Row fields{{QStringLiteral("Entidade"), entity}};
-    return _execute(QStringLiteral("Entity.Address.Query"), std::move(entity), std::move(fields));
+    return _read(QStringLiteral("Entity.Address.Query"), std::move(entity), std::move(fields));
 }
 
 QList<LookupEntry> DocumentLookups::addressList(const RowList &rows)
@@ -173,7 +173,7 @@ QCoro::Task<QString> DocumentLookups::companyHeader() const
 
 QCoro::Task<RowList> DocumentLookups::customersWithOpenDocuments(QString text) const
 {
-    return _execute(QStringLiteral("Document.OpenEntity.Query"), text.trimmed(), {});
+    return _read(QStringLiteral("Document.OpenEntity.Query"), text.trimmed(), {});
 }
 
 QCoro::Task<QList<LookupEntry>> DocumentLookups::customerDocumentTypes() const
@@ -183,7 +183,7 @@ QCoro::Task<QList<LookupEntry>> DocumentLookups::customerDocumentTypes() const
                      {QStringLiteral("Cliente"), QStringLiteral("1")},
                      {QStringLiteral("Activo"), QStringLiteral("1")},
                      {QStringLiteral("Recibo"), QStringLiteral("0")}};
-    const RowList rows = co_await _execute(QStringLiteral("Lookup.DocumentType"), QString(), fields);
+    const RowList rows = co_await _read(QStringLiteral("Lookup.DocumentType"), QString(), fields);
     RowList kept;
     for (const Row &row : rows) {
         const QString rowCompany = row.firstNonBlank({u"Empresa", u"Codigo_Empresa", u"Company"}).toLower();
@@ -203,7 +203,7 @@ QCoro::Task<RowList> DocumentLookups::newDocumentCustomers(QString text) const
     if (trimmed.size() < 3)
         co_return RowList();
     const Row fields{{QStringLiteral("Limite"), QStringLiteral("50")}};
-    const RowList rows = co_await _execute(QStringLiteral("Entity.Query"), trimmed, fields);
+    const RowList rows = co_await _read(QStringLiteral("Entity.Query"), trimmed, fields);
     co_return rows;
 }
 
@@ -227,10 +227,9 @@ QCoro::Task<DocumentSearchChoices> DocumentLookups::searchChoices() const
         requests, QStringLiteral("Document.Search.Lookup.Currency"), QStringLiteral("Lookup.Currency")));
     QCoro::Task<CapturedRows> typeRead = captureRows(_searchLookup(
         requests, QStringLiteral("Document.Search.Lookup.DocumentType"), QStringLiteral("Lookup.DocumentType")));
-    QCoro::Task<CapturedRows> customerRead =
-        captureRows(requests.execute(QStringLiteral("Document.Search.Entity.Query"),
-                                     Row{{QStringLiteral("Limite"), QStringLiteral("1000")}}));
-    QCoro::Task<CapturedRows> headerRead = captureRows(requests.execute(QStringLiteral("Company.Header")));
+    QCoro::Task<CapturedRows> customerRead = captureRows(requests.read(
+        QStringLiteral("Document.Search.Entity.Query"), Row{{QStringLiteral("Limite"), QStringLiteral("1000")}}));
+    QCoro::Task<CapturedRows> headerRead = captureRows(requests.read(QStringLiteral("Company.Header")));
     const CapturedRows currencies = co_await currencyRead;
     const CapturedRows types = co_await typeRead;
     const CapturedRows customers = co_await customerRead;

@@ -91,7 +91,8 @@ public:
 
 private:
     QCoro::Task<RowList> _query(QString action, QString key) const;
-    QCoro::Task<RowList> _execute(QString action, QString key, Row fields) const;
+    // Every list here changes nothing (SessionClient::read).
+    QCoro::Task<RowList> _read(QString action, QString key, Row fields) const;
 
     SessionClient _requests;
 };

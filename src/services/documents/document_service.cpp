@@ -109,6 +109,11 @@ QCoro::Task<RowList> DocumentService::_execute(QString action, QString key, Row 
     return _requests.execute(std::move(action), std::move(fields), std::move(key), includeEmptyFields);
 }
 
+QCoro::Task<RowList> DocumentService::_read(QString action, QString key, Row fields) const
+{
+    return _requests.read(std::move(action), std::move(fields), std::move(key));
+}
+
 QCoro::Task<std::optional<Row>> DocumentService::header(QString number) const
 {
     const RowList rows = co_await _query(QStringLiteral("Document.Read"), std::move(number));
@@ -125,7 +130,7 @@ QCoro::Task<RowList> DocumentService::lines(QString number) const
 QCoro::Task<RowList> DocumentService::section(DocumentSection section, QString number) const
 {
     Row fields{{_number, number}};
-    return _execute(sectionRead(section), std::move(number), std::move(fields));
+    return _read(sectionRead(section), std::move(number), std::move(fields));
 }
 
 const QList<DocumentSection> &DocumentService::sections()
@@ -142,7 +147,7 @@ QCoro::Task<std::optional<RowList>> DocumentService::customerDocuments(QString e
                      {QStringLiteral("Ver"), entity},
                      {QStringLiteral("Tipo_Documento"), type},
                      {QStringLiteral("Tipo"), type}};
-    const RowList rows = co_await _execute(QStringLiteral("Document.Query"), QString(), fields);
+    const RowList rows = co_await _read(QStringLiteral("Document.Query"), QString(), fields);
     if (!rows.isEmpty()) {
         bool ok = false;
         const qsizetype total = rows.first().value(u"Total").trimmed().toLongLong(&ok);

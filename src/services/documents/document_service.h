@@ -120,6 +120,8 @@ public:
 private:
     QCoro::Task<RowList> _query(QString action, QString key) const;
     QCoro::Task<RowList> _execute(QString action, QString key, Row fields, bool includeEmptyFields = false) const;
+    // An action that changes nothing (SessionClient::read).
+    QCoro::Task<RowList> _read(QString action, QString key, Row fields) const;
 
     SessionClient _requests;
 };

@@ -22,12 +22,15 @@ public:
         co_return rows;
     }
 
-    static QCoro::Task<RowList> execute(EntityService service, QString action, QString query, Row fields)
+    // `readOnly`: the action changes nothing (a search).
+    static QCoro::Task<RowList> execute(EntityService service, QString action, QString query, Row fields,
+                                        bool readOnly = false)
     {
         const std::shared_ptr<BrevantService> client = _client(service);
         BrevantExecuteOptions options;
         options.fields = std::move(fields);
         options.query = std::move(query);
+        options.readOnly = readOnly;
         RowList rows = co_await client->execute(service._session, std::move(action), std::move(options));
         co_return rows;
     }
@@ -337,7 +340,7 @@ QCoro::Task<RowList> EntityService::search(QString text) const
 {
     // A picker asks for at most 100 rows.
     return Calls::execute(*this, QStringLiteral("Entity.Query"), std::move(text),
-                          Row{{QStringLiteral("Limite"), QStringLiteral("100")}});
+                          Row{{QStringLiteral("Limite"), QStringLiteral("100")}}, true);
 }
 
 QCoro::Task<RowList> EntityService::articles(QString text) const

@@ -22,12 +22,12 @@ bool _showsCancelled(const RowList &rows, const QString &document)
 
 QCoro::Task<RowList> CurrentAccountService::customers() const
 {
-    return _execute(QStringLiteral("CurrentAccount.Entity.Query"));
+    return _read(QStringLiteral("CurrentAccount.Entity.Query"));
 }
 
 QCoro::Task<Row> CurrentAccountService::statementRow(Row searchFields) const
 {
-    const RowList rows = co_await _execute(QStringLiteral("CurrentAccount.Print.Query"), std::move(searchFields));
+    const RowList rows = co_await _read(QStringLiteral("CurrentAccount.Print.Query"), std::move(searchFields));
     co_return _statementRow(rows);
 }
 

@@ -38,19 +38,19 @@ Row _receiptFields(const ReceiptHeader &header)
 
 QCoro::Task<RowList> DebtReceiptService::customers(QString kind, QString customer) const
 {
-    return _execute(QStringLiteral("DebtReceipt.Entity.Query"), Row{{QStringLiteral("Ver"), kind}}, customer);
+    return _read(QStringLiteral("DebtReceipt.Entity.Query"), Row{{QStringLiteral("Ver"), kind}}, customer);
 }
 
 QCoro::Task<RowList> DebtReceiptService::debts(DebtFilters filters) const
 {
-    return _execute(QStringLiteral("DebtReceipt.Query"),
-                    Row{{QStringLiteral("Entidade"), filters.customer},
-                        {QStringLiteral("Morada"), filters.address},
-                        {QStringLiteral("Moeda"), filters.currency},
-                        {QStringLiteral("Ver"), filters.kind},
-                        {QStringLiteral("Data_Inicio"), filters.start},
-                        {QStringLiteral("Data_Fim"), filters.end}},
-                    filters.customer);
+    return _read(QStringLiteral("DebtReceipt.Query"),
+                 Row{{QStringLiteral("Entidade"), filters.customer},
+                     {QStringLiteral("Morada"), filters.address},
+                     {QStringLiteral("Moeda"), filters.currency},
+                     {QStringLiteral("Ver"), filters.kind},
+                     {QStringLiteral("Data_Inicio"), filters.start},
+                     {QStringLiteral("Data_Fim"), filters.end}},
+                 filters.customer);
 }
 
 QCoro::Task<Row> DebtReceiptService::statementRow(DebtFilters filters) const
@@ -61,7 +61,7 @@ QCoro::Task<Row> DebtReceiptService::statementRow(DebtFilters filters) const
                      {QStringLiteral("Morada"), filters.address},
                      {QStringLiteral("Data_Inicio"), filters.start},
                      {QStringLiteral("Data_Fim"), filters.end}};
-    const RowList rows = co_await _execute(QStringLiteral("DebtReceipt.Print.Query"), fields, filters.customer);
+    const RowList rows = co_await _read(QStringLiteral("DebtReceipt.Print.Query"), fields, filters.customer);
     co_return _statementRow(rows);
 }
 
@@ -130,12 +130,12 @@ QCoro::Task<WriteOutcomes::Reread> DebtReceiptService::rereadClass(DebtFilters f
 
 QCoro::Task<RowList> DebtReceiptService::receiptLookups() const
 {
-    return _execute(QStringLiteral("DebtReceipt.Lookup"));
+    return _read(QStringLiteral("DebtReceipt.Lookup"));
 }
 
 QCoro::Task<RowList> DebtReceiptService::payments() const
 {
-    return _execute(QStringLiteral("DebtReceipt.Payment.Query"));
+    return _read(QStringLiteral("DebtReceipt.Payment.Query"));
 }
 
 QCoro::Task<> DebtReceiptService::addPayment(DebtPayment payment) const
@@ -156,7 +156,7 @@ QCoro::Task<> DebtReceiptService::addPayment(DebtPayment payment) const
 
 QCoro::Task<RowList> DebtReceiptService::receipts(ReceiptHeader header) const
 {
-    const RowList reply = co_await _execute(QStringLiteral("DebtReceipt.Created.Query"), _receiptFields(header));
+    const RowList reply = co_await _read(QStringLiteral("DebtReceipt.Created.Query"), _receiptFields(header));
     if (!_anyIs(reply, u"Confirmed"))
         throw BrevantException(QStringLiteral("Não foi possível consultar a confirmação do recibo."),
                                BrevantException::serviceError);

@@ -12,6 +12,11 @@ QCoro::Task<RowList> FinanceService::_execute(QString action, Row fields, QStrin
     return _requests.execute(std::move(action), std::move(fields), std::move(query));
 }
 
+QCoro::Task<RowList> FinanceService::_read(QString action, Row fields, QString query) const
+{
+    return _requests.read(std::move(action), std::move(fields), std::move(query));
+}
+
 QCoro::Task<RowList> FinanceService::_query(QString action, QString search) const
 {
     return _requests.query(std::move(action), std::move(search));
@@ -30,18 +35,18 @@ QCoro::Task<QString> FinanceService::companyHeader(QString query) const
 {
     // Copied before the first suspension: the service may go meanwhile.
     const BrevantSession session = _requests.session();
-    const RowList rows = co_await _execute(QStringLiteral("Company.Header"), Row(), std::move(query));
+    const RowList rows = co_await _read(QStringLiteral("Company.Header"), Row(), std::move(query));
     co_return headerOf(rows, session);
 }
 
 QCoro::Task<RowList> FinanceService::currencies(QString query) const
 {
-    return _execute(QStringLiteral("Lookup.Currency"), {}, std::move(query));
+    return _read(QStringLiteral("Lookup.Currency"), {}, std::move(query));
 }
 
 QCoro::Task<RowList> FinanceService::addresses(QString customer) const
 {
-    return _execute(QStringLiteral("Entity.Address.Query"), Row{{QStringLiteral("Entidade"), customer}}, customer);
+    return _read(QStringLiteral("Entity.Address.Query"), Row{{QStringLiteral("Entidade"), customer}}, customer);
 }
 
 Row FinanceService::_statementRow(const RowList &rows)
@@ -56,7 +61,7 @@ QCoro::Task<Row> FinanceService::documentPrintRow(QString document) const
 {
     // Named first: gcc cannot keep a braced list alive across the suspension.
     const Row fields{{QStringLiteral("Documento"), document}};
-    const RowList rows = co_await _execute(QStringLiteral("Document.Print.Query"), fields, document);
+    const RowList rows = co_await _read(QStringLiteral("Document.Print.Query"), fields, document);
     if (rows.isEmpty())
         throw BrevantException(QStringLiteral("O servidor não devolveu o relatório do documento."),
                                BrevantException::serviceError);

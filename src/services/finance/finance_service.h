@@ -47,6 +47,8 @@ protected:
     // Nothing of the service is used once they have started, so the service
     // may go while they run.
     QCoro::Task<RowList> _execute(QString action, Row fields = {}, QString query = {}) const;
+    // An action that changes nothing (SessionClient::read).
+    QCoro::Task<RowList> _read(QString action, Row fields = {}, QString query = {}) const;
     QCoro::Task<RowList> _query(QString action, QString search) const;
     // The first row of a statement's print reply; BrevantException "O
     // servidor não confirmou os dados de impressão." when there is none.

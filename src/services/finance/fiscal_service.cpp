@@ -19,7 +19,7 @@ BrevantException _noAnswer()
 
 QCoro::Task<RowList> FiscalService::customers() const
 {
-    const RowList rows = co_await _execute(QStringLiteral("Fiscal.Entity.Query"));
+    const RowList rows = co_await _read(QStringLiteral("Fiscal.Entity.Query"));
     RowList options;
     QHash<QString, qsizetype> placeOf;
     for (const Row &row : rows) {
@@ -38,10 +38,10 @@ QCoro::Task<RowList> FiscalService::customers() const
 
 QCoro::Task<RowList> FiscalService::submissions(FiscalFilters filters) const
 {
-    return _execute(QStringLiteral("Fiscal.Query"),
-                    Row{{QStringLiteral("Entidade"), filters.customer},
-                        {QStringLiteral("Inicio"), filters.start},
-                        {QStringLiteral("Fim"), filters.end}});
+    return _read(QStringLiteral("Fiscal.Query"),
+                 Row{{QStringLiteral("Entidade"), filters.customer},
+                     {QStringLiteral("Inicio"), filters.start},
+                     {QStringLiteral("Fim"), filters.end}});
 }
 
 QCoro::Task<Row> FiscalService::preparePrint(QString documents) const
@@ -66,7 +66,7 @@ QCoro::Task<> FiscalService::selectForEmail(QString documents) const
 
 QCoro::Task<RowList> FiscalService::_documentPrint(QString document) const
 {
-    return _execute(_documentPrintQuery, Row{{QStringLiteral("Documento"), document}}, document);
+    return _read(_documentPrintQuery, Row{{QStringLiteral("Documento"), document}}, document);
 }
 
 QCoro::Task<Row> FiscalService::printRow(Row submission) const

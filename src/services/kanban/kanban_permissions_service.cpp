@@ -107,7 +107,7 @@ QCoro::Task<Row> KanbanPermissionsService::read() const
     const QString cardId = _cardId;
     const QString userId = _userId;
     const Row fields{{QStringLiteral("User"), userId}};
-    const RowList rows = co_await _api._call(QStringLiteral("Permissions"), fields, cardId);
+    const RowList rows = co_await _api._read(QStringLiteral("Permissions"), fields, cardId);
     co_return snapshot(rows, false, {}, cardId, userId);
 }
 
@@ -138,7 +138,7 @@ QCoro::Task<QList<KanbanOption>> KanbanPermissionsService::states(bool copy) con
 {
     const Row fields{{QStringLiteral("User"), _userId},
                      {QStringLiteral("Mode"), copy ? QStringLiteral("Copy") : QStringLiteral("Save")}};
-    const RowList rows = co_await _api._call(QStringLiteral("Permissions.States"), fields, _cardId);
+    const RowList rows = co_await _api._read(QStringLiteral("Permissions.States"), fields, _cardId);
     co_return stateOptions(rows);
 }
 

@@ -97,12 +97,13 @@ QString KanbanService::unconfirmedText()
     return QStringLiteral("O servidor não confirmou a operação. Atualize antes de repetir.");
 }
 
-QCoro::Task<RowList> KanbanService::_call(QString operation, Row fields, QString id) const
+QCoro::Task<RowList> KanbanService::_call(QString operation, Row fields, QString id, bool readOnly) const
 {
     // Copied before the first suspension: the service may go meanwhile.
     const std::shared_ptr<BrevantService> client = _client;
     const BrevantSession session = _session;
-    BrevantExecuteOptions options{.fields = std::move(fields), .includeEmptyFields = true, .query = std::move(id)};
+    BrevantExecuteOptions options{
+        .fields = std::move(fields), .includeEmptyFields = true, .query = std::move(id), .readOnly = readOnly};
     RowList rows = co_await client->execute(session, QStringLiteral("Kanban.") + operation, std::move(options));
     co_return rows;
 }
@@ -119,15 +120,20 @@ bool KanbanService::confirmed(const RowList &rows)
 
 QCoro::Task<RowList> KanbanService::_write(QString operation, QString id, Row fields) const
 {
-    RowList rows = co_await _call(std::move(operation), std::move(fields), std::move(id));
+    RowList rows = co_await _call(std::move(operation), std::move(fields), std::move(id), false);
     if (!confirmed(rows))
         throw BrevantException(unconfirmedText(), BrevantException::unconfirmed, false);
     co_return rows;
 }
 
+QCoro::Task<RowList> KanbanService::_read(QString operation, Row fields, QString id) const
+{
+    return _call(std::move(operation), std::move(fields), std::move(id), true);
+}
+
 QCoro::Task<RowList> KanbanService::lookup() const
 {
-    RowList rows = co_await _call(QStringLiteral("Lookup"));
+    RowList rows = co_await _read(QStringLiteral("Lookup"));
     co_return rows;
 }
 
@@ -142,7 +148,7 @@ QCoro::Task<QList<KanbanBoard>> KanbanService::boards(QString templateCode, QStr
         {QStringLiteral("Open"), openOnly ? QStringLiteral("1") : QStringLiteral("0")},
         {QStringLiteral("Agenda"), QStringLiteral("0")},
     };
-    const RowList rows = co_await _call(QStringLiteral("Query"), filter);
+    const RowList rows = co_await _read(QStringLiteral("Query"), filter);
     co_return readBoards(rows);
 }
 
@@ -190,7 +196,7 @@ QList<KanbanBoard> KanbanService::readBoards(const RowList &rows)
 
 QCoro::Task<QList<KanbanField>> KanbanService::fields(QString cardId) const
 {
-    const RowList rows = co_await _call(QStringLiteral("Read"), {}, std::move(cardId));
+    const RowList rows = co_await _read(QStringLiteral("Read"), {}, std::move(cardId));
     co_return readFields(rows);
 }
 
@@ -200,7 +206,7 @@ QCoro::Task<RowList> KanbanService::list(KanbanCardList list, QString cardId) co
         QStringLiteral("Users"), QStringLiteral("Notes"), QStringLiteral("Files"),
         QStringLiteral("History"), QStringLiteral("Maps"), QStringLiteral("Links"),
     };
-    RowList rows = co_await _call(operations[int(list)], {}, std::move(cardId));
+    RowList rows = co_await _read(operations[int(list)], {}, std::move(cardId));
     co_return rows;
 }
 

@@ -94,7 +94,10 @@ private:
     // The user's permissions on a card go through the same road.
     friend class KanbanPermissionsService;
 
-    QCoro::Task<RowList> _call(QString operation, Row fields = {}, QString id = {}) const;
+    QCoro::Task<RowList> _call(QString operation, Row fields, QString id, bool readOnly) const;
+    // An operation that changes nothing (readOnly): it may go once more
+    // when its connection closed before any answer.
+    QCoro::Task<RowList> _read(QString operation, Row fields = {}, QString id = {}) const;
     // The rows, only when one of them has Confirmado "1" or "true";
     // otherwise a BrevantException that asks the user to refresh.
     QCoro::Task<RowList> _write(QString operation, QString id, Row fields) const;

@@ -70,15 +70,20 @@ RepairService RepairEditorService::repairs() const
     return RepairService(_client, _session);
 }
 
-QCoro::Task<RowList> RepairEditorService::_send(QString operation, Row fields) const
+QCoro::Task<RowList> RepairEditorService::_send(QString operation, Row fields, bool readOnly) const
 {
     // Copied before the first suspension: the service may go meanwhile.
     const std::shared_ptr<BrevantService> client = _client;
     Row request{{QStringLiteral("Reparacao"), _identifier}, {QStringLiteral("FERV"), _identifier}};
     for (const auto &[name, value] : fields)
         request.insert(name, value);
-    const QList<RowList> sets = co_await client->ferv(_session, std::move(operation), std::move(request));
+    const QList<RowList> sets = co_await client->ferv(_session, std::move(operation), std::move(request), readOnly);
     co_return RepairService::joined(sets);
+}
+
+QCoro::Task<RowList> RepairEditorService::_read(QString operation, Row fields) const
+{
+    return _send(std::move(operation), std::move(fields), true);
 }
 
 QCoro::Task<RowList> RepairEditorService::_sendConfirmed(QString operation, Row fields) const
@@ -93,7 +98,7 @@ QCoro::Task<Row> RepairEditorService::read() const
 {
     Row fields;
     fields.insert(QStringLiteral("Entidade"), QStringLiteral("-1"));
-    const RowList rows = co_await _send(QStringLiteral("Read"), std::move(fields));
+    const RowList rows = co_await _read(QStringLiteral("Read"), std::move(fields));
     if (rows.isEmpty())
         throw BrevantException(QStringLiteral("Reparação não encontrada."), BrevantException::serviceError);
     co_return rows.first();
@@ -101,50 +106,50 @@ QCoro::Task<Row> RepairEditorService::read() const
 
 QCoro::Task<RowList> RepairEditorService::lookup(QString list, QString documentType) const
 {
-    return _send(QStringLiteral("Repair.Lookup"),
+    return _read(QStringLiteral("Repair.Lookup"),
                  Row{{QStringLiteral("Lookup"), list}, {QStringLiteral("Tipo_Documento"), documentType}});
 }
 
 QCoro::Task<RowList> RepairEditorService::actions() const
 {
-    return _send(QStringLiteral("Action.Query"));
+    return _read(QStringLiteral("Action.Query"));
 }
 
 QCoro::Task<RowList> RepairEditorService::history() const
 {
-    return _send(QStringLiteral("Repair.History.Query"));
+    return _read(QStringLiteral("Repair.History.Query"));
 }
 
 QCoro::Task<RowList> RepairEditorService::files() const
 {
-    return _send(QStringLiteral("File.Query"));
+    return _read(QStringLiteral("File.Query"));
 }
 
 QCoro::Task<RowList> RepairEditorService::products() const
 {
-    return _send(QStringLiteral("Product.Query"));
+    return _read(QStringLiteral("Product.Query"));
 }
 
 QCoro::Task<RowList> RepairEditorService::services() const
 {
-    return _send(QStringLiteral("Service.Query"));
+    return _read(QStringLiteral("Service.Query"));
 }
 
 QCoro::Task<RowList> RepairEditorService::variables() const
 {
-    return _send(QStringLiteral("Variable.Query"));
+    return _read(QStringLiteral("Variable.Query"));
 }
 
 QCoro::Task<RowList> RepairEditorService::documents() const
 {
-    return _send(QStringLiteral("Repair.Document.Query"));
+    return _read(QStringLiteral("Repair.Document.Query"));
 }
 
 QCoro::Task<RowList> RepairEditorService::catalog(QString filter) const
 {
     Row fields;
     fields.insert(QStringLiteral("Filtro"), filter);
-    return _send(QStringLiteral("Repair.Catalog.Query"), std::move(fields));
+    return _read(QStringLiteral("Repair.Catalog.Query"), std::move(fields));
 }
 
 QCoro::Task<RowList> RepairEditorService::documentPrint(Row document) const
@@ -152,14 +157,14 @@ QCoro::Task<RowList> RepairEditorService::documentPrint(Row document) const
     Row fields;
     fields.insert(QStringLiteral("Documento"), document.value(u"Documento", QString()));
     fields.insert(QStringLiteral("Doc"), document.value(u"Doc", QString()));
-    return _send(QStringLiteral("Repair.Document.Print.Query"), std::move(fields));
+    return _read(QStringLiteral("Repair.Document.Print.Query"), std::move(fields));
 }
 
 QCoro::Task<RowList> RepairEditorService::receipt() const
 {
     Row fields;
     fields.insert(QStringLiteral("Entidade"), QStringLiteral("-1"));
-    return _send(QStringLiteral("Repair.Receipt.Read"), std::move(fields));
+    return _read(QStringLiteral("Repair.Receipt.Read"), std::move(fields));
 }
 
 RepairWrite RepairEditorService::record(const QHash<QString, QString> &values, bool create)

@@ -120,7 +120,9 @@ public:
         QStringLiteral("O servidor não confirmou a operação. Atualize antes de repetir.");
 
 private:
-    QCoro::Task<RowList> _send(QString operation, Row fields = {}) const;
+    // `readOnly`: the operation changes nothing (BrevantService::ferv).
+    QCoro::Task<RowList> _send(QString operation, Row fields = {}, bool readOnly = false) const;
+    QCoro::Task<RowList> _read(QString operation, Row fields = {}) const;
     QCoro::Task<RowList> _sendConfirmed(QString operation, Row fields) const;
     QCoro::Task<QString> _create(Row fields) const;
 

@@ -31,7 +31,7 @@ QCoro::Task<RowList> RepairService::_rows(QString operation, Row fields) const
     // Copied before the first suspension: the service may go meanwhile.
     const std::shared_ptr<BrevantService> client = _client;
     const BrevantSession session = _session;
-    const QList<RowList> sets = co_await client->ferv(session, std::move(operation), std::move(fields));
+    const QList<RowList> sets = co_await client->ferv(session, std::move(operation), std::move(fields), true);
     co_return joined(sets);
 }
 
@@ -39,7 +39,7 @@ QCoro::Task<RepairDashboard> RepairService::dashboard() const
 {
     const std::shared_ptr<BrevantService> client = _client;
     const BrevantSession session = _session;
-    const QList<RowList> sets = co_await client->ferv(session, QStringLiteral("Dashboard"));
+    const QList<RowList> sets = co_await client->ferv(session, QStringLiteral("Dashboard"), {}, true);
     RepairDashboard dashboard;
     if (!sets.isEmpty() && !sets.first().isEmpty())
         dashboard.summary = sets.first().first();
@@ -78,6 +78,7 @@ QCoro::Task<RowList> RepairService::searchCustomers(QString text) const
     BrevantExecuteOptions options;
     options.query = text.trimmed();
     options.fields.insert(QStringLiteral("Limite"), QStringLiteral("50"));
+    options.readOnly = true;
     const std::shared_ptr<BrevantService> client = _client;
     const BrevantSession session = _session;
     RowList rows = co_await client->execute(session, QStringLiteral("Entity.Query"), options);

@@ -73,6 +73,7 @@ public:
     static RowList joined(const QList<RowList> &sets);
 
 private:
+    // Every operation of the home reads: sent readOnly.
     QCoro::Task<RowList> _rows(QString operation, Row fields) const;
 
     std::shared_ptr<BrevantService> _client;

@@ -30,11 +30,11 @@ QString ServiceOrderService::api() const
     return _client ? _client->api() : QString();
 }
 
-QCoro::Task<RowList> ServiceOrderService::_rows(QString operation, Row fields) const
+QCoro::Task<RowList> ServiceOrderService::_rows(QString operation, Row fields, bool readOnly) const
 {
     // Copied before the first suspension: the service may go meanwhile.
     const std::shared_ptr<BrevantService> client = _client;
-    const QList<RowList> sets = co_await client->ferv(_session, std::move(operation), std::move(fields));
+    const QList<RowList> sets = co_await client->ferv(_session, std::move(operation), std::move(fields), readOnly);
     co_return RepairService::joined(sets);
 }
 
@@ -68,7 +68,7 @@ QCoro::Task<Row> ServiceOrderService::order(QString repair, QString company) con
     Row fields{{QStringLiteral("Reparacao"), repair}};
     if (!company.isEmpty())
         fields.insert(QStringLiteral("Empresa_Reparacao"), company);
-    const RowList rows = co_await _rows(QStringLiteral("Order.Read"), fields);
+    const RowList rows = co_await _rows(QStringLiteral("Order.Read"), fields, true);
     RowList kept;
     for (const Row &row : rows) {
         if (_belongs(row, row.value(u"Reparacao"), repair, company, session))
@@ -90,7 +90,7 @@ QCoro::Task<std::optional<QString>> ServiceOrderService::closedState(QString rep
         if (name != u"Empresa_Reparacao" || !value.isEmpty())
             sent.insert(name, value);
     }
-    const RowList records = co_await _rows(QStringLiteral("Read"), sent);
+    const RowList records = co_await _rows(QStringLiteral("Read"), sent, true);
     for (const Row &row : records) {
         if (_belongs(row, repairIdentifier(row), repair, company, session))
             co_return row.contains(u"Fechado") ? std::optional<QString>(row.value(u"Fechado")) : std::nullopt;
@@ -102,7 +102,7 @@ QCoro::Task<RowList> ServiceOrderService::lookup(QString name) const
 {
     Row asked;
     asked.insert(QStringLiteral("Lookup"), name);
-    const RowList rows = co_await _rows(QStringLiteral("Repair.Lookup"), asked);
+    const RowList rows = co_await _rows(QStringLiteral("Repair.Lookup"), asked, true);
     RowList kept;
     for (const Row &row : rows) {
         if (!row.value(u"Codigo").isEmpty())
@@ -139,7 +139,7 @@ QCoro::Task<Row> ServiceOrderService::createRepair(ServiceOrderRepair repair) co
         {"GarantiaProva", "false"},
         {"Anonimo", "false"},
     };
-    const RowList rows = co_await _rows(QStringLiteral("Repair.Create"), fields);
+    const RowList rows = co_await _rows(QStringLiteral("Repair.Create"), fields, false);
     RowList confirmed;
     for (const Row &row : rows) {
         if (row.value(u"Confirmado") == u"1" && !row.value(u"Reparacao").isEmpty())
@@ -163,5 +163,5 @@ QCoro::Task<> ServiceOrderService::save(ServiceOrderEntry entry) const
     fields.insert(QStringLiteral("PinSIM"), entry.simPin);
     fields.insert(QStringLiteral("PadraoDesbloqueio"), entry.unlockPattern);
     fields.insert(QStringLiteral("CondicoesVersao"), BrevantConfig::conditionsVersion());
-    co_await _rows(QStringLiteral("Order.Save"), fields);
+    co_await _rows(QStringLiteral("Order.Save"), fields, false);
 }

@@ -83,7 +83,8 @@ public:
         QStringLiteral("O servidor não confirmou a operação. Atualize antes de repetir.");
 
 private:
-    QCoro::Task<RowList> _rows(QString operation, Row fields) const;
+    // `readOnly`: the operation changes nothing (BrevantService::ferv).
+    QCoro::Task<RowList> _rows(QString operation, Row fields, bool readOnly) const;
     // The row is of `repair` (its number `identifier`), of this session and,
     // when given, of `company`.
     static bool _belongs(const Row &row, const QString &identifier, const QString &repair, const QString &company,

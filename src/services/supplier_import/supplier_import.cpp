@@ -37,6 +37,16 @@ const QStringList _lineNumbers{QStringLiteral("quantidade"), QStringLiteral("pre
 // is no discount.
 const QStringList _writtenLineNumbers{QStringLiteral("quantidade"), QStringLiteral("preco")};
 
+BrevantExecuteOptions _operation(const QString &operation, const Row &fields)
+{
+    BrevantExecuteOptions options;
+    options.fields.insert(QStringLiteral("Operation"), operation);
+    for (const auto &[name, value] : fields)
+        options.fields.insert(name, value);
+    options.includeEmptyFields = true;
+    return options;
+}
+
 } // namespace
 
 SupplierImport::SupplierImport(std::shared_ptr<BrevantService> service, BrevantSession session)
@@ -133,19 +143,22 @@ SupplierImport::Analysis SupplierImport::readAnalysis(QByteArray json)
 QCoro::Task<RowList> SupplierImport::call(QString operation, Row fields,
                                           QList<std::pair<QString, QByteArray>> content)
 {
-    BrevantExecuteOptions options;
-    options.fields.insert(QStringLiteral("Operation"), operation);
-    for (const auto &[name, value] : fields)
-        options.fields.insert(name, value);
+    BrevantExecuteOptions options = _operation(operation, fields);
     options.base64Fields = std::move(content);
-    options.includeEmptyFields = true;
+    return service->execute(session, action, std::move(options));
+}
+
+QCoro::Task<RowList> SupplierImport::callReadOnly(QString operation, Row fields)
+{
+    BrevantExecuteOptions options = _operation(operation, fields);
+    options.readOnly = true;
     return service->execute(session, action, std::move(options));
 }
 
 QCoro::Task<> SupplierImport::analyze(QString name, QByteArray bytes)
 {
     auto keep = shared_from_this();
-    const RowList available = co_await call(QStringLiteral("Available"));
+    const RowList available = co_await callReadOnly(QStringLiteral("Available"));
     if (available.isEmpty() || available.first().value(u"Disponivel") != u"1")
         throw _failure(
             QStringLiteral("A importação de fornecedor não está disponível nesta instalação. Atualize o servidor."));
@@ -196,7 +209,7 @@ QCoro::Task<> SupplierImport::analyze(QString name, QByteArray bytes)
 
     const Row supplierFields{{QStringLiteral("Contribuinte"), text(head, {QStringLiteral("fornecedor_nif")})},
                              {QStringLiteral("Nome"), text(head, {QStringLiteral("fornecedor_nome")})}};
-    supplierRows = co_await call(QStringLiteral("FindSupplier"), supplierFields);
+    supplierRows = co_await callReadOnly(QStringLiteral("FindSupplier"), supplierFields);
     if (supplierRows.isEmpty())
         throw _failure(QStringLiteral("Não foi possível identificar o fornecedor."));
     if (supplierRows.size() == 1)
@@ -240,7 +253,7 @@ QCoro::Task<> SupplierImport::resolve()
             throw _failure(QStringLiteral("A linha %1 não tem referência externa.").arg(index + 1));
         const Row catalogFields{{QStringLiteral("Entidade"), supplierCode},
                                 {QStringLiteral("Referencia_Externa"), external}};
-        const RowList found = co_await call(QStringLiteral("FindCatalog"), catalogFields);
+        const RowList found = co_await callReadOnly(QStringLiteral("FindCatalog"), catalogFields);
         QString internal = text(line, {QStringLiteral("referencia_interna")});
         if (internal.isEmpty() && !found.isEmpty())
             internal = text(found.first(), {QStringLiteral("Referencia")});
@@ -249,7 +262,7 @@ QCoro::Task<> SupplierImport::resolve()
         const Row vatFields{
             {QStringLiteral("Entidade"), supplierCode},
             {QStringLiteral("Percentagem"), numberText(number(line.value(QStringLiteral("iva_percentagem"))))}};
-        const RowList vat = co_await call(QStringLiteral("Vat"), vatFields);
+        const RowList vat = co_await callReadOnly(QStringLiteral("Vat"), vatFields);
         if (!vat.isEmpty())
             vatCodes.insert(index, text(vat.first(), {QStringLiteral("Codigo_Iva_Empresa")}));
         if (!internal.isEmpty())
@@ -260,7 +273,7 @@ QCoro::Task<> SupplierImport::resolve()
         {QStringLiteral("Codigo_Postal"), text(head, {QStringLiteral("destinatario_codigo_postal")})},
         {QStringLiteral("Morada"), text(head, {QStringLiteral("destinatario_morada")})},
         {QStringLiteral("Localidade"), text(head, {QStringLiteral("destinatario_localidade")})}};
-    const RowList warehouses = co_await call(QStringLiteral("FindWarehouse"), warehouseFields);
+    const RowList warehouses = co_await callReadOnly(QStringLiteral("FindWarehouse"), warehouseFields);
     entryWarehouse = warehouses.isEmpty()
         ? QString()
         : text(warehouses.first(), {QStringLiteral("Armazem"), QStringLiteral("Codigo")});
@@ -286,7 +299,7 @@ QCoro::Task<> SupplierImport::classify(int line)
     auto keep = shared_from_this();
     const Row classifyFields{{QStringLiteral("Entidade"), supplierCode},
                              {QStringLiteral("Referencia"), internalReferences.value(line)}};
-    const RowList rows = co_await call(QStringLiteral("Classify"), classifyFields);
+    const RowList rows = co_await callReadOnly(QStringLiteral("Classify"), classifyFields);
     if (rows.isEmpty() || line < 0 || line >= lines.size())
         co_return;
     QJsonObject &target = lines[line];

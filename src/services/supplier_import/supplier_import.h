@@ -114,6 +114,9 @@ public:
 
     // `content`: Base64 fields, sent after `fields` (see BrevantExecuteOptions).
     QCoro::Task<RowList> call(QString operation, Row fields = {}, QList<std::pair<QString, QByteArray>> content = {});
+    // The same for an operation that changes nothing (readOnly): it may go
+    // once more when its connection closed before any answer.
+    QCoro::Task<RowList> callReadOnly(QString operation, Row fields = {});
     QCoro::Task<> analyze(QString name, QByteArray bytes);
     QCoro::Task<> resolve();
     QCoro::Task<> loadSeries();

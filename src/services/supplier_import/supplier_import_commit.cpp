@@ -145,7 +145,7 @@ QCoro::Task<Row> SupplierImport::commit()
                          {QStringLiteral("Tipo_Documento"), documentType},
                          {QStringLiteral("Referencia_Externa"), reference},
                          {QStringLiteral("Documento"), QStringLiteral("0")}};
-    const RowList existing = co_await call(QStringLiteral("FindDocument"), findFields);
+    const RowList existing = co_await callReadOnly(QStringLiteral("FindDocument"), findFields);
     if (!existing.isEmpty())
         throw _failure(
             QStringLiteral("Já existe um documento fornecedor não anulado para esta entidade e referência externa."));
@@ -400,7 +400,7 @@ QCoro::Task<> SupplierImport::refreshValidation()
 {
     auto keep = shared_from_this();
     const Row totalFields{{QStringLiteral("Documento"), documentNumber}};
-    const RowList totals = co_await call(QStringLiteral("Total"), totalFields);
+    const RowList totals = co_await callReadOnly(QStringLiteral("Total"), totalFields);
     if (totals.isEmpty())
         throw _failure(QStringLiteral("Não foi possível obter o total calculado pelo servidor."));
     const QJsonObject head = header();

@@ -44,7 +44,7 @@ bool AdminService::flag(const QString &value)
     return lower == u"1" || lower == u"true";
 }
 
-QCoro::Task<RowList> AdminService::_call(QString operation, Row fields) const
+QCoro::Task<RowList> AdminService::_call(QString operation, Row fields, bool readOnly) const
 {
     // Copied before the first suspension: the service may go meanwhile.
     const std::shared_ptr<BrevantService> client = _client;
@@ -55,24 +55,25 @@ QCoro::Task<RowList> AdminService::_call(QString operation, Row fields) const
     BrevantExecuteOptions options;
     options.fields = sent;
     options.includeEmptyFields = true;
+    options.readOnly = readOnly;
     RowList rows = co_await client->execute(session, QStringLiteral("Admin"), std::move(options));
     co_return rows;
 }
 
 QCoro::Task<RowList> AdminService::documentTypes() const
 {
-    return _call(QStringLiteral("Types.Query"));
+    return _call(QStringLiteral("Types.Query"), {}, true);
 }
 
 QCoro::Task<RowList> AdminService::series(QString documentType) const
 {
-    return _call(QStringLiteral("Series.Query"), Row{{QStringLiteral("Tipo_Documento"), documentType}});
+    return _call(QStringLiteral("Series.Query"), Row{{QStringLiteral("Tipo_Documento"), documentType}}, true);
 }
 
 QCoro::Task<Row> AdminService::userSettings() const
 {
     const QString operation = QStringLiteral("Config.Query");
-    const RowList rows = co_await _call(operation);
+    const RowList rows = co_await _call(operation, {}, true);
     if (rows.isEmpty())
         throw BrevantException(QStringLiteral("O servidor não devolveu a configuração."),
                                BrevantException::serviceError);
@@ -81,7 +82,7 @@ QCoro::Task<Row> AdminService::userSettings() const
 
 QCoro::Task<RowList> AdminService::languages() const
 {
-    return _call(QStringLiteral("Language.Query"));
+    return _call(QStringLiteral("Language.Query"), {}, true);
 }
 
 AdminChange AdminService::typeUpdate(const Row &type, Row edited)
@@ -115,7 +116,7 @@ AdminChange AdminService::settingsUpdate(const Row &settings, Row fields)
 QCoro::Task<> AdminService::write(AdminChange change) const
 {
     const QString operation = _operation(change.kind);
-    const RowList rows = co_await _call(operation, std::move(change.fields));
+    const RowList rows = co_await _call(operation, std::move(change.fields), false);
     if (!_confirmed(rows))
         throw BrevantException(QStringLiteral("O servidor não confirmou a alteração."), BrevantException::unconfirmed);
 }

@@ -70,7 +70,9 @@ public:
     static bool flag(const QString &value);
 
 private:
-    QCoro::Task<RowList> _call(QString operation, Row fields = {}) const;
+    // `readOnly`: the operation changes nothing, and may go once more when
+    // its connection closed before any answer.
+    QCoro::Task<RowList> _call(QString operation, Row fields, bool readOnly) const;
 
     std::shared_ptr<BrevantService> _client;
     BrevantSession _session;

@@ -24,6 +24,8 @@ QCoro::Task<RowList> WorkspaceService::list(WorkspaceModule module, BrevantExecu
     const std::shared_ptr<BrevantService> client = _client;
     const BrevantSession session = _session;
     if (module.request == WorkspaceRequest::execute) {
+        // A module's list changes nothing.
+        options.readOnly = true;
         RowList rows = co_await client->execute(session, module.action, std::move(options));
         co_return rows;
     }

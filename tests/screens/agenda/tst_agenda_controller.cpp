@@ -302,8 +302,11 @@ private Q_SLOTS:
         agenda->setFilter("Estado", estado);
         TestSupport::run(agenda->prepare());
         QCOMPARE(agenda->bookings().size(), 1);
-        _backend->setReply("Agenda.Query", readable ? FakeBackend::okRows(written ? RowList{one, two} : RowList{one})
-                                                    : FakeBackend::drop());
+        // Unreadable: cut off once the answer began, so it is not sent again.
+        FakeBackend::Reply cut = FakeBackend::okRows({one, two});
+        cut.cutAfter = 10;
+        _backend->setReply("Agenda.Query",
+                           readable ? FakeBackend::okRows(written ? RowList{one, two} : RowList{one}) : cut);
         const auto judged = TestSupport::run(agenda->reread(WriteOutcomes::Change::added, day));
         QCOMPARE(*judged.value, found);
         QCOMPARE(_backend->requestsFor("Agenda.Query").size(), 2);

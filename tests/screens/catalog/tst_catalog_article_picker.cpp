@@ -105,9 +105,14 @@ private Q_SLOTS:
         QFETCH(QString, newer);
         QFETCH(int, results);
         CatalogArticlePickerState state(_search(), std::nullopt);
-        _backend->enqueue("Catalog.Query", olderFails ? FakeBackend::drop()
-                                                      : _rows({Row{{"Referencia", "CAF1"}}, Row{{"Referencia", "CAF2"}}}, 600));
-        _backend->enqueue("Catalog.Query", _rows({Row{{"Referencia", "BOL1"}, {"Descricao", "Bolo"}}}));
+        // Answered by the text searched: a search read once more when its
+        // connection closed unanswered meets the same answer again.
+        _backend->setResponder("Catalog.Query", [olderFails](const FakeBackend::Request &request) {
+            if (request.elementText("Query") == u"café")
+                return olderFails ? FakeBackend::drop()
+                                  : _rows({Row{{"Referencia", "CAF1"}}, Row{{"Referencia", "CAF2"}}}, 600);
+            return _rows({Row{{"Referencia", "BOL1"}, {"Descricao", "Bolo"}}});
+        });
         state.search("café");
         QTRY_COMPARE_WITH_TIMEOUT(_sent().size(), 1, TestSupport::waitLimitMs);
         state.search(newer.isEmpty() ? QStringLiteral("ca") : newer);
@@ -123,8 +128,10 @@ private Q_SLOTS:
     void failureKeepsResults()
     {
         CatalogArticlePickerState state(_search(), std::nullopt);
-        _backend->enqueue("Catalog.Query", _rows({Row{{"Referencia", "A1"}}}));
-        _backend->enqueue("Catalog.Query", FakeBackend::drop());
+        // Unanswered also when the read goes once more.
+        _backend->setResponder("Catalog.Query", [](const FakeBackend::Request &request) {
+            return request.elementText("Query") == u"abc" ? _rows({Row{{"Referencia", "A1"}}}) : FakeBackend::drop();
+        });
         state.search("abc");
         QTRY_COMPARE_WITH_TIMEOUT(state.results().size(), 1, TestSupport::waitLimitMs);
         state.search("abcd");

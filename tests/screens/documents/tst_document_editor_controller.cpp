@@ -270,16 +270,19 @@ private Q_SLOTS:
                        {"Serie", "A"},        {"Data", "2025-03-12"}, {"Valor_Total", "0,00"}};
         };
         auto list = std::make_shared<RowList>(RowList{listed("17", "C1")});
-        auto reads = std::make_shared<int>(0);
-        _backend->setResponder("Document.Query", [list, reads, failingRead, paged](const FakeBackend::Request &) {
-            if (++*reads == failingRead)
+        // The list read before the create (1) or after it (2) goes
+        // unanswered, also when it goes once more on a fresh connection.
+        auto created = std::make_shared<bool>(false);
+        _backend->setResponder("Document.Query", [list, created, failingRead, paged](const FakeBackend::Request &) {
+            if (failingRead == (*created ? 2 : 1))
                 return FakeBackend::drop();
             RowList rows = *list;
             if (paged)
                 rows.first().insert("Total", "60");
             return rowsReply(rows);
         });
-        _backend->setResponder("Document.Create", [list, made, other, listed](const FakeBackend::Request &) {
+        _backend->setResponder("Document.Create", [list, created, made, other, listed](const FakeBackend::Request &) {
+            *created = true;
             if (made)
                 list->prepend(listed("41", "C1"));
             if (!other.isEmpty())

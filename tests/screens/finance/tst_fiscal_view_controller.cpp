@@ -276,7 +276,10 @@ private Q_SLOTS:
     {
         QTest::addColumn<FakeBackend::Reply>("late");
         QTest::newRow("answered") << FakeBackend::ok(FakeBackend::rows(_submissions()));
-        QTest::newRow("connection failed") << FakeBackend::drop();
+        // Cut off once the answer began: a read is not sent again then.
+        FakeBackend::Reply cut = FakeBackend::ok(FakeBackend::rows(_submissions()));
+        cut.cutAfter = 10;
+        QTest::newRow("connection failed") << cut;
         QTest::newRow("refused") << FakeBackend::status(500, FakeBackend::fault("Sessão inválida"));
     }
 

@@ -241,17 +241,23 @@ private Q_SLOTS:
         QFETCH(int, failingRead);
         QFETCH(QString, ends);
         auto repairs = std::make_shared<RowList>(RowList{Row{{"Reparacao", "12"}, {"Entidade", "A"}, {"Serie", "SN"}}});
-        auto reads = std::make_shared<int>(0);
-        _backend->setResponder("FERV/Query", [repairs, reads, failingRead](const FakeBackend::Request &) {
-            return ++*reads == failingRead ? FakeBackend::drop() : _rows(*repairs);
+        // The list read before the create (1) or after it (2) goes
+        // unanswered, also when it goes once more on a fresh connection.
+        auto created = std::make_shared<bool>(false);
+        auto readAfter = std::make_shared<bool>(false);
+        _backend->setResponder("FERV/Query", [repairs, created, readAfter, failingRead](const FakeBackend::Request &) {
+            *readAfter = *created;
+            return failingRead == (*created ? 2 : 1) ? FakeBackend::drop() : _rows(*repairs);
         });
-        _backend->setResponder("FERV/Repair.Create", [repairs, made, answered, otherSerial](const FakeBackend::Request &) {
-            if (made)
-                repairs->append(Row{{"Reparacao", "57"}, {"Entidade", "A"}, {"Serie", "SN"}});
-            if (!otherSerial.isEmpty())
-                repairs->append(Row{{"Reparacao", "58"}, {"Entidade", "A"}, {"Serie", otherSerial}});
-            return _rows({Row{{"Confirmado", "1"}, {"Reparacao", answered ? "" : "57"}}});
-        });
+        _backend->setResponder(
+            "FERV/Repair.Create", [repairs, created, made, answered, otherSerial](const FakeBackend::Request &) {
+                *created = true;
+                if (made)
+                    repairs->append(Row{{"Reparacao", "57"}, {"Entidade", "A"}, {"Serie", "SN"}});
+                if (!otherSerial.isEmpty())
+                    repairs->append(Row{{"Reparacao", "58"}, {"Entidade", "A"}, {"Serie", otherSerial}});
+                return _rows({Row{{"Confirmado", "1"}, {"Reparacao", answered ? "" : "57"}}});
+            });
         if (!answered)
             _backend->setSpoil("FERV/Repair.Create", FakeBackend::Spoil::dropReply);
         auto editor = _make("");
@@ -277,7 +283,10 @@ private Q_SLOTS:
                  ends == u"held" ? RepairService::createUnknownText
                                  : WriteOutcomes::rereadText(WriteOutcomes::Reread::notShown));
         QCOMPARE(editor->canSave(), ends == u"repeatable");
-        QCOMPARE(_count("Query"), failingRead == 1 ? 1 : 2); // the customer's, before and after
+        // The customer's, before and, unless that read failed, after.
+        QCOMPARE(*readAfter, failingRead != 1);
+        if (failingRead == 0)
+            QCOMPARE(_count("Query"), 2);
         QCOMPARE(_sent("Query").value(u"Entidade"), "A");
 
         // Pressed again: a second repair only where none was made, looked

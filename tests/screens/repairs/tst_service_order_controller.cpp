@@ -384,17 +384,21 @@ private Q_SLOTS:
         QFETCH(QString, ends);
         auto form = _newOrder();
         auto repairs = std::make_shared<RowList>(RowList{Row{{"Reparacao", "12"}, {"Entidade", "A"}, {"Serie", "SN"}}});
-        auto reads = std::make_shared<int>(0);
-        _backend->setResponder("FERV/Query", [repairs, reads, failingRead](const FakeBackend::Request &) {
-            return ++*reads == failingRead ? FakeBackend::drop() : FakeBackend::okRows(*repairs);
+        // The list read before the create (1) or after it (2) goes
+        // unanswered, also when it goes once more on a fresh connection.
+        auto created = std::make_shared<bool>(false);
+        _backend->setResponder("FERV/Query", [repairs, created, failingRead](const FakeBackend::Request &) {
+            return failingRead == (*created ? 2 : 1) ? FakeBackend::drop() : FakeBackend::okRows(*repairs);
         });
-        _backend->setResponder("FERV/Repair.Create", [repairs, made, otherSerial](const FakeBackend::Request &) {
-            if (made)
-                repairs->append(Row{{"Reparacao", "57"}, {"Entidade", "A"}, {"Serie", "SN"}, {"Empresa", "1"}});
-            if (!otherSerial.isEmpty())
-                repairs->append(Row{{"Reparacao", "58"}, {"Entidade", "A"}, {"Serie", otherSerial}});
-            return FakeBackend::okRows({Row{{"Confirmado", "1"}, {"Reparacao", "57"}, {"Empresa", "1"}}});
-        });
+        _backend->setResponder(
+            "FERV/Repair.Create", [repairs, created, made, otherSerial](const FakeBackend::Request &) {
+                *created = true;
+                if (made)
+                    repairs->append(Row{{"Reparacao", "57"}, {"Entidade", "A"}, {"Serie", "SN"}, {"Empresa", "1"}});
+                if (!otherSerial.isEmpty())
+                    repairs->append(Row{{"Reparacao", "58"}, {"Entidade", "A"}, {"Serie", otherSerial}});
+                return FakeBackend::okRows({Row{{"Confirmado", "1"}, {"Reparacao", "57"}, {"Empresa", "1"}}});
+            });
         _backend->setSpoil("FERV/Repair.Create", FakeBackend::Spoil::dropReply);
         _backend->setResponder("FERV/Order.Read", [](const FakeBackend::Request &request) {
             return FakeBackend::okRows({Row{{"Reparacao", _fields(request).value(u"Reparacao")}, {"Fechado", "0"}}});

@@ -7,6 +7,8 @@
 #include "platform/tls_trust.h"
 #include "services/client/brevant_exception.h"
 #include "services/client/brevant_service.h"
+#include "services/client/session_client.h"
+#include "services/client/write_outcome.h"
 #include "support/brevant_config.h"
 
 #include <QFile>
@@ -486,28 +488,46 @@ private Q_SLOTS:
         QCOMPARE(error.fromServer(), fromServer);
     }
 
-    // A read, as its caller says (readOnly), whose connection closed before
-    // any answer goes again; a write never goes twice.
+    // A read, as its caller says (query, an execute marked readOnly, an
+    // area's read), whose kept connection the server closed as the request
+    // came, unanswered, goes once more on a fresh connection. A write in
+    // the same place is never sent again: its outcome is unknown.
     void onlyAReadDroppedUnansweredGoesAgain_data()
     {
-        QTest::addColumn<bool>("read");
+        QTest::addColumn<QString>("call");
         QTest::addColumn<int>("sent");
-        QTest::newRow("read") << true << 2;
-        QTest::newRow("write") << false << 1;
+        QTest::newRow("query") << "query" << 2;
+        QTest::newRow("execute marked readOnly") << "readOnly" << 2;
+        QTest::newRow("an area's read") << "area" << 2;
+        QTest::newRow("write") << "write" << 1;
     }
 
     void onlyAReadDroppedUnansweredGoesAgain()
     {
-        QFETCH(bool, read);
+        QFETCH(QString, call);
         QFETCH(int, sent);
         const QString action = QStringLiteral("Document.Query");
-        _backend->enqueue(action, FakeBackend::drop());
+        _backend->setReply(QStringLiteral("Home.Read"), FakeBackend::okRows({}));
         _backend->setReply(action, FakeBackend::okRows({_row({{"Codigo", "1"}})}));
-        const auto outcome = run(_service->execute(_session, action, {.readOnly = read}));
-        QCOMPARE(outcome.ok(), sent == 2);
-        if (outcome.ok())
+        // The connection an answered request leaves open.
+        QVERIFY(run(_service->query(_session, QStringLiteral("Home.Read"))).ok());
+        const int kept = _backend->requestsFor(QStringLiteral("Home.Read")).first().connection;
+        _backend->enqueue(action, FakeBackend::drop());
+        const SessionClient area(_service, _session);
+        QCoro::Task<RowList> task = call == u"query" ? _service->query(_session, action)
+            : call == u"area"                        ? area.read(action)
+                              : _service->execute(_session, action, {.readOnly = call == u"readOnly"});
+        const auto outcome = run(std::move(task));
+        const QList<FakeBackend::Request> requests = _backend->requestsFor(action);
+        QCOMPARE(requests.size(), sent);
+        QCOMPARE(requests.first().connection, kept);
+        if (sent == 2) {
+            QVERIFY(outcome.ok());
             QCOMPARE(outcome.value->first().value(u"Codigo"), QStringLiteral("1"));
-        QCOMPARE(_backend->requestsFor(action).size(), sent);
+            QVERIFY(requests.last().connection != kept);
+        } else {
+            QCOMPARE(WriteOutcomes::ofFailure(outcome.error), WriteOutcome::unknown);
+        }
     }
 
     // Plain http is refused before anything is sent, with the sign-in's

@@ -285,7 +285,7 @@ QCoro::Task<std::optional<QList<PosHistoryDocument>>> PosPendingCloseReview::ser
 {
     Q_UNUSED(ticket) // the server lists its latest documents, whichever ticket they came from
     PosServiceEnvelope envelope(session, PosService::newComId(session), u"POS.Get");
-    envelope.version(u"0.2").query(u"%");
+    envelope.readOnly().version(u"0.2").query(u"%");
     const std::optional<QString> reply = co_await PosService::send(session, envelope);
     if (!reply || reply->trimmed().isEmpty())
         co_return std::nullopt;

@@ -181,7 +181,8 @@ QCoro::Task<RowList> PosBvEntityService::_rows(GlobalData session, Call call)
     }
     const SharedFunctions::Exchange done = co_await SharedFunctions::exchange(
         BrevantConfig::serviceNamespace() + QStringLiteral("BV"), envelope, PosService::_apiOverride(session),
-        SharedFunctions::defaultTimeout, std::move(call.abort));
+        SharedFunctions::defaultTimeout, std::move(call.abort),
+        call.readOnly ? HttpClient::PostKind::read : HttpClient::PostKind::write);
     if (!done.reply || done.reply->trimmed().isEmpty())
         throw PosRequestError::noReplyFor(done);
     co_return _judged(*done.reply, call.rows, call.write);
@@ -190,17 +191,21 @@ QCoro::Task<RowList> PosBvEntityService::_rows(GlobalData session, Call call)
 QCoro::Task<RowList> PosBvEntityService::searchEntities(GlobalData session, QString text,
                                                         std::shared_ptr<RequestAbort> abort)
 {
-    return _rows(std::move(session), {.name = QStringLiteral("Soap_Bv.Ver_Entidades"),
-                                      .query = std::move(text),
-                                      .rows = entityRows,
-                                      .abort = std::move(abort)});
+    return _rows(std::move(session),
+                 {.name = QStringLiteral("Soap_Bv.Ver_Entidades"),
+                  .query = std::move(text),
+                  .rows = entityRows,
+                  .readOnly = true,
+                  .abort = std::move(abort)});
 }
 
 QCoro::Task<RowList> PosBvEntityService::readEntityDetail(GlobalData session, QString entityCode)
 {
-    return _rows(std::move(session), {.name = QStringLiteral("Soap_Bv.Ver_Entidade_Completa_a_0"),
-                                      .query = std::move(entityCode),
-                                      .rows = entityRows});
+    return _rows(std::move(session),
+                 {.name = QStringLiteral("Soap_Bv.Ver_Entidade_Completa_a_0"),
+                  .query = std::move(entityCode),
+                  .rows = entityRows,
+                  .readOnly = true});
 }
 
 QCoro::Task<RowList> PosBvEntityService::readLookup(QString lookupName, GlobalData session, QString query,
@@ -210,7 +215,7 @@ QCoro::Task<RowList> PosBvEntityService::readLookup(QString lookupName, GlobalDa
     QString text = query;
     if (state && name == u"Soap_Bv.Ver_Municipios")
         text = query.trimmed() + u'|' + state->trimmed();
-    return _rows(std::move(session), {.name = name, .query = text, .rows = rows});
+    return _rows(std::move(session), {.name = name, .query = text, .rows = rows, .readOnly = true});
 }
 
 QCoro::Task<RowList> PosBvEntityService::saveEntityValues(bool isNew, GlobalData session, Row fields,

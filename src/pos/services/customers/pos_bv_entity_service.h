@@ -86,6 +86,10 @@ public:
         QStringList cleared;
         RowRule rows = valueRows;
         bool write = false; // rows carrying Erro refuse it too
+        // The caller's word that the action changes nothing: it may go once
+        // more on a fresh connection (HttpClient::PostKind). Unmarked, it
+        // is never sent twice.
+        bool readOnly = false;
         std::shared_ptr<RequestAbort> abort;
     };
     // Writes the request for the mapped action, posts it to the session's

@@ -6,8 +6,8 @@
 QCoro::Task<RowList> PosCustomerService::searchParties(GlobalData session, QString action, QString search, RowRule rows,
                                                        std::shared_ptr<RequestAbort> abort)
 {
-    return _rows(session, _request(session, action).version(u"2.0").query(search.trimmed()), rows, Confirm::unfailed,
-                 std::move(abort));
+    return _rows(session, _request(session, action).readOnly().version(u"2.0").query(search.trimmed()), rows,
+                 Confirm::unfailed, std::move(abort));
 }
 
 QCoro::Task<RowList> PosCustomerService::searchEntities(GlobalData session, QString search, RowRule rows,
@@ -34,13 +34,17 @@ QCoro::Task<RowList> PosCustomerService::searchSuppliers(GlobalData session, QSt
 QCoro::Task<RowList> PosCustomerService::readEntityDetail(GlobalData session, QString customerCode, RowRule rows)
 {
     // Version 1.0 of ReadEntity asks for one full record.
-    return _rows(session, _request(session, u"ReadEntity").version(u"1.0").query(customerCode.trimmed()), rows);
+    return _rows(session, _request(session, u"ReadEntity").readOnly().version(u"1.0").query(customerCode.trimmed()),
+                 rows);
 }
 
 QCoro::Task<RowList> PosCustomerService::readEntityAddresses(GlobalData session, QString customerCode)
 {
-    return _rows(
-        session,
-        _request(session, u"ReadAddress").version(u"2.0").query(u"").element(u"Entity", customerCode.trimmed()),
-        tableOrEmpresaRows);
+    return _rows(session,
+                 _request(session, u"ReadAddress")
+                     .readOnly()
+                     .version(u"2.0")
+                     .query(u"")
+                     .element(u"Entity", customerCode.trimmed()),
+                 tableOrEmpresaRows);
 }

@@ -268,7 +268,7 @@ QCoro::Task<PosEmailRememberOutcome> PosEmailSuggestionService::rememberManualEm
 QCoro::Task<QStringList> PosSessionEmailLookups::readEntityDetail(QString entityCode)
 {
     const QString reply = co_await PosService::_answer(
-        _session, PosService::_request(_session, u"ReadEntity").version(u"1.0").query(entityCode.trimmed()),
+        _session, PosService::_request(_session, u"ReadEntity").readOnly().version(u"1.0").query(entityCode.trimmed()),
         PosService::Confirm::unfailed);
     co_return emailsFromXmlResponse(reply);
 }

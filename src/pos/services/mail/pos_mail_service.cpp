@@ -13,7 +13,8 @@ QCoro::Task<PosDocumentEmailPayload> PosMailService::getDocumentEmailPayload(Glo
         throw ArgumentException(QStringLiteral("O envio por email exige o ID interno numérico do talão."),
                                 QStringLiteral("documentId"), documentId);
     PosServiceEnvelope envelope = _request(session, u"ReadDocumentEmailPayload");
-    envelope.version(u"1.0")
+    envelope.readOnly()
+        .version(u"1.0")
         .query(*id)
         .element(u"Document", *id)
         .element(u"Codigo_Lingua", _orDefault(languageCode, session.codigoLingua()));
@@ -26,7 +27,8 @@ QCoro::Task<QStringList> PosMailService::searchDocumentEmailsByVat(GlobalData se
 {
     const QString vat = vatNumber.trimmed();
     const QString reply = co_await _answer(
-        session, _request(session, u"POS.Email.Candidates").version(u"1.0").query(vat).element(u"VatNumber", vat),
+        session,
+        _request(session, u"POS.Email.Candidates").readOnly().version(u"1.0").query(vat).element(u"VatNumber", vat),
         Confirm::unfailed);
     co_return emailsFromXmlResponse(reply);
 }

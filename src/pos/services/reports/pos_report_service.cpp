@@ -6,8 +6,8 @@
 
 QCoro::Task<QList<PosReportRow>> PosReportService::getPosReport(GlobalData session, QString reportId)
 {
-    const QString reply = co_await _answer(session, _request(session, u"Pos.Report").version(u"1.0").query(reportId),
-                                           Confirm::unfailed);
+    const QString reply = co_await _answer(
+        session, _request(session, u"Pos.Report").readOnly().version(u"1.0").query(reportId), Confirm::unfailed);
     try {
         co_return PosReportFormat::parseRows(reply);
     } catch (const std::exception &) {
@@ -17,5 +17,5 @@ QCoro::Task<QList<PosReportRow>> PosReportService::getPosReport(GlobalData sessi
 
 QCoro::Task<RowList> PosReportService::lastDocuments(GlobalData session)
 {
-    return _rows(session, _request(session, u"POS.Get").version(u"0.2").query(u"%"), readPosSoapRows);
+    return _rows(session, _request(session, u"POS.Get").readOnly().version(u"0.2").query(u"%"), readPosSoapRows);
 }

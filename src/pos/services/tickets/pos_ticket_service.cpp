@@ -81,21 +81,21 @@ QCoro::Task<RowList> PosTicketService::getMesaTalao(GlobalData session, QString 
 {
     const QString mesa = _formatMesa(table);
     PosServiceEnvelope envelope =
-        _request(session, u"POS.Get").version(commandCard ? u"0.3" : u"0.1").query(QString(u'-' + mesa));
+        _request(session, u"POS.Get").readOnly().version(commandCard ? u"0.3" : u"0.1").query(QString(u'-' + mesa));
     co_return co_await _rows(session, std::move(envelope), ClassicPosRepository::rows, Confirm::answered);
 }
 
 QCoro::Task<RowList> PosTicketService::getMesasAbertas(GlobalData session)
 {
-    return _rows(session, _request(session, u"POS.Get").version(u"0.1").query(u"%"), ClassicPosRepository::rows,
-                 Confirm::answered);
+    return _rows(session, _request(session, u"POS.Get").readOnly().version(u"0.1").query(u"%"),
+                 ClassicPosRepository::rows, Confirm::answered);
 }
 
 QCoro::Task<PosTicketDocument> PosTicketService::getTalaoCompleto(GlobalData session, QString ticket, QString version)
 {
     const bool linesOnly = version == u"1.0";
-    const QString reply = co_await _answer(session, _request(session, u"POS.Get").version(version).query(ticket),
-                                           Confirm::answered);
+    const QString reply = co_await _answer(
+        session, _request(session, u"POS.Get").readOnly().version(version).query(ticket), Confirm::answered);
     PosTicketDocument document;
     document.rows = _readRows(reply, ClassicPosRepository::rows);
     if (!linesOnly) {
@@ -112,19 +112,20 @@ QCoro::Task<PosTicketDocument> PosTicketService::getTalaoCompleto(GlobalData ses
 QCoro::Task<RowList> PosTicketService::getMesaLinhas(GlobalData session, QString table)
 {
     const QString mesa = _formatMesa(table);
-    PosServiceEnvelope envelope = _request(session, u"POS.Lines").version(u"1.0").query(u"").element(u"Table", mesa);
+    PosServiceEnvelope envelope =
+        _request(session, u"POS.Lines").readOnly().version(u"1.0").query(u"").element(u"Table", mesa);
     co_return co_await _rows(session, std::move(envelope), ClassicPosRepository::rows, Confirm::answered);
 }
 
 QCoro::Task<RowList> PosTicketService::getPosTables(GlobalData session)
 {
-    co_return co_await _rows(session, _request(session, u"POS.Tables").version(u"1.0").query(u"%"),
+    co_return co_await _rows(session, _request(session, u"POS.Tables").readOnly().version(u"1.0").query(u"%"),
                              ClassicPosRepository::rows, Confirm::answered);
 }
 
 QCoro::Task<RowList> PosTicketService::getPosConfig(GlobalData session)
 {
-    co_return co_await _rows(session, _request(session, u"POS.Config").version(u"1.0").query(u""),
+    co_return co_await _rows(session, _request(session, u"POS.Config").readOnly().version(u"1.0").query(u""),
                              ClassicPosRepository::rows, Confirm::answered);
 }
 
@@ -250,8 +251,8 @@ QCoro::Task<> PosTicketService::clearTalaoPaymentsPOS(GlobalData session, QStrin
 
 QCoro::Task<QList<PosIvaSummary>> PosTicketService::getIvaResumo(GlobalData session, QString ticket)
 {
-    const QString reply = co_await _answer(session, _request(session, u"Pos.IVA").version(u"1.0").query(ticket),
-                                           Confirm::answered);
+    const QString reply = co_await _answer(
+        session, _request(session, u"Pos.IVA").readOnly().version(u"1.0").query(ticket), Confirm::answered);
     try {
         co_return PosIvaParser::parse(reply);
     } catch (const std::exception &) {
@@ -265,6 +266,7 @@ QCoro::Task<RowList> PosTicketService::searchArticles(GlobalData session, QStrin
     const QString code = customerCode.trimmed();
     return _rows(session,
                  _request(session, u"POS.ReadProduct")
+                     .readOnly()
                      .version(u"2.0")
                      .query(search.trimmed())
                      .element(u"Entity", code.isEmpty() ? QStringLiteral("0") : code)

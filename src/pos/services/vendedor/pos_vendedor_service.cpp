@@ -9,6 +9,7 @@ QCoro::Task<RowList> PosVendedorService::readVendedorLookup(GlobalData session, 
                                                         std::optional<QString> state, bool includeVersion)
 {
     PosServiceEnvelope envelope = _request(session, action.trimmed());
+    envelope.readOnly();
     if (includeVersion)
         envelope.version(u"1.0");
     envelope.query(query.trimmed());

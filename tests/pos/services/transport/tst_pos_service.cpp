@@ -3,13 +3,16 @@
 #include "fake_backend.h"
 #include "task_runner.h"
 
+#include "platform/network/ready_connection.h"
 #include "pos/models/global_data.h"
 #include "pos/models/pos_invoice_payment_part.h"
-#include "pos/services/transport/pos_service.h"
+#include "pos/services/customers/pos_bv_entity_service.h"
 #include "pos/services/customers/pos_customer_service.h"
 #include "pos/services/mail/pos_mail_service.h"
 #include "pos/services/stock/pos_stock_service.h"
 #include "pos/services/tickets/pos_ticket_service.h"
+#include "pos/services/transport/pos_error.h"
+#include "pos/services/transport/pos_service.h"
 #include "pos/services/vendedor/pos_vendedor_service.h"
 #include "support/brevant_config.h"
 
@@ -43,9 +46,18 @@ template<typename T> QCoro::Task<> _settled(QCoro::Task<T> task)
     }
 }
 
+// An operation given the session; what it hands back is dropped.
+using Operation = std::function<QCoro::Task<>(GlobalData)>;
+
+template<typename T> QCoro::Task<> _discarded(QCoro::Task<T> task)
+{
+    co_await task;
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(FreeTextOperation)
+Q_DECLARE_METATYPE(Operation)
 
 class TestPosService : public QObject {
     Q_OBJECT
@@ -208,6 +220,57 @@ private Q_SLOTS:
         QVERIFY(none.ok());
         QCOMPARE(*none.value, std::nullopt);
         QCOMPARE(backend.requests().size(), 1);
+    }
+
+    // A read (as the operation marks itself) whose connection opened ahead
+    // the server closed with the request on it, unanswered (as a server
+    // closes a connection it kept idle), goes once more on a fresh
+    // connection. A write in the same place is never sent again: what
+    // became of it is unknown.
+    void aReadGoesOnceMoreWhenItsConnectionOpenedAheadCloses_data()
+    {
+        QTest::addColumn<Operation>("operation");
+        QTest::addColumn<bool>("read");
+        const auto read = [](const char *name, Operation operation) { QTest::newRow(name) << operation << true; };
+        const auto write = [](const char *name, Operation operation) { QTest::newRow(name) << operation << false; };
+        read("open tickets", [](GlobalData s) { return _discarded(PosTicketService::getMesasAbertas(s)); });
+        read("customer record", [](GlobalData s) { return _discarded(PosCustomerService::readEntityDetail(s, "42")); });
+        read("back-office customer search",
+             [](GlobalData s) { return _discarded(PosBvEntityService::searchEntities(s, "Ana")); });
+        write("line", [](GlobalData s) { return PosTicketService::insertPOS(s, "I", "12", "", 1, "A1", "1.0"); });
+        write("back-office customer saved", [](GlobalData s) {
+            return _discarded(PosBvEntityService::saveEntityValues(true, s, Row{{"Nome", "Ana"}}));
+        });
+    }
+
+    void aReadGoesOnceMoreWhenItsConnectionOpenedAheadCloses()
+    {
+        QFETCH(Operation, operation);
+        QFETCH(bool, read);
+        FakeBackend backend;
+        QVERIFY(backend.listenTrusted());
+        backend.setDefaultReply(
+            FakeBackend::ok(FakeBackend::mobRows({{{"Talao", "41"}, {"Referencia", "A1"}, {"Entidade", "42"}}})));
+        const GlobalData session = _session(_guid, backend.url().toString());
+        // An answered request leaves a connection opened ahead.
+        QVERIFY(run(PosTicketService::getPosConfig(session)).ok());
+        QTRY_VERIFY(ReadyConnection::ofThisThread()->isReady(backend.url()));
+        backend.clearRequests();
+        // The request is written on it at once; the server closes it before
+        // reading a byte.
+        QCoro::Task<> task = operation(session);
+        QCOMPARE(backend.abortIdleConnections(), 1);
+        const auto outcome = run(std::move(task));
+        if (read) {
+            QVERIFY(outcome.ok());
+            QCOMPARE(backend.requests().size(), 1);
+            QVERIFY(backend.requests().first().connection > 2);
+        } else {
+            const std::optional<PosRequestError> error = outcome.errorAs<PosRequestError>();
+            QVERIFY(error);
+            QCOMPARE(error->outcome(), WriteOutcome::unknown);
+            QVERIFY(backend.requests().isEmpty());
+        }
     }
 
     // Free text of every kind reaches the server as text: the bytes the

@@ -141,9 +141,17 @@ private Q_SLOTS:
         QVERIFY(TestSupport::run(search.runSearch(QStringLiteral("caf"))).ok());
         QCOMPARE(search.results().size(), 2);
 
+        // A search whose connection closed unanswered goes once more on a
+        // fresh one: the repeat gets no answer either.
+        const bool dropped = reply.mode == FakeBackend::Reply::Mode::Drop;
         fixture.searchReplies.append(reply);
+        if (dropped)
+            fixture.searchReplies.append(reply);
+        const qsizetype sent = fixture.backend.mobRequests(QStringLiteral("POS.ReadProduct")).size();
         const auto outcome = TestSupport::run(search.runSearch(QStringLiteral("pastel")));
         QVERIFY(outcome.ok());
+        QVERIFY(fixture.backend.mobRequests(QStringLiteral("POS.ReadProduct")).size() - sent <= (dropped ? 2 : 1));
+        fixture.searchReplies.clear();
         QVERIFY(search.results().isEmpty());
         QVERIFY(!search.busy());
         const QString message = search.message().value_or(QString());

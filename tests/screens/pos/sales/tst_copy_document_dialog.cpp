@@ -139,8 +139,15 @@ private Q_SLOTS:
         QFETCH(State, state);
         QFETCH(QString, line);
         Till till;
+        const QString lookup = QStringLiteral("Lookup.DocumentType");
+        // A list whose connection closed unanswered is read once more on a
+        // fresh one: that read is dropped too.
+        const bool dropped = reply.mode == FakeBackend::Reply::Mode::Drop;
+        if (dropped)
+            till.backend.setSpoil(lookup, FakeBackend::Spoil::dropReply);
         reply.delayMs = 800;
-        till.backend.enqueue(QStringLiteral("Lookup.DocumentType"), reply);
+        till.backend.enqueue(lookup, reply);
+        const qsizetype sent = till.backend.requestsFor(lookup).size();
         CopyDocumentDialog *dialog = till.openDialog();
         QVERIFY(dialog);
         auto *type = _child<QComboBox>(dialog, "copy-type");
@@ -154,6 +161,8 @@ private Q_SLOTS:
 
         QVERIFY(Till::settle(dialog));
         QCOMPARE(dialog->state(), state);
+        QVERIFY(till.backend.requestsFor(lookup).size() - sent <= (dropped ? 2 : 1));
+        till.backend.setSpoil(lookup, FakeBackend::Spoil::none);
         QVERIFY(!_child<QWidget>(dialog, "copy-loading")->isVisible());
         QCOMPARE(confirm->isEnabled(), state == State::ready);
         QCOMPARE(type->isEnabled(), state != State::failed);

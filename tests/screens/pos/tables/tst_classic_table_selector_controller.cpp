@@ -197,11 +197,15 @@ private Q_SLOTS:
     void retryAfterAFailedRead()
     {
         Shop shop;
-        shop.backend.enqueueMob(QStringLiteral("POS.Get"), FakeBackend::drop());
+        // Unanswered, also when the read goes once more on a fresh connection.
+        const QString openTickets = FakeBackend::mobKey(QStringLiteral("POS.Get"));
+        shop.backend.setSpoil(openTickets, FakeBackend::Spoil::dropReply);
         Controller controller(shop.choice());
         QVERIFY(TestSupport::run(controller.load()).ok());
         QVERIFY(!controller.statusesKnown());
         QCOMPARE(controller.tile("2").state, TileState::unknown);
+        QVERIFY(shop.backend.mobRequests(QStringLiteral("POS.Get")).size() <= 2);
+        shop.backend.setSpoil(openTickets, FakeBackend::Spoil::none);
         QVERIFY(TestSupport::run(controller.load()).ok());
         QVERIFY(controller.statusesKnown());
         QVERIFY(controller.loadProblems().isEmpty());

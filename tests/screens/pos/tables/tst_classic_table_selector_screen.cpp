@@ -202,7 +202,8 @@ private Q_SLOTS:
     {
         Shop shop;
         shop.backend.enqueueMob(QStringLiteral("POS.Tables"), FakeBackend::ok(FakeBackend::mobRows({{{"Mesa", "5"}}})));
-        shop.openListDrops = 1;
+        // Unanswered, also when the read goes once more on a fresh connection.
+        shop.openListDrops = 2;
         Window window;
         TaskStarter::start(&window.stack, ClassicTableSelectorScreen::open(&window.stack, shop.choice()));
         ClassicTableSelectorScreen *page = window.selector();
@@ -216,7 +217,9 @@ private Q_SLOTS:
             QVERIFY(!page->tile(table)->accessibleName().endsWith(_ui("free")));
             QVERIFY(page->tile(table)->isEnabled());
         }
+        QVERIFY(shop.reads(QStringLiteral("%")) <= 2);
 
+        shop.openListDrops = 0;
         QTest::mouseClick(retry, Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(!page->controller()->loading() && !problem->isVisible(), TestSupport::waitLimitMs);
         QVERIFY(!retry->isVisible());
