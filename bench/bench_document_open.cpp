@@ -3,8 +3,9 @@
 // table built and painted in the editor already on screen, against a bare
 // pass over the same two replies (within 2x). The editor's window is built
 // and shown while the re-read is out, as in the program; the fake back end
-// answers from a thread of its own, so its work is charged to neither side
-// (the loopback exchange is). For information: the whole open
+// answers from a thread of its own, so its work is charged to neither side,
+// and the bare pass fetches the replies with the program's own requests over
+// the same loopback, so the exchange is charged to both. For information: the whole open
 // with the window built, shown, painted and closed against the same bare
 // pass, and that open with 1,000 lines against none. Then one keystroke in
 // the inline line creator's product field, with the 1,000 lines shown,
@@ -19,11 +20,14 @@
 #include "services/client/brevant_service.h"
 #include "services/documents/document_service.h"
 #include "offscreen.h"
+#include "platform/http_client.h"
 
 #include <QApplication>
+#include <QCoroTask>
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMutex>
 #include <QXmlStreamReader>
 #include <QSemaphore>
 #include <atomic>
@@ -101,6 +105,27 @@ struct Gate {
 
 Gate gate;
 
+// The re-read's two requests as the program sent them, kept on the server's
+// thread for the bare pass to send again.
+struct Sent {
+    QMutex mutex;
+    FakeBackend::Request header;
+    FakeBackend::Request lines;
+
+    FakeBackend::Reply answer(const FakeBackend::Request &request, bool isHeader)
+    {
+        {
+            const QMutexLocker locked(&mutex);
+            FakeBackend::Request &kept = isHeader ? header : lines;
+            if (kept.body.isEmpty())
+                kept = request;
+        }
+        return gate.answer(isHeader);
+    }
+};
+
+Sent sent;
+
 DocumentService _documents(const QUrl &url)
 {
     return DocumentService(BrevantService::create({.api = url.toString()}),
@@ -164,10 +189,30 @@ double _reread(const DocumentService &documents, const Replies &replies, int cal
     return seconds;
 }
 
-void _bareRead(const Replies &replies)
+QCoro::Task<HttpClient::Response> _post(HttpClient &client, QUrl url, const FakeBackend::Request &request)
 {
-    for (const QByteArray *reply : {&replies.header, &replies.lines}) {
-        QXmlStreamReader reader(*reply);
+    url.setPath(QString::fromUtf8(request.path));
+    QList<HttpClient::Header> headers;
+    for (const QByteArray &name : {QByteArrayLiteral("SOAPAction"), QByteArrayLiteral("Content-Type")})
+        headers.append({name, request.header(name)});
+    return client.post(url, request.body, headers, std::chrono::seconds(30));
+}
+
+// Both requests out at once, as the editor sends them; each reply walked.
+void _bareRead(HttpClient &client, const QUrl &url)
+{
+    FakeBackend::Request header;
+    FakeBackend::Request lines;
+    {
+        const QMutexLocker locked(&sent.mutex);
+        header = sent.header;
+        lines = sent.lines;
+    }
+    QCoro::Task<HttpClient::Response> headerPost = _post(client, url, header);
+    QCoro::Task<HttpClient::Response> linesPost = _post(client, url, lines);
+    for (QCoro::Task<HttpClient::Response> *post : {&headerPost, &linesPost}) {
+        const HttpClient::Response response = QCoro::waitFor(std::move(*post));
+        QXmlStreamReader reader(response.body);
         reader.setNamespaceProcessing(false);
         if (BareXml::walk(reader) == 0)
             Paired::failed() = true;
@@ -197,11 +242,12 @@ int main(int argc, char **argv)
     BenchServerThread server(FakeBackend::rows({}), BenchServerThread::Transport::TrustedHttps, {},
                              [](FakeBackend &backend) {
                                  backend.setResponder(QStringLiteral("Document.Read"),
-                                                      [](const FakeBackend::Request &) { return gate.answer(true); });
+                                                      [](const FakeBackend::Request &request) { return sent.answer(request, true); });
                                  backend.setResponder(QStringLiteral("Document.Line.Query"),
-                                                      [](const FakeBackend::Request &) { return gate.answer(false); });
+                                                      [](const FakeBackend::Request &request) { return sent.answer(request, false); });
                              });
     const DocumentService documents = _documents(server.url());
+    HttpClient bareClient;
 
     {
         Paired::failed() = false;
@@ -210,13 +256,13 @@ int main(int argc, char **argv)
         std::vector<double> ratios;
         for (int pair = 0; pair < Paired::defaultPairs; ++pair) {
             const double open = _reread(documents, full, calls);
-            const double bare = Paired::timeCalls([&full] { _bareRead(full); }, calls);
+            const double bare = Paired::timeCalls([&] { _bareRead(bareClient, server.url()); }, calls);
             ratios.push_back(open / std::max(bare, 1e-12));
         }
         Paired::report("document re-read shown / bare read, 1,000 lines", ratios, 2.0, calls);
     }
     Paired::ratio("document open and close / bare read, 1,000 lines", [&] { _open(documents, full); },
-                  [&full] { _bareRead(full); }, 0, Paired::defaultPairs, 0.2);
+                  [&] { _bareRead(bareClient, server.url()); }, 0, Paired::defaultPairs, 0.2);
     Paired::ratio("document open and close, 1,000 lines / no lines", [&] { _open(documents, full); },
                   [&] { _open(documents, none); }, 0, Paired::defaultPairs, 0.2);
 
