@@ -255,6 +255,9 @@ private Q_SLOTS:
         // An answered request leaves a connection opened ahead.
         QVERIFY(run(PosTicketService::getPosConfig(session)).ok());
         QTRY_VERIFY(ReadyConnection::ofThisThread()->isReady(backend.url()));
+        // The client may finish its handshake before the server has taken
+        // the connection in.
+        QTRY_COMPARE(backend.connectionCount(), 2);
         backend.clearRequests();
         // The request is written on it at once; the server closes it before
         // reading a byte.
