@@ -163,11 +163,6 @@ template<typename... Sources> QString _firstOf(const QString &fallback, Sources.
     return _firstFound(sources...).value_or(fallback);
 }
 
-// A keyed text in `language`, from the Portuguese source the catalogue
-// knows it by (if any), the language's own keyed texts and the rest. The
-// catalogue's translation wins where that language's own catalogue holds
-// the text; where it holds only the English one, the language's own keyed
-// text comes first, and the English one only when there is none.
 // The language's own text of a key: the shipped data's, else its table's row.
 std::optional<QString> _ownText(const QString &language, const QString &section, const Table *own, const QString &key)
 {
@@ -175,6 +170,11 @@ std::optional<QString> _ownText(const QString &language, const QString &section,
                        [&] { return _row(own, key); });
 }
 
+// A keyed text in `language`, from the Portuguese source the catalogue
+// knows it by (if any), the language's own keyed texts and the rest. The
+// catalogue's translation wins where that language's own catalogue holds
+// the text; where it holds only the English one, the language's own keyed
+// text comes first, and the English one only when there is none.
 template<typename Own, typename Rest>
 QString _keyedText(const std::optional<QString> &source, const QString &language, const TextValues &values, Own own,
                    Rest rest)

@@ -24,7 +24,6 @@ DocumentActionBar::DocumentActionBar(QWidget *parent)
     _tabRow->addStretch();
     _layout->addWidget(_tabs);
     _layout->addWidget(_buttons);
-    _oneRow = false;
     _arrange(oneRowWidth);
 }
 

@@ -35,5 +35,5 @@ private:
     QHBoxLayout *_tabRow;
     QWidget *_buttons;
     FlowLayout *_buttonFlow;
-    bool _oneRow = true;
+    bool _oneRow = false; // laid out as one row by the constructor
 };

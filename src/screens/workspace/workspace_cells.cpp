@@ -14,7 +14,6 @@
 
 namespace {
 
-
 bool _isYes(const QString &text, std::initializer_list<QStringView> yes)
 {
     const QString normal = text.trimmed().toLower();
