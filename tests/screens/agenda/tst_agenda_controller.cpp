@@ -7,6 +7,7 @@
 #include "screens/agenda/agenda_controller.h"
 #include "services/client/brevant_service.h"
 #include "support/task_starter.h"
+#include "texts/bv_translations.h"
 #include "texts/pos_locale_controller.h"
 
 #include <QTest>
@@ -94,9 +95,11 @@ private Q_SLOTS:
         _backend->enqueue("Agenda.Query", FakeBackend::okRows({}));
         TestSupport::run(agenda->changeView(AgendaView::week));
         QCOMPARE(agenda->title(), "Semana de 2025-03-10");
+        QVERIFY(TestSupport::run(BvTranslations::load()).ok());
         PosLocaleController::useConfiguredCode(QStringLiteral("en-GB"));
         const QString english = agenda->title();
         PosLocaleController::followDevice();
+        BvTranslations::clear();
         QCOMPARE(english, "Week of 2025-03-10");
     }
 
