@@ -347,9 +347,11 @@ QCoro::Task<> AiController::saveFile(qsizetype index)
         co_return;
     // Whole or not at all: the bytes reach the disk before the file takes the
     // chosen name, so a write that fails on its last flush leaves no partial
-    // file and a file that was there stays as it was.
+    // file and a file that was there stays as it was. The flush is checked
+    // here: commit() does not see a failure of its own final flush.
     QSaveFile file(*path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(*decoded) != decoded.decoded.size() || !file.commit()) {
+    if (!file.open(QIODevice::WriteOnly) || file.write(*decoded) != decoded.decoded.size() || !file.flush()
+        || !file.commit()) {
         Q_EMIT notice(FervText::tr(QStringLiteral("Não foi possível guardar o ficheiro.")));
         co_return;
     }
