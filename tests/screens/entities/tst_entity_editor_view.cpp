@@ -10,7 +10,10 @@
 #include "screens/entities/entity_ficha_panel.h"
 #include "screens/entities/entity_sub_record_panel.h"
 #include "screens/entities/entity_tab_dialog.h"
+#include "support/json_support.h"
+#include "texts/bv_translations.h"
 #include "texts/pos_locale_controller.h"
+#include "widgets/bv_value_list.h"
 #include "widgets/dialogs.h"
 #include "widgets/entity_google_map.h"
 
@@ -30,6 +33,17 @@ const Row _entity{{"Entidade", "C0001"},          {"Nome", "Padaria Central"}, {
                   {"Pais_Descricao", "Portugal"}, {"Morada1", "Rua Augusta"},  {"Numero", "120"},
                   {"Codigo_Postal", "1100-048"},  {"Localidade", "Lisboa"},    {"Descricao_Postal", "Lisboa"},
                   {"Contribuinte", "509876543"}};
+
+// What a value list offers, as "code=label".
+QStringList _offered(QWidget *field)
+{
+    QStringList offered;
+    if (auto *list = qobject_cast<BvValueList *>(field)) {
+        for (const BvValueListEntry &entry : list->entries())
+            offered << entry.value.toString() + u'=' + entry.label;
+    }
+    return offered;
+}
 
 EntityTabDialog *_openDialog()
 {
@@ -129,6 +143,30 @@ private Q_SLOTS:
         QTest::mouseClick(view->saveButton(), Qt::LeftButton);
         QTRY_COMPARE(banner->text(), QStringLiteral("NIF já existe noutra entidade."));
         QVERIFY(banner->isVisible());
+    }
+
+    // In any language the Ficha's lists say "Sem descrição" as written: for
+    // an entry the reply left undescribed, for the record's code the reply
+    // lacks, and for a code whose list is not read.
+    void undescribedEntriesReadAsWritten()
+    {
+        BvTranslations::loadFromJson(JsonSupport::readFile(QStringLiteral(":/assets/bv_translations.json")), "[]");
+        PosLocaleController::useConfiguredCode(QStringLiteral("en"));
+        _backend->setReply("Lookup.Country",
+                           rowsReply({Row{{"Pais", "PT"}, {"Descricao", "Portugal"}}, Row{{"Codigo", "AO"}}}));
+        Row record = _entity;
+        record.insert("Pais", "ZZ");
+        record.insert("Municipio", "X1");
+        auto view = _editorWindow(record);
+        QTRY_VERIFY(!_backend->requestsFor("Lookup.State").isEmpty());
+        QTRY_VERIFY(!view->controller()->lookupsLoading());
+        const QStringList countries = _offered(view->ficha()->field("Pais"));
+        const QStringList cities = _offered(view->ficha()->field("Municipio"));
+        view.reset();
+        PosLocaleController::followDevice();
+        BvTranslations::clear();
+        QCOMPARE(countries, (QStringList{"ZZ=Sem descrição", "PT=Portugal", "AO=Sem descrição"}));
+        QCOMPARE(cities, (QStringList{"X1=Sem descrição"}));
     }
 
     void subRecordThroughItsDialog()
