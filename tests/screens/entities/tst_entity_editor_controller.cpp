@@ -661,6 +661,31 @@ private Q_SLOTS:
         QCOMPARE(_backend->requestsFor("Lookup.City").last().elementText("Query"), QStringLiteral("PT|11"));
     }
 
+    // A new sub-record asks for its dependent lists with its blank values.
+    void dialogListsOfANewRecord_data()
+    {
+        QTest::addColumn<int>("tab");
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("query");
+        QTest::newRow("states of a new address") << 2 << "Lookup.State" << "";
+        QTest::newRow("municipalities of a new address") << 2 << "Lookup.City" << "|";
+        QTest::newRow("models of a new brand and model") << 3 << "Lookup.Model" << "";
+    }
+    void dialogListsOfANewRecord()
+    {
+        QFETCH(int, tab);
+        QFETCH(QString, action);
+        QFETCH(QString, query);
+        auto editor = _editor(_existing, false);
+        _runs->scripts.enqueue({{}, Script::Action::close});
+        QVERIFY(run(editor->openTabDialog(tab)).ok());
+        QCOMPARE(_runs->setups.size(), 1);
+        QStringList asked; // the Ficha's own lists aside
+        for (const auto &request : _backend->requestsFor(action))
+            asked << request.elementText("Query");
+        QCOMPARE(asked.count(query), 1);
+    }
+
     void contactMethods()
     {
         const Row ana{{"Contacto", "7"}, {"Nome", "Ana"}};
