@@ -13,6 +13,7 @@
 #include "support/json_support.h"
 #include "texts/bv_translations.h"
 #include "texts/pos_locale_controller.h"
+#include "widgets/busy_indicator.h"
 #include "widgets/bv_value_list.h"
 #include "widgets/dialogs.h"
 #include "widgets/entity_google_map.h"
@@ -169,6 +170,24 @@ private Q_SLOTS:
         QCOMPARE(cities, (QStringList{"X1=Sem descrição"}));
     }
 
+    // While the record saves, both buttons are disabled and an arc stands in
+    // place of the save button's caption.
+    void saveButtonWhileSaving()
+    {
+        _backend->setReply("Entity.Update", rowsReply({Row{{"Entidade", "C0001"}}}, 300));
+        auto view = _editorWindow(_entity);
+        QPushButton *save = view->saveButton();
+        QCOMPARE(save->text(), QStringLiteral("Alterar cliente"));
+        QTest::mouseClick(save, Qt::LeftButton);
+        QVERIFY(view->controller()->saving());
+        QVERIFY(!save->isEnabled());
+        QCOMPARE(save->text(), QString());
+        QVERIFY(BusyIndicator::ofButton(save) && BusyIndicator::ofButton(save)->isVisible());
+        QTRY_VERIFY(!view->controller()->saving());
+        QCOMPARE(save->text(), QStringLiteral("Alterar cliente"));
+        QVERIFY(!BusyIndicator::ofButton(save)->isVisible());
+    }
+
     void subRecordThroughItsDialog()
     {
         _backend->setReply("Entity.Contact.Query", rowsReply({Row{{"Contacto", "7"}, {"Nome", "Rui"}}}));
@@ -190,7 +209,12 @@ private Q_SLOTS:
         QTest::mouseClick(dialog->saveButton(), Qt::LeftButton);
         QTRY_VERIFY(dialog->errorLabel()->isVisible());
         QTest::keyClicks(name, "Joana Silva");
+        _backend->setReply("Entity.Contact.Create", rowsReply({}, 300));
         QTest::mouseClick(dialog->saveButton(), Qt::LeftButton);
+        // While the write runs an arc stands in place of "Gravar".
+        QCOMPARE(dialog->saveButton()->text(), QString());
+        QVERIFY(BusyIndicator::ofButton(dialog->saveButton())
+                && BusyIndicator::ofButton(dialog->saveButton())->isVisible());
         QTRY_COMPARE(_backend->requestsFor("Entity.Contact.Create").size(), 1);
         QCOMPARE(sentFields(_backend->requestsFor("Entity.Contact.Create").first()),
                  (Row{{"Entidade", "C0001"}, {"Nome", "Joana Silva"}}));

@@ -12,6 +12,7 @@
 #include "support/task_starter.h"
 #include "texts/ferv_text.h"
 #include "texts/pos_text.h"
+#include "widgets/busy_indicator.h"
 #include "widgets/page_stack.h"
 
 #include <QAction>
@@ -205,6 +206,35 @@ private Q_SLOTS:
         QVERIFY(_drawsAs(_button(&screen, "searchEntities")->icon(), "search"));
         QCOMPARE(_button(&screen, "searchEntities")->height(), 56);
         QVERIFY(_drawsAs(_button(&screen, "editEntity")->icon(), "edit"));
+    }
+
+    // The card's "Voltar" and save buttons wear their icons; while the save
+    // runs, both are disabled and an arc stands where the save icon was.
+    void cardButtonsWhileSaving()
+    {
+        FakeBackend::Reply saved = FakeBackend::ok(FakeBackend::rows({{{"Entidade", "C7"}}}));
+        saved.delayMs = 300; // the checks below see the save running
+        _backend->setReply("Entity.Update", saved);
+        PosEntitySearchScreen screen(_session());
+        screen.resize(1000, 700);
+        screen.show();
+        screen.searchField()->setText("Ana");
+        QTRY_VERIFY(_button(&screen, "editEntity"));
+        _button(&screen, "editEntity")->click();
+        QTRY_VERIFY(screen.card());
+        QPushButton *back = _button(screen.card(), "card-back");
+        QPushButton *save = screen.card()->saveButton();
+        QVERIFY(back && save);
+        QVERIFY(_drawsAs(back->icon(), "close"));
+        QVERIFY(_drawsAs(save->icon(), "save"));
+        QVERIFY(!BusyIndicator::ofButton(save) || !BusyIndicator::ofButton(save)->isVisible());
+
+        save->click();
+        QVERIFY(screen.formController()->saving());
+        QVERIFY(!back->isEnabled() && !save->isEnabled());
+        QVERIFY(save->icon().isNull());
+        QVERIFY(BusyIndicator::ofButton(save) && BusyIndicator::ofButton(save)->isVisible());
+        QTRY_VERIFY(!screen.card()); // saved: back to the list
     }
 
     // A match reads its name (Nome, else Descricao) over its tax number
