@@ -152,10 +152,12 @@ PosEntityFormCard::PosEntityFormCard(PosEntityFormController *controller, QWidge
     _backButton = new QPushButton(QIcon(QStringLiteral(":/assets/icons/close.svg")), QString(), this);
     _backButton->setObjectName(QStringLiteral("card-back"));
     _backButton->setStyleSheet(BvLook::buttonSheet(true));
+    _backButton->setFixedHeight(BvLook::Space::buttonHeight);
     connect(_backButton, &QPushButton::clicked, this, [this] { _controller->close(); });
     _saveButton = new QPushButton(QIcon(QStringLiteral(":/assets/icons/save.svg")), QString(), this);
     _saveButton->setObjectName(QStringLiteral("card-save"));
     _saveButton->setStyleSheet(BvLook::buttonSheet(false));
+    _saveButton->setFixedHeight(BvLook::Space::buttonHeight);
     _saveButton->setDefault(true);
     connect(_saveButton, &QPushButton::clicked, this, [this] { TaskStarter::start(_controller, _controller->save()); });
     buttons->addWidget(_backButton, 1);

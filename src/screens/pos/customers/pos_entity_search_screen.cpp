@@ -170,7 +170,7 @@ PosEntitySearchScreen::PosEntitySearchScreen(GlobalData session, QWidget *parent
     _searchButton = bvButton(
         {}, [this] { _controller->runSearchNow(); }, false, _listPage);
     _searchButton->setObjectName(QStringLiteral("searchEntities"));
-    _searchButton->setIcon(QIcon(QStringLiteral(":/assets/icons/search.svg")));
+    _searchButton->setIcon(QIcon(QStringLiteral(":/assets/icons/search-white.svg")));
     _searchButton->setFixedHeight(56);
     searchLine->addLayout(fieldColumn, 1);
     searchLine->addWidget(_searchButton, 0, Qt::AlignBottom);

@@ -203,7 +203,7 @@ private Q_SLOTS:
         QVERIFY(_drawsAs(_button(&screen, "newEntity")->icon(), "plus"));
         QCOMPARE(_button(&screen, "newEntity")->text(), FervText::upper(PosText::current().ui("new")));
         QVERIFY(_drawsAs(screen.findChild<QAction *>("searchIcon")->icon(), "search"));
-        QVERIFY(_drawsAs(_button(&screen, "searchEntities")->icon(), "search"));
+        QVERIFY(_drawsAs(_button(&screen, "searchEntities")->icon(), "search-white"));
         QCOMPARE(_button(&screen, "searchEntities")->height(), 56);
         QVERIFY(_drawsAs(_button(&screen, "editEntity")->icon(), "edit"));
     }
