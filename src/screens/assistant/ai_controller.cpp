@@ -6,6 +6,7 @@
 #include "support/format_exception.h"
 #include "support/guarded_operation.h"
 #include "texts/ferv_text.h"
+#include "support/whole_file.h"
 
 #include <QSaveFile>
 #include <QPointer>
@@ -345,13 +346,10 @@ QCoro::Task<> AiController::saveFile(qsizetype index)
     const std::optional<QString> path = co_await whileAlive(this, std::move(choosing));
     if (!path)
         co_return;
-    // Whole or not at all: the bytes reach the disk before the file takes the
-    // chosen name, so a write that fails on its last flush leaves no partial
-    // file and a file that was there stays as it was. The flush is checked
-    // here: commit() does not see a failure of its own final flush.
+    // Whole or not at all: a write that fails on its last flush leaves no
+    // partial file, and a file that was there stays as it was.
     QSaveFile file(*path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(*decoded) != decoded.decoded.size() || !file.flush()
-        || !file.commit()) {
+    if (!file.open(QIODevice::WriteOnly) || !commitWhole(file, decoded.decoded)) {
         Q_EMIT notice(FervText::tr(QStringLiteral("Não foi possível guardar o ficheiro.")));
         co_return;
     }
