@@ -5,6 +5,7 @@
 #include "services/client/brevant_service.h"
 #include "screens/catalog/catalog_article_picker.h"
 
+#include <QAction>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QTest>
@@ -169,6 +170,11 @@ private Q_SLOTS:
         _backend->setReply("Catalog.Query", _rows(rows));
         CatalogArticlePicker picker(_search(), std::nullopt);
         picker.show();
+        // The field carries its search icon.
+        const QList<QAction *> actions = picker.searchField()->actions();
+        QVERIFY(std::any_of(actions.cbegin(), actions.cend(), [](const QAction *action) {
+            return !action->icon().isNull() && !action->objectName().startsWith(u"_q_");
+        }));
         picker.searchField()->setText("art");
         QTRY_COMPARE_WITH_TIMEOUT(picker.resultList()->count(), 100, TestSupport::waitLimitMs);
         QCOMPARE(picker.state()->results().last().value(u"Referencia"), "R98");
