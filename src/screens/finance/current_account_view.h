@@ -3,6 +3,7 @@
 #include <QString>
 #include <QWidget>
 
+class BusyIndicator;
 class BvValueList;
 class DocumentSearchCompanyHeader;
 class FinanceDocumentPrinter;
@@ -59,11 +60,14 @@ private:
     QToolButton *_startCalendar = nullptr;
     QToolButton *_endCalendar = nullptr;
     QComboBox *_currency = nullptr;
+    BusyIndicator *_currencyBusy = nullptr;
     BvValueList *_entity = nullptr;
+    BusyIndicator *_entitiesBusy = nullptr;
     QToolButton *_refreshEntities = nullptr;
     QPushButton *_search = nullptr;
     QPushButton *_print = nullptr;
     QComboBox *_address = nullptr;
+    BusyIndicator *_addressBusy = nullptr;
     QProgressBar *_progress = nullptr;
     QStackedWidget *_result = nullptr;
     QWidget *_errorCard = nullptr;

@@ -11,6 +11,7 @@
 #include "screens/finance/workspace_current_account.h"
 #include "services/client/brevant_service.h"
 #include "support/task_starter.h"
+#include "widgets/busy_indicator.h"
 #include "widgets/finance_row_actions.h"
 
 #include <QLineEdit>
@@ -23,6 +24,47 @@ class TestCurrentAccountView : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    // Each list of the filter card shows a spinner while it loads; the
+    // customers' refresh button gives way to it meanwhile.
+    void listsShowASpinnerWhileTheyLoad()
+    {
+        FakeBackend backend;
+        QVERIFY(backend.listenTrusted());
+        installDemoShopCustomers(backend);
+        installDemoFinance(backend);
+        auto service = BrevantService::create({.api = backend.url().toString()});
+        WorkspaceController workspace(service, BrevantSession{.sessao = "S-1", .empresa = "1"});
+        workspace.selectModule(WorkspaceModules::currentAccount);
+        WorkspaceCurrentAccount account(&workspace);
+        CurrentAccountView view(&workspace, &account, nullptr);
+        view.resize(1400, 900);
+        view.show();
+        auto *currencyBusy = view.findChild<BusyIndicator *>("currencyBusy");
+        auto *entitiesBusy = view.findChild<BusyIndicator *>("entitiesBusy");
+        auto *addressBusy = view.findChild<BusyIndicator *>("addressBusy");
+        auto *refresh = view.findChild<QToolButton *>("refreshEntities");
+        QVERIFY(currencyBusy && entitiesBusy && addressBusy && refresh);
+        QVERIFY(!currencyBusy->isVisibleTo(&view) && !entitiesBusy->isVisibleTo(&view));
+        QVERIFY(refresh->isVisibleTo(&view));
+
+        TaskStarter::start(&account, account.loadCurrencies());
+        QVERIFY(currencyBusy->isVisibleTo(&view));
+        QTRY_VERIFY_WITH_TIMEOUT(!account.currenciesLoading(), TestSupport::waitLimitMs);
+        QVERIFY(!currencyBusy->isVisibleTo(&view));
+
+        TaskStarter::start(&account, account.loadEntities());
+        QVERIFY(entitiesBusy->isVisibleTo(&view));
+        QVERIFY(!refresh->isVisibleTo(&view));
+        QTRY_VERIFY_WITH_TIMEOUT(!account.entitiesLoading(), TestSupport::waitLimitMs);
+        QVERIFY(!entitiesBusy->isVisibleTo(&view));
+        QVERIFY(refresh->isVisibleTo(&view));
+
+        TaskStarter::start(&account, account.changeEntity("C0003"));
+        QVERIFY(addressBusy->isVisibleTo(&view));
+        QTRY_VERIFY_WITH_TIMEOUT(!account.addressesLoading(), TestSupport::waitLimitMs);
+        QVERIFY(!addressBusy->isVisibleTo(&view));
+    }
+
     void cancelsAnOpenDocumentAndSearchesAgain()
     {
         FakeBackend backend;
