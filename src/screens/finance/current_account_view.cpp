@@ -16,6 +16,7 @@
 #include "widgets/finance_row_actions.h"
 
 #include <QComboBox>
+#include <QEvent>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -179,6 +180,9 @@ QWidget *CurrentAccountView::_buildFilters()
     _right = new QWidget(card);
     auto *right = new QVBoxLayout(_right);
     right->setContentsMargins(0, 0, 0, 0);
+    // The customer list with its spinner or refresh button, then the two
+    // buttons: beside it from 520 wide, under it below that.
+    _customerLine = new QGridLayout;
     auto *customer = new QHBoxLayout;
     _entity = new BvValueList({}, {}, _right);
     _entity->setObjectName(QStringLiteral("entity"));
@@ -205,10 +209,16 @@ QWidget *CurrentAccountView::_buildFilters()
     customer->addWidget(_entity);
     customer->addWidget(_entitiesBusy, 0, Qt::AlignBottom);
     customer->addWidget(_refreshEntities, 0, Qt::AlignBottom);
-    customer->addWidget(_search, 0, Qt::AlignBottom);
-    customer->addWidget(_print, 0, Qt::AlignBottom);
-    customer->addStretch(1);
-    right->addLayout(customer);
+    _buttons = new QWidget(_right);
+    auto *buttons = new QHBoxLayout(_buttons);
+    buttons->setContentsMargins(0, 0, 0, 0);
+    buttons->addWidget(_search);
+    buttons->addWidget(_print);
+    _customerLine->addLayout(customer, 0, 0, Qt::AlignBottom | Qt::AlignLeft);
+    _customerLine->addWidget(_buttons, 0, 1, Qt::AlignBottom | Qt::AlignLeft);
+    _customerLine->setColumnStretch(2, 1);
+    right->addLayout(_customerLine);
+    _right->installEventFilter(this);
     _addressLabel = new QLabel(this);
     right->addWidget(_addressLabel);
     _address = new QComboBox(this);
@@ -223,6 +233,16 @@ QWidget *CurrentAccountView::_buildFilters()
     addressLine->addWidget(_addressBusy);
     right->addLayout(addressLine);
     return card;
+}
+
+bool CurrentAccountView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == _right && event->type() == QEvent::Resize) {
+        const bool oneLine = _right->width() >= 520;
+        _customerLine->removeWidget(_buttons);
+        _customerLine->addWidget(_buttons, oneLine ? 0 : 1, oneLine ? 1 : 0, Qt::AlignBottom | Qt::AlignLeft);
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void CurrentAccountView::resizeEvent(QResizeEvent *event)

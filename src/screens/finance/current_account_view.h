@@ -35,6 +35,7 @@ public:
     void showStatus(int line);
 
 protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:
@@ -51,6 +52,8 @@ private:
     QGridLayout *_halves = nullptr;
     QWidget *_left = nullptr;
     QWidget *_right = nullptr;
+    QGridLayout *_customerLine = nullptr;
+    QWidget *_buttons = nullptr;
     QLabel *_startLabel = nullptr;
     QLabel *_endLabel = nullptr;
     QLabel *_currencyLabel = nullptr;
