@@ -1,4 +1,5 @@
 #include "platform/image_store_io.h"
+#include "support/whole_file.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -73,11 +74,7 @@ QCoro::Task<bool> FileImageStore::write(QString key, QByteArray bytes)
         qCWarning(_imageStoreLog) << "cannot write" << file.fileName() << file.errorString();
         co_return false;
     }
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        co_return false;
-    }
-    if (!file.commit())
+    if (!commitWhole(file, bytes))
         co_return false;
     _trimTo(_maxBytes, key);
     co_return true;

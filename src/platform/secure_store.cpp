@@ -130,7 +130,7 @@ QCoro::Task<std::optional<QString>> _withinLimit(QCoro::Task<std::optional<QStri
     TaskStarter::start(nullptr, _forward(promise, std::move(task)));
     const Settled settled = co_await done;
     if (settled.timedOut)
-        throw SecureStoreException(_unavailable, QStringLiteral("no answer in time"));
+        throw SecureStoreException(_unavailable, QStringLiteral("no answer in time"), true);
     if (settled.error)
         std::rethrow_exception(settled.error);
     co_return settled.value;
@@ -144,8 +144,8 @@ public:
 
 } // namespace
 
-SecureStoreException::SecureStoreException(const QString &message, const QString &detail)
-    : std::runtime_error(message.toStdString()), _message(message), _detail(detail)
+SecureStoreException::SecureStoreException(const QString &message, const QString &detail, bool unanswered)
+    : std::runtime_error(message.toStdString()), _message(message), _detail(detail), _unanswered(unanswered)
 { }
 
 std::shared_ptr<SecureStore> SecureStore::instance()
@@ -204,10 +204,17 @@ QCoro::Task<> TimeLimitedSecureStore::remove(QString key)
     co_await _withinLimit(_noValue(_inner->remove(std::move(key))), _limit);
 }
 
-QCoro::Task<std::optional<QString>> MemorySecureStore::read(QString key)
+void MemorySecureStore::_failIfTold() const
 {
+    if (silent)
+        throw SecureStoreException(_unavailable, QStringLiteral("no answer in time"), true);
     if (unavailable)
         throw SecureStoreException(_unavailable);
+}
+
+QCoro::Task<std::optional<QString>> MemorySecureStore::read(QString key)
+{
+    _failIfTold();
     const auto found = values.constFind(key);
     if (found == values.constEnd())
         co_return std::nullopt;
@@ -216,16 +223,14 @@ QCoro::Task<std::optional<QString>> MemorySecureStore::read(QString key)
 
 QCoro::Task<> MemorySecureStore::write(QString key, QString value)
 {
-    if (unavailable)
-        throw SecureStoreException(_unavailable);
+    _failIfTold();
     values.insert(key, value);
     co_return;
 }
 
 QCoro::Task<> MemorySecureStore::remove(QString key)
 {
-    if (unavailable)
-        throw SecureStoreException(_unavailable);
+    _failIfTold();
     values.remove(key);
     co_return;
 }

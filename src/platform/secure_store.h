@@ -12,13 +12,16 @@
 // for users: plain words, no technical detail.
 class SecureStoreException : public std::runtime_error {
 public:
-    explicit SecureStoreException(const QString &message, const QString &detail = {});
+    explicit SecureStoreException(const QString &message, const QString &detail = {}, bool unanswered = false);
     const QString &message() const { return _message; }
     const QString &detail() const { return _detail; }
+    // The store gave no answer in time, as opposed to answering with a refusal.
+    bool unanswered() const { return _unanswered; }
 
 private:
     QString _message;
     QString _detail;
+    bool _unanswered = false;
 };
 
 // The platform's store for secrets (saved sign-ins, the configuration PIN,
@@ -75,5 +78,9 @@ public:
     QCoro::Task<> remove(QString key) override;
 
     QHash<QString, QString> values;
-    bool unavailable = false;
+    bool unavailable = false; // refuses every request
+    bool silent = false; // fails every request as one left unanswered in time
+
+private:
+    void _failIfTold() const;
 };

@@ -99,6 +99,8 @@ QStringList BvCalendar::weekdayHeads() const
 
 void BvCalendar::_retranslate()
 {
+    _previous->setToolTip(FervText::tr(QStringLiteral("Previous month")));
+    _next->setToolTip(FervText::tr(QStringLiteral("Next month")));
     const CalendarNames names = CalendarNames::current();
     const QList<QAction *> months = _months->actions();
     for (int month = 1; month <= months.size(); ++month)

@@ -118,6 +118,7 @@ private Q_SLOTS:
             std::rethrow_exception(failure);
         } catch (const SecureStoreException &refusal) {
             QCOMPARE(refusal.message(), error);
+            QCOMPARE(refusal.unanswered(), mode == int(SlowStore::Mode::hang));
         }
         // An answer that comes after the limit is dropped without harm.
         inner->release();

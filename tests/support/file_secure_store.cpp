@@ -3,6 +3,8 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include "support/whole_file.h"
+
 #include <QSaveFile>
 
 namespace {
@@ -20,7 +22,7 @@ QJsonObject _load(const QString &path)
 void _save(const QString &path, const QJsonObject &values)
 {
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(values).toJson()) < 0 || !file.commit())
+    if (!file.open(QIODevice::WriteOnly) || !commitWhole(file, QJsonDocument(values).toJson()))
         throw SecureStoreException(QStringLiteral("test store not written"), path);
 }
 

@@ -78,6 +78,28 @@ private Q_SLOTS:
         QCOMPARE(calendar.monthText(), QStringLiteral("marzo"));
         QCOMPARE(calendar.grid()->monthShown(), 3);
     }
+
+    // The arrows say where they go, in the interface language.
+    void arrowsAreNamed_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("previous");
+        QTest::addColumn<QString>("next");
+        QTest::newRow("Portuguese") << "pt-PT" << "Mês anterior" << "Mês seguinte";
+        QTest::newRow("English") << "en-GB" << "Previous month" << "Next month";
+        QTest::newRow("Basque") << "eu" << "Aurreko hilabetea" << "Hurrengo hilabetea";
+    }
+
+    void arrowsAreNamed()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, previous);
+        QFETCH(QString, next);
+        BvCalendar calendar;
+        PosLocaleController::useConfiguredCode(language);
+        QCOMPARE(calendar.findChild<QToolButton *>(QStringLiteral("previousMonth"))->toolTip(), previous);
+        QCOMPARE(calendar.findChild<QToolButton *>(QStringLiteral("nextMonth"))->toolTip(), next);
+    }
 };
 
 QTEST_MAIN(TestBvCalendar)

@@ -98,7 +98,7 @@ private Q_SLOTS:
         QTest::addColumn<bool>("flag");
         QTest::addColumn<QString>("code");
         QTest::newRow("pt in lower case") << "pt" << true << "";
-        QTest::newRow("EL shows Greece") << "EL" << true << "";
+        QTest::newRow("EL as text") << "el" << false << "EL";
         QTest::newRow("GR") << "GR" << true << "";
         QTest::newRow("XK as text") << "xk" << false << "XK";
         QTest::newRow("unknown code as text") << "ZZ" << false << "ZZ";

@@ -251,8 +251,7 @@ QString AgendaController::title() const
         return FervText::tr(locale.standaloneMonthName(_focused.month()) + u' ' + QString::number(_focused.year()));
     }
     case AgendaView::week:
-        // The Monday as its cell under the title shows it.
-        return FervText::tr(QStringLiteral("Semana de ")) + shortDate(monday(_focused));
+        return FervText::tr(QStringLiteral("Semana de ")) + date(monday(_focused));
     case AgendaView::day: {
         // Written out in Portuguese for a Portuguese interface; any other
         // language takes its own long date, as no catalogue can hold a date.

@@ -6,8 +6,9 @@
 #include "support/format_exception.h"
 #include "support/guarded_operation.h"
 #include "texts/ferv_text.h"
+#include "support/whole_file.h"
 
-#include <QFile>
+#include <QSaveFile>
 #include <QPointer>
 #include <QRegularExpression>
 
@@ -345,12 +346,13 @@ QCoro::Task<> AiController::saveFile(qsizetype index)
     const std::optional<QString> path = co_await whileAlive(this, std::move(choosing));
     if (!path)
         co_return;
-    QFile file(*path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(*decoded) != decoded.decoded.size()) {
+    // Whole or not at all: a write that fails on its last flush leaves no
+    // partial file, and a file that was there stays as it was.
+    QSaveFile file(*path);
+    if (!file.open(QIODevice::WriteOnly) || !commitWhole(file, decoded.decoded)) {
         Q_EMIT notice(FervText::tr(QStringLiteral("Não foi possível guardar o ficheiro.")));
         co_return;
     }
-    file.close();
     QStringList values;
     values.append(*path);
     Q_EMIT notice(FervText::format(QStringLiteral("Ficheiro guardado: {p0}"), values));

@@ -6,6 +6,7 @@
 #include "texts/ferv_text.h"
 #include "widgets/bv_look.h"
 #include "widgets/dialogs.h"
+#include "widgets/shipped_icon.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -117,6 +118,7 @@ CatalogArticlePicker::CatalogArticlePicker(CatalogArticlePickerState::Search sea
     _field = new QLineEdit;
     _field->setObjectName(QStringLiteral("picker-search"));
     _field->setClearButtonEnabled(true);
+    _field->addAction(ShippedIcon::icon(QStringLiteral("search")), QLineEdit::LeadingPosition);
     layout->addWidget(_field);
     _hint = new QLabel;
     _hint->setStyleSheet(QStringLiteral("color: %1").arg(BvLook::Colour::mutedText.name()));

@@ -142,6 +142,7 @@ QCoro::Task<> CatalogCurrentAccountController::search()
         co_return;
     const LatestRequest::Ticket ticket = _requests.next();
     _lastRange = _start + u'|' + _end;
+    Q_EMIT searchStarted();
     const QString reference = _reference.trimmed();
     const QString view = _view;
     const QString start = _start.trimmed();

@@ -65,6 +65,9 @@ public:
 
 Q_SIGNALS:
     void changed();
+    // A search passed its checks and goes out: the table goes back to its
+    // left edge.
+    void searchStarted();
 
 private:
     CatalogService _service;

@@ -24,6 +24,7 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QStyle>
 #include <QToolButton>
@@ -168,6 +169,8 @@ CatalogCurrentAccountPanel::CatalogCurrentAccountPanel(CatalogCurrentAccountCont
             _controller->sortBy(_columns.at(section));
     });
     connect(_controller, &CatalogCurrentAccountController::changed, this, &CatalogCurrentAccountPanel::_refresh);
+    connect(_controller, &CatalogCurrentAccountController::searchStarted, this,
+            [this] { _table->horizontalScrollBar()->setValue(0); });
     FervText::build(this, [this] {
         _retranslate();
         _refresh();

@@ -2,6 +2,7 @@
 
 #include "texts/ferv_text.h"
 #include "widgets/bv_look.h"
+#include "widgets/shipped_icon.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -38,6 +39,7 @@ CatalogLineList::CatalogLineList(QStringList columns, QList<int> pageSizes, Text
     _search->setObjectName(QStringLiteral("line-list-search"));
     _search->setMaximumWidth(340);
     _search->setClearButtonEnabled(true);
+    _search->addAction(ShippedIcon::icon(QStringLiteral("search")), QLineEdit::LeadingPosition);
     _searchLabel = new QLabel;
     auto *searchRow = new QHBoxLayout;
     searchRow->addWidget(_searchLabel);

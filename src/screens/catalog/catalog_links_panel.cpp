@@ -5,6 +5,7 @@
 #include "texts/ferv_text.h"
 #include "screens/catalog/catalog_line_list.h"
 
+#include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -29,6 +30,9 @@ CatalogLinksPanel::CatalogLinksPanel(CatalogLinksController *controller, std::fu
     auto *layout = new QVBoxLayout(this);
     _list = new CatalogLineList(CatalogLinksController::columns(_listKind), {10, 25, 50, 0}, _texts(_listKind));
     _list->setObjectName(QStringLiteral("catalog-links"));
+    // The components' and compatibles' search box is a little narrower.
+    if (_listKind != CatalogLinkKind::industry)
+        _list->search()->setMaximumWidth(330);
     layout->addWidget(_list);
     CatalogLinePanel::bind(_list, _controller);
     connect(_list, &CatalogLineList::addRequested, this,

@@ -228,19 +228,17 @@ void EntityEditorController::chooseLookup(const QString &key, const QString &cod
     if (_saving || !_fields.contains(key))
         return;
     _fields.insert(key, code);
+    // The lists stay as they are until the new country's states, or the new
+    // state's municipalities, arrive; replies still on their way for the old
+    // choice are ignored.
     if (key == u"Pais") {
-        // The old country's states and municipalities are no longer offered,
-        // and replies still on their way for them are ignored.
         _fields.insert(QStringLiteral("Estado"), QString(""));
         _fields.insert(QStringLiteral("Municipio"), QString(""));
-        _lists.remove(List::states);
-        _lists.remove(List::cities);
         _statesRequest.invalidate();
         _citiesRequest.invalidate();
         TaskStarter::start(this, loadStates());
     } else if (key == u"Estado") {
         _fields.insert(QStringLiteral("Municipio"), QString(""));
-        _lists.remove(List::cities);
         _citiesRequest.invalidate();
         TaskStarter::start(this, loadCities());
     }

@@ -72,10 +72,11 @@ public:
     QCoro::Task<> loadLookups();
     QCoro::Task<> loadStates();
     QCoro::Task<> loadCities();
-    // A choice in a lookup field. A new country drops the state and the
-    // municipality with their lists and reads the country's states; a new
-    // state drops the municipality and reads its municipalities. Replies for
-    // an earlier choice are ignored.
+    // A choice in a lookup field. A new country clears the state and the
+    // municipality and reads the country's states; a new state clears the
+    // municipality and reads its municipalities. Each list keeps its entries
+    // until its new reply replaces it; replies for an earlier choice are
+    // ignored.
     void chooseLookup(const QString &key, const QString &code);
 
     // The record as the save hands it on: every field, the English twins,

@@ -46,20 +46,18 @@ QCoro::Task<Lookups> _tabDialogLookups(EntityService service, int tab, Row initi
                                        QList<LookupEntry> countries, QString entityCode)
 {
     Lookups lookups;
-    const QString country = initial.value(u"Pais").trimmed();
-    const QString state = initial.value(u"Estado").trimmed();
+    // The lists are asked with the values as the row holds them, blank ones
+    // too: a new address asks for the states of no country.
+    const QString country = initial.value(u"Pais");
+    const QString state = initial.value(u"Estado");
     switch (tab) {
     case addresses: {
         lookups.insert(QStringLiteral("Pais"), LookupValues::withCurrent(countries, initial.value(u"Pais")));
-        QList<LookupEntry> states;
-        if (!country.isEmpty())
-            states = co_await service.states(country);
+        const QList<LookupEntry> states = co_await service.states(country);
         lookups.insert(QStringLiteral("Estado"),
                        LookupValues::withCurrent(states, initial.value(u"Estado"),
                                                  firstGiven(row, LookupValues::stateDescriptionKeys())));
-        QList<LookupEntry> cities;
-        if (!country.isEmpty() && !state.isEmpty())
-            cities = co_await service.cities(country, state);
+        const QList<LookupEntry> cities = co_await service.cities(country, state);
         lookups.insert(QStringLiteral("Municipio"),
                        LookupValues::withCurrent(cities, initial.value(u"Municipio"),
                                                  firstGiven(row, LookupValues::cityDescriptionKeys())));
@@ -70,10 +68,7 @@ QCoro::Task<Lookups> _tabDialogLookups(EntityService service, int tab, Row initi
     case brandModels: {
         const QList<LookupEntry> brands = co_await service.brands();
         lookups.insert(QStringLiteral("Marca"), LookupValues::withCurrent(brands, initial.value(u"Marca")));
-        QList<LookupEntry> models;
-        const QString brand = initial.value(u"Marca").trimmed();
-        if (!brand.isEmpty())
-            models = co_await service.models(brand);
+        const QList<LookupEntry> models = co_await service.models(initial.value(u"Marca"));
         lookups.insert(QStringLiteral("Codigo_MM"),
                        LookupValues::withCurrent(models, initial.value(u"Codigo_MM"),
                                                  modelDescriptionOf(row.value(u"Marca", QString("")))));

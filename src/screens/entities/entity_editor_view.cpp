@@ -7,6 +7,7 @@
 #include "screens/entities/entity_tab_dialog.h"
 #include "support/task_starter.h"
 #include "texts/ferv_text.h"
+#include "widgets/busy_indicator.h"
 #include "widgets/bv_look.h"
 #include "widgets/entity_google_map.h"
 #include "widgets/toast.h"
@@ -216,7 +217,9 @@ void EntityEditorView::_refresh()
     _saveError->setVisible(_controller->saveError().has_value());
     _back->setEnabled(!saving);
     _save->setEnabled(!saving);
-    _save->setText(saving ? FervText::tr(QStringLiteral("A guardar…"))
+    // While saving, a small arc stands in place of the caption.
+    _save->setText(saving ? QString()
                           : FervText::tr(_controller->isNew() ? QStringLiteral("Criar cliente")
                                                               : QStringLiteral("Alterar cliente")));
+    BusyIndicator::showOnButton(_save, saving);
 }

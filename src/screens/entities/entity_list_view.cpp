@@ -292,12 +292,6 @@ void EntityListView::_build()
     _linesLayout = new QVBoxLayout;
     _linesLayout->setSpacing(0);
     innerLayout->addLayout(_linesLayout);
-    _empty = new QLabel;
-    _empty->setObjectName(QStringLiteral("entity-empty"));
-    _empty->setAlignment(Qt::AlignCenter);
-    _empty->setWordWrap(true);
-    _empty->setMinimumHeight(60);
-    innerLayout->addWidget(_empty);
     _loadMore = bvButton(
         QStringLiteral("Carregar mais"), [this] { _controller->requestMore(); }, true);
     _loadMore->setObjectName(QStringLiteral("entity-load-more"));
@@ -320,7 +314,6 @@ void EntityListView::_retranslate()
         _sortHeaders[i]->setText(labels[i]);
         _sortHeaders[i]->setToolTip(labels[i]);
     }
-    _empty->setText(FervText::tr(QStringLiteral("Sem resultados para esta consulta.")));
     _refresh();
 }
 
@@ -336,7 +329,6 @@ void EntityListView::_refresh()
     const EntityRows &rows = _controller->displayRows();
     if (!_linesBuilt || rows != _shownRows)
         _rebuildLines();
-    _empty->setVisible(rows.isEmpty() && !_controller->loading());
     _loadMore->setVisible(_controller->canLoadMore());
     _loadMore->setEnabled(!_controller->loading());
 }

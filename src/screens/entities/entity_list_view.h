@@ -42,7 +42,6 @@ private:
     QList<QAbstractButton *> _sortHeaders;
     QScrollArea *_scroll = nullptr;
     QVBoxLayout *_linesLayout = nullptr;
-    QLabel *_empty = nullptr;
     QPushButton *_loadMore = nullptr;
     QList<QWidget *> _lines;
     EntityRows _shownRows;

@@ -2,6 +2,7 @@
 
 #include "support/task_starter.h"
 #include "texts/ferv_text.h"
+#include "widgets/busy_indicator.h"
 #include "widgets/bv_look.h"
 #include "widgets/bv_value_list.h"
 #include "widgets/dialogs.h"
@@ -293,7 +294,9 @@ void EntityTabDialog::_refresh()
     _delete->setEnabled(!busy);
     _close->setEnabled(!busy);
     _save->setEnabled(!busy);
-    _save->setText(FervText::tr(busy ? QStringLiteral("A guardar…") : QStringLiteral("Gravar")));
+    // While a write runs, a small arc stands in place of "Gravar".
+    _save->setText(busy ? QString() : FervText::tr(QStringLiteral("Gravar")));
+    BusyIndicator::showOnButton(_save, busy);
 }
 
 void EntityTabDialog::_refreshChips()

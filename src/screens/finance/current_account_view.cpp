@@ -7,6 +7,7 @@
 #include "support/guarded_operation.h"
 #include "support/task_starter.h"
 #include "texts/ferv_text.h"
+#include "widgets/busy_indicator.h"
 #include "widgets/bv_look.h"
 #include "widgets/bv_value_list.h"
 #include "widgets/date_picker.h"
@@ -15,6 +16,7 @@
 #include "widgets/finance_row_actions.h"
 
 #include <QComboBox>
+#include <QEvent>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -164,14 +166,23 @@ QWidget *CurrentAccountView::_buildFilters()
     _currency->setFixedWidth(160);
     connect(_currency, &QComboBox::activated, this,
             [this](int at) { _account->changeCurrency(_currency->itemData(at).toString()); });
+    _currencyBusy = new BusyIndicator(BvLook::seed, 18, this);
+    _currencyBusy->setObjectName(QStringLiteral("currencyBusy"));
+    auto *currencyBox = new QHBoxLayout;
+    currencyBox->setSpacing(4);
+    currencyBox->addWidget(_currency);
+    currencyBox->addWidget(_currencyBusy);
     line->addWidget(_currencyLabel, 0, 2);
-    line->addWidget(_currency, 1, 2);
+    line->addLayout(currencyBox, 1, 2);
     line->setColumnStretch(3, 1);
     left->addLayout(line);
 
     _right = new QWidget(card);
     auto *right = new QVBoxLayout(_right);
     right->setContentsMargins(0, 0, 0, 0);
+    // The customer list with its spinner or refresh button, then the two
+    // buttons: beside it from 520 wide, under it below that.
+    _customerLine = new QGridLayout;
     auto *customer = new QHBoxLayout;
     _entity = new BvValueList({}, {}, _right);
     _entity->setObjectName(QStringLiteral("entity"));
@@ -192,20 +203,46 @@ QWidget *CurrentAccountView::_buildFilters()
     _print->setStyleSheet(BvLook::buttonSheet(true));
     _print->setFixedHeight(36);
     connect(_print, &QPushButton::clicked, this, [this] { TaskStarter::start(this, _account->printAccount()); });
+    // While the customers load, a spinner stands where the refresh button is.
+    _entitiesBusy = new BusyIndicator(BvLook::seed, 18, this);
+    _entitiesBusy->setObjectName(QStringLiteral("entitiesBusy"));
     customer->addWidget(_entity);
+    customer->addWidget(_entitiesBusy, 0, Qt::AlignBottom);
     customer->addWidget(_refreshEntities, 0, Qt::AlignBottom);
-    customer->addWidget(_search, 0, Qt::AlignBottom);
-    customer->addWidget(_print, 0, Qt::AlignBottom);
-    customer->addStretch(1);
-    right->addLayout(customer);
+    _buttons = new QWidget(_right);
+    auto *buttons = new QHBoxLayout(_buttons);
+    buttons->setContentsMargins(0, 0, 0, 0);
+    buttons->addWidget(_search);
+    buttons->addWidget(_print);
+    _customerLine->addLayout(customer, 0, 0, Qt::AlignBottom | Qt::AlignLeft);
+    _customerLine->addWidget(_buttons, 0, 1, Qt::AlignBottom | Qt::AlignLeft);
+    _customerLine->setColumnStretch(2, 1);
+    right->addLayout(_customerLine);
+    _right->installEventFilter(this);
     _addressLabel = new QLabel(this);
     right->addWidget(_addressLabel);
     _address = new QComboBox(this);
     _address->setObjectName(QStringLiteral("address"));
     connect(_address, &QComboBox::activated, this,
             [this](int at) { _account->changeAddress(_address->itemData(at).toString()); });
-    right->addWidget(_address);
+    _addressBusy = new BusyIndicator(BvLook::seed, 18, this);
+    _addressBusy->setObjectName(QStringLiteral("addressBusy"));
+    auto *addressLine = new QHBoxLayout;
+    addressLine->setSpacing(4);
+    addressLine->addWidget(_address, 1);
+    addressLine->addWidget(_addressBusy);
+    right->addLayout(addressLine);
     return card;
+}
+
+bool CurrentAccountView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == _right && event->type() == QEvent::Resize) {
+        const bool oneLine = _right->width() >= 520;
+        _customerLine->removeWidget(_buttons);
+        _customerLine->addWidget(_buttons, oneLine ? 0 : 1, oneLine ? 1 : 0, Qt::AlignBottom | Qt::AlignLeft);
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void CurrentAccountView::resizeEvent(QResizeEvent *event)
@@ -268,6 +305,7 @@ void CurrentAccountView::_refresh()
         _end->setText(filters.endDate);
     _fill(_currency, _account->currencies(), filters.currency, QStringLiteral("EUR"));
     _currency->setEnabled(!_account->currenciesLoading());
+    _currencyBusy->setVisible(_account->currenciesLoading());
     QList<BvValueListEntry> entities;
     for (const LookupEntry &entity : _account->entities())
         entities.append({entity.code, entity.description});
@@ -280,10 +318,12 @@ void CurrentAccountView::_refresh()
     if (_entity->value().toString() != shownEntity)
         _entity->setInitialValue(shownEntity);
     _entity->setEnabled(!_account->entitiesLoading());
-    _refreshEntities->setEnabled(!_account->entitiesLoading());
+    _entitiesBusy->setVisible(_account->entitiesLoading());
+    _refreshEntities->setVisible(!_account->entitiesLoading());
     _fill(_address, _account->addresses(), filters.address, {},
           std::pair<QString, QString>{QStringLiteral("%"), FervText::tr(QStringLiteral("Todas"))});
     _address->setEnabled(!filters.entityCode.trimmed().isEmpty() && !_account->addressesLoading());
+    _addressBusy->setVisible(_account->addressesLoading());
     _search->setEnabled(_account->canSearch());
     _print->setEnabled(_account->canPrint());
     _progress->setVisible(loading);

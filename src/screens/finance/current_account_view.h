@@ -3,6 +3,7 @@
 #include <QString>
 #include <QWidget>
 
+class BusyIndicator;
 class BvValueList;
 class DocumentSearchCompanyHeader;
 class FinanceDocumentPrinter;
@@ -34,6 +35,7 @@ public:
     void showStatus(int line);
 
 protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:
@@ -50,6 +52,8 @@ private:
     QGridLayout *_halves = nullptr;
     QWidget *_left = nullptr;
     QWidget *_right = nullptr;
+    QGridLayout *_customerLine = nullptr;
+    QWidget *_buttons = nullptr;
     QLabel *_startLabel = nullptr;
     QLabel *_endLabel = nullptr;
     QLabel *_currencyLabel = nullptr;
@@ -59,11 +63,14 @@ private:
     QToolButton *_startCalendar = nullptr;
     QToolButton *_endCalendar = nullptr;
     QComboBox *_currency = nullptr;
+    BusyIndicator *_currencyBusy = nullptr;
     BvValueList *_entity = nullptr;
+    BusyIndicator *_entitiesBusy = nullptr;
     QToolButton *_refreshEntities = nullptr;
     QPushButton *_search = nullptr;
     QPushButton *_print = nullptr;
     QComboBox *_address = nullptr;
+    BusyIndicator *_addressBusy = nullptr;
     QProgressBar *_progress = nullptr;
     QStackedWidget *_result = nullptr;
     QWidget *_errorCard = nullptr;

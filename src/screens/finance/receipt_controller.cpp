@@ -200,6 +200,21 @@ QCoro::Task<> ReceiptController::_addPayment()
         std::rethrow_exception(failure);
     if (!failure) {
         _error.reset();
+        std::exception_ptr readFailure;
+        try {
+            co_await whileAlive(this, _readPayments());
+        } catch (...) {
+            readFailure = std::current_exception();
+        }
+        if (isOwnerGone(readFailure))
+            std::rethrow_exception(readFailure);
+        if (!readFailure)
+            co_return;
+        // Added, but the list did not come: it is read once more, under this
+        // failure's text, before the payments count as unverified.
+        _error = BrevantErrorText::forDisplay(readFailure);
+        _loaded = false;
+        Q_EMIT changed();
         co_await whileAlive(this, _rereadPayments());
         co_return;
     }
@@ -237,17 +252,24 @@ QCoro::Task<WriteOutcomes::Reread> ReceiptController::_rereadAdded(RowList befor
     co_return WriteOutcomes::compare(WriteOutcomes::Change::added, before, _paymentRows);
 }
 
+// Inside an operation of the guard: the server's payments replace the
+// grid, the error text stays; a failure is thrown.
+QCoro::Task<> ReceiptController::_readPayments()
+{
+    const RowList payments = co_await whileAlive(this, _service.payments());
+    const std::optional<QString> kept = _error;
+    _loaded = true;
+    _state = State::ready;
+    _takePayments(payments);
+    if (_paymentsReadable)
+        _error = kept;
+}
+
 // Inside an operation of the guard: throws OwnerGone when the dialog went.
 QCoro::Task<> ReceiptController::_rereadPayments()
 {
     try {
-        const RowList payments = co_await whileAlive(this, _service.payments());
-        const std::optional<QString> kept = _error;
-        _loaded = true;
-        _state = State::ready;
-        _takePayments(payments);
-        if (_paymentsReadable)
-            _error = kept;
+        co_await whileAlive(this, _readPayments());
     } catch (...) {
         if (isOwnerGone(std::current_exception()))
             throw;

@@ -93,6 +93,7 @@ private:
     void _takePayments(RowList rows);
     QCoro::Task<> _addPayment();
     QCoro::Task<> _issue();
+    QCoro::Task<> _readPayments();
     QCoro::Task<> _rereadPayments();
     QCoro::Task<WriteOutcomes::Reread> _rereadAdded(RowList before);
 

@@ -219,7 +219,12 @@ void WorkspaceCurrentAccount::resetResults()
 {
     if (!_workspace)
         return;
+    // The results go, the message stays until the next load: a header or a
+    // customer list that failed to load keeps saying so after preparing.
+    const std::optional<QString> message = _workspace->error();
     _workspace->resetList();
+    if (message)
+        _workspace->showError(*message);
     Q_EMIT changed();
 }
 

@@ -388,7 +388,8 @@ void KanbanCardDialogController::openUrl(const QString &text)
     try {
         const QUrl url = KanbanFiles::link(text);
         if (!UrlOpener::instance()->open(url))
-            throw BrevantException(QStringLiteral("Endereço de ficheiro/link inválido."), BrevantException::serviceError);
+            throw BrevantException(QStringLiteral("Não foi possível abrir o navegador para a impressão."),
+                                   BrevantException::serviceError);
     } catch (...) {
         _errorText = BrevantErrorText::forDisplay(std::current_exception());
         Q_EMIT stateChanged();

@@ -155,9 +155,9 @@ PermissionStateDialog::PermissionStateDialog(QList<KanbanOption> options, bool c
     setFixedWidth(420);
     auto *layout = new QVBoxLayout(this);
     QList<BvValueListEntry> entries;
-    // The server's state names, translated as written.
+    // The server's state names stand as it sends them.
     for (const KanbanOption &option : options)
-        entries.append({option.code, FervText::format(option.label, {})});
+        entries.append({option.code, option.label});
     if (entries.isEmpty()) {
         auto *none = new QLabel(FervText::tr(QStringLiteral("Sem dados.")), this);
         layout->addWidget(none);

@@ -130,8 +130,17 @@ void KanbanScreen::_build()
     openRow->addWidget(_open);
     tools->addWidget(openBox);
     for (QLineEdit **field : {&_begin, &_end}) {
-        auto *box = new QWidget(toolbar);
+        auto *labelled = new QWidget(toolbar);
+        auto *labelledRow = new QHBoxLayout(labelled);
+        labelledRow->setContentsMargins(0, 0, 0, 0);
+        QLabel *caption = _caption(labelled);
+        caption->setObjectName(field == &_begin ? QStringLiteral("kanban-begin-label")
+                                                : QStringLiteral("kanban-end-label"));
+        (field == &_begin ? _beginLabel : _endLabel) = caption;
+        labelledRow->addWidget(caption);
+        auto *box = new QWidget(labelled);
         box->setFixedWidth(175);
+        labelledRow->addWidget(box);
         auto *row = new QHBoxLayout(box);
         row->setContentsMargins(0, 0, 0, 0);
         auto *edit = new QLineEdit(box);
@@ -151,7 +160,7 @@ void KanbanScreen::_build()
         _calendars.append(calendar);
         row->addWidget(edit, 1);
         row->addWidget(calendar);
-        tools->addWidget(box);
+        tools->addWidget(labelled);
     }
     column->addWidget(toolbar);
 
@@ -252,18 +261,19 @@ void KanbanScreen::_retranslate()
     _bar->title()->setText(FervText::format(QStringLiteral("Kanban · {p0}"), {_session.descricao}));
     _template->setDecoration({FervText::tr(QStringLiteral("Selecione uma opção")), {}, {}});
     _openLabel->setText(FervText::tr(QStringLiteral("Abertos?")));
+    _beginLabel->setText(FervText::tr(QStringLiteral("De")));
+    _endLabel->setText(FervText::tr(QStringLiteral("Até")));
     _begin->setPlaceholderText(FervText::tr(QStringLiteral("De")));
     _end->setPlaceholderText(FervText::tr(QStringLiteral("Até")));
-    _begin->setToolTip(FervText::tr(QStringLiteral("De")));
-    _end->setToolTip(FervText::tr(QStringLiteral("Até")));
     for (QToolButton *calendar : _calendars)
         calendar->setToolTip(FervText::tr(QStringLiteral("Escolher data")));
     _hide->setToolTip(FervText::tr(QStringLiteral("Esconder itens que não cumprem o filtro")));
     _priority->setDecoration({FervText::tr(QStringLiteral("Prioridade")), {}, {}});
-    _priority->setEntries({{QString(""), FervText::tr(QStringLiteral("Todos"))},
-                           {QStringLiteral("High"), FervText::tr(QStringLiteral("Alta"))},
-                           {QStringLiteral("Medium"), FervText::tr(QStringLiteral("Média"))},
-                           {QStringLiteral("Low"), FervText::tr(QStringLiteral("Baixa"))}});
+    // The priorities' captions stand as written, in every language.
+    _priority->setEntries({{QString(""), QStringLiteral("Todos")},
+                           {QStringLiteral("High"), QStringLiteral("Alta")},
+                           {QStringLiteral("Medium"), QStringLiteral("Média")},
+                           {QStringLiteral("Low"), QStringLiteral("Baixa")}});
     _filter->setPlaceholderText(FervText::tr(QStringLiteral("Filtro")));
     _fontLabel->setText(FervText::tr(QStringLiteral("Fonte")));
     _refreshLabel->setText(FervText::tr(QStringLiteral("Refresh")));

@@ -50,6 +50,8 @@ private:
     QLabel *_openLabel;
     QLineEdit *_begin;
     QLineEdit *_end;
+    QLabel *_beginLabel;
+    QLabel *_endLabel;
     QList<QToolButton *> _calendars;
     QCheckBox *_hide;
     BvValueList *_priority;

@@ -399,26 +399,9 @@ int KanbanScreenController::columnWidth(const QString &id, int available) const
 
 QList<int> KanbanScreenController::columnWidths(int available) const
 {
-    const QList<KanbanBoard> boards = shownBoards();
     QList<int> widths;
-    int fixed = columnGap * int(std::max<qsizetype>(boards.size() - 1, 0));
-    int open = 0;
-    for (const KanbanBoard &board : boards) {
-        const int width = columnWidth(board.id(), available);
-        widths.append(width);
-        (_collapsed.contains(board.id()) ? fixed : open) += width;
-    }
-    if (available <= 0 || open == 0 || fixed + open <= available)
-        return widths;
-    // Every open column gives up the same share of its width.
-    const double share = double(std::max(available - fixed, 0)) / open;
-    for (qsizetype i = 0; i < boards.size(); ++i) {
-        const QString id = boards.at(i).id();
-        if (_collapsed.contains(id))
-            continue;
-        const int narrowest = std::min(int(std::lround(_baseWidth(id) * smallestFontScale)), available);
-        widths[i] = std::max(int(widths.at(i) * share), std::min(narrowest, widths.at(i)));
-    }
+    for (const KanbanBoard &board : shownBoards())
+        widths.append(columnWidth(board.id(), available));
     return widths;
 }
 

@@ -108,9 +108,8 @@ public:
     int rotation(const QString &id) const { return _rotation.value(id); }
     int columnWidth(const QString &id, int available) const;
     // The widths of the shown columns, in order, for a row `available`
-    // wide: as columnWidth, narrowed alike when they would not fit side by
-    // side, each at most to its width at the smallest font factor; past
-    // that the row scrolls sideways.
+    // wide: each its columnWidth; columns that do not fit side by side make
+    // the row scroll sideways.
     QList<int> columnWidths(int available) const;
     void toggleReversed(const QString &id);
     void toggleWide(const QString &id);

@@ -302,7 +302,8 @@ QWidget *FervDashboard::_activities()
         }
         auto *line = new QHBoxLayout;
         line->addWidget(_icon(icon, 18), 0, Qt::AlignTop);
-        QLabel *text = _plain(FervText::tr(word) + QStringLiteral(" #") + activity.value(u"Referencia") + QStringLiteral(" — ")
+        // The kind's word stands as written, in every language.
+        QLabel *text = _plain(word + QStringLiteral(" #") + activity.value(u"Referencia") + QStringLiteral(" — ")
                               + activity.value(u"Descricao"));
         text->setObjectName(QStringLiteral("ferv-activity"));
         text->setWordWrap(true);

@@ -10,7 +10,6 @@
 #include "support/guarded_operation.h"
 #include "support/task_starter.h"
 #include "texts/ferv_text.h"
-#include "widgets/dialogs.h"
 #include "widgets/document_preview/document_print_open.h"
 #include "widgets/document_preview/pdf_bytes_preview.h"
 
@@ -597,67 +596,22 @@ void FervRepairController::chooseDocumentType(const QString &code)
     TaskStarter::start(this, lookup(QStringLiteral("Serie")));
 }
 
-QCoro::Task<bool> FervRepairController::_confirm(QString text)
-{
-    QPointer<FervRepairController> self(this);
-    const bool yes = co_await Dialogs::instance()->confirm(_dialogParent, FervText::tr(QStringLiteral("Confirmar")),
-                                                           text, FervText::tr(QStringLiteral("Confirmar")),
-                                                           FervText::tr(QStringLiteral("Cancelar")));
-    co_return yes && self && !_closed;
-}
-
 QCoro::Task<> FervRepairController::createDocument()
 {
-    if (_busy)
-        co_return;
-    if (value(QStringLiteral("Tipo_Documento")).isEmpty()) {
-        _setMessage(FervText::tr(QStringLiteral("Escolha o tipo de documento.")));
-        co_return;
-    }
     co_await _mutate(RepairEditorService::createDocument(value(QStringLiteral("Tipo_Documento")),
                                                          value(QStringLiteral("SerieDocumento")),
                                                          RepairRecord::isTrue(value(QStringLiteral("Fecha"))),
                                                          RepairRecord::isTrue(value(QStringLiteral("Efectuar")))));
 }
 
-QCoro::Task<> FervRepairController::_moveRepair(Move move)
-{
-    if (_busy)
-        co_return;
-    const QString target = value(move.targetKey);
-    if (target.isEmpty()) {
-        _setMessage(FervText::tr(move.missingTarget));
-        co_return;
-    }
-    const QString name = move.targetName.isEmpty() || move.targetName == target
-        ? target
-        : move.targetName + QStringLiteral(" (") + target + u')';
-    const QString question = FervText::format(move.question, QStringList{_repair.identifier(), name});
-    const bool yes = co_await whileAlive(this, _confirm(question));
-    if (!yes)
-        co_return;
-    RepairWrite write = move.transfer ? _repair.transferToCompany(target) : _repair.moveToCustomer(target);
-    co_await _mutate(std::move(write));
-}
-
 QCoro::Task<> FervRepairController::moveToCustomer()
 {
-    return _moveRepair({false, QStringLiteral("EntidadeDestino"), value(QStringLiteral("EntidadeDestinoDisplay")),
-                        QStringLiteral("Escolha a entidade de destino."),
-                        QStringLiteral("Mover a reparação {p0} para a entidade {p1}?")});
+    co_await _mutate(_repair.moveToCustomer(value(QStringLiteral("EntidadeDestino"))));
 }
 
 QCoro::Task<> FervRepairController::transferToCompany()
 {
-    const QString target = value(QStringLiteral("EmpresaDestino"));
-    QString name;
-    for (const RepairOption &option : options(QStringLiteral("Rede"), QStringLiteral("EmpresaDestino"))) {
-        if (option.code == target)
-            name = option.label;
-    }
-    return _moveRepair({true, QStringLiteral("EmpresaDestino"), name,
-                        QStringLiteral("Escolha a empresa de destino."),
-                        QStringLiteral("Transferir a reparação {p0} para a empresa {p1}?")});
+    co_await _mutate(_repair.transferToCompany(value(QStringLiteral("EmpresaDestino"))));
 }
 
 QCoro::Task<std::optional<Row>> FervRepairController::documentPrintRow(Row document)
@@ -697,14 +651,14 @@ QCoro::Task<> FervRepairController::chooseFile()
         co_return;
     QFile file(*path);
     ChosenFile chosen{QFileInfo(*path).fileName(), QFileInfo(*path).size(), {}};
-    // A file over the limit is refused at "Anexar"; it is never read.
+    // A file over the limit is refused at "Anexar"; it is never read. One
+    // that cannot be read is chosen all the same, and "Anexar" leaves it.
     if (chosen.size <= fileLimit) {
-        if (!file.open(QIODevice::ReadOnly)) {
-            _setMessage(FervText::tr(QStringLiteral("Não foi possível ler o ficheiro.")));
-            co_return;
+        chosen.readable = file.open(QIODevice::ReadOnly);
+        if (chosen.readable) {
+            chosen.content = file.readAll();
+            chosen.size = chosen.content.size();
         }
-        chosen.content = file.readAll();
-        chosen.size = chosen.content.size();
     }
     setChosenFile(std::move(chosen));
 }
@@ -717,7 +671,7 @@ void FervRepairController::setChosenFile(ChosenFile file)
 
 QCoro::Task<> FervRepairController::attachFile()
 {
-    if (!_chosenFile || _busy)
+    if (!_chosenFile || !_chosenFile->readable || _busy)
         co_return;
     if (_chosenFile->size > fileLimit) {
         _setMessage(FervText::tr(QStringLiteral("O ficheiro excede o limite de 25 MB.")));

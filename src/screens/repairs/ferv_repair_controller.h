@@ -33,6 +33,7 @@ public:
         QString name;
         qint64 size = 0;
         QByteArray content; // left unread above the limit
+        bool readable = true; // false when its content could not be read
     };
 
     // A file larger than this is refused before anything is sent.
@@ -41,7 +42,7 @@ public:
     FervRepairController(RepairEditorService repair, Row initial, QObject *parent = nullptr);
     ~FervRepairController() override;
 
-    // Where confirmations and previews open.
+    // Where previews open.
     void setDialogParent(QWidget *parent) { _dialogParent = parent; }
 
     const RepairEditorService &repair() const { return _repair; }
@@ -139,7 +140,6 @@ private:
     bool _numbersRead(const QStringList &keys);
     QCoro::Task<> _loadRecord();
     QCoro::Task<> _loadTab(int tab, LatestRequest::Ticket ticket);
-    QCoro::Task<bool> _confirm(QString text);
     // One write under the busy rule: ignored while another runs. A write
     // whose outcome is unknown is settled by reading again what it changed
     // before the user can send it again; when that shows it, it counts as done.
@@ -154,16 +154,6 @@ private:
     // A read whose failure goes to the message line; none then, or when
     // the page went meanwhile.
     QCoro::Task<std::optional<RowList>> _read(QCoro::Task<RowList> reading);
-    // Move and Transfer: a target is needed, and a yes to a question naming
-    // the repair and the target.
-    struct Move {
-        bool transfer = false; // to a company; else to a customer
-        QString targetKey; // in the value store
-        QString targetName; // shown beside the code
-        QString missingTarget;
-        QString question;
-    };
-    QCoro::Task<> _moveRepair(Move move);
     QCoro::Task<> _showReceipt();
     QCoro::Task<> _openContract();
 

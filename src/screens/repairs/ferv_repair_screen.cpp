@@ -527,12 +527,12 @@ QTableWidget *FervRepairScreen::_grid(const RowList &rows, const QList<GridColum
             const Row &row = rows.at(r);
             for (int c = 0; c < columns.size(); ++c) {
                 QString text = row.firstNonBlank(columns.at(c).names);
+                // An amount the server wrote with a point is formatted; any
+                // other text, dates included, shows as it came.
                 const std::optional<double> number =
-                    money.contains(columns.at(c).names.first()) ? NumberText::read(text) : std::nullopt;
+                    money.contains(columns.at(c).names.first()) ? NumberText::readWithPoint(text) : std::nullopt;
                 if (number)
                     text = bvFormatNumber(*number);
-                else
-                    text = RepairRecord::shownStamp(text);
                 table->setItem(r, c, new QTableWidgetItem(text));
             }
             if (action) {

@@ -1,6 +1,7 @@
 #include "screens/sign_in/login_controller.h"
 
 #include "platform/http_client.h"
+#include "platform/secure_store.h"
 #include "services/client/brevant_error_text.h"
 #include "services/client/brevant_exception.h"
 #include "services/client/brevant_service.h"
@@ -19,6 +20,20 @@ const QString _saveFailed = QStringLiteral("Não foi possível guardar a configu
 const QString _notRemembered = QStringLiteral(
     "O cofre de senhas do sistema não respondeu: o início de sessão não fica memorizado.");
 const QString _serverTried = QStringLiteral("Servidor: %1");
+
+// A keyring that gave no answer in time is said to be silent; one that
+// answered, with a refusal or with a value that is no sign-in, gets the
+// screen's own words.
+QString _storeFailure(std::exception_ptr failure, const QString &answered)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const SecureStoreException &error) {
+        return error.unanswered() ? _notRemembered : answered;
+    } catch (...) {
+        return answered;
+    }
+}
 
 std::optional<QString> _inputMessage(const QString &text)
 {
@@ -67,7 +82,7 @@ void LoginController::setPassword(const QString &password)
     _userInput();
 }
 
-QCoro::Task<> LoginController::_restoreCredentials(QString address, quint64 inputs)
+QCoro::Task<> LoginController::_restoreCredentials(QString address, quint64 inputs, QString failed)
 {
     QPointer<LoginController> self = this;
     const quint64 read = ++_reads;
@@ -76,11 +91,11 @@ QCoro::Task<> LoginController::_restoreCredentials(QString address, quint64 inpu
     // A keyring that refuses or does not answer leaves the inputs empty:
     // signing in still works, it is just not remembered.
     std::optional<SavedLogin> saved;
-    bool unread = false;
+    std::exception_ptr unread;
     try {
         saved = co_await LoginCredentials::load(address);
     } catch (...) {
-        unread = true;
+        unread = std::current_exception();
     }
     // A newer read owns the inputs.
     if (!self || read != _reads)
@@ -91,7 +106,7 @@ QCoro::Task<> LoginController::_restoreCredentials(QString address, quint64 inpu
     if (inputs != _inputs)
         co_return;
     if (unread)
-        _setError(_notRemembered);
+        _setError(_storeFailure(unread, failed));
     _user = saved ? saved->user : QString();
     _password = saved ? saved->password : QString();
     Q_EMIT credentialsChanged();
@@ -101,7 +116,7 @@ QCoro::Task<> LoginController::restoreCredentials()
 {
     QPointer<LoginController> self = this;
     // Asked for when the list was read: what was typed since counts.
-    co_await _restoreCredentials(active().uri().toString(), _credentialsSettled ? _inputs : _inputsAsked);
+    co_await _restoreCredentials(active().uri().toString(), _credentialsSettled ? _inputs : _inputsAsked, _readFailed);
     if (self)
         Q_EMIT changed();
 }
@@ -112,7 +127,7 @@ QCoro::Task<> LoginController::loadConfiguration(bool withCredentials)
     try {
         const ConnectionConfig connections = co_await whileAlive(this, ConnectionConfig::load());
         if (withCredentials) {
-            co_await whileAlive(this, _restoreCredentials(connections.active().uri().toString(), inputs));
+            co_await whileAlive(this, _restoreCredentials(connections.active().uri().toString(), inputs, _readFailed));
         } else {
             // Still to come; a read under way was for the list before.
             ++_reads;
@@ -140,7 +155,7 @@ QCoro::Task<> LoginController::chooseConnection(QString id)
     chosen.activeId = id;
     try {
         co_await whileAlive(this, chosen.save());
-        co_await whileAlive(this, _restoreCredentials(chosen.active().uri().toString(), inputs));
+        co_await whileAlive(this, _restoreCredentials(chosen.active().uri().toString(), inputs, _saveFailed));
         _useServer(*_client, chosen.active().uri().toString());
         if (!_errorServer.isEmpty() && _errorServer != chosen.active().uri().toString())
             _setError(std::nullopt);
@@ -187,14 +202,14 @@ QCoro::Task<> LoginController::login(bool demo)
         } else {
             _useServer(*client, address);
             const QList<BrevantSession> sessions = co_await client->loginSessions(user, password);
-            bool saved = true;
+            std::exception_ptr unsaved;
             try {
                 co_await LoginCredentials::save(address, user, password);
             } catch (...) {
-                saved = false;
+                unsaved = std::current_exception();
             }
-            if (self && !saved)
-                _setError(_notRemembered);
+            if (self && unsaved)
+                _setError(_storeFailure(unsaved, _saveFailed));
             if (self)
                 co_await _openCompanies(client->fork(), sessions);
         }

@@ -62,8 +62,9 @@ Q_SIGNALS:
     void credentialsChanged();
 
 private:
-    // `inputs`: the count of the user's inputs when it was asked for.
-    QCoro::Task<> _restoreCredentials(QString address, quint64 inputs);
+    // `inputs`: the count of the user's inputs when it was asked for;
+    // `failed`: what a keyring that answered but gave no sign-in shows.
+    QCoro::Task<> _restoreCredentials(QString address, quint64 inputs, QString failed);
     void _userInput() { ++_inputs; }
     void _setError(const std::optional<QString> &text);
 

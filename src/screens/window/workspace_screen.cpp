@@ -878,7 +878,7 @@ void WorkspaceScreen::_onSessionEnded()
                                                     BrevantException::sessionInvalid);
     auto dialogs = Dialogs::instance();
     TaskStarter::start(
-        this, dialogs->inform(this, BrevantErrorText::sessionTitle(), text, FervText::tr(QStringLiteral("OK"))),
+        this, dialogs->inform(this, QString(), text, FervText::tr(QStringLiteral("OK"))),
         [self](auto &&...) {
             if (self)
                 self->_closePage();

@@ -105,7 +105,10 @@ QStringList columns(const QString &viewKey, const RowList &rows)
 
 std::optional<double> number(const QString &text)
 {
-    return NumberText::read(text);
+    // A blank cell is no number: it stays empty.
+    if (text.trimmed().isEmpty())
+        return std::nullopt;
+    return NumberText::readCommaDecimal(text);
 }
 
 QString display(const QString &value, Kind kind)

@@ -34,8 +34,9 @@ QString head(const QString &wire);
 // The view's base columns, then every other key of the rows in the order
 // met, without the hidden ones.
 QStringList columns(const QString &viewKey, const RowList &rows);
-// NumberText::read: blanks dropped; with both marks the last is the decimal
-// one ("1.234,56" is 1234.56).
+// NumberText::readCommaDecimal: blanks dropped; with a comma, the comma is
+// the decimal mark and every point goes ("1.234,56" is 1234.56, "1,234.5"
+// is 1.2345); a blank text is none.
 std::optional<double> number(const QString &text);
 // A number as "#,##0.###" in the interface's number format; a date, with a
 // time to the second when there is one; anything else as received.

@@ -260,10 +260,9 @@ const QStringList &flagCodes()
 
 QString flagAsset(const QString &countryCode)
 {
-    const QString code = countryCode == u"EL" ? QStringLiteral("GR") : countryCode;
-    if (!_flagSet().contains(code))
+    if (!_flagSet().contains(countryCode))
         return {};
-    return QStringLiteral(":/assets/entity_flags/") + code + QStringLiteral(".png");
+    return QStringLiteral(":/assets/entity_flags/") + countryCode + QStringLiteral(".png");
 }
 
 std::optional<bool> statusFlag(const QString &text)

@@ -54,8 +54,8 @@ QStringView taxNumberView(const Row &row);
 // The country codes that have a flag image: ISO 3166-1 alpha-2 but for BQ,
 // CW, SS and SX, with the withdrawn AN and CS.
 const QStringList &flagCodes();
-// The flag image of a country code (upper case), or empty when it has none.
-// "EL", Greece's code in EU tax numbers, shows Greece.
+// The flag image of a country code (upper case), or empty when it has none
+// (then the code shows as text, "EL" too).
 QString flagAsset(const QString &countryCode);
 
 // A status column: "1"/"true" true, "0"/"false" false (trimmed, any case),

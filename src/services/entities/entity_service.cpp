@@ -214,7 +214,8 @@ QCoro::Task<QList<LookupEntry>> _listOf(EntityService service, QString action, Q
                                         QStringList descriptionKeys)
 {
     const RowList rows = co_await Calls::query(service, action, query);
-    co_return LookupValues::parse(rows, codeKeys, descriptionKeys);
+    // The editor's lists say it as the back end writes it, in every language.
+    co_return LookupValues::parse(rows, codeKeys, descriptionKeys, LookupValues::untranslatedNoDescription());
 }
 
 QCoro::Task<QList<LookupEntry>> _noList()

@@ -1,6 +1,7 @@
 #include "services/kanban/kanban_permissions_service.h"
 
 #include "services/client/brevant_exception.h"
+#include "texts/ferv_text.h"
 
 #include <algorithm>
 
@@ -90,7 +91,7 @@ QList<KanbanOption> KanbanPermissionsService::stateOptions(const RowList &rows)
         if (label.isNull())
             label = row.value(u"Name");
         if (label.isNull())
-            label = QStringLiteral("Sem descrição");
+            label = FervText::tr(QStringLiteral("Sem descrição"));
         auto existing = std::find_if(options.begin(), options.end(),
                                      [&code](const KanbanOption &option) { return option.code == code; });
         if (existing != options.end())

@@ -57,9 +57,9 @@ public:
     // The accepted row of a reply; throws the unconfirmed BrevantException.
     static Row snapshot(const RowList &rows, bool confirmation, const Row &echoes, const QString &cardId,
                         const QString &userId);
-    // The chooser's entries: code State, else Code; label Label, else Name,
-    // else "Sem descrição"; a repeated code keeps its place, takes the later
-    // label; rows without a code are left out.
+    // The chooser's entries: code State, else Code; label Label, else Name
+    // (as sent), else "Sem descrição" translated; a repeated code keeps its
+    // place, takes the later label; rows without a code are left out.
     static QList<KanbanOption> stateOptions(const RowList &rows);
     // A permission column's value as a yes.
     static bool isYes(const QString &value);

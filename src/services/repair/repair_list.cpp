@@ -1,8 +1,7 @@
 #include "services/repair/repair_list.h"
 
-#include "services/repair/service_order_rules.h"
-
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 namespace RepairList {
@@ -100,10 +99,7 @@ QString calendarDay(const QString &text)
 QString cell(const Row &row, int column)
 {
     const QString text = value(row, column);
-    if (column != 4 && column != 5)
-        return text;
-    // The day as the module's service order and dashboard show one.
-    return ServiceOrderRules::displayDate(calendarDay(text));
+    return column == 4 || column == 5 ? calendarDay(text) : text;
 }
 
 namespace {

@@ -171,29 +171,6 @@ QString variableDate(QString text)
     return text;
 }
 
-QString shownStamp(const QString &text, const QLocale &locale)
-{
-    static const QRegularExpression stamp(
-        QStringLiteral("^(\\d{4}-\\d{2}-\\d{2})(?:[T ](\\d{2}:\\d{2})(?::\\d{2}(?:\\.\\d+)?)?)?$"));
-    const QRegularExpressionMatch match = stamp.match(text.trimmed());
-    const QDate date = match.hasMatch() ? QDate::fromString(match.captured(1), Qt::ISODate) : QDate();
-    if (!date.isValid())
-        return text;
-    // Some short forms cut the year to two digits, which a repair's history
-    // outlives.
-    QString format = locale.dateFormat(QLocale::ShortFormat);
-    if (!format.contains(QLatin1String("yyyy")))
-        format.replace(QLatin1String("yy"), QLatin1String("yyyy"));
-    QString shown = locale.toString(date, format);
-    if (match.hasCaptured(2)) {
-        const QTime time = QTime::fromString(match.captured(2), QStringLiteral("HH:mm"));
-        if (!time.isValid())
-            return text;
-        shown += u' ' + locale.toString(time, QLocale::ShortFormat);
-    }
-    return shown;
-}
-
 QString mediaType(const QString &fileName)
 {
     const qsizetype point = fileName.lastIndexOf(u'.');

@@ -5,7 +5,6 @@
 #include <QDate>
 #include <QHash>
 #include <QList>
-#include <QLocale>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -67,10 +66,6 @@ const QStringList &amountFields();
 std::optional<QString> decimalPoint(const QString &text);
 // "2024-05-02T10:20:30.123" → "2024-05-02 10:20:30".
 QString variableDate(QString text);
-// A server date ("2024-05-02") or stamp ("2024-05-02T10:20:30.123",
-// "2024-05-02 10:20") as a table shows it: in the short form of `locale`
-// with the whole year, the time to the minute; any other text as it is.
-QString shownStamp(const QString &text, const QLocale &locale = QLocale());
 // The media type a file name's extension gives.
 QString mediaType(const QString &fileName);
 

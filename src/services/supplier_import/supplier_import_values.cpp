@@ -8,7 +8,9 @@
 #include <QJsonDocument>
 #include <QLocale>
 #include <QVariant>
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 namespace SupplierImportValues {
 
@@ -118,6 +120,63 @@ bool _endsScalar(char c)
 
 constexpr double _exactLimit = 9007199254740992.0; // 2^53
 
+// Whether the double read from a JSON number is the value written. A whole
+// value is compared digit by digit with the double's own decimal, so 1e20
+// or 9007199254740994.0 pass and 9007199254740993 does not; a fraction
+// passes below 2^53, past which a double holds whole values only.
+bool _carriedExactly(QByteArrayView token, double value)
+{
+    if (!std::isfinite(value))
+        return false;
+    const qsizetype size = token.size();
+    qsizetype at = token.startsWith('-') ? 1 : 0;
+    QByteArray digits;
+    qint64 shift = 0;
+    bool point = false;
+    for (; at < size; ++at) {
+        const char c = token[at];
+        if (c == '.') {
+            point = true;
+        } else if (c >= '0' && c <= '9') {
+            if (!digits.isEmpty() || c != '0')
+                digits += c;
+            if (point)
+                --shift;
+        } else {
+            break;
+        }
+    }
+    if (at < size) {
+        ++at; // the exponent's letter
+        const bool negative = at < size && token[at] == '-';
+        if (at < size && (token[at] == '-' || token[at] == '+'))
+            ++at;
+        qint64 exponent = 0;
+        for (; at < size; ++at)
+            exponent = std::min<qint64>(exponent * 10 + (token[at] - '0'), 1'000'000'000);
+        shift += negative ? -exponent : exponent;
+    }
+    if (digits.isEmpty())
+        return value == 0;
+    while (digits.endsWith('0')) {
+        digits.chop(1);
+        ++shift;
+    }
+    if (shift < 0)
+        return std::abs(value) < _exactLimit;
+    // Every whole number below 10^15 is held; past 10^309 none is.
+    if (digits.size() + shift <= 15)
+        return true;
+    if (digits.size() + shift > 309)
+        return false;
+    char exact[400];
+    std::snprintf(exact, sizeof exact, "%.0f", std::abs(value));
+    QByteArrayView held(exact);
+    const qsizetype zeros = held.size() - digits.size();
+    return zeros == shift && held.startsWith(digits)
+           && std::all_of(held.begin() + digits.size(), held.end(), [](char c) { return c == '0'; });
+}
+
 } // namespace
 
 std::optional<QByteArray> spelledNumbers(const QByteArray &json)
@@ -146,15 +205,14 @@ std::optional<QByteArray> spelledNumbers(const QByteArray &json)
             ++end;
         const QByteArray token = json.mid(at, end - at);
         std::optional<QString> form;
+        // A number a double cannot hold as written (9007199254740993,
+        // 1e40, a fraction past 2^53) is refused rather than changed,
+        // whatever its spelling.
+        if (!_carriedExactly(token, token.toDouble()))
+            throw FormatException(QStringLiteral("a number of the analysis cannot be carried exactly"));
         if (token.contains('.') || token.contains('e') || token.contains('E')) {
-            bool ok = false;
-            const double value = token.toDouble(&ok);
-            // Past 2^53 a double holds only some whole values: the written
-            // number may not be the one read, and its shortest text reads
-            // back as another integer. Refused rather than changed.
-            if (ok && std::abs(value) >= _exactLimit)
-                throw FormatException(QStringLiteral("a number of the analysis cannot be carried exactly"));
-            if (ok && std::isfinite(value) && value == std::trunc(value))
+            const double value = token.toDouble();
+            if (value == std::trunc(value))
                 form = numberText(value);
         } else {
             bool ok = false;

@@ -44,8 +44,9 @@ QString numberText(double value);
 // with each number whose spelling the reader loses (a whole value written
 // with a point or an exponent, digits past qint64, "-0") turned into a JSON
 // text holding its text form; none when there is no such number.
-// FormatException for a number written with a point or an exponent at or
-// past 2^53, which a double cannot be trusted to carry exactly.
+// FormatException for a number, however written, whose value a double
+// would change (9007199254740993, 1e40, a fraction past 2^53); a whole
+// number it holds exactly (1e20) is read.
 std::optional<QByteArray> spelledNumbers(const QByteArray &json);
 
 // Well-formed JSON text written again with its members in their order:

@@ -17,7 +17,12 @@ namespace LookupValues {
 
 QString noDescription()
 {
-    return FervText::tr(QStringLiteral("Sem descrição"));
+    return FervText::tr(untranslatedNoDescription());
+}
+
+QString untranslatedNoDescription()
+{
+    return QStringLiteral("Sem descrição");
 }
 
 QList<LookupEntry> parse(const RowList &rows, const QStringList &codeKeys, const QStringList &descriptionKeys,
@@ -43,7 +48,7 @@ QList<LookupEntry> withCurrent(const QList<LookupEntry> &values, const QString &
     const auto found = std::find_if(values.cbegin(), values.cend(),
                                     [&code](const LookupEntry &value) { return _sameCode(value.code, code); });
     if (found == values.cend()) {
-        QList<LookupEntry> extended{{code, described.isEmpty() ? noDescription() : described}};
+        QList<LookupEntry> extended{{code, described.isEmpty() ? untranslatedNoDescription() : described}};
         extended.append(values);
         return extended;
     }
@@ -71,7 +76,7 @@ QList<LookupEntry> offered(const QList<LookupEntry> &values, const QString &curr
         found = found || _sameCode(code, wanted);
     }
     if (!wanted.isEmpty() && !found)
-        kept.append({wanted, noDescription()});
+        kept.append({wanted, untranslatedNoDescription()});
     return kept;
 }
 

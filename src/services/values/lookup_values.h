@@ -18,9 +18,13 @@ struct LookupEntry {
 // Lookup replies as value lists, and the record's current code kept in them.
 namespace LookupValues {
 
-// "Sem descrição" in the interface language: what an entry without a
-// description shows.
+// "Sem descrição" in the interface language: what an entry of a value list
+// read from a reply shows when the reply gives no description.
 QString noDescription();
+// "Sem descrição" as the back end writes it: what a code the list lacks
+// shows when the list keeps the record's current code, and what the
+// customer and supplier editor's own lists show, in every language.
+QString untranslatedNoDescription();
 
 // Per row, in reply order: the first non-blank code key and description key,
 // trimmed; `blank` when no description is given (noDescription() unless the
@@ -30,16 +34,16 @@ QList<LookupEntry> parse(const RowList &rows, const QStringList &codeKeys, const
                          const QString &blank = noDescription());
 
 // The list with the current code in it: put first (described by
-// `description`, else noDescription()) when no entry has it, ignoring case;
-// when one has it and a description is given, that entry takes the
-// description. A blank current code leaves the list as it is.
+// `description`, else untranslatedNoDescription()) when no entry has it,
+// ignoring case; when one has it and a description is given, that entry
+// takes the description. A blank current code leaves the list as it is.
 QList<LookupEntry> withCurrent(const QList<LookupEntry> &values, const QString &current,
                                const QString &description = {});
 
 // What a value-list field offers: the entries with repeated codes left out
 // (trimmed, ignoring case; the first kept; blank codes dropped), and the
-// current code added at the end as noDescription() when missing, so a stored
-// code always shows.
+// current code added at the end as untranslatedNoDescription() when missing,
+// so a stored code always shows.
 QList<LookupEntry> offered(const QList<LookupEntry> &values, const QString &current);
 
 // The description of a code (trimmed, ignoring case), or the trimmed code

@@ -7,6 +7,7 @@
 #include "screens/agenda/agenda_controller.h"
 #include "services/client/brevant_service.h"
 #include "support/task_starter.h"
+#include "texts/bv_translations.h"
 #include "texts/pos_locale_controller.h"
 
 #include <QTest>
@@ -85,20 +86,21 @@ private Q_SLOTS:
         QVERIFY2(english.contains(u"March") && !english.contains(u" de "), qPrintable(english));
     }
 
-    // The week view's title names its Monday as the day cells under it
-    // name a day, not as the dates sent to the server.
-    void weekTitleShowsTheMondayAsTheCells()
+    // The week view's title names its Monday as year-month-day, whatever
+    // short date the interface language gives the day cells under it.
+    void weekTitleNamesTheMondayAsYearMonthDay()
     {
         auto agenda = _make();
         TestSupport::run(agenda->prepare());
         _backend->enqueue("Agenda.Query", FakeBackend::okRows({}));
         TestSupport::run(agenda->changeView(AgendaView::week));
+        QCOMPARE(agenda->title(), "Semana de 2025-03-10");
+        QVERIFY(TestSupport::run(BvTranslations::load()).ok());
         PosLocaleController::useConfiguredCode(QStringLiteral("en-GB"));
-        const QString title = agenda->title();
-        const QString cell = AgendaController::shortDate(QDate(2025, 3, 10));
+        const QString english = agenda->title();
         PosLocaleController::followDevice();
-        QCOMPARE(cell, QLocale(QLocale::English, QLocale::UnitedKingdom).toString(QDate(2025, 3, 10), QLocale::ShortFormat));
-        QVERIFY2(title.endsWith(cell) && !title.contains(u"2025-03-10"), qPrintable(title));
+        BvTranslations::clear();
+        QCOMPARE(english, "Week of 2025-03-10");
     }
 
     void failedLookupShowsTheErrorAndLoadsNothing()

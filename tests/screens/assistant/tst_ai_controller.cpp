@@ -8,10 +8,14 @@
 #include "screens/assistant/ai_controller.h"
 #include "support/task_starter.h"
 
+#include <QDir>
 #include <QJsonDocument>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <csignal>
+#include <sys/resource.h>
 
 Q_DECLARE_METATYPE(FakeBackend::Reply)
 
@@ -361,6 +365,46 @@ private Q_SLOTS:
         TestSupport::run(controller->saveFile(4));
         QCOMPARE(_chooser->asked().size(), 1);
         QCOMPARE(notices.last().first().toString(), "O ficheiro da resposta não é válido.");
+    }
+
+    // A disk that fills up while the file is flushed: the process may write
+    // no file past a few bytes, so the write only fails once the buffered
+    // bytes go out. Nothing may be said saved, and the file already under
+    // the chosen name stays as it was.
+    void aFileCutShortOnTheDiskIsNotSaidSaved()
+    {
+        QTemporaryDir folder;
+        auto controller = _make();
+        const QByteArray bytes = QByteArray("data;valor\n").repeated(8);
+        _answered(*controller, {{"resposta", "Aqui está"},
+                                {"file_name", "vendas.csv"},
+                                {"file_bytes", QString::fromLatin1(bytes.toBase64())}});
+        const QString path = folder.filePath("vendas.csv");
+        {
+            QFile before(path);
+            QVERIFY(before.open(QIODevice::WriteOnly));
+            before.write("antes\n");
+        }
+        _chooser->enqueue(path);
+        QSignalSpy notices(controller.get(), &AiController::notice);
+
+        rlimit limit{};
+        QCOMPARE(getrlimit(RLIMIT_FSIZE, &limit), 0);
+        const rlimit kept = limit;
+        limit.rlim_cur = 8;
+        const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        QCOMPARE(setrlimit(RLIMIT_FSIZE, &limit), 0);
+        const bool ran = TestSupport::run(controller->saveFile(2)).ok();
+        setrlimit(RLIMIT_FSIZE, &kept);
+        std::signal(SIGXFSZ, oldHandler);
+
+        QVERIFY(ran);
+        QCOMPARE(notices.count(), 1);
+        QCOMPARE(notices.first().first().toString(), "Não foi possível guardar o ficheiro.");
+        QFile after(path);
+        QVERIFY(after.open(QIODevice::ReadOnly));
+        QCOMPARE(after.readAll(), "antes\n");
+        QCOMPARE(QDir(folder.path()).entryList(QDir::Files), QStringList{"vendas.csv"});
     }
 
     void menusByLevel_data()

@@ -114,7 +114,8 @@ private Q_SLOTS:
             return _rows({Row{{"Referencia", "BOL1"}, {"Descricao", "Bolo"}}});
         });
         state.search("café");
-        QTRY_COMPARE_WITH_TIMEOUT(_sent().size(), 1, TestSupport::waitLimitMs);
+        // A dropped search is a read, sent once more: two may be out by now.
+        QTRY_VERIFY_WITH_TIMEOUT(!_sent().isEmpty(), TestSupport::waitLimitMs);
         state.search(newer.isEmpty() ? QStringLiteral("ca") : newer);
         QCOMPARE(state.results().size(), 0);
         QTRY_COMPARE(state.results().size(), results);

@@ -33,6 +33,7 @@
 #include "widgets/dialogs.h"
 #include "widgets/page_stack.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QToolButton>
@@ -233,6 +234,14 @@ private Q_SLOTS:
         QTest::mouseClick(editor->tabButton(CatalogFormController::prices), Qt::LeftButton);
         CatalogLineList *list = editor->pricesPanel()->list();
         QTRY_COMPARE(list->table()->rowCount(), 6);
+        QCOMPARE(list->search()->maximumWidth(), 340);
+        // The search box carries its search icon beside its clear button.
+        auto *search = list->findChild<QLineEdit *>(QStringLiteral("line-list-search"));
+        QVERIFY(search);
+        const QList<QAction *> actions = search->actions();
+        QVERIFY(std::any_of(actions.cbegin(), actions.cend(), [](const QAction *action) {
+            return !action->icon().isNull() && !action->objectName().startsWith(u"_q_");
+        }));
         QTRY_VERIFY(list->addButton()->isEnabled());
         _shot("c41-prices");
 
@@ -279,6 +288,7 @@ private Q_SLOTS:
         CatalogLinksController *links = editor->linksPanel()->controller();
         CatalogLineList *list = editor->linksPanel()->list();
         QTRY_COMPARE(list->table()->rowCount(), 4);
+        QCOMPARE(list->search()->maximumWidth(), 330);
         QTRY_VERIFY(list->addButton()->isEnabled());
         _shot("c41-components");
 

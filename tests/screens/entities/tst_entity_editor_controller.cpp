@@ -413,7 +413,10 @@ private Q_SLOTS:
         QVERIFY(!editor->lookupsLoading());
     }
 
-    void countryChangeDropsStatesAndCities()
+    // A new country clears the state and the municipality and reads the
+    // country's states; each list keeps its entries until its new reply
+    // replaces it, so the municipalities stay until a state is chosen.
+    void countryAndStateChoicesCascade()
     {
         _backend->setResponder("Lookup.State", [](const FakeBackend::Request &request) {
             const QString country = request.elementText("Query");
@@ -438,10 +441,10 @@ private Q_SLOTS:
         editor->chooseLookup(QStringLiteral("Pais"), QStringLiteral("ES"));
         QCOMPARE(editor->field("Estado"), QString());
         QCOMPARE(editor->field("Municipio"), QString());
-        QVERIFY(editor->list(List::states).isEmpty());
-        QVERIFY(editor->list(List::cities).isEmpty());
+        QCOMPARE(_codes(editor->list(List::states)), (QStringList{"11", "13"}));
+        QCOMPARE(_codes(editor->list(List::cities)), (QStringList{"1101"}));
         QTRY_COMPARE(_codes(editor->list(List::states)), (QStringList{"M"}));
-        QVERIFY(editor->list(List::cities).isEmpty());
+        QCOMPARE(_codes(editor->list(List::cities)), (QStringList{"1101"}));
 
         // The slow reply for a country the user left is ignored.
         editor->chooseLookup(QStringLiteral("Pais"), QStringLiteral("FR"));
@@ -458,7 +461,8 @@ private Q_SLOTS:
         editor->chooseLookup(QStringLiteral("Estado"), QString());
         QTest::qWait(100);
         QCOMPARE(_backend->requestsFor("Lookup.City").size(), cityLookups);
-        QVERIFY(editor->list(List::cities).isEmpty());
+        QCOMPARE(editor->field("Municipio"), QString());
+        QCOMPARE(_codes(editor->list(List::cities)), (QStringList{"M01"}));
     }
 
     void tabsReadOnceAndShowTheirErrors()
@@ -655,6 +659,31 @@ private Q_SLOTS:
         QVERIFY(setup.statesLoader && setup.citiesLoader && !setup.modelsLoader);
         QCOMPARE(setup.hiddenKeys, (QSet<QString>{"Entidade", "Codigo_Morada", "Sistema", "Data"}));
         QCOMPARE(_backend->requestsFor("Lookup.City").last().elementText("Query"), QStringLiteral("PT|11"));
+    }
+
+    // A new sub-record asks for its dependent lists with its blank values.
+    void dialogListsOfANewRecord_data()
+    {
+        QTest::addColumn<int>("tab");
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("query");
+        QTest::newRow("states of a new address") << 2 << "Lookup.State" << "";
+        QTest::newRow("municipalities of a new address") << 2 << "Lookup.City" << "|";
+        QTest::newRow("models of a new brand and model") << 3 << "Lookup.Model" << "";
+    }
+    void dialogListsOfANewRecord()
+    {
+        QFETCH(int, tab);
+        QFETCH(QString, action);
+        QFETCH(QString, query);
+        auto editor = _editor(_existing, false);
+        _runs->scripts.enqueue({{}, Script::Action::close});
+        QVERIFY(run(editor->openTabDialog(tab)).ok());
+        QCOMPARE(_runs->setups.size(), 1);
+        QStringList asked; // the Ficha's own lists aside
+        for (const auto &request : _backend->requestsFor(action))
+            asked << request.elementText("Query");
+        QCOMPARE(asked.count(query), 1);
     }
 
     void contactMethods()

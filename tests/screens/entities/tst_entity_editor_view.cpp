@@ -10,7 +10,11 @@
 #include "screens/entities/entity_ficha_panel.h"
 #include "screens/entities/entity_sub_record_panel.h"
 #include "screens/entities/entity_tab_dialog.h"
+#include "support/json_support.h"
+#include "texts/bv_translations.h"
 #include "texts/pos_locale_controller.h"
+#include "widgets/busy_indicator.h"
+#include "widgets/bv_value_list.h"
 #include "widgets/dialogs.h"
 #include "widgets/entity_google_map.h"
 
@@ -30,6 +34,17 @@ const Row _entity{{"Entidade", "C0001"},          {"Nome", "Padaria Central"}, {
                   {"Pais_Descricao", "Portugal"}, {"Morada1", "Rua Augusta"},  {"Numero", "120"},
                   {"Codigo_Postal", "1100-048"},  {"Localidade", "Lisboa"},    {"Descricao_Postal", "Lisboa"},
                   {"Contribuinte", "509876543"}};
+
+// What a value list offers, as "code=label".
+QStringList _offered(QWidget *field)
+{
+    QStringList offered;
+    if (auto *list = qobject_cast<BvValueList *>(field)) {
+        for (const BvValueListEntry &entry : list->entries())
+            offered << entry.value.toString() + u'=' + entry.label;
+    }
+    return offered;
+}
 
 EntityTabDialog *_openDialog()
 {
@@ -131,6 +146,48 @@ private Q_SLOTS:
         QVERIFY(banner->isVisible());
     }
 
+    // In any language the Ficha's lists say "Sem descrição" as written: for
+    // an entry the reply left undescribed, for the record's code the reply
+    // lacks, and for a code whose list is not read.
+    void undescribedEntriesReadAsWritten()
+    {
+        BvTranslations::loadFromJson(JsonSupport::readFile(QStringLiteral(":/assets/bv_translations.json")), "[]");
+        PosLocaleController::useConfiguredCode(QStringLiteral("en"));
+        _backend->setReply("Lookup.Country",
+                           rowsReply({Row{{"Pais", "PT"}, {"Descricao", "Portugal"}}, Row{{"Codigo", "AO"}}}));
+        Row record = _entity;
+        record.insert("Pais", "ZZ");
+        record.insert("Municipio", "X1");
+        auto view = _editorWindow(record);
+        QTRY_VERIFY(!_backend->requestsFor("Lookup.State").isEmpty());
+        QTRY_VERIFY(!view->controller()->lookupsLoading());
+        const QStringList countries = _offered(view->ficha()->field("Pais"));
+        const QStringList cities = _offered(view->ficha()->field("Municipio"));
+        view.reset();
+        PosLocaleController::followDevice();
+        BvTranslations::clear();
+        QCOMPARE(countries, (QStringList{"ZZ=Sem descrição", "PT=Portugal", "AO=Sem descrição"}));
+        QCOMPARE(cities, (QStringList{"X1=Sem descrição"}));
+    }
+
+    // While the record saves, both buttons are disabled and an arc stands in
+    // place of the save button's caption.
+    void saveButtonWhileSaving()
+    {
+        _backend->setReply("Entity.Update", rowsReply({Row{{"Entidade", "C0001"}}}, 300));
+        auto view = _editorWindow(_entity);
+        QPushButton *save = view->saveButton();
+        QCOMPARE(save->text(), QStringLiteral("Alterar cliente"));
+        QTest::mouseClick(save, Qt::LeftButton);
+        QVERIFY(view->controller()->saving());
+        QVERIFY(!save->isEnabled());
+        QCOMPARE(save->text(), QString());
+        QVERIFY(BusyIndicator::ofButton(save) && BusyIndicator::ofButton(save)->isVisible());
+        QTRY_VERIFY(!view->controller()->saving());
+        QCOMPARE(save->text(), QStringLiteral("Alterar cliente"));
+        QVERIFY(!BusyIndicator::ofButton(save)->isVisible());
+    }
+
     void subRecordThroughItsDialog()
     {
         _backend->setReply("Entity.Contact.Query", rowsReply({Row{{"Contacto", "7"}, {"Nome", "Rui"}}}));
@@ -152,7 +209,12 @@ private Q_SLOTS:
         QTest::mouseClick(dialog->saveButton(), Qt::LeftButton);
         QTRY_VERIFY(dialog->errorLabel()->isVisible());
         QTest::keyClicks(name, "Joana Silva");
+        _backend->setReply("Entity.Contact.Create", rowsReply({}, 300));
         QTest::mouseClick(dialog->saveButton(), Qt::LeftButton);
+        // While the write runs an arc stands in place of "Gravar".
+        QCOMPARE(dialog->saveButton()->text(), QString());
+        QVERIFY(BusyIndicator::ofButton(dialog->saveButton())
+                && BusyIndicator::ofButton(dialog->saveButton())->isVisible());
         QTRY_COMPARE(_backend->requestsFor("Entity.Contact.Create").size(), 1);
         QCOMPARE(sentFields(_backend->requestsFor("Entity.Contact.Create").first()),
                  (Row{{"Entidade", "C0001"}, {"Nome", "Joana Silva"}}));

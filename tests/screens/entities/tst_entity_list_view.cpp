@@ -189,10 +189,14 @@ private Q_SLOTS:
         QCOMPARE(_view->entityLines().size(), 1);
         QTest::mouseClick(_find<QPushButton>("entity-filter-debt"), Qt::LeftButton);
         QCOMPARE(_view->entityLines().size(), 1);
-        QVERIFY(!_find<QLabel>("entity-empty")->isVisible());
+        // A list that the chip leaves empty is its header alone, with no
+        // words of its own under it.
         _controller->setRows({_entities()[2]}, 1);
         QVERIFY(_view->entityLines().isEmpty());
-        QVERIFY(_find<QLabel>("entity-empty")->isVisible());
+        for (const QLabel *label : _view->findChildren<QLabel *>()) {
+            if (label->isVisible())
+                QVERIFY2(label->text() != u"Sem resultados para esta consulta.", qPrintable(label->objectName()));
+        }
     }
 
     void tappingALineOpensIt()

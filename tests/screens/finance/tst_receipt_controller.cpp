@@ -10,6 +10,7 @@
 #include <QDate>
 #include <QSignalSpy>
 #include <QTest>
+#include <memory>
 
 using TestSupport::run;
 using State = ReceiptController::State;
@@ -275,6 +276,46 @@ private Q_SLOTS:
         run(controller->addPayment());
         QCOMPARE(controller->state(), State::paymentsUnverified);
         QCOMPARE(controller->error(), std::optional<QString>(_unverified));
+    }
+
+    // A payment confirmed, then the reading of the payments fails: it is read
+    // once more before the payments count as unverified. When that answers,
+    // the grid and the amount left follow it under the failure's text.
+    void aFailedReadAfterAPaymentIsReadOnceMore_data()
+    {
+        QTest::addColumn<int>("failedReads");
+        QTest::addColumn<bool>("readBack");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("the second read answers") << 1 << true << "Leitura indisponível";
+        QTest::newRow("both reads fail") << 2 << false << _unverified;
+    }
+    void aFailedReadAfterAPaymentIsReadOnceMore()
+    {
+        QFETCH(int, failedReads);
+        QFETCH(bool, readBack);
+        QFETCH(QString, error);
+        ReceiptController *controller = _controller();
+        auto failing = std::make_shared<int>(failedReads);
+        _backend->setResponder("DebtReceipt.Payment.Query", [this, failing](const FakeBackend::Request &) {
+            if ((*failing)-- > 0)
+                return _ok({Row{{"Erro", "1"}, {"Erro_Texto", "Leitura indisponível"}}});
+            return _ok(_payments);
+        });
+        _backend->clearRequests();
+        controller->setPaymentType("NU");
+        controller->setInput("Valor", "30");
+        run(controller->addPayment());
+        QCOMPARE(_backend->requestsFor("DebtReceipt.Payment.Add").size(), 1);
+        QCOMPARE(_backend->requestsFor("DebtReceipt.Payment.Query").size(), 2);
+        QCOMPARE(controller->state(), readBack ? State::ready : State::paymentsUnverified);
+        QCOMPARE(controller->error(), std::optional<QString>(error));
+        QCOMPARE(controller->loaded(), readBack);
+        QVERIFY(!controller->busy());
+        if (readBack) {
+            QCOMPARE(controller->paymentRows().size(), 1);
+            QCOMPARE(controller->input("Valor"), QStringLiteral("70,00"));
+            QVERIFY(controller->canAdd());
+        }
     }
 
     // Any failed attempt reads the payments again: the grid shows what the

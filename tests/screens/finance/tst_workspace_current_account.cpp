@@ -169,6 +169,28 @@ private Q_SLOTS:
         QVERIFY(a().addresses().isEmpty());
     }
 
+    // A lookup that failed while the module was prepared still says so once
+    // the preparation has emptied the results.
+    void failedPreparationKeepsItsMessage_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("company header") << "Company.Header" << "Cabeçalho indisponível";
+        QTest::newRow("customers") << "CurrentAccount.Entity.Query"
+                                   << "Não foi possível carregar os clientes: Cabeçalho indisponível";
+    }
+    void failedPreparationKeepsItsMessage()
+    {
+        QFETCH(QString, action);
+        QFETCH(QString, message);
+        _backend->setReply(action, rowsReply({Row{{"Erro", "1"}, {"Erro_Texto", "Cabeçalho indisponível"}}}));
+        _enter(WorkspaceModules::currentAccount);
+        QVERIFY(run(a().prepare()).ok());
+        QCOMPARE(c().error(), std::optional<QString>(message));
+        QVERIFY(c().rows().isEmpty());
+        QVERIFY(!c().loading());
+    }
+
     void statementPrint()
     {
         _ready();

@@ -311,6 +311,20 @@ private Q_SLOTS:
         }
     }
 
+    // A good address whose browser cannot be started says so, not that the
+    // address is wrong.
+    void aBrowserThatCannotStartIsSaid()
+    {
+        struct NoBrowser : UrlOpener {
+            bool open(const QUrl &) override { return false; }
+        };
+        UrlOpener::setInstance(std::make_shared<NoBrowser>());
+        auto *dialog = _dialog();
+        dialog->openUrl(QStringLiteral("https://loja.example.pt"));
+        QCOMPARE(dialog->errorText(),
+                 std::optional<QString>("Não foi possível abrir o navegador para a impressão."));
+    }
+
     void addLinkKeepsInputsUntilConfirmed()
     {
         auto *dialog = _dialog();

@@ -1,7 +1,8 @@
 // The board on a real window: a card held for half a second and dragged to
 // a column its own lists is moved there by the server and shows there after
 // the reload; a column it does not list is never highlighted and takes
-// nothing. On a laptop's screen the demo's five columns stand side by side.
+// nothing. On a laptop's screen the demo's five columns keep their width and
+// the board scrolls sideways; the date fields and the filters show their labels.
 #include "demo_kanban.h"
 #include "demo_sign_in.h"
 #include "kanban_fixture.h"
@@ -148,8 +149,8 @@ private Q_SLOTS:
     }
 
     // The demo's board on a laptop's screen, and on the smallest window: every
-    // column in view, none past the right edge, no sideways scrolling.
-    void theWholeBoardFitsASmallScreen()
+    // column keeps its width and the board scrolls sideways to the rest.
+    void theBoardScrollsSidewaysOnASmallScreen()
     {
         FakeBackend demo;
         QVERIFY(demo.listenTrusted());
@@ -166,26 +167,46 @@ private Q_SLOTS:
         screen.start();
         QTRY_VERIFY(!screen.controller()->loading() && screen.controller()->boards().size() == 5);
         KanbanBoardView *board = screen.board();
-        const auto allInView = [board] {
+        const auto scrollsSideways = [board] {
             if (board->columns().size() != 5)
                 return false;
-            // Side by side within the width; the columns may scroll up and down.
             for (KanbanColumnWidget *column : board->columns()) {
-                const int left = column->mapTo(board->viewport(), QPoint(0, 0)).x();
-                if (!column->isVisible() || left < 0 || left + column->width() > board->viewport()->width())
+                if (column->width() != 320)
                     return false;
             }
-            return !board->horizontalScrollBar()->isVisible();
+            const KanbanColumnWidget *last = board->columns().last();
+            const int right = last->mapTo(board->viewport(), QPoint(last->width(), 0)).x();
+            return right > board->viewport()->width() && board->horizontalScrollBar()->isVisible();
         };
-        QTRY_VERIFY(allInView());
+        QTRY_VERIFY(scrollsSideways());
         if (!qEnvironmentVariableIsEmpty("BREVANT_SCREENSHOT"))
             screen.grab().save(qEnvironmentVariable("BREVANT_SCREENSHOT"));
         screen.resize(TestSupport::smallestWindow - QSize(16, 40));
-        QTRY_VERIFY(allInView());
+        QTRY_VERIFY(scrollsSideways());
     }
 
-    // The priority filter's choices are read in the interface language.
-    void priorityChoicesFollowTheLanguage()
+    // The date fields name themselves beside them, with the dates filled in,
+    // in the interface language.
+    void dateFieldsAreLabelled()
+    {
+        QVERIFY(TestSupport::run(BvTranslations::load()).ok());
+        const auto shown = [this](const char *name) {
+            auto *label = _screen->findChild<QLabel *>(QString::fromLatin1(name));
+            return label && label->isVisible() ? label->text() : QString();
+        };
+        PosLocaleController::useConfiguredCode(QStringLiteral("pt"));
+        const QStringList portuguese{shown("kanban-begin-label"), shown("kanban-end-label")};
+        PosLocaleController::useConfiguredCode(QStringLiteral("en"));
+        const QStringList english{shown("kanban-begin-label"), shown("kanban-end-label")};
+        PosLocaleController::followDevice();
+        BvTranslations::clear();
+        QCOMPARE(portuguese, QStringList({"De", "Até"}));
+        QCOMPARE(english, QStringList({"From", "To"}));
+    }
+
+    // The priority filter's choices stand as written in every language; its
+    // label follows the interface language.
+    void priorityChoicesStandAsWritten()
     {
         QVERIFY(TestSupport::run(BvTranslations::load()).ok());
         auto *priority = _screen->findChild<BvValueList *>(QStringLiteral("kanban-priority"));
@@ -202,8 +223,8 @@ private Q_SLOTS:
         const QStringList portuguese = labels();
         PosLocaleController::followDevice();
         BvTranslations::clear();
-        QCOMPARE(english, QStringList({"All", "High", "Medium", "Low"}));
-        QCOMPARE(portuguese, QStringList({"Todos", "Alta", "Média", "Baixa"}));
+        QCOMPARE(english, QStringList({"Todos", "Alta", "Média", "Baixa"}));
+        QCOMPARE(portuguese, english);
         QCOMPARE(priority->entries().at(1).value, QVariant(QStringLiteral("High")));
     }
 };

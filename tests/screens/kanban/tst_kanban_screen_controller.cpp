@@ -356,23 +356,22 @@ private Q_SLOTS:
         QCOMPARE(_screen->columnWidth("2", 2000), 96);
     }
 
-    // Three columns in a row too narrow for them side by side share the
-    // loss alike, never below their width at the smallest font factor.
-    void columnsNarrowToFit_data()
+    // Three columns keep their widths in a row too narrow for them side by
+    // side (the row scrolls); only a row narrower than one column caps it.
+    void columnsKeepTheirWidths_data()
     {
         QTest::addColumn<int>("available");
         QTest::addColumn<QString>("wide");
         QTest::addColumn<QString>("collapsed");
         QTest::addColumn<QList<int>>("widths");
         QTest::newRow("room enough") << 2000 << "" << "" << QList<int>{320, 320, 320};
-        QTest::newRow("just enough") << 984 << "" << "" << QList<int>{320, 320, 320};
-        QTest::newRow("narrowed alike") << 900 << "" << "" << QList<int>{292, 292, 292};
-        QTest::newRow("a wide one gives up its share") << 900 << "1" << "" << QList<int>{347, 264, 264};
-        QTest::newRow("a collapsed one keeps its width") << 700 << "" << "3" << QList<int>{290, 290, 96};
-        QTest::newRow("no narrower than the smallest font") << 500 << "" << "" << QList<int>{208, 208, 208};
+        QTest::newRow("too narrow for all three") << 900 << "" << "" << QList<int>{320, 320, 320};
+        QTest::newRow("a wide one") << 900 << "1" << "" << QList<int>{420, 320, 320};
+        QTest::newRow("a collapsed one") << 700 << "" << "3" << QList<int>{320, 320, 96};
+        QTest::newRow("narrower than one column") << 300 << "" << "" << QList<int>{300, 300, 300};
     }
 
-    void columnsNarrowToFit()
+    void columnsKeepTheirWidths()
     {
         QFETCH(int, available);
         QFETCH(QString, wide);

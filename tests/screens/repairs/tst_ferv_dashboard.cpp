@@ -86,8 +86,9 @@ private Q_SLOTS:
         QCOMPARE(lines.at(1)->text(), "Cliente # — Ana");
     }
 
-    // The word before an activity's number reads in the interface language.
-    void activitiesInEnglish()
+    // The word before an activity's number stands as written, in an English
+    // interface too; the card around it is translated.
+    void activityWordsStandAsWritten()
     {
         QVERIFY(TestSupport::run(BvTranslations::load()).ok());
         PosLocaleController::useConfiguredCode(QStringLiteral("en"));
@@ -100,9 +101,11 @@ private Q_SLOTS:
         QStringList shown;
         for (QLabel *line : dashboard.findChildren<QLabel *>("ferv-activity"))
             shown << line->text();
+        const bool titleTranslated = _text(dashboard, "ferv-welcome") != "Bem-vindo ao FERV";
         PosLocaleController::followDevice();
         BvTranslations::clear();
-        QCOMPARE(shown, QStringList({"Order #7 — Ecrã", "Customer #C1 — Ana"}));
+        QCOMPARE(shown, QStringList({"Ordem #7 — Ecrã", "Cliente #C1 — Ana"}));
+        QVERIFY(titleTranslated);
     }
 
     void layoutByWidth_data()

@@ -29,7 +29,10 @@ private Q_SLOTS:
         backend.setReply("FERV/Query", FakeBackend::ok(FakeBackend::rows(
                                            {Row{{"Descricao", "Sem número"}, {"Descricao_Estado", "Aberta"}},
                                             Row{{"Reparacao", "9"}, {"Descricao_Estado", "Pronta"}},
-                                            Row{{"Reparacao", "10"}, {"Descricao_Estado", "Aberta"}}})));
+                                            Row{{"Reparacao", "10"},
+                                                {"Descricao_Estado", "Aberta"},
+                                                {"Data_Inicio", "2024-05-02T10:00:00"},
+                                                {"Data_Fim", "02/06/2024"}}})));
         auto service = BrevantService::create({.api = backend.url().toString()});
         const BrevantSession session{"s-1", "1", "Loja", "ana", "PT"};
         PageStack stack;
@@ -42,6 +45,9 @@ private Q_SLOTS:
         auto *table = list->findChild<QTableWidget *>("ferv-list");
         QCOMPARE(table->rowCount(), 3);
         QCOMPARE(table->item(0, 0)->text(), "10"); // highest number first
+        // The dates show their calendar day; another form stays as it came.
+        QCOMPARE(table->item(0, 4)->text(), "2024-05-02");
+        QCOMPARE(table->item(0, 5)->text(), "02/06/2024");
 
         const qsizetype queries = backend.requestsFor("FERV/Query").size();
         table->horizontalHeader()->sectionClicked(3); // "Estado", ascending

@@ -4,6 +4,7 @@
 #include "backend_test.h"
 #include "task_runner.h"
 
+#include "platform/file_chooser.h"
 #include "platform/url_opener.h"
 #include "screens/repairs/ferv_repair_controller.h"
 #include "services/client/brevant_service.h"
@@ -11,6 +12,8 @@
 #include "widgets/dialogs.h"
 #include "widgets/document_preview/pdf_bytes_preview.h"
 
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <QWidget>
 
 #include <QSignalSpy>
@@ -449,60 +452,49 @@ private Q_SLOTS:
         QCOMPARE(editor->value("VarVisivel"), "1");
     }
 
-    void moveAndTransferNeedTargetAndConfirmation_data()
+    // Moves go as chosen, an empty target too: nothing asks, nothing refuses;
+    // the server decides.
+    void moveAndTransferSendTheTargetAsChosen_data()
     {
         QTest::addColumn<bool>("transfer");
         QTest::addColumn<QString>("target");
-        QTest::addColumn<bool>("answer");
-        QTest::addColumn<bool>("sent");
-        QTest::newRow("move, no target") << false << "" << true << false;
-        QTest::newRow("move, declined") << false << "C7" << false << false;
-        QTest::newRow("move, confirmed") << false << "C7" << true << true;
-        QTest::newRow("transfer, no target") << true << "" << true << false;
-        QTest::newRow("transfer, confirmed") << true << "3" << true << true;
+        QTest::newRow("move") << false << "C7";
+        QTest::newRow("move, no target") << false << "";
+        QTest::newRow("transfer") << true << "3";
+        QTest::newRow("transfer, no target") << true << "";
     }
-    void moveAndTransferNeedTargetAndConfirmation()
+    void moveAndTransferSendTheTargetAsChosen()
     {
         QFETCH(bool, transfer);
         QFETCH(QString, target);
-        QFETCH(bool, answer);
-        QFETCH(bool, sent);
         const QString operation = transfer ? "Transfer" : "Move";
         auto editor = _make("41");
         editor->setValue(transfer ? "EmpresaDestino" : "EntidadeDestino", target);
         editor->setValue("EntidadeDestinoDisplay", "Oficina Norte");
-        _dialogs->setNextAnswer(answer);
         TestSupport::run(transfer ? editor->transferToCompany() : editor->moveToCustomer());
-        QCOMPARE(_count(operation), sent ? 1 : 0);
-        if (target.isEmpty()) {
-            QVERIFY(_dialogs->asked().isEmpty());
-            QVERIFY(editor->message());
-            return;
-        }
-        QCOMPARE(_dialogs->asked().size(), 1);
-        const QString question = _dialogs->asked().first().text;
-        QVERIFY(question.contains("41"));
-        QVERIFY(question.contains(target));
-        if (sent) {
-            const Row fields = _sent(operation);
-            QCOMPARE(fields.value(u"Reparacao_"), "41");
-            QCOMPARE(fields.value(transfer ? u"Empresa_" : u"Entidade_"), target);
-        }
+        QVERIFY(_dialogs->asked().isEmpty());
+        QCOMPARE(_count(operation), 1);
+        const Row fields = _sent(operation);
+        QCOMPARE(fields.value(u"Reparacao_"), "41");
+        QCOMPARE(fields.value(transfer ? u"Empresa_" : u"Entidade_"), target);
+        QVERIFY(!editor->message());
     }
 
-    void documentNeedsTypeAndUnknownOutcomeReloads()
+    void documentGoesAsChosenAndUnknownOutcomeReloads()
     {
+        // No document type is sent empty: the server answers for it.
         auto editor = _make("41");
         TestSupport::run(editor->createDocument());
-        QCOMPARE(_count("Document.Create"), 0);
-        QCOMPARE(editor->message().value_or(QString()), "Escolha o tipo de documento.");
+        QCOMPARE(_count("Document.Create"), 1);
+        QCOMPARE(_sent("Document.Create").value(u"Tipo_Documento"), "");
+        QVERIFY(!editor->message());
 
         _backend->setReply("FERV/Document.Create", FakeBackend::drop());
         TestSupport::run(editor->selectTab(FervRepairController::billing));
         editor->chooseDocumentType("FT");
         editor->setValue("Fecha", "1");
         TestSupport::run(editor->createDocument());
-        QCOMPARE(_count("Document.Create"), 1);
+        QCOMPARE(_count("Document.Create"), 2);
         const Row fields = _sent("Document.Create");
         QCOMPARE(fields.value(u"Fecha"), "1");
         QCOMPARE(fields.value(u"Efectuar"), "0");
@@ -552,6 +544,24 @@ private Q_SLOTS:
         QCOMPARE(fields.value(u"Descricao"), "Fatura de compra");
         QVERIFY(!editor->chosenFile());
         QCOMPARE(editor->value("FicheiroDescricao"), "");
+    }
+
+    // A chosen file whose content cannot be read takes the button's name,
+    // and "Anexar" then does nothing, quietly.
+    void anUnreadableFileIsNotAttached()
+    {
+        QTemporaryDir folder; // a folder stands for a file that cannot be read
+        auto chooser = std::make_shared<MemoryFileChooser>();
+        chooser->enqueue(folder.path());
+        FileChooser::setInstance(chooser);
+        auto editor = _make("41");
+        TestSupport::run(editor->chooseFile());
+        FileChooser::setInstance(nullptr);
+        QVERIFY(editor->chosenFile());
+        QCOMPARE(editor->chosenFile()->name, QFileInfo(folder.path()).fileName());
+        TestSupport::run(editor->attachFile());
+        QCOMPARE(_count("Repair.File.Upload"), 0);
+        QVERIFY(!editor->message());
     }
 
     void fileAddresses_data()

@@ -8,6 +8,7 @@
 #include "screens/repairs/ferv_repair_screen.h"
 #include "services/client/brevant_service.h"
 #include "services/repair/repair_service.h"
+#include "texts/pos_locale_controller.h"
 #include "widgets/page_stack.h"
 
 #include <QLabel>
@@ -119,11 +120,11 @@ private Q_SLOTS:
         QVERIFY(page.findChild<QPushButton *>("ferv-voltar")->isVisible());
     }
 
-    // Amounts and the server's stamps in the interface language.
+    // An amount written with a point is formatted in the interface
+    // language; one with a comma, and the server's stamps, show as they came.
     void moneyAndDateCells()
     {
-        const QLocale before;
-        QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Portugal));
+        PosLocaleController::useConfiguredCode(QStringLiteral("en-GB"));
         _backend->setReply("FERV/Repair.Document.Query",
                            FakeBackend::ok(FakeBackend::rows({Row{{"Documento", "1"},
                                                                   {"Valor_Debito", "12,50"},
@@ -136,11 +137,9 @@ private Q_SLOTS:
         QTRY_VERIFY(page.findChild<QWidget *>("ferv-tab-billing"));
         auto *table = page.findChild<QWidget *>("ferv-tab-billing")->findChild<QTableWidget *>("ferv-grid");
         QVERIFY(table);
-        QCOMPARE(table->item(0, 2)->text(), "12,50"); // not a number with a point: as sent
-        QVERIFY(table->item(0, 5)->text() != "1234.5");
-        QVERIFY(table->item(0, 5)->text().contains("234"));
-        QCOMPARE(table->item(0, 6)->text(), "12/03/2025 02:09");
-        QLocale::setDefault(before);
+        const QStringList shown{table->item(0, 2)->text(), table->item(0, 5)->text(), table->item(0, 6)->text()};
+        PosLocaleController::followDevice();
+        QCOMPARE(shown, QStringList({"12,50", "1,234.50", "2025-03-12T02:09:36"}));
     }
 
     void messageStopsAt6000Characters()

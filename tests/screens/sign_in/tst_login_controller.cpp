@@ -146,30 +146,62 @@ private Q_SLOTS:
         QCOMPARE(again->password(), QStringLiteral(" pw "));
     }
 
-    // A keyring that refuses (or, past its time limit, does not answer)
-    // costs the remembering, never the sign-in.
+    // A keyring that refuses, or past its time limit does not answer, costs
+    // the remembering, never the sign-in; only a silent one is said to be
+    // silent.
+    void failedCredentialSaveStillSignsIn_data()
+    {
+        QTest::addColumn<bool>("silent");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("refused") << false << "Não foi possível guardar a configuração.";
+        QTest::newRow("unanswered") << true
+                                    << "O cofre de senhas do sistema não respondeu: o início de sessão não fica "
+                                       "memorizado.";
+    }
+
     void failedCredentialSaveStillSignsIn()
     {
+        QFETCH(bool, silent);
+        QFETCH(QString, shown);
         auto controller = _loaded();
         controller->setUser("ana");
         controller->setPassword("pw");
-        _secrets->unavailable = true;
+        (silent ? _secrets->silent : _secrets->unavailable) = true;
         run(controller->login());
         QCOMPARE(_opened.size(), 1);
-        QCOMPARE(controller->errorText(),
-                 QStringLiteral("O cofre de senhas do sistema não respondeu: o início de sessão não fica memorizado."));
+        QCOMPARE(controller->errorText(), shown);
         QVERIFY(!controller->busy());
         QVERIFY(controller->canSignIn());
     }
 
-    void unreadableKeyringStillAllowsSignIn()
+    void unreadableSavedSignInStillAllowsSignIn_data()
     {
-        _secrets->unavailable = true;
+        QTest::addColumn<QString>("failure"); // "refused", "silent", or the stored value
+        QTest::addColumn<QString>("shown");
+        const QString unread = QStringLiteral("Não foi possível ler a configuração.");
+        QTest::newRow("refused") << "refused" << unread;
+        QTest::newRow("unanswered") << "silent"
+                                    << "O cofre de senhas do sistema não respondeu: o início de sessão não fica "
+                                       "memorizado.";
+        QTest::newRow("not JSON") << "ana:pw" << unread;
+        QTest::newRow("password not a text") << R"({"user":"ana","password":7})" << unread;
+    }
+
+    void unreadableSavedSignInStillAllowsSignIn()
+    {
+        QFETCH(QString, failure);
+        QFETCH(QString, shown);
+        if (failure == u"refused")
+            _secrets->unavailable = true;
+        else if (failure == u"silent")
+            _secrets->silent = true;
+        else
+            _secrets->values.insert(LoginCredentials::key(_address()), failure);
         auto controller = _loaded();
         QVERIFY(controller->canSignIn());
         QCOMPARE(controller->user(), QString());
-        QCOMPARE(controller->errorText(),
-                 QStringLiteral("O cofre de senhas do sistema não respondeu: o início de sessão não fica memorizado."));
+        QCOMPARE(controller->errorText(), shown);
+        _secrets->unavailable = _secrets->silent = false;
         controller->setUser("ana");
         controller->setPassword("pw");
         run(controller->login());
@@ -203,7 +235,7 @@ private Q_SLOTS:
         QCOMPARE(controller->errorText(), QString());
 
         // A keyring that cannot answer says so once it has been asked.
-        _secrets->unavailable = true;
+        _secrets->silent = true;
         SecureStore::setInstance(_secrets);
         auto unread = _loaded(false);
         QCOMPARE(unread->errorText(), QString());
@@ -402,6 +434,13 @@ private Q_SLOTS:
         run(controller->chooseConnection("api_1"));
         QCOMPARE(controller->active().id, QStringLiteral("api_2"));
         QCOMPARE(controller->errorText(), QStringLiteral("Não foi possível guardar a configuração."));
+
+        // The chosen connection's saved sign-in cannot be read.
+        _preferences->refuseWrites = false;
+        _secrets->values.insert(LoginCredentials::key(QStringLiteral("https://a.example/service.asmx")), "{");
+        run(controller->chooseConnection("api_1"));
+        QCOMPARE(controller->errorText(), QStringLiteral("Não foi possível guardar a configuração."));
+        QCOMPARE(controller->user(), QString());
     }
 
     void unreadableConfigurationKeepsSignInDisabled()

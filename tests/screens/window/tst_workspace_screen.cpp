@@ -599,6 +599,7 @@ private Q_SLOTS:
         QTRY_COMPARE(closing.count(), 1);
         QCOMPARE(_dialogs->asked().size(), 1);
         QCOMPARE(_dialogs->asked().first().text, QStringLiteral("A sessão terminou. Volte a entrar."));
+        QCOMPARE(_dialogs->asked().first().title, QString()); // the words alone, and "OK"
     }
 
     // The document list's filter card is built with the workspace, before a

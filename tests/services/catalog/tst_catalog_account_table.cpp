@@ -90,6 +90,9 @@ private Q_SLOTS:
                                                           << QStringLiteral("1\u00A0234,568");
         QTest::newRow("comma form") << "1.234,5" << int(Kind::number) << QStringLiteral("1\u00A0234,5");
         QTest::newRow("blanks dropped") << " 12 " << int(Kind::number) << "12";
+        // With a comma the comma is the decimal mark and every point goes.
+        QTest::newRow("a comma after a point") << "1,234.5" << int(Kind::number) << "1,234";
+        QTest::newRow("blank") << " " << int(Kind::number) << " ";
         QTest::newRow("not a number") << "n/d" << int(Kind::number) << "n/d";
         QTest::newRow("date with time") << "2024-03-05T10:20:30.000" << int(Kind::date) << "2024-03-05 10:20:30";
         QTest::newRow("date with a blank and time") << "2024-03-05 10:20:30" << int(Kind::date)

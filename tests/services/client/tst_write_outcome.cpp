@@ -173,14 +173,12 @@ QCoro::Task<> _repairEmail(FervRepairController &repair, QString bad)
 
 QCoro::Task<> _repairMove(FervRepairController &repair, QString bad)
 {
-    std::static_pointer_cast<ScriptedDialogs>(Dialogs::instance())->setNextAnswer(true);
     repair.setValue(QStringLiteral("EntidadeDestino"), QStringLiteral("C2") + bad);
     co_await repair.moveToCustomer();
 }
 
 QCoro::Task<> _repairTransfer(FervRepairController &repair, QString bad)
 {
-    std::static_pointer_cast<ScriptedDialogs>(Dialogs::instance())->setNextAnswer(true);
     repair.setValue(QStringLiteral("EmpresaDestino"), QStringLiteral("2") + bad);
     co_await repair.transferToCompany();
 }

@@ -78,8 +78,8 @@ private Q_SLOTS:
                             << ":/assets/entity_flags/PT.png";
         QTest::newRow("GR") << "GR"
                             << ":/assets/entity_flags/GR.png";
-        QTest::newRow("EL shows Greece") << "EL"
-                                         << ":/assets/entity_flags/GR.png";
+        QTest::newRow("EL is no flag code") << "EL"
+                                            << "";
         QTest::newRow("withdrawn AN") << "AN"
                                       << ":/assets/entity_flags/AN.png";
         QTest::newRow("withdrawn CS") << "CS"

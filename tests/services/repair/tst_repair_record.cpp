@@ -87,48 +87,6 @@ private Q_SLOTS:
         QCOMPARE(create.value(u"Caucao"), "0");
     }
 
-    // Server stamps shown in the interface language, the whole year kept.
-    void shownStamp_data()
-    {
-        QTest::addColumn<QString>("locale");
-        QTest::addColumn<QString>("text");
-        QTest::addColumn<QString>("expected");
-        QTest::newRow("stamp, pt") << "pt_PT"
-                                   << "2026-12-16T02:09:36"
-                                   << "16/12/2026 02:09";
-        QTest::newRow("stamp with milliseconds, de") << "de_DE"
-                                                     << "2026-12-16T02:09:36.000"
-                                                     << "16.12.2026 02:09";
-        QTest::newRow("blank between date and time") << "pt_PT"
-                                                     << "2026-12-16 17:40"
-                                                     << "16/12/2026 17:40";
-        QTest::newRow("date alone") << "pt_PT"
-                                    << "2026-12-03"
-                                    << "03/12/2026";
-        QTest::newRow("no such day stays") << "pt_PT"
-                                           << "2026-02-30"
-                                           << "2026-02-30";
-        QTest::newRow("no such hour stays") << "pt_PT"
-                                            << "2026-12-16T25:00:00"
-                                            << "2026-12-16T25:00:00";
-        QTest::newRow("day first stays") << "pt_PT"
-                                         << "16/12/2026"
-                                         << "16/12/2026";
-        QTest::newRow("a stamp inside a text stays") << "pt_PT"
-                                                     << "Entregue 2026-12-16"
-                                                     << "Entregue 2026-12-16";
-        QTest::newRow("empty") << "pt_PT"
-                               << ""
-                               << "";
-    }
-    void shownStamp()
-    {
-        QFETCH(QString, locale);
-        QFETCH(QString, text);
-        QFETCH(QString, expected);
-        QCOMPARE(RepairRecord::shownStamp(text, QLocale(locale)), expected);
-    }
-
     void conversions()
     {
         QCOMPARE(RepairRecord::variableDate("2024-05-02T10:20:30.123"), "2024-05-02 10:20:30");

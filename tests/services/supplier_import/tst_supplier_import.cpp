@@ -268,14 +268,17 @@ private Q_SLOTS:
                                   << "1" << one << "<format>" << 0;
         QTest::newRow("not an object") << "[1]"
                                        << "1" << one << "<other>" << 0;
-        // Past 2^53 a number written with a fraction or an exponent may not
-        // be the one a double holds: refused, never changed.
+        // A number a double would hold as another value is refused, never
+        // changed, however it is written.
         const QString exact = R"({"cabecalho":{"numero_externo":"FT 9","data_documento":"2026-12-01"},)"
                               R"("linhas":[{"referencia_externa":"A1","quantidade":%1,"preco":1}]})";
         QTest::newRow("fraction past exact doubles") << exact.arg("123478901234511111.111133") << "1" << one
                                                      << "<format>" << 0;
         QTest::newRow("exponent past exact doubles") << exact.arg("1e40") << "1" << one << "<format>" << 0;
         QTest::newRow("2^53 with a point") << exact.arg("9007199254740993.0") << "1" << one << "<format>" << 0;
+        QTest::newRow("digits past 2^53") << exact.arg("9007199254740993") << "1" << one << "<format>" << 0;
+        QTest::newRow("digits past qint64") << exact.arg("12345678901234567890") << "1" << one << "<format>" << 0;
+        QTest::newRow("past the doubles") << exact.arg("1e400") << "1" << one << "<format>" << 0;
         QTest::newRow("no number") << _analysis({{"numero_externo", QVariant()}}) << "1" << one << unrecognised << 2;
         QTest::newRow("no date") << _analysis({{"data_documento", ""}}) << "1" << one << unrecognised << 2;
         QTest::newRow("no lines") << _analysis({}, -1, {}, QJsonArray{}) << "1" << one << unrecognised << 0;
@@ -374,8 +377,12 @@ private Q_SLOTS:
         QTest::newRow("negative whole with a point") << "-3.00" << "-3.0" << -3.0;
         QTest::newRow("fraction") << "12.50" << "12.5" << 12.5;
         QTest::newRow("minus zero") << "-0" << "-0" << 0.0;
-        QTest::newRow("digits past qint64") << "12345678901234567890" << "12345678901234567890"
-                                            << 12345678901234567890.0;
+        QTest::newRow("digits past qint64") << "100000000000000000000" << "100000000000000000000" << 1e20;
+        // Whole values a double holds exactly are read however written.
+        QTest::newRow("exponent past 2^53") << "1e20" << "100000000000000000000.0" << 1e20;
+        QTest::newRow("fraction of an exponent past 2^53") << "1.5e16" << "15000000000000000.0" << 1.5e16;
+        QTest::newRow("exponent form past 1e21") << "2E+21" << "2e+21" << 2e21;
+        QTest::newRow("2^53 + 2 with a point") << "9007199254740994.0" << "9007199254740994.0" << 9007199254740994.0;
     }
     void numbersKeepTheirSpelling()
     {

@@ -47,7 +47,8 @@ private Q_SLOTS:
                  (QList<LookupEntry>{{"PT", "Portugal"}, {"ES", "Espanha"}, {"FR", "Sem descrição"}}));
     }
 
-    // Every road to an entry without a description speaks the interface
+    // A reply's entry without a description speaks the interface language; a
+    // current code the list lacks reads "Sem descrição" as written, in every
     // language.
     void noDescriptionInEnglish()
     {
@@ -59,8 +60,8 @@ private Q_SLOTS:
         PosLocaleController::followDevice();
         BvTranslations::clear();
         QCOMPARE(parsed, (QList<LookupEntry>{{"X2", "No description"}}));
-        QCOMPARE(withCurrent, (QList<LookupEntry>{{"ZZ", "No description"}}));
-        QCOMPARE(offered, (QList<LookupEntry>{{"FR", "No description"}}));
+        QCOMPARE(withCurrent, (QList<LookupEntry>{{"ZZ", "Sem descrição"}}));
+        QCOMPARE(offered, (QList<LookupEntry>{{"FR", "Sem descrição"}}));
     }
 
     void description()

@@ -1,4 +1,5 @@
 #include "pos/services/close/pos_close_journal.h"
+#include "support/whole_file.h"
 
 #include <QDir>
 #include <QFile>
@@ -55,7 +56,7 @@ void _save(const QString &path, const QJsonObject &values)
     QSaveFile file(path);
     // The user's alone before a byte is written, whatever the file was.
     if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(_userOnly)
-        || file.write(QJsonDocument(values).toJson(QJsonDocument::Compact)) < 0 || !file.commit())
+        || !commitWhole(file, QJsonDocument(values).toJson(QJsonDocument::Compact)))
         throw PosCloseJournalException(path, file.errorString());
     if (!QFile::setPermissions(path, _userOnly))
         throw PosCloseJournalException(path, QStringLiteral("its permissions cannot be set"));

@@ -374,8 +374,9 @@ QCoro::Task<PosPendingCloseCheck> PosPendingCloseReview::check(GlobalData sessio
     // No document yet proves nothing while the server may still commit the
     // request, nor while the ticket no longer holds what the close took.
     const qint64 limit = co_await serverCloseLimitSeconds();
-    result.pastServerLimit =
-        close.recordedAt.isValid() && close.recordedAt.addSecs(limit) <= QDateTime::currentDateTimeUtc();
+    if (close.recordedAt.isValid())
+        result.serverLimitAt = close.recordedAt.addSecs(limit);
+    result.pastServerLimit = result.serverLimitAt.isValid() && result.serverLimitAt <= QDateTime::currentDateTimeUtc();
     if (result.pastServerLimit) {
         std::optional<bool> holds = co_await ticketHoldsLines(session, close);
         result.ticketHoldsLines = holds;
@@ -546,7 +547,6 @@ bool PosPendingCloseReview::canRepeat(const PosPendingCloseCheck &check)
     const bool cannotTell = check.finding == PosPendingCloseFinding::unknown
         || check.finding == PosPendingCloseFinding::unavailable || check.finding == PosPendingCloseFinding::unlinked
         || (check.finding == PosPendingCloseFinding::notFound && !canDiscard(check))
-        || (check.finding == PosPendingCloseFinding::closedElsewhere && !canSettle(check))
         || (check.finding == PosPendingCloseFinding::found && check.documents.size() > 1);
     return cannotTell && close.readable && !close.response && !close.comId.isEmpty() && !close.request.isEmpty();
 }
@@ -709,15 +709,33 @@ QString PosPendingCloseReview::findingText(const PosPendingCloseCheck &check)
                                 {QString::number(check.documents.size())})
             + u'\n' + _listed(check.documents);
     case PosPendingCloseFinding::closedElsewhere: {
-        const QString said = !check.pastServerLimit
-            ? QStringLiteral("O talão {p0} foi fechado por outro documento, mas o servidor ainda pode concluir este "
-                             "fecho. O fecho fica pendente.")
-            : !check.ticketHoldsLines
-            ? QStringLiteral("O talão {p0} foi fechado por outro documento, mas não foi possível ler o talão no "
-                             "servidor. O fecho fica pendente.")
-            : QStringLiteral("O talão {p0} foi fechado por outro documento, e o histórico do servidor não mostra "
-                             "nenhum documento deste fecho: pode dá-lo por resolvido sem documento próprio.");
-        return FervText::format(said, {check.close.ticket.trimmed()}) + u'\n' + _listed(check.closedBy);
+        const QString ticket = check.close.ticket.trimmed();
+        const QString listed = _listed(check.closedBy);
+        if (!check.pastServerLimit) {
+            const QString until = check.serverLimitAt.isValid()
+                ? QLocale().toString(check.serverLimitAt.toLocalTime(), QLocale::ShortFormat)
+                : QStringLiteral("-");
+            return FervText::format(QStringLiteral("O talão {p0} foi fechado por outro documento, mas o servidor "
+                                                   "ainda pode concluir este fecho até {p1}. O fecho fica pendente."),
+                                    {ticket, until})
+                + u'\n' + listed + QStringLiteral("\n\n")
+                + FervText::tr(QStringLiteral("Consulte-o de novo depois dessa hora: se o histórico continuar sem "
+                                              "documento deste fecho, pode dá-lo por resolvido sem documento "
+                                              "próprio."));
+        }
+        if (!check.ticketHoldsLines)
+            return FervText::format(QStringLiteral("O talão {p0} foi fechado por outro documento, mas não foi "
+                                                   "possível ler o talão no servidor. O fecho fica pendente."),
+                                    {ticket})
+                + u'\n' + listed + QStringLiteral("\n\n")
+                + FervText::tr(QStringLiteral("Consulte-o de novo quando o servidor responder: se o talão já não "
+                                              "tiver as linhas deste fecho, pode dá-lo por resolvido sem documento "
+                                              "próprio."));
+        return FervText::format(QStringLiteral("O talão {p0} foi fechado por outro documento, e o histórico do "
+                                               "servidor não mostra nenhum documento deste fecho: pode dá-lo por "
+                                               "resolvido sem documento próprio."),
+                                {ticket})
+            + u'\n' + listed;
     }
     case PosPendingCloseFinding::unlinked: {
         const QString said = check.documents.size() == 1

@@ -4,6 +4,7 @@
 #include "pos/services/reports/pos_history_document.h"
 
 #include <QCoroTask>
+#include <QDateTime>
 #include <QList>
 #include <QString>
 #include <functional>
@@ -55,6 +56,9 @@ struct PosPendingCloseCheck {
     // The server's limit for a close has surely passed since it was
     // recorded: a request on its way can no longer commit.
     bool pastServerLimit = false;
+    // When that limit passes (UTC), once the history showed no document of
+    // the close; invalid before.
+    QDateTime serverLimitAt;
     // Whether the server's open ticket still holds the close's lines; none
     // when it was not read or could not be.
     std::optional<bool> ticketHoldsLines;
@@ -139,9 +143,11 @@ public:
     static QString lateDocumentText(const PosLateDocument &late);
 
     // Whether `repeat` applies: the history could not tell (or shows no
-    // document, or the ticket closed by another sale, while the request may
-    // still commit; several that may be it, or a sale it cannot tie to the
-    // close), and the close's request was kept.
+    // document while the request may still commit; several that may be it,
+    // or a sale it cannot tie to the close), and the close's request was
+    // kept. Never once another sale closed the close's ticket: the close
+    // can no longer go as it was made; it waits for the server's limit and
+    // is then settled.
     static bool canRepeat(const PosPendingCloseCheck &check);
     // The close's request as first sent, under the current session: the
     // same elements, the same ComId. A null text when it does not read.

@@ -2,10 +2,9 @@
 
 #include "pos/services/invoice/pos_invoice_sheet.h"
 #include "pos/services/invoice/pos_invoice_sheet_layout.h"
-#include "support/system_font.h"
 
 #include <QBuffer>
-#include <QFileInfo>
+#include <QFontDatabase>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
@@ -23,17 +22,15 @@ struct Families {
     QString medium;
 };
 
-// Debian's fonts-roboto places them here (under each data directory).
+// The two fonts ship inside the program (its resources), whatever fonts
+// the machine has.
 QString _load(const QString &fileName)
 {
-    const QString family = loadSystemFont({QStringLiteral("fonts/truetype/roboto/unhinted/RobotoTTF/"),
-                                           QStringLiteral("fonts/truetype/roboto/hinted/"),
-                                           QStringLiteral("fonts/truetype/roboto/")},
-                                          fileName);
-    if (family.isEmpty())
-        throw PosInvoicePdfException(
-            QStringLiteral("A fonte %1 não está instalada (pacote fonts-roboto).").arg(fileName));
-    return family;
+    const int id = QFontDatabase::addApplicationFont(QStringLiteral(":/assets/") + fileName);
+    const QStringList families = id < 0 ? QStringList() : QFontDatabase::applicationFontFamilies(id);
+    if (families.isEmpty())
+        throw PosInvoicePdfException(QStringLiteral("A fonte %1 do programa não pode ser lida.").arg(fileName));
+    return families.first();
 }
 
 const Families &_families()
@@ -122,6 +119,9 @@ QByteArray build(const PosInvoice &invoice, PosInvoicePdfPaperSize size, PosDocu
         // No ligatures: "fi" stays two letters for whoever copies or
         // searches the text.
         font.setStyleStrategy(QFont::PreferNoShaping);
+        // Letters placed by the font's own widths, whatever hinting the
+        // machine's font settings ask for.
+        font.setHintingPreference(QFont::PreferNoHinting);
         const double points = _size(style.size, narrow);
         font.setPointSizeF(points);
         return PosInvoiceSheetLayout::Font{font, points, 0};

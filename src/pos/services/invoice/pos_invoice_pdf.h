@@ -24,7 +24,7 @@ private:
 
 // The invoice as a PDF: one page of roll paper 58 or 80 mm wide and as long
 // as its content, with the sections and texts of the on-screen paper, set
-// in Roboto Regular and Roboto Medium from the system's fonts, amounts
+// in Roboto Regular and Roboto Medium shipped with the program, amounts
 // without a currency sign. Attached to document e-mails and handed to the
 // share service by the preview.
 namespace PosInvoicePdf {
@@ -37,8 +37,8 @@ double pageWidth(PosInvoicePdfPaperSize size);
 double sideMargin(PosInvoicePdfPaperSize size);
 constexpr double verticalMargin = 14;
 
-// Loads the two font files once (the program calls it at start). Throws
-// PosInvoicePdfException naming the missing font.
+// Loads the two font files once. Throws PosInvoicePdfException naming a
+// font that does not load.
 void loadFonts();
 
 // Needs a QGuiApplication. Throws PosInvoicePdfException.

@@ -149,9 +149,15 @@ PosEntityFormCard::PosEntityFormCard(PosEntityFormController *controller, QWidge
     layout->addWidget(_pages, 1);
 
     auto *buttons = new QHBoxLayout;
-    _backButton = new QPushButton(this);
+    _backButton = new QPushButton(QIcon(QStringLiteral(":/assets/icons/close.svg")), QString(), this);
+    _backButton->setObjectName(QStringLiteral("card-back"));
+    _backButton->setStyleSheet(BvLook::buttonSheet(true));
+    _backButton->setFixedHeight(BvLook::Space::buttonHeight);
     connect(_backButton, &QPushButton::clicked, this, [this] { _controller->close(); });
-    _saveButton = new QPushButton(this);
+    _saveButton = new QPushButton(QIcon(QStringLiteral(":/assets/icons/save.svg")), QString(), this);
+    _saveButton->setObjectName(QStringLiteral("card-save"));
+    _saveButton->setStyleSheet(BvLook::buttonSheet(false));
+    _saveButton->setFixedHeight(BvLook::Space::buttonHeight);
     _saveButton->setDefault(true);
     connect(_saveButton, &QPushButton::clicked, this, [this] { TaskStarter::start(_controller, _controller->save()); });
     buttons->addWidget(_backButton, 1);
@@ -212,7 +218,9 @@ QWidget *PosEntityFormCard::_lookup(const QString &key, const QString &label, Po
         _controller->lists().choose(key, value.isNull() ? QString() : value.toString());
     });
     auto *again = new QToolButton(box);
-    again->setText(QStringLiteral("⟳"));
+    again->setObjectName(QStringLiteral("refresh-") + key);
+    again->setIcon(QIcon(QStringLiteral(":/assets/icons/refresh.svg")));
+    again->setAutoRaise(true);
     connect(again, &QToolButton::clicked, this, [this, refresh] { TaskStarter::start(_controller, refresh()); });
     _refreshButtons.append(again);
     line->addWidget(field, 1);
@@ -430,6 +438,9 @@ void PosEntityFormCard::_refresh()
         _tabButtons[i]->setChecked(PosEntityFormTabs::numbers()[i] == c->tabs().tabIndex());
     _backButton->setEnabled(!saving);
     _saveButton->setEnabled(!saving);
+    // While saving, a small arc stands where the save icon is.
+    _saveButton->setIcon(saving ? QIcon() : QIcon(QStringLiteral(":/assets/icons/save.svg")));
+    BusyIndicator::showOnButton(_saveButton, saving, BusyIndicator::Spot::icon);
     _saveRefusal->setText(c->saveRefusal());
     _saveRefusal->setVisible(!c->saveRefusal().isEmpty());
 

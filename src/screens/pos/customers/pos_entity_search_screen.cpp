@@ -7,7 +7,6 @@
 #include "texts/ferv_text.h"
 #include "texts/pos_text.h"
 #include "widgets/bv_look.h"
-#include "widgets/entity_display.h"
 #include "widgets/page_stack.h"
 #include "widgets/panel_rebuild.h"
 
@@ -28,8 +27,8 @@
 
 namespace {
 
-// One match: colour mark and name, flag and tax number, "Editar" and
-// "Selecione"; a tap anywhere else picks it too.
+// One match: the name over the tax number, "Editar" and "Selecione"; a tap
+// anywhere else picks it too.
 class ResultLine : public QFrame {
 public:
     ResultLine(const Row &row, std::function<void()> edit, std::function<void()> pick, QWidget *parent)
@@ -41,12 +40,15 @@ public:
         setCursor(Qt::PointingHandCursor);
         auto *layout = new QHBoxLayout(this);
         auto *texts = new QVBoxLayout;
-        Row shown = row;
-        // The title and subtitle rules of the list: Nome else Descricao, Contribuinte else VatNumber.
-        shown.insert(QStringLiteral("Nome"), row.firstNonBlank({u"Nome", u"Descricao"}));
-        shown.insert(QStringLiteral("Contribuinte"), row.firstNonBlank({u"Contribuinte", u"VatNumber"}));
-        texts->addWidget(new EntityIdentity(shown, this));
-        texts->addWidget(new EntityTaxIdentity(shown, this));
+        auto *title = new QLabel(row.firstNonBlank({u"Nome", u"Descricao"}), this);
+        title->setObjectName(QStringLiteral("entityResultTitle"));
+        title->setTextFormat(Qt::PlainText);
+        auto *subtitle = new QLabel(row.firstNonBlank({u"Contribuinte", u"VatNumber"}), this);
+        subtitle->setObjectName(QStringLiteral("entityResultSubtitle"));
+        subtitle->setTextFormat(Qt::PlainText);
+        subtitle->setStyleSheet(QStringLiteral("color: %1;").arg(BvLook::css(BvLook::Colour::captionText)));
+        texts->addWidget(title);
+        texts->addWidget(subtitle);
         layout->addLayout(texts, 1);
         const PosText text = PosText::current();
         QString editText = text.ui(QStringLiteral("edit"));
@@ -54,6 +56,7 @@ public:
             editText = FervText::tr(QStringLiteral("Editar"));
         auto *editButton = bvButton(editText, std::move(edit), true, this);
         editButton->setObjectName(QStringLiteral("editEntity"));
+        editButton->setIcon(QIcon(QStringLiteral(":/assets/icons/edit.svg")));
         auto *pickButton = bvButton(text.ui(QStringLiteral("select")), _pick, false, this);
         pickButton->setObjectName(QStringLiteral("pickEntity"));
         layout->addWidget(editButton);
@@ -72,13 +75,25 @@ private:
     std::function<void()> _pick;
 };
 
-QLabel *_errorText(QWidget *parent)
+// The error line in red: bold in the list section, plain above it.
+QLabel *_errorText(bool bold, QWidget *parent)
 {
     auto *label = new QLabel(parent);
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
-    label->setStyleSheet(QStringLiteral("color: %1; font-weight: bold;").arg(BvLook::css(BvLook::Colour::fieldError)));
+    label->setStyleSheet(QStringLiteral("color: %1;%2")
+                             .arg(BvLook::css(BvLook::Colour::fieldError),
+                                  bold ? QStringLiteral(" font-weight: bold;") : QString()));
     return label;
+}
+
+QProgressBar *_thinProgress(QWidget *parent)
+{
+    auto *progress = new QProgressBar(parent);
+    progress->setRange(0, 0);
+    progress->setMaximumHeight(4);
+    progress->setTextVisible(false);
+    return progress;
 }
 
 } // namespace
@@ -107,12 +122,11 @@ PosEntitySearchScreen::PosEntitySearchScreen(GlobalData session, QWidget *parent
     auto *body = new QWidget(scroll);
     auto *layout = new QVBoxLayout(body);
     layout->setContentsMargins(18, 18, 18, 18);
-    _progress = new QProgressBar(body);
-    _progress->setRange(0, 0);
-    _progress->setMaximumHeight(4);
-    _progress->setTextVisible(false);
+    _progress = _thinProgress(body);
+    _progress->setObjectName(QStringLiteral("entitySearchProgress"));
     layout->addWidget(_progress);
-    _error = _errorText(body);
+    _error = _errorText(false, body);
+    _error->setObjectName(QStringLiteral("entitySearchError"));
     layout->addWidget(_error);
 
     _modes = new QStackedWidget(body);
@@ -124,7 +138,8 @@ PosEntitySearchScreen::PosEntitySearchScreen(GlobalData session, QWidget *parent
     _searchHeading->setFont(bold);
     _newButton = bvButton(
         {}, [this] { _controller->newRecord(); }, true, _listPage);
-    _newButton->setIcon(style()->standardIcon(QStyle::SP_FileIcon));
+    _newButton->setObjectName(QStringLiteral("newEntity"));
+    _newButton->setIcon(QIcon(QStringLiteral(":/assets/icons/plus.svg")));
     header->addWidget(_searchHeading, 1);
     header->addWidget(_newButton);
     list->addLayout(header);
@@ -135,7 +150,8 @@ PosEntitySearchScreen::PosEntitySearchScreen(GlobalData session, QWidget *parent
     _fieldLabel = new QLabel(_listPage);
     _field = new QLineEdit(_listPage);
     _fieldLabel->setBuddy(_field);
-    _field->addAction(style()->standardIcon(QStyle::SP_FileDialogContentsView), QLineEdit::LeadingPosition);
+    _field->addAction(QIcon(QStringLiteral(":/assets/icons/search.svg")), QLineEdit::LeadingPosition)
+        ->setObjectName(QStringLiteral("searchIcon"));
     // Offered while there is something to clear, blanks aside.
     _clearAction = _field->addAction(QIcon(QStringLiteral(":/assets/icons/close.svg")), QLineEdit::TrailingPosition);
     _clearAction->setObjectName(QStringLiteral("clearSearch"));
@@ -153,10 +169,20 @@ PosEntitySearchScreen::PosEntitySearchScreen(GlobalData session, QWidget *parent
     connect(_field, &QLineEdit::returnPressed, _controller, &PosEntitySearchController::runSearchNow);
     _searchButton = bvButton(
         {}, [this] { _controller->runSearchNow(); }, false, _listPage);
-    _searchButton->setMinimumHeight(56);
+    _searchButton->setObjectName(QStringLiteral("searchEntities"));
+    _searchButton->setIcon(QIcon(QStringLiteral(":/assets/icons/search-white.svg")));
+    _searchButton->setFixedHeight(56);
     searchLine->addLayout(fieldColumn, 1);
     searchLine->addWidget(_searchButton, 0, Qt::AlignBottom);
     list->addLayout(searchLine);
+    // The list section shows the search's progress and error again, under
+    // its own search line.
+    _listProgress = _thinProgress(_listPage);
+    _listProgress->setObjectName(QStringLiteral("entityListProgress"));
+    list->addWidget(_listProgress);
+    _listError = _errorText(true, _listPage);
+    _listError->setObjectName(QStringLiteral("entityListError"));
+    list->addWidget(_listError);
 
     _noResults = new QLabel(_listPage);
     _noResults->setFont(bold);
@@ -220,11 +246,14 @@ void PosEntitySearchScreen::_refresh()
 {
     const bool busy = _controller->busy();
     _progress->setVisible(busy);
+    _listProgress->setVisible(busy);
     const std::optional<QString> error = _controller->error();
     // A save's unknown outcome, settled, is told where a failed search is.
     const std::optional<QString> said = error ? error : _controller->notice();
-    _error->setText(said ? FervText::tr(*said) : QString());
-    _error->setVisible(said.has_value());
+    for (QLabel *line : {_error, _listError}) {
+        line->setText(said ? FervText::tr(*said) : QString());
+        line->setVisible(said.has_value());
+    }
     _searchButton->setEnabled(!busy);
     _noResults->setVisible(!busy && !error && _controller->searched() && _controller->rows().isEmpty());
     if (_field->text() != _controller->searchText())

@@ -77,6 +77,8 @@ private:
     QLineEdit *_field;
     QAction *_clearAction;
     QPushButton *_searchButton;
+    QProgressBar *_listProgress;
+    QLabel *_listError;
     QLabel *_noResults;
     QWidget *_rowsHost;
     QVBoxLayout *_rowsLayout;

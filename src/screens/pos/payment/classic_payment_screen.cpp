@@ -31,6 +31,8 @@
 #include <QScrollArea>
 #include <QStackedLayout>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -141,6 +143,7 @@ void ClassicPaymentScreen::_build()
     _faces = new QStackedLayout(this);
     _canvas = new ClassicCanvas;
     _canvas->setBackground(QStringLiteral(":/assets/classic/pos_base.png"));
+    _canvas->installEventFilter(this);
     _faces->addWidget(_canvas);
     _busy = new QWidget;
     auto *busyLayout = new QVBoxLayout(_busy);
@@ -435,17 +438,15 @@ void ClassicPaymentScreen::_refreshSummary()
         }
         delete item;
     }
-    const auto row = [this](const QString &left, const QString &right, bool bold, int height = 22) {
+    // Texts in the layout's points: the page's 12, and 22 for "Descontos"
+    // and "Total", as for "Falta" above them.
+    const auto row = [this](const QString &left, const QString &right, bool bold, double points = 12) {
         auto *line = new QWidget(_summary);
-        line->setFixedHeight(int(height * _canvas->scale()) + 2);
+        line->setFixedHeight(int(std::max(22.0, points * 1.25) * _canvas->scale()) + 2);
         auto *layout = new QHBoxLayout(line);
         layout->setContentsMargins(2, 0, 2, 0);
         for (const QString &text : {left, right}) {
-            auto *label = new QLabel(text, line);
-            label->setTextFormat(Qt::PlainText);
-            QFont font = label->font();
-            font.setBold(bold);
-            label->setFont(font);
+            QLabel *label = _summaryLabel(text, bold, points, line);
             layout->addWidget(label, text == left ? 1 : 0);
         }
         _summaryLayout->addWidget(line);
@@ -458,8 +459,8 @@ void ClassicPaymentScreen::_refreshSummary()
     _summaryLayout->addWidget(rule(_summary));
     // "Descontos" carries no value and no line follows the column header:
     // the discount and the lines are the invoice's to show.
-    _keyed(row(ui("discounts"), {}, false), QStringLiteral("payment-summary-discounts"));
-    _keyed(row(ui("total"), MoneyText::formatCents(_controller->payableCents()), false),
+    _keyed(row(ui("discounts"), {}, false, 22), QStringLiteral("payment-summary-discounts"));
+    _keyed(row(ui("total"), MoneyText::formatCents(_controller->payableCents()), false, 22),
            QStringLiteral("payment-summary-total"));
     _summaryLayout->addWidget(rule(_summary));
     row(ui("quantityShort") + u' ' + ui("description") + QStringLiteral("  %  ") + ui("valueShort"), {}, true);
@@ -477,13 +478,9 @@ QWidget *ClassicPaymentScreen::_partRow(int index, const PosInvoicePaymentPart &
     row->setAccessibleName(part.paymentType + u' ' + part.method + u' ' + amount);
     auto *layout = new QHBoxLayout(row);
     layout->setContentsMargins(2, 0, 2, 0);
-    const auto cell = [row, layout](const QString &text, bool bold, int stretch) {
-        auto *label = new QLabel(text, row);
-        label->setTextFormat(Qt::PlainText);
+    const auto cell = [this, row, layout](const QString &text, bool bold, int stretch) {
+        QLabel *label = _summaryLabel(text, bold, 12, row);
         label->setAttribute(Qt::WA_TransparentForMouseEvents);
-        QFont font = label->font();
-        font.setBold(bold);
-        label->setFont(font);
         layout->addWidget(label, stretch);
         return label;
     };
@@ -492,6 +489,18 @@ QWidget *ClassicPaymentScreen::_partRow(int index, const PosInvoicePaymentPart &
     cell(amount, true, 0)->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     connect(row, &QPushButton::clicked, this, [this, index] { _controller->removePaymentPart(index); });
     return row;
+}
+
+QLabel *ClassicPaymentScreen::_summaryLabel(const QString &text, bool bold, double points, QWidget *parent) const
+{
+    auto *label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(BvLook::css(BvLook::Colour::classicText)));
+    QFont font = label->font();
+    font.setBold(bold);
+    font.setPixelSize(std::max(1, int(std::lround(points * _canvas->scale()))));
+    label->setFont(font);
+    return label;
 }
 
 void ClassicPaymentScreen::_refreshCustomer()
@@ -599,6 +608,10 @@ bool ClassicPaymentScreen::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == _taxField && event->type() == QEvent::FocusOut)
         TaskStarter::start(this, _controller->customer().validateCustomerVat());
+    // The summary's rows are sized in the canvas's scale, known once the
+    // canvas has taken its new size.
+    if (watched == _canvas && event->type() == QEvent::Resize)
+        QMetaObject::invokeMethod(this, &ClassicPaymentScreen::_refreshSummary, Qt::QueuedConnection);
     return QWidget::eventFilter(watched, event);
 }
 

@@ -66,6 +66,8 @@ private:
     void _refresh();
     void _refreshSummary();
     QWidget *_partRow(int index, const PosInvoicePaymentPart &part);
+    // A text of the summary at `points` of the layout, in the page's colour.
+    QLabel *_summaryLabel(const QString &text, bool bold, double points, QWidget *parent) const;
     void _refreshCustomer();
     void _refreshDocument();
     void _finish();

@@ -11,6 +11,7 @@
 #include "support/guarded_operation.h"
 #include "texts/ferv_text.h"
 #include "texts/pos_text.h"
+#include "support/whole_file.h"
 
 #include <QPointer>
 #include <QRegularExpression>
@@ -43,7 +44,7 @@ QCoro::Task<std::optional<AppConfig>> _loadDeviceSettings()
 void _writeWhole(const QString &path, const QByteArray &bytes)
 {
     QSaveFile file(path);
-    if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit())
+    if (file.open(QIODevice::WriteOnly) && commitWhole(file, bytes))
         return;
     qWarning("preview: PDF not written to %s: %s", qUtf8Printable(path), qUtf8Printable(file.errorString()));
     throw PosInvoicePdfException(QStringLiteral("Não foi possível escrever o PDF."));

@@ -113,8 +113,6 @@ PosInvoicePreviewScreen::PosInvoicePreviewScreen(PosInvoice invoice, GlobalData 
     _print->setIcon(QIcon(QStringLiteral(":/assets/icons/printer.svg")));
     _print->setIconSize(QSize(24, 24));
     _print->setAutoRaise(true);
-    // An icon alone says nothing to a new user: the action carries its word.
-    _print->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     _busy->hide();
     barLayout->addWidget(_back);
     barLayout->addWidget(_title, 1);
@@ -201,7 +199,6 @@ QCoro::Task<bool> PosInvoicePreviewScreen::open(PageStack *stack, PosInvoice inv
 void PosInvoicePreviewScreen::_retranslate()
 {
     _title->setText(_ui(QStringLiteral("document")));
-    _print->setText(_ui(QStringLiteral("print")));
     _print->setToolTip(_ui(QStringLiteral("print")));
     _languageLabel->setText(_ui(QStringLiteral("secondLanguage")) + u':');
     const QFontMetrics metrics(_language->font());

@@ -14,19 +14,6 @@ QString _ui(const char *key, const TextValues &values = {})
     return PosText::of().ui(QString::fromLatin1(key), values);
 }
 
-// Whether the reply names the article by this very code: its reference,
-// or the barcode of the row it came from.
-bool _namedExactly(const ProdutoPos &product, const RowList &rows, const QString &code)
-{
-    if (product.Referencia == code)
-        return true;
-    for (const Row &row : rows) {
-        if (row.firstPresent({u"EAN", u"Codigo_Barras"}).trimmed() == code && produtoPosFromRow(row) == product)
-            return true;
-    }
-    return false;
-}
-
 } // namespace
 
 ClassicArticleSearchController::ClassicArticleSearchController(GlobalData session, QString entityCode, QObject *parent)
@@ -35,26 +22,13 @@ ClassicArticleSearchController::ClassicArticleSearchController(GlobalData sessio
 
 ClassicArticleSearchController::~ClassicArticleSearchController() = default;
 
-QCoro::Task<> ClassicArticleSearchController::runSearch(QString query)
-{
-    co_await _run(std::move(query));
-}
-
-QCoro::Task<> ClassicArticleSearchController::submit(QString query)
-{
-    QPointer<ClassicArticleSearchController> self(this);
-    const std::optional<ProdutoPos> exact = co_await _run(std::move(query));
-    if (self && exact)
-        Q_EMIT chosen(*exact);
-}
-
 void ClassicArticleSearchController::choose(int row)
 {
     if (row >= 0 && row < _results.size())
         Q_EMIT chosen(_results.at(row));
 }
 
-QCoro::Task<std::optional<ProdutoPos>> ClassicArticleSearchController::_run(QString query)
+QCoro::Task<> ClassicArticleSearchController::runSearch(QString query)
 {
     query = query.trimmed();
     // Every search, a blank one too, outdates the one before: an answer
@@ -65,7 +39,7 @@ QCoro::Task<std::optional<ProdutoPos>> ClassicArticleSearchController::_run(QStr
         _results.clear();
         _message = _ui("articleSearchRequired");
         Q_EMIT changed();
-        co_return std::nullopt;
+        co_return;
     }
     _busy = true;
     _message.reset();
@@ -85,15 +59,12 @@ QCoro::Task<std::optional<ProdutoPos>> ClassicArticleSearchController::_run(QStr
         failure = PosText::of().message(std::current_exception());
     }
     if (!self || !_searches.isCurrent(request))
-        co_return std::nullopt;
+        co_return;
 
-    std::optional<ProdutoPos> exact;
     if (failure.isEmpty()) {
         QList<ProdutoPos> found = produtosFromRows(rows);
         if (found.size() > maxResults)
             found.resize(maxResults);
-        if (found.size() == 1 && _namedExactly(found.front(), rows, query))
-            exact = found.front();
         _results = std::move(found);
         if (_results.isEmpty())
             _message = _ui("noProductsFound");
@@ -104,7 +75,6 @@ QCoro::Task<std::optional<ProdutoPos>> ClassicArticleSearchController::_run(QStr
         _fail(failure);
     _busy = false;
     Q_EMIT changed();
-    co_return exact;
 }
 
 void ClassicArticleSearchController::_fail(const QString &failureText)

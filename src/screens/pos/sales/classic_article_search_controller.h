@@ -13,12 +13,8 @@
 // The article search of the classic point of sale, without a window: the
 // query sent as POS.ReadProduct, the numbered searches (only the newest one
 // changes anything), the busy flag, the line of message and up to 100
-// articles found. The dialog lays it out and forwards taps.
-//
-// A code submitted from the search field (a barcode reader types its digits
-// and Enter) that finds exactly one article whose reference or barcode is
-// that very code chooses the article at once, as scanning it at the till
-// would: the cashier has nothing left to pick.
+// articles found. The dialog lays it out and forwards taps: an article is
+// chosen only by a tap on its row, whatever the search found.
 class ClassicArticleSearchController : public QObject {
     Q_OBJECT
 public:
@@ -43,8 +39,6 @@ public:
     // code (dropping a search still running). Completes when the search has
     // ended; never throws.
     QCoro::Task<> runSearch(QString query);
-    // The search field submitted: the search, then the exact match chosen.
-    QCoro::Task<> submit(QString query);
     // A result row tapped: emits chosen() with its article.
     void choose(int row);
 
@@ -58,9 +52,6 @@ Q_SIGNALS:
     void chosen(const ProdutoPos &product);
 
 private:
-    // The search; gives the article the query names exactly (its only
-    // result, by reference or barcode) when it is still the newest search.
-    QCoro::Task<std::optional<ProdutoPos>> _run(QString query);
     void _fail(const QString &failureText);
 
     GlobalData _session;

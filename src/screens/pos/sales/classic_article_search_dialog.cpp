@@ -149,7 +149,7 @@ void ClassicArticleSearchDialog::_submit()
 {
     // The next code read replaces this one rather than joining it.
     _field->selectAll();
-    TaskStarter::start(this, _controller->submit(_field->text()));
+    TaskStarter::start(this, _controller->runSearch(_field->text()));
 }
 
 QCoro::Task<> ClassicArticleSearchDialog::_runScan()
@@ -160,7 +160,7 @@ QCoro::Task<> ClassicArticleSearchDialog::_runScan()
     _field->setText(code->trimmed());
     _field->setFocus();
     _field->selectAll();
-    co_await _controller->submit(_field->text());
+    co_await _controller->runSearch(_field->text());
 }
 
 void ClassicArticleSearchDialog::_pick(const ProdutoPos &product)

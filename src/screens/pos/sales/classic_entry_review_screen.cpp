@@ -13,6 +13,8 @@
 #include <QPixmap>
 #include <QScrollArea>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -48,23 +50,24 @@ QWidget *_brand(ClassicBrand brand)
 }
 
 // One committed line: the quantity, then the description with the details
-// below it.
-QWidget *_line(const ClassicTicketLine &line)
+// below it; sizes in the layout's points, at the canvas's scale.
+QWidget *_line(const ClassicTicketLine &line, double scale)
 {
+    const auto at = [scale](double points) { return std::max(1, int(std::lround(points * scale))); };
     auto *row = new QWidget;
     auto *layout = new QHBoxLayout(row);
-    layout->setContentsMargins(8, 6, 8, 6);
-    layout->setSpacing(16);
-    QLabel *quantity = _plainLabel(line.quantity, BvLook::Colour::classicText, 20, true);
-    quantity->setFixedWidth(70);
+    layout->setContentsMargins(at(8), at(6), at(8), at(6));
+    layout->setSpacing(at(16));
+    QLabel *quantity = _plainLabel(line.quantity, BvLook::Colour::classicText, at(20), true);
+    quantity->setFixedWidth(at(70));
     quantity->setAlignment(Qt::AlignRight | Qt::AlignTop);
     quantity->setWordWrap(false);
     layout->addWidget(quantity);
     auto *texts = new QVBoxLayout;
-    texts->setSpacing(2);
-    texts->addWidget(_plainLabel(line.description, BvLook::Colour::classicText, 20, true));
+    texts->setSpacing(at(2));
+    texts->addWidget(_plainLabel(line.description, BvLook::Colour::classicText, at(20), true));
     if (!line.details.trimmed().isEmpty())
-        texts->addWidget(_plainLabel(line.details, BvLook::Colour::classicText, 15));
+        texts->addWidget(_plainLabel(line.details, BvLook::Colour::classicText, at(15)));
     layout->addLayout(texts, 1);
     return row;
 }
@@ -111,15 +114,10 @@ ClassicEntryReviewScreen::ClassicEntryReviewScreen(ClassicWorkspacePages::EntryR
     QPalette listPalette = list->palette();
     listPalette.setColor(QPalette::Window, BvLook::Colour::base);
     list->setPalette(listPalette);
-    auto *lines = new QVBoxLayout(list);
-    lines->setContentsMargins(0, 0, 0, 0);
-    lines->setSpacing(0);
-    for (qsizetype i = 0; i < _review.lines.size(); ++i) {
-        if (i > 0)
-            lines->addWidget(_divider());
-        lines->addWidget(_line(_review.lines.at(i)));
-    }
-    lines->addStretch(1);
+    _lines = new QVBoxLayout(list);
+    _lines->setContentsMargins(0, 0, 0, 0);
+    _lines->setSpacing(0);
+    _fillLines();
     auto *scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
@@ -131,7 +129,34 @@ ClassicEntryReviewScreen::ClassicEntryReviewScreen(ClassicWorkspacePages::EntryR
     _newEntry->setObjectName(QStringLiteral("entry-review-new-entry"));
     _newEntry->setFontSize(18);
     connect(_newEntry, &ClassicButton::clicked, this, &ClassicEntryReviewScreen::finish);
+    _canvas->installEventFilter(this);
     _retranslate();
+}
+
+void ClassicEntryReviewScreen::_fillLines()
+{
+    while (QLayoutItem *item = _lines->takeAt(0)) {
+        if (QWidget *widget = item->widget()) {
+            widget->hide();
+            widget->deleteLater();
+        }
+        delete item;
+    }
+    for (qsizetype i = 0; i < _review.lines.size(); ++i) {
+        if (i > 0)
+            _lines->addWidget(_divider());
+        _lines->addWidget(_line(_review.lines.at(i), _canvas->scale()));
+    }
+    _lines->addStretch(1);
+}
+
+bool ClassicEntryReviewScreen::eventFilter(QObject *watched, QEvent *event)
+{
+    // The lines are sized in the canvas's scale, known once the canvas has
+    // taken its new size.
+    if (watched == _canvas && event->type() == QEvent::Resize)
+        QMetaObject::invokeMethod(this, &ClassicEntryReviewScreen::_fillLines, Qt::QueuedConnection);
+    return QWidget::eventFilter(watched, event);
 }
 
 QCoro::Task<> ClassicEntryReviewScreen::open(PageStack *stack, ClassicWorkspacePages::EntryReview review)

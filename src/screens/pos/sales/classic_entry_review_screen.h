@@ -9,6 +9,7 @@ class ClassicButton;
 class ClassicCanvas;
 class PageStack;
 class QLabel;
+class QVBoxLayout;
 
 // What an entry-only terminal registered, shown once the entry was
 // committed: the table or card, the user and the committed lines. Its one
@@ -31,13 +32,17 @@ public:
 
 protected:
     void changeEvent(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void _retranslate();
+    // The committed lines, drawn again at the canvas's scale.
+    void _fillLines();
 
     ClassicWorkspacePages::EntryReview _review;
     ClassicCanvas *_canvas = nullptr;
     QLabel *_title = nullptr;
     QLabel *_user = nullptr;
+    QVBoxLayout *_lines = nullptr;
     ClassicButton *_newEntry = nullptr;
 };

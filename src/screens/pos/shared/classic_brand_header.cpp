@@ -1,5 +1,6 @@
 #include "screens/pos/shared/classic_brand_header.h"
 
+#include "screens/pos/shared/classic_canvas.h"
 #include "texts/ferv_text.h"
 #include "widgets/bv_look.h"
 
@@ -68,7 +69,12 @@ void ClassicBrandHeader::paintEvent(QPaintEvent *)
     ground.setColorAt(1, BvLook::Colour::classicHeaderEnd);
     p.fillRect(rect(), ground);
 
-    const qreal middle = height() / 2.0;
+    // Drawn in the layout's points and scaled with the canvas, as every
+    // other control of the screen is.
+    const qreal scale = ClassicCanvas::scaleOf(this);
+    p.scale(scale, scale);
+    const qreal width = this->width() / scale;
+    const qreal middle = height() / scale / 2.0;
     if (_brand == ClassicBrand::kestrow) {
         const QPixmap logo(QStringLiteral(":/assets/classic/kestrow-logo.png"));
         const QRectF box(14, middle - 24, 48, 48);
@@ -95,6 +101,6 @@ void ClassicBrandHeader::paintEvent(QPaintEvent *)
     name.setLetterSpacing(QFont::AbsoluteSpacing, -0.8);
     p.setFont(name);
     p.setPen(BvLook::Colour::classicBrand);
-    p.drawText(QRectF(disc.right() + 9, 0, width() - disc.right() - 9, height()), Qt::AlignVCenter | Qt::AlignLeft,
+    p.drawText(QRectF(disc.right() + 9, 0, width - disc.right() - 9, 2 * middle), Qt::AlignVCenter | Qt::AlignLeft,
                FervText::tr(QStringLiteral("Tallowen")));
 }

@@ -654,23 +654,28 @@ private Q_SLOTS:
     // A partial close's ticket closed by another sale, and no document of
     // the close: it is settled without one only once the server can no
     // longer commit it and the ticket, read on the server, no longer holds
-    // its lines. Until then it stays pending and the same request may go
-    // again; a ticket that still holds them was not closed by that
-    // document, and "not found" holds.
+    // its lines. Until then it stays pending, the review says when to look
+    // again, and the request is not offered again: the ticket it was made
+    // on is gone. A ticket that still holds the close's lines was not
+    // closed by that document, and "not found" holds.
     void ticketClosedElsewhereIsSettledOnlyOnceTheCloseCannotCommit_data()
     {
         QTest::addColumn<bool>("pastLimit");
         QTest::addColumn<bool>("ticketRead");
         QTest::addColumn<bool>("ticketClosed");
         QTest::addColumn<PosPendingCloseFinding>("finding");
-        QTest::addColumn<QString>("said");
+        QTest::addColumn<QStringList>("said");
         const auto elsewhere = PosPendingCloseFinding::closedElsewhere;
         QTest::newRow("within the server's limit")
-            << false << true << true << elsewhere << "o servidor ainda pode concluir este fecho";
+            << false << true << true << elsewhere
+            << QStringList{"o servidor ainda pode concluir este fecho até", "Consulte-o de novo depois dessa hora",
+                           "resolvido sem documento próprio"};
         QTest::newRow("past the limit, the ticket not read")
-            << true << false << true << elsewhere << "não foi possível ler o talão";
+            << true << false << true << elsewhere
+            << QStringList{"não foi possível ler o talão", "Consulte-o de novo quando o servidor responder",
+                           "resolvido sem documento próprio"};
         QTest::newRow("past the limit, the ticket still holding the close's lines")
-            << true << true << false << PosPendingCloseFinding::notFound << "não mostra nenhum documento";
+            << true << true << false << PosPendingCloseFinding::notFound << QStringList{"não mostra nenhum documento"};
     }
 
     void ticketClosedElsewhereIsSettledOnlyOnceTheCloseCannotCommit()
@@ -679,7 +684,7 @@ private Q_SLOTS:
         QFETCH(bool, ticketRead);
         QFETCH(bool, ticketClosed);
         QFETCH(PosPendingCloseFinding, finding);
-        QFETCH(QString, said);
+        QFETCH(QStringList, said);
         _issue = false;
         _partialReply = FakeBackend::drop();
         QVERIFY(run(PosCloseService::partialClosePOS(_session(CloseFixtures::firstSession), CloseFixtures::partialClose()))
@@ -696,17 +701,19 @@ private Q_SLOTS:
         const PosPendingCloseCheck check = *run(PosPendingCloseReview::check(session, close)).value;
         QCOMPARE(check.finding, finding);
         const QString text = PosPendingCloseReview::findingText(check);
-        QVERIFY2(text.contains(said), qPrintable(text));
+        for (const QString &part : said)
+            QVERIFY2(text.contains(part), qPrintable(text));
         QVERIFY(!PosPendingCloseReview::canSettle(check));
         QVERIFY(run(PosPendingCloseReview::settle(check)).errorAs<PosPendingCloseRefused>());
         QCOMPARE(run(PosPendingCloseReview::pending(session)).value->size(), 1);
         QCOMPARE(PosPendingCloseReview::canDiscard(check), finding == PosPendingCloseFinding::notFound);
-        QCOMPARE(PosPendingCloseReview::canRepeat(check), finding == PosPendingCloseFinding::closedElsewhere);
+        QVERIFY(!PosPendingCloseReview::canRepeat(check));
         if (finding == PosPendingCloseFinding::closedElsewhere) {
             QVERIFY2(text.contains(QStringLiteral("FR A/16")) && text.contains(QStringLiteral("8,90")),
                      qPrintable(text));
             QVERIFY(!PosPendingCloseReview::canConfirm(check));
             QVERIFY(run(PosPendingCloseReview::discard(check)).errorAs<PosPendingCloseRefused>());
+            QVERIFY(run(PosPendingCloseReview::repeat(session, check)).errorAs<PosPendingCloseRefused>());
         } else {
             QVERIFY(run(PosPendingCloseReview::discard(check)).ok());
         }

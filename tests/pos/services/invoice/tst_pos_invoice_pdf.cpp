@@ -1,5 +1,7 @@
 // The receipt PDF read back with poppler's tools: one page of the roll's
 // width, its texts and totals, no ink in the margins, the fonts embedded.
+// The program runs with the machine's fonts hidden (no data folders, a
+// fontconfig that knows no font folder): the PDF's fonts are its own.
 #include "pos/services/invoice/pos_invoice_pdf.h"
 #include "sample_receipts.h"
 
@@ -97,8 +99,9 @@ void TestPosInvoicePdf::onePageOfTheRollWidth()
         QSKIP("poppler-utils (pdftoppm, pdftotext, pdfinfo) is not installed: scripts/deps.sh installs it.");
     const PosInvoice invoice = paper == int(PosInvoicePdfPaperSize::mm58) ? SampleReceipts::simpleSale()
                                                                           : SampleReceipts::foreignCustomer();
-    const QByteArray bytes = PosInvoicePdf::build(invoice, PosInvoicePdfPaperSize(paper),
-                                                  PosDocumentLanguage(PosDocumentLanguage::Value(language)));
+    QByteArray bytes;
+    QVERIFY_THROWS_NO_EXCEPTION(bytes = PosInvoicePdf::build(invoice, PosInvoicePdfPaperSize(paper),
+                                                             PosDocumentLanguage(PosDocumentLanguage::Value(language))));
     QVERIFY(bytes.startsWith("%PDF-"));
     const QString path = _dir.filePath(QStringLiteral("receipt_%1.pdf").arg(paper));
     QFile file(path);
@@ -144,8 +147,13 @@ void TestPosInvoicePdf::onePageOfTheRollWidth()
     // Amounts in the PDF carry no currency sign.
     QVERIFY(!text.output.contains(QStringLiteral("\u20AC")));
 
+    // Both faces, embedded.
     const Tool fonts = _run(QStringLiteral("pdffonts"), {path});
-    QVERIFY2(fonts.output.contains(QStringLiteral("Roboto")), qPrintable(fonts.output));
+    for (const char *face : {"Roboto-Regular", "Roboto-Medium"}) {
+        static const QRegularExpression embedded(QStringLiteral("\\s+yes\\s+\\S+\\s+\\S+"));
+        const QStringList lines = fonts.output.split(u'\n').filter(QString::fromLatin1(face));
+        QVERIFY2(!lines.isEmpty() && embedded.match(lines.first()).hasMatch(), qPrintable(fonts.output));
+    }
 }
 
 void TestPosInvoicePdf::manyItemsStayOnOnePage()
@@ -155,7 +163,9 @@ void TestPosInvoicePdf::manyItemsStayOnOnePage()
     PosInvoice invoice = SampleReceipts::saleWithDiscountAndChange();
     for (int i = 0; i < 120; ++i)
         invoice.items.append(invoice.items[i % 4]);
-    const QByteArray bytes = PosInvoicePdf::build(invoice, PosInvoicePdfPaperSize::mm80, PosDocumentLanguage::none);
+    QByteArray bytes;
+    QVERIFY_THROWS_NO_EXCEPTION(
+        bytes = PosInvoicePdf::build(invoice, PosInvoicePdfPaperSize::mm80, PosDocumentLanguage::none));
     const QString path = _dir.filePath(QStringLiteral("long.pdf"));
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
@@ -165,5 +175,23 @@ void TestPosInvoicePdf::manyItemsStayOnOnePage()
     QVERIFY(_pageSize(info.output).height() > 120 * 20);
 }
 
-QTEST_MAIN(TestPosInvoicePdf)
+int main(int argc, char **argv)
+{
+    QTemporaryDir bare;
+    if (!bare.isValid())
+        return 2;
+    const QByteArray path = bare.path().toUtf8();
+    qputenv("XDG_DATA_DIRS", path);
+    qputenv("XDG_DATA_HOME", path);
+    QFile config(bare.filePath(QStringLiteral("fonts.conf")));
+    if (!config.open(QIODevice::WriteOnly))
+        return 2;
+    config.write("<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n<fontconfig><cachedir>" + path
+                 + "/cache</cachedir></fontconfig>\n");
+    config.close();
+    qputenv("FONTCONFIG_FILE", config.fileName().toUtf8());
+    QGuiApplication app(argc, argv);
+    TestPosInvoicePdf test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_pos_invoice_pdf.moc"

@@ -10,9 +10,12 @@
 #include "screens/pos/customers/pos_entity_search_controller.h"
 #include "screens/pos/customers/pos_entity_search_screen.h"
 #include "support/task_starter.h"
+#include "texts/ferv_text.h"
 #include "texts/pos_text.h"
+#include "widgets/busy_indicator.h"
 #include "widgets/page_stack.h"
 
+#include <QAction>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -34,6 +37,13 @@ class TestPosEntitySearchScreen : public QObject {
     {
         const auto buttons = screen->findChildren<QPushButton *>(name);
         return buttons.isEmpty() ? nullptr : buttons.first();
+    }
+
+    // Whether an icon draws as the named one of the program's icons.
+    static bool _drawsAs(const QIcon &icon, const char *name)
+    {
+        const QIcon wanted(QStringLiteral(":/assets/icons/%1.svg").arg(QLatin1String(name)));
+        return !icon.isNull() && icon.pixmap(24).toImage() == wanted.pixmap(24).toImage();
     }
 
 private Q_SLOTS:
@@ -139,6 +149,117 @@ private Q_SLOTS:
         QCOMPARE(field->text(), QString());
         QVERIFY(screen.controller()->rows().isEmpty());
         QVERIFY(!clearButton()->isVisible());
+    }
+
+    // In list mode the list section shows the search's progress bar and its
+    // error again, the error in bold there; the card hides the list's pair.
+    void listSectionRepeatsProgressAndError()
+    {
+        PosEntitySearchScreen screen(_session());
+        screen.resize(1000, 700);
+        screen.show();
+        const auto shown = [&screen](const char *name) {
+            QWidget *widget = screen.findChild<QWidget *>(QString::fromLatin1(name));
+            return widget && widget->isVisible();
+        };
+        QVERIFY(!shown("entitySearchProgress") && !shown("entityListProgress"));
+        QVERIFY(!shown("entitySearchError") && !shown("entityListError"));
+
+        _backend->setReply("Entity.Query", FakeBackend::status(500, FakeBackend::fault("falhou")));
+        _backend->setMobReply("ReadEntity", FakeBackend::drop());
+        screen.controller()->setSearchText("Ana");
+        screen.controller()->runSearchNow();
+        QVERIFY(screen.controller()->busy());
+        QVERIFY(shown("entitySearchProgress") && shown("entityListProgress"));
+
+        QTRY_VERIFY(shown("entityListError"));
+        const QString said = PosText::current().ui("soapBvNoResponse");
+        auto *top = screen.findChild<QLabel *>("entitySearchError");
+        auto *inList = screen.findChild<QLabel *>("entityListError");
+        QVERIFY(top->isVisible());
+        QCOMPARE(top->text(), said);
+        QCOMPARE(inList->text(), said);
+        QVERIFY(inList->font().bold());
+        QVERIFY(!top->font().bold());
+        QVERIFY(!shown("entitySearchProgress") && !shown("entityListProgress"));
+
+        screen.controller()->newRecord();
+        QVERIFY(screen.card());
+        QVERIFY(top->isVisible());
+        QVERIFY(!inList->isVisible());
+    }
+
+    // "NOVO" adds, the field and its button search, a match's "Editar"
+    // edits: each with its icon; the search button stands 56 high.
+    void searchControlsWearTheirIcons()
+    {
+        PosEntitySearchScreen screen(_session());
+        screen.resize(1000, 700);
+        screen.show();
+        screen.searchField()->setText("Ana");
+        QTRY_VERIFY(_button(&screen, "editEntity"));
+        QVERIFY(_button(&screen, "newEntity") && _button(&screen, "searchEntities"));
+        QVERIFY(screen.findChild<QAction *>("searchIcon"));
+        QVERIFY(_drawsAs(_button(&screen, "newEntity")->icon(), "plus"));
+        QCOMPARE(_button(&screen, "newEntity")->text(), FervText::upper(PosText::current().ui("new")));
+        QVERIFY(_drawsAs(screen.findChild<QAction *>("searchIcon")->icon(), "search"));
+        QVERIFY(_drawsAs(_button(&screen, "searchEntities")->icon(), "search-white"));
+        QCOMPARE(_button(&screen, "searchEntities")->height(), 56);
+        QVERIFY(_drawsAs(_button(&screen, "editEntity")->icon(), "edit"));
+    }
+
+    // The card's "Voltar" and save buttons wear their icons; while the save
+    // runs, both are disabled and an arc stands where the save icon was.
+    void cardButtonsWhileSaving()
+    {
+        FakeBackend::Reply saved = FakeBackend::ok(FakeBackend::rows({{{"Entidade", "C7"}}}));
+        saved.delayMs = 300; // the checks below see the save running
+        _backend->setReply("Entity.Update", saved);
+        PosEntitySearchScreen screen(_session());
+        screen.resize(1000, 700);
+        screen.show();
+        screen.searchField()->setText("Ana");
+        QTRY_VERIFY(_button(&screen, "editEntity"));
+        _button(&screen, "editEntity")->click();
+        QTRY_VERIFY(screen.card());
+        QPushButton *back = _button(screen.card(), "card-back");
+        QPushButton *save = screen.card()->saveButton();
+        QVERIFY(back && save);
+        QVERIFY(_drawsAs(back->icon(), "close"));
+        QVERIFY(_drawsAs(save->icon(), "save"));
+        QVERIFY(!BusyIndicator::ofButton(save) || !BusyIndicator::ofButton(save)->isVisible());
+
+        save->click();
+        QVERIFY(screen.formController()->saving());
+        QVERIFY(!back->isEnabled() && !save->isEnabled());
+        QVERIFY(save->icon().isNull());
+        QVERIFY(BusyIndicator::ofButton(save) && BusyIndicator::ofButton(save)->isVisible());
+        QTRY_VERIFY(!screen.card()); // saved: back to the list
+    }
+
+    // A match reads its name (Nome, else Descricao) over its tax number
+    // (Contribuinte, else VatNumber).
+    void matchesShowNameOverTaxNumber()
+    {
+        _backend->setReply("Entity.Query",
+                           FakeBackend::ok(FakeBackend::rows({{{"Entidade", "C7"},
+                                                               {"Nome", "Ana Lda"},
+                                                               {"Descricao", "Ana (loja)"},
+                                                               {"Contribuinte", " "},
+                                                               {"VatNumber", "501964843"},
+                                                               {"Pais", "PT"}},
+                                                              {{"Entidade", "C8"}, {"Descricao", "Rui Sá"}}})));
+        PosEntitySearchScreen screen(_session());
+        screen.resize(1000, 700);
+        screen.show();
+        screen.searchField()->setText("Ana");
+        QTRY_COMPARE(screen.findChildren<QLabel *>("entityResultTitle").size(), 2);
+        QStringList lines;
+        for (QLabel *title : screen.findChildren<QLabel *>("entityResultTitle")) {
+            auto *subtitle = title->parentWidget()->findChild<QLabel *>("entityResultSubtitle");
+            lines << title->text() + u'|' + (subtitle ? subtitle->text() : QStringLiteral("<none>"));
+        }
+        QCOMPARE(lines, (QStringList{"Ana Lda|501964843", "Rui Sá|"}));
     }
 
     void pickingClosesThePageWithTheCustomer()

@@ -247,11 +247,20 @@ private Q_SLOTS:
         };
         QCOMPARE(texts("payment-summary-discounts"), (QStringList{ui("discounts"), QString()}));
         QCOMPARE(texts("payment-summary-total"), (QStringList{ui("total"), QStringLiteral("3,46")}));
+        // "Descontos" and "Total" as large as "Falta" (22 points), in the
+        // page's colour as every text of it.
+        auto *missing = qobject_cast<QLabel *>(screen->control("payment-missing"));
+        for (const char *key : {"payment-summary-discounts", "payment-summary-total"}) {
+            for (QLabel *label : screen->control(QString::fromLatin1(key))->findChildren<QLabel *>()) {
+                label->ensurePolished();
+                QCOMPARE(label->font().pixelSize(), missing->font().pixelSize());
+                QCOMPARE(label->palette().color(QPalette::WindowText), missing->palette().color(QPalette::WindowText));
+            }
+        }
         for (const QString &text : texts("payment-summary")) {
             for (const char *description : {"Café expresso", "Galão", "Torrada"})
                 QVERIFY2(!text.contains(QString::fromUtf8(description)), qPrintable(text));
         }
-        auto *missing = qobject_cast<QLabel *>(screen->control("payment-missing"));
         QCOMPARE(missing->text(), QStringLiteral("3,46"));
         QTest::mouseClick(buttonWithText(screen, QStringLiteral("2")), Qt::LeftButton);
         QCOMPARE(missing->text(), QStringLiteral("1,46"));

@@ -185,10 +185,11 @@ void TestPosInvoicePreviewScreen::printClosesThePageOnlyWhenItWorked()
 {
     PosInvoicePreviewScreen *screen = _open();
     QTRY_COMPARE(_stack->top(), screen);
-    // The action says what it does, beside its icon.
+    // A printer icon, its word in the tooltip.
     const QToolButton *print = screen->printButton();
-    QCOMPARE(print->text(), QStringLiteral("Imprimir"));
-    QCOMPARE(print->toolButtonStyle(), Qt::ToolButtonTextBesideIcon);
+    QCOMPARE(print->toolTip(), QStringLiteral("Imprimir"));
+    QCOMPARE(print->toolButtonStyle(), Qt::ToolButtonIconOnly);
+    QVERIFY(!print->icon().isNull());
     _printFailure = QStringLiteral("Configure a impressora antes de imprimir.");
     QTest::mouseClick(screen->printButton(), Qt::LeftButton);
     QTRY_VERIFY(Toast::currentText(screen).startsWith(QStringLiteral("Falha ao imprimir: ")));

@@ -208,42 +208,32 @@ private Q_SLOTS:
         QCOMPARE(seen[2], (std::pair<bool, QStringList>{false, {QStringLiteral("PAS01")}}));
     }
 
-    // A code submitted from the field picks its article when it is the one
-    // article found and the code is its reference or barcode, exactly.
-    void exactCodePicksAtOnce_data()
+    // A search never chooses by itself, not even a code that names one
+    // article exactly: the operator taps the row.
+    void onlyATapChooses_data()
     {
         QTest::addColumn<QString>("query");
-        QTest::addColumn<bool>("submitted");
-        QTest::addColumn<QString>("picked"); // empty: none
-        QTest::newRow("barcode") << "5607731001204" << true << "PAS01";
-        QTest::newRow("barcode with blanks") << " 5607731000207 " << true << "CAF02";
-        QTest::newRow("reference") << "CAF01" << true << "CAF01";
-        QTest::newRow("part of a barcode") << "560773100120" << true << "";
-        QTest::newRow("reference in another case") << "caf01" << true << "";
-        QTest::newRow("one article by description") << "nata" << true << "";
-        QTest::newRow("several articles") << "CAF" << true << "";
-        QTest::newRow("search button") << "5607731001204" << false << "";
+        QTest::newRow("barcode") << "5607731001204";
+        QTest::newRow("barcode with blanks") << " 5607731000207 ";
+        QTest::newRow("reference") << "CAF01";
+        QTest::newRow("several articles") << "CAF";
     }
 
-    void exactCodePicksAtOnce()
+    void onlyATapChooses()
     {
         QFETCH(QString, query);
-        QFETCH(bool, submitted);
-        QFETCH(QString, picked);
         ArticleSearchShop fixture;
         ClassicArticleSearchController search(fixture.session(), {});
         QSignalSpy chosen(&search, &ClassicArticleSearchController::chosen);
-        QVERIFY(TestSupport::run(submitted ? search.submit(query) : search.runSearch(query)).ok());
+        QVERIFY(TestSupport::run(search.runSearch(query)).ok());
         QVERIFY(!search.results().isEmpty());
-        QCOMPARE(chosen.size(), picked.isEmpty() ? 0 : 1);
-        if (!picked.isEmpty())
-            QCOMPARE(chosen.front().front().value<ProdutoPos>().Referencia, picked);
+        QCOMPARE(chosen.size(), 0);
 
-        // A tapped row is chosen whatever the query was.
         search.choose(0);
+        QCOMPARE(chosen.size(), 1);
         QCOMPARE(chosen.last().front().value<ProdutoPos>(), search.results().front());
         search.choose(search.results().size());
-        QCOMPARE(chosen.size(), picked.isEmpty() ? 1 : 2);
+        QCOMPARE(chosen.size(), 1);
     }
 };
 

@@ -422,17 +422,22 @@ private Q_SLOTS:
     // close's, never offered as the partial close's. Committed, the next
     // start confirms the partial close's own document and its receipt;
     // not, once the server's limit has passed it names the other document
-    // and settles the close without a receipt.
+    // and settles the close without a receipt. Before that limit the user
+    // is told to look again once it has passed, and the close's request is
+    // not offered again.
     void partialCloseWhoseTicketWasClosedElsewhere_data()
     {
         QTest::addColumn<bool>("committed");
-        QTest::newRow("committed: its own document") << true;
-        QTest::newRow("not committed: settled without a document") << false;
+        QTest::addColumn<bool>("limitPassed");
+        QTest::newRow("committed: its own document") << true << true;
+        QTest::newRow("not committed: settled without a document") << false << true;
+        QTest::newRow("not committed, within the server's limit: wait, nothing sent") << false << false;
     }
 
     void partialCloseWhoseTicketWasClosedElsewhere()
     {
         QFETCH(bool, committed);
+        QFETCH(bool, limitPassed);
         DemoShop shop;
         // A sale of an hour before on table 5: the history reaches back past the close.
         shop.pos->setClock([] { return QDateTime::currentDateTime().addSecs(-3600); });
@@ -456,7 +461,8 @@ private Q_SLOTS:
         const QString otherNumber = other.document->series + u'/' + other.document->number;
         const QString otherTotal = MoneyText::formatCents(other.document->totalCents());
         auto preferences = std::make_shared<MemoryPreferenceStore>();
-        preferences->values.insert(PosPendingCloseReview::serverCloseLimitKey, QStringLiteral("0"));
+        if (limitPassed)
+            preferences->values.insert(PosPendingCloseReview::serverCloseLimitKey, QStringLiteral("0"));
         PreferenceStore::setInstance(preferences);
 
         ClassicWorkspace again(shop.session(), PosTerminal::restaurante);
@@ -464,6 +470,21 @@ private Q_SLOTS:
         later->agree = true;
         again.setPages(later);
         QVERIFY(TestSupport::run(again.start()).ok());
+        if (!limitPassed) {
+            // Only told; nothing to agree to, nothing sent again.
+            QVERIFY2(later->asked.isEmpty(), qPrintable(later->asked.join(u"\n---\n")));
+            QCOMPARE(later->informed.size(), 1);
+            const QString told = later->informed.front();
+            for (const QString &part : {otherNumber, otherTotal, QStringLiteral("Consulte-o de novo depois dessa hora"),
+                                        QStringLiteral("resolvido sem documento próprio")})
+                QVERIFY2(told.contains(part), qPrintable(told));
+            QVERIFY2(!told.contains(QStringLiteral("mesmo ComID")), qPrintable(told));
+            QCOMPARE(TestSupport::run(PosCloseAttemptStore::pendingCloses()).value->size(), 1);
+            QCOMPARE(shop.sent(QStringLiteral("POS.PartialClose")), 1);
+            QCOMPARE(shop.pos->documents().size(), 2);
+            QVERIFY(later->receipts.isEmpty());
+            return;
+        }
         QVERIFY2(later->asked.size() == 2, qPrintable(later->asked.join(u"\n---\n"))); // the finding, then the warning
         const QString said = later->asked.front();
         QVERIFY2(said.contains(committed ? QStringLiteral("Confirmar") : QStringLiteral("Resolver sem documento")),

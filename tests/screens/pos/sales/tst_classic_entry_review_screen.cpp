@@ -4,6 +4,7 @@
 #include "classic_workspace_fixtures.h"
 
 #include "screens/pos/shared/classic_button.h"
+#include "screens/pos/shared/classic_canvas.h"
 #include "screens/pos/sales/classic_entry_review_screen.h"
 #include "screens/pos/host/classic_window_pages.h"
 #include "support/task_starter.h"
@@ -77,6 +78,37 @@ private Q_SLOTS:
         QTest::mouseClick(screen->newEntryButton(), Qt::LeftButton);
         QTRY_VERIFY(closed);
         QCOMPARE(stack.depth(), 1);
+    }
+
+    // The page is drawn on the canvas, scaled as a whole: in a window half
+    // as large again the lines' texts grow with the title and the button.
+    void linesScaleWithTheCanvas()
+    {
+        const std::unique_ptr<PageStack> shown = ClassicWorkspaceFixtures::shownStack();
+        PageStack &stack = *shown;
+        auto pages = std::make_shared<ClassicWindowPages>(&stack);
+        const ClassicWorkspacePages::EntryReview review{
+            .position = "7",
+            .userName = QStringLiteral("Rita"),
+            .lines = {{.reference = "CAF", .description = "Café", .details = "Sem açúcar", .quantity = "2"}}};
+        TaskStarter::start(&stack, pages->reviewEntry(review));
+        auto *screen = qobject_cast<ClassicEntryReviewScreen *>(stack.top());
+        QVERIFY(screen);
+        stack.resize(2 * ClassicCanvas::designWidth, 2 * ClassicCanvas::designHeight);
+        auto *canvas = screen->findChild<ClassicCanvas *>();
+        QVERIFY(canvas);
+        QTRY_COMPARE(canvas->scale(), 2.0);
+        const auto shownSize = [screen](const QString &text) {
+            for (const QLabel *label : screen->findChildren<QLabel *>()) {
+                if (label->text() == text && label->isVisible())
+                    return label->font().pixelSize();
+            }
+            return 0;
+        };
+        QTRY_COMPARE(shownSize(QStringLiteral("Café")), 40);
+        QCOMPARE(shownSize(QStringLiteral("2")), 40);
+        QCOMPARE(shownSize(QStringLiteral("Sem açúcar")), 30);
+        screen->finish();
     }
 };
 

@@ -1,5 +1,6 @@
 #include "screens/pos/shared/classic_brand_header.h"
 #include "screens/pos/shared/classic_button.h"
+#include "screens/pos/shared/classic_canvas.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -58,6 +59,26 @@ private Q_SLOTS:
         kestrow.render(&image);
         const QColor mark = image.pixelColor(22, 35);
         QVERIFY2(mark.red() > 150 && mark.blue() < 100, qPrintable(mark.name())); // the logo's rust disc
+    }
+
+    // On a canvas twice the layout's size the header is drawn twice as
+    // large: the badge's top reaches down from 14 points, not from the
+    // middle of a header drawn at the layout's own size.
+    void brandHeaderScalesWithTheCanvas()
+    {
+        ClassicCanvas canvas;
+        auto *header = canvas.place(new ClassicBrandHeader(ClassicBrand::tallowen), {10, 4, 255, 70});
+        canvas.resize(2 * ClassicCanvas::designWidth, 2 * ClassicCanvas::designHeight);
+        canvas.show();
+        QTRY_COMPARE(header->size(), QSize(510, 140));
+        QImage image(header->size(), QImage::Format_ARGB32);
+        header->render(&image);
+        // The badge spans 14 to 56 points across and 14 to 56 down: its
+        // upper part, above the initial, at (35, 17) of the layout.
+        QCOMPARE(image.pixelColor(70, 34), QColor(0x19, 0x76, 0xa3));
+        // And below the initial's right, at (50, 45), where the name drawn
+        // at the layout's size would leave the bare ground.
+        QCOMPARE(image.pixelColor(100, 90), QColor(0x19, 0x76, 0xa3));
     }
 
     // On screen, yet nothing a screen reader reads.

@@ -1,0 +1,58 @@
+#include "support/whole_file.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <csignal>
+#include <sys/resource.h>
+
+class TestWholeFile : public QObject {
+    Q_OBJECT
+private slots:
+    // A disk that takes the first bytes and refuses the rest: the write is
+    // reported failed, and the file that was there stays whole, alone.
+    void aWriteCutShortLeavesTheOldFile()
+    {
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("record.json"));
+        {
+            QFile before(path);
+            QVERIFY(before.open(QIODevice::WriteOnly));
+            before.write("antes\n");
+        }
+        QSaveFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+
+        rlimit limit{};
+        QCOMPARE(getrlimit(RLIMIT_FSIZE, &limit), 0);
+        const rlimit kept = limit;
+        limit.rlim_cur = 8;
+        const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        QCOMPARE(setrlimit(RLIMIT_FSIZE, &limit), 0);
+        const bool written = commitWhole(file, QByteArray(4096, 'x'));
+        setrlimit(RLIMIT_FSIZE, &kept);
+        std::signal(SIGXFSZ, oldHandler);
+
+        QVERIFY(!written);
+        QFile after(path);
+        QVERIFY(after.open(QIODevice::ReadOnly));
+        QCOMPARE(after.readAll(), QByteArray("antes\n"));
+        QCOMPARE(QDir(folder.path()).entryList(QDir::Files), QStringList{QStringLiteral("record.json")});
+    }
+
+    void aWholeWriteTakesTheName()
+    {
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("record.json"));
+        QSaveFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(commitWhole(file, "{\"a\":1}"));
+        QFile after(path);
+        QVERIFY(after.open(QIODevice::ReadOnly));
+        QCOMPARE(after.readAll(), QByteArray("{\"a\":1}"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestWholeFile)
+#include "tst_whole_file.moc"
