@@ -24,6 +24,7 @@
 #include "services/client/xml_request_writer.h"
 #include "support/brevant_config.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QNetworkAccessManager>
@@ -102,10 +103,23 @@ QByteArray _entityExpansion()
     return body + "</A></Empresa></Body></Envelope>";
 }
 
+// One reader pass, fed as the fastest bare reader is: a short reply whole,
+// a longer one through a device, a few kilobytes decoded at a time. Given a
+// whole long byte array the reader first decodes all of it into one text,
+// twice the reply's size, and then costs more per byte the longer the reply
+// (1.8x at 100,000 rows against 1,000): that is no floor.
 void _bareReaderPass(const QByteArray &bytes)
 {
-    QXmlStreamReader reader(bytes);
+    QXmlStreamReader reader;
     reader.setNamespaceProcessing(false);
+    QBuffer device;
+    if (bytes.size() <= 64 * 1024) {
+        reader.addData(bytes);
+    } else {
+        device.setData(bytes);
+        device.open(QIODevice::ReadOnly);
+        reader.setDevice(&device);
+    }
     qsizetype elements = 0;
     while (!reader.atEnd()) {
         if (reader.readNext() == QXmlStreamReader::StartElement)

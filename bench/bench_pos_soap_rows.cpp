@@ -1,14 +1,22 @@
 // Reading a 5,000-row point-of-sale reply into rows, against a bare
-// QXmlStreamReader pass over the same bytes (target: within 1.5x). Two
-// shapes: the server's own, a data set escaped inside MobResult, where the
-// bare pass also has to read the result's text and walk the document in
+// QXmlStreamReader pass over the same bytes (goal: within 1.5x), measured
+// pair by pair in one run (A B A B, the median of the pairs' ratios). Both
+// sides start from the bytes as they arrive: the program decodes them as its
+// transport does (the charset, the expired-session check) and reads the
+// rows; the floor walks every token of the same bytes, which decodes them
+// too. Two shapes: the server's own, a data set escaped inside MobResult,
+// where the floor also reads the result's text and walks the document in
 // it; and the same data set as plain elements.
+// --paired-only skips the Google Benchmark runs before the verdicts.
 #include "bare_xml.h"
 #include "fake_backend.h"
-#include "ratio_reporter.h"
+#include "paired.h"
 
+#include "pos/services/transport/pos_error.h"
 #include "pos/services/transport/pos_soap_rows.h"
+#include "services/client/soap_transport.h"
 
+#include <QCoreApplication>
 #include <QXmlStreamReader>
 #include <benchmark/benchmark.h>
 
@@ -35,90 +43,65 @@ RowList _rows()
     return rows;
 }
 
-struct Reply {
-    QByteArray bytes; // as it arrives
-    QString text; // as the transport hands it over
-};
-
-const Reply &_escaped()
+const QByteArray &_escaped()
 {
-    static const Reply reply = [] {
-        const QByteArray bytes = FakeBackend::mobRows(_rows());
-        return Reply{bytes, QString::fromUtf8(bytes)};
-    }();
-    return reply;
+    static const QByteArray bytes = FakeBackend::mobRows(_rows());
+    return bytes;
 }
 
-const Reply &_plain()
+const QByteArray &_plain()
 {
-    static const Reply reply = [] {
-        const QString body = QLatin1String("<?xml version=\"1.0\" encoding=\"utf-8\"?><soap:Envelope xmlns:soap=\""
-                                           "http://schemas.xmlsoap.org/soap/envelope/\"><soap:Body><MobResponse>"
-                                           "<MobResult><NewDataSet>")
-            + FakeBackend::rowsXml(_rows(), QStringLiteral("Table"))
-            + QLatin1String("</NewDataSet></MobResult></MobResponse></soap:Body></soap:Envelope>");
-        return Reply{body.toUtf8(), body};
-    }();
-    return reply;
+    static const QByteArray bytes =
+        (QLatin1String("<?xml version=\"1.0\" encoding=\"utf-8\"?><soap:Envelope xmlns:soap=\""
+                       "http://schemas.xmlsoap.org/soap/envelope/\"><soap:Body><MobResponse>"
+                       "<MobResult><NewDataSet>")
+         + FakeBackend::rowsXml(_rows(), QStringLiteral("Table"))
+         + QLatin1String("</NewDataSet></MobResult></MobResponse></soap:Body></soap:Envelope>"))
+            .toUtf8();
+    return bytes;
 }
 
-void BM_BarePlain(benchmark::State &state)
+// What the program does with a reply's bytes: the transport decodes them
+// and looks for an expired session, then the rows are read.
+void _program(const QByteArray &bytes)
 {
-    const QByteArray &bytes = _plain().bytes;
-    for (auto _ : state) {
-        QXmlStreamReader reader(bytes);
-        reader.setNamespaceProcessing(false);
-        benchmark::DoNotOptimize(BareXml::walk(reader));
+    const std::optional<QString> text = SoapTransport::decode(bytes, QByteArrayLiteral("text/xml; charset=utf-8"));
+    if (!text || PosError::responseHasExpiredSession(*text)) {
+        Paired::failed() = true;
+        return;
     }
-    state.SetBytesProcessed(state.iterations() * bytes.size());
+    RowList rows = readPosSoapRows(*text);
+    if (rows.size() != 5000)
+        Paired::failed() = true;
+    benchmark::DoNotOptimize(rows);
 }
 
-void BM_BarePlainText(benchmark::State &state)
+void _barePlain(const QByteArray &bytes)
 {
-    const QString &text = _plain().text;
-    for (auto _ : state) {
-        QXmlStreamReader reader(text);
-        reader.setNamespaceProcessing(false);
-        benchmark::DoNotOptimize(BareXml::walk(reader));
-    }
-    state.SetBytesProcessed(state.iterations() * _plain().bytes.size());
-}
-
-void BM_PosRowsPlain(benchmark::State &state)
-{
-    const QString &text = _plain().text;
-    for (auto _ : state) {
-        RowList rows = readPosSoapRows(text);
-        if (rows.size() != 5000)
-            state.SkipWithError("wrong row count");
-        benchmark::DoNotOptimize(rows);
-    }
-    state.SetBytesProcessed(state.iterations() * _plain().bytes.size());
+    QXmlStreamReader reader(bytes);
+    reader.setNamespaceProcessing(false);
+    benchmark::DoNotOptimize(BareXml::walk(reader));
 }
 
 // The least any reader does with the server's shape: one pass that takes
 // the result's text, one pass over the document in it.
-void BM_BareEscaped(benchmark::State &state)
+void _bareEscaped(const QByteArray &bytes)
 {
-    const QByteArray &bytes = _escaped().bytes;
-    for (auto _ : state) {
-        QXmlStreamReader inner(BareXml::mobResult(bytes));
-        inner.setNamespaceProcessing(false);
-        benchmark::DoNotOptimize(BareXml::walk(inner));
-    }
-    state.SetBytesProcessed(state.iterations() * bytes.size());
+    QXmlStreamReader inner(BareXml::mobResult(bytes));
+    inner.setNamespaceProcessing(false);
+    benchmark::DoNotOptimize(BareXml::walk(inner));
 }
 
-void BM_PosRowsEscaped(benchmark::State &state)
+void _register(const char *name, const QByteArray &(*bytesOf)(), void (*read)(const QByteArray &))
 {
-    const QString &text = _escaped().text;
-    for (auto _ : state) {
-        RowList rows = readPosSoapRows(text);
-        if (rows.size() != 5000)
-            state.SkipWithError("wrong row count");
-        benchmark::DoNotOptimize(rows);
-    }
-    state.SetBytesProcessed(state.iterations() * _escaped().bytes.size());
+    benchmark::RegisterBenchmark(name,
+                                 [bytesOf, read](benchmark::State &state) {
+                                     const QByteArray &bytes = bytesOf();
+                                     for (auto _ : state)
+                                         read(bytes);
+                                     state.SetBytesProcessed(state.iterations() * bytes.size());
+                                 })
+        ->Unit(benchmark::kMillisecond);
 }
 
 // One row of many differently named children: the time grows with the
@@ -146,23 +129,28 @@ BENCHMARK(BM_PosRowsManyNames)
     ->Range(5000, 80000)
     ->Complexity(benchmark::oN);
 
-// Ten runs each; the ratios use the fastest run, the one least slowed down
-// by whatever else the machine is doing.
-#define POS_ROWS_BENCHMARK(name)                                                                                       \
-    BENCHMARK(name)->Unit(benchmark::kMillisecond)->Repetitions(10)->ComputeStatistics("min", RatioReporter::minimum)
-
-POS_ROWS_BENCHMARK(BM_BarePlain);
-POS_ROWS_BENCHMARK(BM_BarePlainText);
-POS_ROWS_BENCHMARK(BM_PosRowsPlain);
-POS_ROWS_BENCHMARK(BM_BareEscaped);
-POS_ROWS_BENCHMARK(BM_PosRowsEscaped);
-
 } // namespace
 
 int main(int argc, char **argv)
 {
-    return runBenchmarks(argc, argv,
-                         {{"BM_PosRowsPlain", "BM_BarePlain", 1.5},
-                          {"BM_PosRowsPlain", "BM_BarePlainText", 1.5},
-                          {"BM_PosRowsEscaped", "BM_BareEscaped", 1.5}});
+    QCoreApplication app(argc, argv);
+    const Paired::Options options = Paired::options(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (options.detailed) {
+        _register("PosRows/plain", _plain, _program);
+        _register("BarePass/plain", _plain, _barePlain);
+        _register("PosRows/escaped", _escaped, _program);
+        _register("BarePass/escaped", _escaped, _bareEscaped);
+        benchmark::RunSpecifiedBenchmarks();
+    }
+    if (options.paired) {
+        const QByteArray plain = _plain();
+        const QByteArray escaped = _escaped();
+        Paired::ratio("POS rows/plain vs bare pass, same bytes", [plain] { _program(plain); },
+                      [plain] { _barePlain(plain); }, 1.5);
+        Paired::ratio("POS rows/escaped vs bare pass, same bytes", [escaped] { _program(escaped); },
+                      [escaped] { _bareEscaped(escaped); }, 1.5);
+    }
+    benchmark::Shutdown();
+    return 0;
 }

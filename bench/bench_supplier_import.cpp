@@ -2,10 +2,14 @@
 // lines and its totals checked (every amount read, the unreadable ones
 // looked for), against a bare QJsonDocument parse of the same text; the
 // goal is within 2x. The file itself is held once, as its Base64 text.
-// --paired-only skips the Google Benchmark runs before the verdict.
+// After the verdict, where the time goes: each step of the import against
+// the same bare parse (the reading, with its one parse; the number
+// spellings looked for in it; the totals check over the lines read).
+// --paired-only skips the Google Benchmark runs before the verdicts.
 #include "paired.h"
 
 #include "services/supplier_import/supplier_import.h"
+#include "services/supplier_import/supplier_import_values.h"
 
 #include <QCoreApplication>
 #include <QJsonDocument>
@@ -59,6 +63,35 @@ void _import()
     benchmark::DoNotOptimize(model.lines.size());
 }
 
+// The steps of _import, one at a time.
+void _read()
+{
+    benchmark::DoNotOptimize(SupplierImport::readAnalysis(_analysis()).lines.size());
+}
+
+void _spellings()
+{
+    benchmark::DoNotOptimize(SupplierImportValues::spelledNumbers(_analysis()));
+}
+
+const SupplierImport &_readModel()
+{
+    static const SupplierImport model = [] {
+        SupplierImport read(nullptr, {});
+        SupplierImport::Analysis analysis = SupplierImport::readAnalysis(_analysis());
+        read.analysis = std::move(analysis.analysis);
+        read.analysisText = std::move(analysis.text);
+        read.lines = std::move(analysis.lines);
+        return read;
+    }();
+    return model;
+}
+
+void _totals()
+{
+    _readModel().validateCalculatedTotals();
+}
+
 void _bare()
 {
     benchmark::DoNotOptimize(QJsonDocument::fromJson(_analysis()));
@@ -87,8 +120,12 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     if (options.detailed)
         benchmark::RunSpecifiedBenchmarks();
-    if (options.paired)
+    if (options.paired) {
         Paired::ratio("Supplier analysis/5,000 lines vs bare parse", _import, _bare, 2.0);
+        Paired::ratio("  of which reading (one parse) vs bare parse", _read, _bare, 0);
+        Paired::ratio("  of which number spellings vs bare parse", _spellings, _bare, 0);
+        Paired::ratio("  of which totals check vs bare parse", _totals, _bare, 0);
+    }
     benchmark::Shutdown();
     return 0;
 }

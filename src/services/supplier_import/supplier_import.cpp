@@ -108,27 +108,37 @@ SupplierImport::ChosenFile SupplierImport::readFile(const QString &path)
     return {info.fileName(), std::move(bytes)};
 }
 
-SupplierImport::Analysis SupplierImport::readAnalysis(QByteArray json)
+namespace {
+
+QJsonDocument _document(const QByteArray &json)
 {
     QJsonParseError parseError;
-    const QJsonDocument document = QJsonDocument::fromJson(json, &parseError);
+    QJsonDocument document = QJsonDocument::fromJson(json, &parseError);
     if (parseError.error != QJsonParseError::NoError)
         throw FormatException(parseError.errorString());
     if (!document.isObject())
         throw std::runtime_error("the analysis is not a JSON object");
-    Analysis read;
-    // Read from a copy that keeps how each number was written; the text
-    // stored and shown stays as received.
-    const std::optional<QByteArray> spelled = spelledNumbers(json);
-    if (spelled) {
-        // A copy that does not read would leave an analysis without lines.
-        const QJsonDocument copy = QJsonDocument::fromJson(*spelled, &parseError);
-        if (parseError.error != QJsonParseError::NoError || !copy.isObject())
-            throw FormatException(parseError.errorString());
-        read.analysis = copy.object();
-    } else {
-        read.analysis = document.object();
+    return document;
+}
+
+} // namespace
+
+SupplierImport::Analysis SupplierImport::readAnalysis(QByteArray json)
+{
+    // Read once, from a copy that keeps how each number was written where
+    // the text needs one; the text stored and shown stays as received. A
+    // failure is told by the text itself: one that does not read says so
+    // before a number it holds.
+    QJsonDocument document;
+    try {
+        const std::optional<QByteArray> spelled = spelledNumbers(json);
+        document = _document(spelled ? *spelled : json);
+    } catch (...) {
+        _document(json);
+        throw;
     }
+    Analysis read;
+    read.analysis = document.object();
     const QJsonArray lineValues = read.analysis.value(QStringLiteral("linhas")).toArray();
     read.lines.reserve(lineValues.size());
     for (const QJsonValue &line : lineValues) {

@@ -130,22 +130,35 @@ bool _carriedExactly(QByteArrayView token, double value)
         return false;
     const qsizetype size = token.size();
     qsizetype at = token.startsWith('-') ? 1 : 0;
-    QByteArray digits;
-    qint64 shift = 0;
+    // The significant digits, from the first that is not 0 to the last
+    // that is not 0, and where they stand against the point.
+    qsizetype first = -1;
+    qsizetype last = -1;
+    qsizetype written = 0; // digits from the first significant one on
+    qsizetype lastAt = 0; // of the last significant one, among those
+    qint64 fractionDigits = 0;
     bool point = false;
     for (; at < size; ++at) {
         const char c = token[at];
         if (c == '.') {
             point = true;
         } else if (c >= '0' && c <= '9') {
-            if (!digits.isEmpty() || c != '0')
-                digits += c;
+            if (first >= 0 || c != '0') {
+                if (first < 0)
+                    first = at;
+                ++written;
+                if (c != '0') {
+                    last = at;
+                    lastAt = written;
+                }
+            }
             if (point)
-                --shift;
+                ++fractionDigits;
         } else {
             break;
         }
     }
+    qint64 shift = -fractionDigits;
     if (at < size) {
         ++at; // the exponent's letter
         const bool negative = at < size && token[at] == '-';
@@ -156,25 +169,87 @@ bool _carriedExactly(QByteArrayView token, double value)
             exponent = std::min<qint64>(exponent * 10 + (token[at] - '0'), 1'000'000'000);
         shift += negative ? -exponent : exponent;
     }
-    if (digits.isEmpty())
+    if (first < 0)
         return value == 0;
-    while (digits.endsWith('0')) {
-        digits.chop(1);
-        ++shift;
-    }
+    // The zeros after the last significant digit move the point.
+    const qsizetype count = lastAt;
+    shift += written - lastAt;
     if (shift < 0)
         return std::abs(value) < _exactLimit;
     // Every whole number below 10^15 is held; past 10^309 none is.
-    if (digits.size() + shift <= 15)
+    if (count + shift <= 15)
         return true;
-    if (digits.size() + shift > 309)
+    if (count + shift > 309)
         return false;
+    QByteArray digits;
+    digits.reserve(count);
+    for (qsizetype i = first; i <= last; ++i) {
+        if (token[i] != '.')
+            digits += token[i];
+    }
     char exact[400];
     std::snprintf(exact, sizeof exact, "%.0f", std::abs(value));
     QByteArrayView held(exact);
     const qsizetype zeros = held.size() - digits.size();
     return zeros == shift && held.startsWith(digits)
            && std::all_of(held.begin() + digits.size(), held.end(), [](char c) { return c == '0'; });
+}
+
+bool _digit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+// The number Qt's JSON reader reads from the whole token: an optional
+// minus, a 0 or digits (or none, before a point), a point and digits, an
+// exponent, and a text its number reader takes; none for anything else,
+// which is left as written, so that the copy fails to read exactly where
+// the text does.
+std::optional<double> _jsonNumber(QByteArrayView token)
+{
+    const qsizetype size = token.size();
+    qsizetype at = 0;
+    if (at < size && token[at] == '-')
+        ++at;
+    if (at < size && token[at] == '0') {
+        ++at;
+    } else {
+        while (at < size && _digit(token[at]))
+            ++at;
+    }
+    if (at < size && token[at] == '.') {
+        ++at;
+        while (at < size && _digit(token[at]))
+            ++at;
+    }
+    if (at < size && (token[at] == 'e' || token[at] == 'E')) {
+        ++at;
+        if (at < size && (token[at] == '-' || token[at] == '+'))
+            ++at;
+        while (at < size && _digit(token[at]))
+            ++at;
+    }
+    if (at != size)
+        return std::nullopt;
+    bool ok = false;
+    const double value = token.toDouble(&ok);
+    if (!ok)
+        return std::nullopt;
+    return value;
+}
+
+// Whether the reader keeps the integer token as written: digits a qint64
+// holds, no "-0" (no leading 0 reaches here: the reader refuses it).
+bool _keptAsWritten(QByteArrayView integer)
+{
+    const QByteArrayView digits = integer.startsWith('-') ? integer.sliced(1) : integer;
+    if (integer == "-0")
+        return false;
+    if (digits.size() < 19)
+        return true;
+    bool ok = false;
+    const qlonglong whole = integer.toLongLong(&ok);
+    return ok && QByteArray::number(whole) == integer;
 }
 
 } // namespace
@@ -203,22 +278,23 @@ std::optional<QByteArray> spelledNumbers(const QByteArray &json)
         qsizetype end = at;
         while (end < size && !_endsScalar(json[end]))
             ++end;
-        const QByteArray token = json.mid(at, end - at);
+        const QByteArrayView token = QByteArrayView(json).sliced(at, end - at);
+        const std::optional<double> value = _jsonNumber(token);
+        if (!value) {
+            at = end;
+            continue;
+        }
         std::optional<QString> form;
         // A number a double cannot hold as written (9007199254740993,
         // 1e40, a fraction past 2^53) is refused rather than changed,
         // whatever its spelling.
-        if (!_carriedExactly(token, token.toDouble()))
+        if (!_carriedExactly(token, *value))
             throw FormatException(QStringLiteral("a number of the analysis cannot be carried exactly"));
         if (token.contains('.') || token.contains('e') || token.contains('E')) {
-            const double value = token.toDouble();
-            if (value == std::trunc(value))
-                form = numberText(value);
-        } else {
-            bool ok = false;
-            const qlonglong value = token.toLongLong(&ok);
-            if (!ok || QByteArray::number(value) != token)
-                form = QString::fromLatin1(token);
+            if (*value == std::trunc(*value))
+                form = numberText(*value);
+        } else if (!_keptAsWritten(token)) {
+            form = QString::fromLatin1(token);
         }
         if (form) {
             if (!changed)

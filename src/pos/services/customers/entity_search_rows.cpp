@@ -38,7 +38,7 @@ PosReplyReader::Reading _reading(bool (*empresa)(const PosReplyReader::Element &
         return _childRow(element);
     };
     r.preferred = QStringLiteral("Table");
-    r.carries = [](QStringView, const QString &trimmed) {
+    r.carries = [](QStringView, QStringView trimmed) {
         return trimmed.startsWith(u'<') && (trimmed.contains(u"<Table") || trimmed.contains(u"<Empresa"));
     };
     r.carried = PosReplyReader::Carried::whenNoRows;

@@ -72,7 +72,7 @@ PosReplyReader::Reading _mapsReading(bool entity)
             return std::nullopt;
         return row;
     };
-    reading.carries = [](QStringView, const QString &trimmed) { return trimmed.startsWith(u'<'); };
+    reading.carries = [](QStringView, QStringView trimmed) { return trimmed.startsWith(u'<'); };
     reading.carried = PosReplyReader::Carried::whenNoRows;
     reading.deepest = _deepestCarried;
     reading.failure = PosReplyReader::Failure::replyThrows;

@@ -164,7 +164,7 @@ QList<PosTemporaryService::Answer> PosTemporaryService::collect(const QString &r
         return around.size() >= 2 && around.back() == parent && around[around.size() - 2] == contract.element;
     };
     PosReplyReader::Reading reading;
-    reading.carries = [](QStringView, const QString &trimmed) { return PosReplyReader::startsLikeXml(trimmed); };
+    reading.carries = [](QStringView, QStringView trimmed) { return PosReplyReader::startsLikeXml(trimmed); };
     reading.deepest = _deepestReply;
     reading.tooDeep = [&contract] { throw FormatException(contract.tooDeepMessage); };
     reading.deepestNesting = XmlTree::maxDepth;

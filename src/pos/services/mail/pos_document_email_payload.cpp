@@ -67,7 +67,7 @@ RowList _payloadRows(const QString &reply)
             }
             return row;
         };
-        r.carries = [](QStringView, const QString &trimmed) {
+        r.carries = [](QStringView, QStringView trimmed) {
             return trimmed.contains(u"<Table") || trimmed.contains(u"<NewDataSet");
         };
         r.deepest = _escapedLevels;

@@ -80,7 +80,7 @@ std::optional<QList<ClassicLayoutFamily>> _readLayout(const QString &reply)
         return false;
     };
     // Leaf texts matter only while no families are found.
-    reading.carries = [&result](QStringView, const QString &trimmed) {
+    reading.carries = [&result](QStringView, QStringView trimmed) {
         return !result && PosReplyReader::startsLikeXml(trimmed);
     };
     reading.fault = [](const QString &) { throw ClassicPosException(ClassicPosRepository::layoutFaultMessage()); };
@@ -112,7 +112,7 @@ const PosReplyReader::Reading &_rowsReading()
     static const PosReplyReader::Reading reading = [] {
         PosReplyReader::Reading r;
         r.row = _tableRow;
-        r.carries = [](QStringView, const QString &trimmed) { return PosReplyReader::startsLikeXml(trimmed); };
+        r.carries = [](QStringView, QStringView trimmed) { return PosReplyReader::startsLikeXml(trimmed); };
         r.deepest = _rowsDeepest;
         r.fault = [](const QString &) { throw ClassicPosException(ClassicPosRepository::rowsFaultMessage()); };
         return r;

@@ -8,17 +8,47 @@
 #include "support/argument_exception.h"
 #include "support/format_exception.h"
 
+#include <algorithm>
 #include <optional>
 #include <utility>
 
 namespace {
 
+const char *const _phrases[] = {"pos_session_expired", "session expired", "sessao expirada",
+                                "sessao terminada",    "sessao invalida", "session invalid"};
+
 bool _hasPhrase(const QString &normalized)
 {
-    static const char *const phrases[] = {"pos_session_expired", "session expired", "sessao expirada",
-                                          "sessao terminada",    "sessao invalida", "session invalid"};
-    for (const char *phrase : phrases) {
+    for (const char *phrase : _phrases) {
         if (normalized.contains(QLatin1String(phrase)))
+            return true;
+    }
+    return false;
+}
+
+// Where "sess" stands, in any case, from `from` on; -1 when nowhere. A
+// plain loop: a search that ignores case costs more than the rest of the
+// check on a reply of thousands of rows.
+qsizetype _nextSess(QStringView text, qsizetype from)
+{
+    const auto is = [](QChar c, char16_t lower) { return (c.unicode() | 0x20) == lower; };
+    for (qsizetype i = from; i + 4 <= text.size(); ++i) {
+        if (is(text[i], u's') && is(text[i + 1], u'e') && is(text[i + 2], u's') && is(text[i + 3], u's'))
+            return i;
+    }
+    return -1;
+}
+
+// Whether any phrase stands anywhere in a whole reply. Every phrase holds
+// "sess", at most four characters in: only the text around each "sess" is
+// folded, not a reply of thousands of rows.
+bool _replyHasPhrase(const QString &reply)
+{
+    constexpr qsizetype before = 4;
+    constexpr qsizetype window = 24; // longer than the longest phrase
+    for (qsizetype at = _nextSess(reply, 0); at >= 0; at = _nextSess(reply, at + 1)) {
+        const qsizetype from = std::max<qsizetype>(0, at - before);
+        if (_hasPhrase(foldAccents(reply.mid(from, window))))
             return true;
     }
     return false;
@@ -81,7 +111,7 @@ namespace PosError {
 bool responseHasExpiredSession(const QString &response)
 {
     // Most replies hold no phrase anywhere; only those are read as XML.
-    if (!_hasPhrase(foldAccents(response)))
+    if (!_replyHasPhrase(response))
         return false;
     return _errorsExpire(response).value_or(true);
 }

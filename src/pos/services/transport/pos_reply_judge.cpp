@@ -76,7 +76,7 @@ PosReplyVerdict PosReplyJudge::judge(const QString &reply)
         --depth;
         return false;
     };
-    reading.carries = [](QStringView name, const QString &value) {
+    reading.carries = [](QStringView name, QStringView value) {
         return PosReplyReader::carriesXml(name, value) || PosReplyReader::isEscaped(value);
     };
     reading.leaf = [&](QStringView name, const QString &value, bool plain) {

@@ -78,7 +78,7 @@ private:
         return End::notXml;
     }
     std::optional<Row> _row(const QString &text, const Frame &frame, QStringView qualifiedName,
-                            std::span<const QString> ancestors) const;
+                            std::span<const QString> ancestors, RowBuilder &rows, Row &lastRow) const;
     // Whether the element may still carry a document: it gave nothing, or a
     // row that may carry one too.
     bool _mayCarry(const Slot &slot) const
@@ -87,14 +87,14 @@ private:
     }
     // Takes the element's trimmed text as the document it carries, when it
     // may carry one and `carries` accepts it.
-    bool _carry(Slot &slot, QStringView name, const QString &trimmed) const
+    bool _carry(Slot &slot, QStringView name, QStringView trimmed) const
     {
         if (!_mayCarry(slot) || !_reading.carries(name, trimmed))
             return false;
         slot.rowCarries = slot.kind == Slot::Kind::Row;
         if (slot.kind == Slot::Kind::Pending)
             slot.kind = Slot::Kind::Carried;
-        slot.carried = trimmed;
+        slot.carried = trimmed.toString();
         return true;
     }
 
@@ -103,14 +103,14 @@ private:
 };
 
 std::optional<Row> Engine::_row(const QString &text, const Frame &frame, QStringView qualifiedName,
-                                std::span<const QString> ancestors) const
+                                std::span<const QString> ancestors, RowBuilder &rows, Row &lastRow) const
 {
     std::vector<Field> fields;
     fields.reserve(frame.children.size());
     for (const Child &child : frame.children)
         fields.push_back({child.name, QStringView(text).mid(child.start, child.end - child.start), child.leaf});
     return _reading.row(Element{ReplyDocument::localName(qualifiedName), qualifiedName, fields,
-                                QStringView(text).mid(frame.start), ancestors});
+                                QStringView(text).mid(frame.start), ancestors, &rows, &lastRow});
 }
 
 End Engine::document(const QString &text, int depth, RowList &out, bool carried)
@@ -137,6 +137,7 @@ End Engine::document(const QString &text, int depth, RowList &out, bool carried)
     QXmlStreamReader reader(text);
     reader.setNamespaceProcessing(false);
     QString all; // every text of the document, in order
+    all.reserve(text.size()); // never longer than the document: grows at no step
     std::vector<Frame> frames;
     std::vector<QString> path; // the open elements' names, outermost first
     std::vector<Slot> pending;
@@ -146,6 +147,8 @@ End Engine::document(const QString &text, int depth, RowList &out, bool carried)
     bool anyElement = false;
     bool anyRow = false;
     bool anyPreferred = false;
+    RowBuilder rowBuilder;
+    Row lastRow;
     while (!reader.atEnd()) {
         switch (XmlReading::next(reader)) {
         case QXmlStreamReader::StartElement: {
@@ -185,7 +188,7 @@ End Engine::document(const QString &text, int depth, RowList &out, bool carried)
                 frames.back().children.push_back({interned, frame.start, all.size(), !frame.hasChildren});
             Slot &slot = pending[frame.slot];
             if (_reading.row) {
-                if (std::optional<Row> row = _row(all, frame, qualifiedName, path)) {
+                if (std::optional<Row> row = _row(all, frame, qualifiedName, path, rowBuilder, lastRow)) {
                     slot.kind = Slot::Kind::Row;
                     slot.row = *std::move(row);
                     slot.preferred = !_reading.preferred.isEmpty() && qualifiedName == _reading.preferred;
@@ -195,7 +198,7 @@ End Engine::document(const QString &text, int depth, RowList &out, bool carried)
             }
             if (!frame.hasChildren) {
                 const QStringView raw = QStringView(all).mid(frame.start);
-                const QString value = raw.trimmed().toString();
+                const QStringView value = raw.trimmed();
                 bool plain = false;
                 if (_reading.xmlParts && isXmlPart(name)) {
                     hasXmlParts = true;
@@ -204,14 +207,14 @@ End Engine::document(const QString &text, int depth, RowList &out, bool carried)
                     plain = true;
                 }
                 if (_reading.leaf)
-                    _reading.leaf(name, value, plain);
+                    _reading.leaf(name, value.toString(), plain);
             } else if (_reading.parentsCarry && _mayCarry(slot)) {
                 const QStringView trimmed = QStringView(all).mid(frame.start).trimmed();
                 const auto holdsIt = [&all, trimmed](const Child &child) {
                     return QStringView(all).mid(child.start, child.end - child.start).trimmed() == trimmed;
                 };
                 if (std::none_of(frame.children.begin(), frame.children.end(), holdsIt))
-                    _carry(slot, name, trimmed.toString());
+                    _carry(slot, name, trimmed);
             }
             if (slot.kind == Slot::Kind::Pending) {
                 if (frame.slot + 1 == pending.size())
@@ -334,19 +337,37 @@ bool carriesXml(QStringView localName, QStringView text)
 
 Row trimmedRow(const Element &element, bool leavesOnly)
 {
-    Row row;
-    row.reserve(qsizetype(element.fields.size()));
-    for (const Field &field : element.fields) {
-        if (!leavesOnly || (field.leaf && !isXmlPart(field.name)))
-            row.insert(field.name, field.text.trimmed().toString());
+    const auto takes = [leavesOnly](const Field &field) {
+        return !leavesOnly || (field.leaf && !isXmlPart(field.name));
+    };
+    if (!element.rows) {
+        Row row;
+        row.reserve(qsizetype(element.fields.size()));
+        for (const Field &field : element.fields) {
+            if (takes(field))
+                row.insert(field.name, field.text.trimmed().toString());
+        }
+        return row;
     }
+    RowBuilder &builder = *element.rows;
+    builder.start(*element.lastRow);
+    for (const Field &field : element.fields) {
+        if (!takes(field))
+            continue;
+        if (builder.follows(field.name))
+            builder.appendFollowing(field.text.trimmed());
+        else
+            builder.appendNamed(field.name, field.text.trimmed());
+    }
+    Row row = builder.take();
+    *element.lastRow = row;
     return row;
 }
 
 Reading asWritten()
 {
     Reading reading;
-    reading.carries = [](QStringView, const QString &) { return false; };
+    reading.carries = [](QStringView, QStringView) { return false; };
     reading.escaped = false;
     reading.xmlParts = false;
     reading.deepestNesting = XmlTree::maxDepth;

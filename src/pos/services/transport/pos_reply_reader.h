@@ -62,10 +62,15 @@ struct Element {
     // The names (without prefix) of the elements around it in its
     // document, outermost first.
     std::span<const QString> ancestors;
+    // Set by the reader, for trimmedRow: the document's rows are built in
+    // one store, each on the names of the row before.
+    RowBuilder *rows = nullptr;
+    Row *lastRow = nullptr;
 };
 
 // The fields' trimmed texts by name, a later one replacing an earlier; with
-// `leavesOnly`, only the leaves that are not "XML_" parts.
+// `leavesOnly`, only the leaves that are not "XML_" parts. A row of the
+// same names as the row before shares its names with it.
 Row trimmedRow(const Element &element, bool leavesOnly = false);
 
 enum class End {
@@ -95,8 +100,7 @@ struct Reading {
     QString preferred;
     // Whether a leaf's trimmed text is a document to read as well ("XML_"
     // parts aside).
-    std::function<bool(QStringView name, const QString &trimmed)> carries = [](QStringView name,
-                                                                             const QString &trimmed) {
+    std::function<bool(QStringView name, QStringView trimmed)> carries = [](QStringView name, QStringView trimmed) {
         return carriesXml(name, trimmed);
     };
     Carried carried = Carried::inPlace;

@@ -99,7 +99,7 @@ QString firstResponseValue(const QString &reply)
     std::optional<QString> found;
     PosReplyReader::Reading reading;
     reading.failure = PosReplyReader::Failure::reported;
-    reading.carries = [](QStringView name, const QString &value) {
+    reading.carries = [](QStringView name, QStringView value) {
         return PosReplyReader::carriesXml(name, value) || PosReplyReader::isEscaped(value);
     };
     reading.leaf = [&](QStringView name, const QString &value, bool plain) {
