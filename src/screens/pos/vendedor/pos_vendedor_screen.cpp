@@ -373,7 +373,7 @@ QWidget *PosVendedorScreen::_formPage()
             [this] { TaskStarter::start(_controller, _controller->form().refreshCountries()); });
     body->addWidget(_country);
 
-    QLineEdit *tax = _field(Field::taxId, body, {});
+    QLineEdit *tax = _field(Field::taxId, body, QStringLiteral("hash"));
     tax->setInputMethodHints(Qt::ImhPreferUppercase);
     tax->installEventFilter(this);
     auto *taxLine = new QHBoxLayout;

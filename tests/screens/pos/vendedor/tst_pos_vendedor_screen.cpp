@@ -13,6 +13,7 @@
 #include "screens/pos/vendedor/pos_vendedor_search.h"
 #include "texts/pos_text.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QIcon>
@@ -85,9 +86,10 @@ private Q_SLOTS:
         QVERIFY(left);
     }
 
-    // The form's heading wears an add-person symbol for a new customer and
-    // an account-settings one for a chosen customer; the search, a
-    // person-search one, and its create button the add-person one.
+    // The tax number wears a hash symbol. The form's heading wears an
+    // add-person symbol for a new customer and an account-settings one for
+    // a chosen customer; the search, a person-search one, and its create
+    // button the add-person one.
     void sectionSymbols()
     {
         _backend->setMobReply("ReadEntity", FakeBackend::okMobRows({{{"Entidade", "7"}, {"Nome", "Ana Lda"}}}));
@@ -99,6 +101,10 @@ private Q_SLOTS:
         screen.controller()->form().newClient();
         auto *form = _named<QLabel>(&screen, "vendedorFormSymbol");
         QCOMPARE(form->pixmap().toImage(), drawn("person-add"));
+        // The tax number wears a hash symbol.
+        const QList<QAction *> taxActions = _named<QLineEdit>(&screen, "vendedorField_taxId")->actions();
+        QCOMPARE(taxActions.size(), 1);
+        QCOMPARE(taxActions.first()->icon().pixmap(24, 24).toImage(), drawn("hash"));
         QCOMPARE(_named<QLabel>(&screen, "vendedorSearchSymbol")->pixmap().toImage(), drawn("person-search"));
         const QIcon create = _named<QPushButton>(&screen, "vendedorSearchCreate")->icon();
         QCOMPARE(create.pixmap(24, 24).toImage(), drawn("person-add"));
