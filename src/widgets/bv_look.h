@@ -170,6 +170,9 @@ inline const QColor noticeFill{0xff, 0xf3, 0xe0};
 inline const QColor noticeBorder{0xfb, 0x8c, 0x00};
 inline const QColor lineFigures{0x2e, 0x7d, 0x32};
 inline const QColor lineUnconfirmed{0xc6, 0x28, 0x28};
+// The stock terminal's send symbol: an article that is counted, one that is not.
+inline const QColor stockSend{0x2e, 0x7d, 0x32};
+inline const QColor stockSendOff{0x9e, 0x9e, 0x9e};
 // The unlock-pattern grid of a service order: its border, the lines
 // between drawn dots, a drawn dot and a free one.
 inline const QColor patternBorder{0xb9, 0xb9, 0xb9};

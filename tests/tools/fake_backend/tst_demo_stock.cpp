@@ -12,8 +12,10 @@
 #include "screens/pos/stock/pos_stock_controller.h"
 #include "screens/pos/stock/pos_supplier_search_controller.h"
 #include "screens/pos/stock/pos_supplier_search_screen.h"
+#include "widgets/dialogs.h"
 
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -78,8 +80,14 @@ private Q_SLOTS:
         controller.setQuantity(QStringLiteral("12"));
         QCOMPARE(run(controller.fetchProducts(QStringLiteral("Porca"))).value->size(), 1);
         const qint64 before = _stock(QStringLiteral("por1234"));
+        // The receipt's documents are left open when asked.
+        auto dialogs = std::make_shared<ScriptedDialogs>();
+        dialogs->setNextAnswer(false);
+        Dialogs::setInstance(dialogs);
+        const auto restore = qScopeGuard([] { Dialogs::setInstance(nullptr); });
         QVERIFY(*run(controller.sendProduct(controller.state().products.first())).value);
         QCOMPARE(_stock(QStringLiteral("por1234")), before + 12000);
+        QCOMPARE(dialogs->asked().size(), 1);
         // An article not counted in stock is shown in a receipt but not sent.
         QCOMPARE(run(controller.fetchProducts(QStringLiteral("Fita"))).value->size(), 1);
         QVERIFY(!*run(controller.sendProduct(controller.state().products.first())).value);

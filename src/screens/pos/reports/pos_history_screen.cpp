@@ -29,6 +29,9 @@ namespace {
 
 enum Role { numberRole = Qt::UserRole + 1, customerRole, totalRole };
 
+// Each card wears the receipt symbol.
+const QString _cardIcon = QStringLiteral(":/assets/icons/receipt.svg");
+
 // The documents the search leaves, as the cards read them; each card's
 // texts are made only when it is drawn.
 class HistoryModel : public QAbstractListModel {
@@ -68,6 +71,8 @@ public:
         }
         case totalRole:
             return document.total.trimmed().isEmpty() ? QStringLiteral("-") : document.total;
+        case Qt::DecorationRole:
+            return _cardIcon;
         default:
             return {};
         }
@@ -100,8 +105,7 @@ public:
         const QStyle *style = option.widget ? option.widget->style() : nullptr;
         const int iconSize = 24;
         const QRect icon(card.left() + 12, card.center().y() - iconSize / 2, iconSize, iconSize);
-        if (style)
-            style->standardIcon(QStyle::SP_FileIcon).paint(painter, icon);
+        QIcon(index.data(Qt::DecorationRole).toString()).paint(painter, icon);
         const QRect chevron(card.right() - 28, card.center().y() - 8, 16, 16);
         if (style)
             style->standardIcon(QStyle::SP_ArrowRight).paint(painter, chevron);
@@ -218,9 +222,15 @@ PosHistoryScreen::PosHistoryScreen(GlobalData session, Pages pages, QWidget *par
     listLayout->setContentsMargins(0, 0, 0, 0);
     _search = new QLineEdit(listPage);
     _search->setObjectName(QStringLiteral("historySearch"));
-    _search->setClearButtonEnabled(true);
     _search->addAction(style()->standardIcon(QStyle::SP_FileDialogContentsView), QLineEdit::LeadingPosition);
+    // Shown while something other than blanks is typed.
+    _clearSearch = _search->addAction(QIcon(QStringLiteral(":/assets/icons/clear.svg")), QLineEdit::TrailingPosition);
+    _clearSearch->setObjectName(QStringLiteral("historySearchClear"));
+    _clearSearch->setVisible(false);
+    connect(_clearSearch, &QAction::triggered, _search, &QLineEdit::clear);
     connect(_search, &QLineEdit::textChanged, _controller, &PosHistoryController::setSearchText);
+    connect(_search, &QLineEdit::textChanged, this,
+            [this](const QString &text) { _clearSearch->setVisible(!text.trimmed().isEmpty()); });
     listLayout->addWidget(_search);
     _list = new QListView(listPage);
     _list->setObjectName(QStringLiteral("historyList"));
@@ -247,6 +257,7 @@ PosHistoryScreen::PosHistoryScreen(GlobalData session, Pages pages, QWidget *par
     connect(_controller, &PosHistoryController::searchCleared, this, [this] {
         const QSignalBlocker quiet(_search);
         _search->clear();
+        _clearSearch->setVisible(false);
     });
     FervText::build(this, [this] {
         _retranslate();
@@ -281,6 +292,7 @@ void PosHistoryScreen::_retranslate()
     _noDocuments->setText(text.ui(QStringLiteral("noDocuments")));
     _noneFound->setText(text.ui(QStringLiteral("noDocumentsFound")));
     _search->setPlaceholderText(text.ui(QStringLiteral("searchHistory")));
+    _clearSearch->setToolTip(text.ui(QStringLiteral("clear")));
     _review->setText(FervText::tr(QStringLiteral("Rever")));
 }
 

@@ -9,6 +9,7 @@
 #include <QWidget>
 
 class PageStack;
+class QAction;
 class PosHistoryController;
 class QLabel;
 class QLineEdit;
@@ -66,6 +67,7 @@ private:
     QPushButton *_retry;
     QLabel *_noDocuments;
     QLineEdit *_search;
+    QAction *_clearSearch;
     QListView *_list;
     QAbstractListModel *_model;
     QList<PosHistoryDocument> _cards; // what the list shows

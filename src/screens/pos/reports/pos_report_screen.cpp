@@ -6,6 +6,7 @@
 #include "support/task_starter.h"
 #include "texts/ferv_text.h"
 #include "texts/pos_text.h"
+#include "widgets/busy_indicator.h"
 #include "widgets/bv_look.h"
 #include "widgets/clear_layout.h"
 #include "widgets/page_stack.h"
@@ -46,8 +47,12 @@ PosReportScreen::PosReportScreen(GlobalData session, QWidget *parent)
     _title = top.title;
     _print = new QToolButton(this);
     _print->setObjectName(QStringLiteral("reportPrint"));
-    _print->setIcon(style()->standardIcon(QStyle::SP_DialogSaveButton));
-    _print->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    _print->setIconSize({24, 24});
+    _print->setMinimumSize(36, 36);
+    // While the paper goes out, a small arc takes the printer's place.
+    _printBusy = new BusyIndicator(BvLook::seed, 18, _print);
+    _printBusy->setObjectName(QStringLiteral("reportPrintBusy"));
+    _printBusy->hide();
     connect(_print, &QToolButton::clicked, this, [this] { TaskStarter::start(this, _controller->print()); });
     _refresh = new QToolButton(this);
     _refresh->setObjectName(QStringLiteral("reportRefresh"));
@@ -150,8 +155,11 @@ void PosReportScreen::_refreshView()
 {
     const PosText text = PosText::current();
     _title->setText(text.ui(QStringLiteral("reports")));
-    _print->setText(text.ui(QStringLiteral("print")));
     _print->setToolTip(text.ui(QStringLiteral("print")));
+    const bool printing = _controller->printing();
+    _print->setIcon(printing ? QIcon() : QIcon(QStringLiteral(":/assets/icons/printer.svg")));
+    _printBusy->move((_print->width() - _printBusy->width()) / 2, (_print->height() - _printBusy->height()) / 2);
+    _printBusy->setVisible(printing);
     _refresh->setToolTip(text.ui(QStringLiteral("refresh")));
     _retry->setText(text.ui(QStringLiteral("retry")));
     _print->setEnabled(_controller->canPrint());

@@ -6,6 +6,7 @@
 #include <QList>
 #include <QWidget>
 
+class BusyIndicator;
 class PageStack;
 class PosReportController;
 class QFrame;
@@ -16,8 +17,8 @@ class QToolButton;
 class QVBoxLayout;
 
 // The point of sale's sales reports: a chip per report, the chosen one laid
-// out as a paper sheet, "Imprimir" for the thermal printer and
-// "Atualizar". Loads report "1" when first shown; returns nothing.
+// out as a paper sheet, print ("Imprimir") for the thermal printer and
+// refresh ("Atualizar"). Loads report "1" when first shown; returns nothing.
 class PosReportScreen : public QWidget {
     Q_OBJECT
 public:
@@ -46,6 +47,7 @@ private:
     QLabel *_title;
     QPushButton *_back;
     QToolButton *_print;
+    BusyIndicator *_printBusy;
     QToolButton *_refresh;
     QList<QPushButton *> _chips;
     QWidget *_chipHost;

@@ -11,6 +11,7 @@
 #include "support/guarded_operation.h"
 #include "support/task_starter.h"
 #include "texts/pos_text.h"
+#include "widgets/dialogs.h"
 
 #include <QCoroSignal>
 #include <QDateTime>
@@ -296,7 +297,27 @@ QCoro::Task<bool> PosStockController::sendProduct(ProdutoPos product, bool askCl
     _state.sending = false;
     Q_EMIT changed();
     Q_EMIT sendEnded();
+    if (sent && !error && askClose && entrance)
+        co_await _askCloseDocuments();
     co_return sent;
+}
+
+QCoro::Task<> PosStockController::_askCloseDocuments()
+{
+    QPointer<PosStockController> self(this);
+    const PosText text = PosText::current();
+    const std::shared_ptr<Dialogs> dialogs = Dialogs::instance();
+    const bool close = co_await dialogs->confirm(
+        _dialogParent, text.ui(QStringLiteral("closeDocuments")),
+        text.literal(QStringLiteral("A entrada foi lançada em GRE aberto. Quer fechar agora?")),
+        text.ui(QStringLiteral("close")), text.ui(QStringLiteral("leaveOpen")));
+    // Checked by hand: a page gone while the question was open says nothing.
+    if (!self || !close)
+        co_return;
+    // There is no action to close stock documents yet: nothing is sent.
+    _setNotice(QStringLiteral("Falta expor no Vuda_Dur a action oficial de fecho de documentos de stock. Não fechei "
+                              "por SQL direto."));
+    Q_EMIT changed();
 }
 
 QCoro::Task<std::optional<ProdutoPos>> PosStockController::_reread(QString reference, GlobalData session)

@@ -11,6 +11,8 @@
 #include <QCoroTask>
 #include <QList>
 #include <QObject>
+#include <QPointer>
+#include <QWidget>
 #include <QString>
 #include <deque>
 #include <memory>
@@ -69,6 +71,8 @@ public:
     bool canUse() const { return canUseStock(_session); }
     // Loads the device settings that dictation uses.
     void start();
+    // The window the close question of a goods receipt opens over.
+    void setDialogParent(QWidget *parent) { _dialogParent = parent; }
 
     static QString productDescription(const ProdutoPos &product);
     // The company's name; its code alone when the name is blank or the code;
@@ -126,6 +130,9 @@ Q_SIGNALS:
 
 private:
     QCoro::Task<> _loadVoice();
+    // After a goods receipt line: asks whether to close the documents,
+    // which cannot be closed from here yet.
+    QCoro::Task<> _askCloseDocuments();
     QCoro::Task<> _drainScans();
     QCoro::Task<> _applyScan(QString code, LineValues values);
     QCoro::Task<QList<ProdutoPos>> _search(QString text, GlobalData session, bool stockOnly);
@@ -142,6 +149,7 @@ private:
 
     GlobalData _session;
     State _state;
+    QPointer<QWidget> _dialogParent;
     QTimer *_searchTimer;
     std::shared_ptr<SpeechRecognizer> _recognizer;
     bool _speechAvailable = false;

@@ -19,6 +19,7 @@
 #include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -43,6 +44,23 @@ QLabel *_text(QWidget *parent, double size = 1.0, bool bold = false, const QColo
 QIcon _icon(const QString &name)
 {
     return QIcon(QStringLiteral(":/assets/icons/%1.svg").arg(name));
+}
+
+// The icon drawn whole in one colour, so that it reads in that colour
+// whether its button is on or off.
+QIcon _tinted(const QString &name, const QColor &colour)
+{
+    QIcon tinted;
+    for (const int side : {24, 48}) {
+        QPixmap pixmap = _icon(name).pixmap(side, side);
+        QPainter painter(&pixmap);
+        painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        painter.fillRect(pixmap.rect(), colour);
+        painter.end();
+        tinted.addPixmap(pixmap, QIcon::Normal);
+        tinted.addPixmap(pixmap, QIcon::Disabled);
+    }
+    return tinted;
 }
 
 QToolButton *_tool(const QString &icon, QWidget *parent)
@@ -89,6 +107,7 @@ PosStockScreen::PosStockScreen(GlobalData session, std::function<void()> exit, Q
     : QWidget(parent), _controller(new PosStockController(std::move(session), this)), _exit(std::move(exit))
 {
     setObjectName(QStringLiteral("posStockScreen"));
+    _controller->setDialogParent(this);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -516,16 +535,33 @@ void PosStockScreen::_refreshProducts()
     clearLayout(_products);
     for (const ProdutoPos &product : state.products) {
         const bool counted = product.hasStockEnabled();
-        auto *card = new QPushButton(this);
+        const auto tap = [this, product] { _controller->tapProduct(product); };
+        // The title and the reference line, and at the end the send button.
+        auto *card = new VendedorWidgets::TapFrame(tap, this);
         card->setObjectName(QStringLiteral("stockProduct"));
-        card->setText(PosStockController::productDescription(product) + u'\n' + product.Referencia
-                      + (counted ? QStringLiteral(" · Stock") : PosText::current().literal(QStringLiteral(" · sem Stock=1"))));
-        card->setIcon(_icon(state.sending ? QStringLiteral("hourglass") : QStringLiteral("save")));
-        card->setStyleSheet(QStringLiteral("text-align: left; padding: 8px; color: %1;")
-                                .arg(BvLook::css(counted ? BvLook::Colour::text : BvLook::Colour::disabledText)));
+        auto *row = new QHBoxLayout(card);
+        auto *texts = new QVBoxLayout;
+        const QColor tone = counted ? BvLook::Colour::text : BvLook::Colour::disabledText;
+        auto *title = _text(card, 1.0, true, tone);
+        title->setObjectName(QStringLiteral("stockProductTitle"));
+        title->setText(PosStockController::productDescription(product));
+        auto *detail = _text(card, BvLook::FontSize::hint, false, counted ? BvLook::Colour::mutedText : tone);
+        detail->setObjectName(QStringLiteral("stockProductDetail"));
+        detail->setText(product.Referencia
+                        + (counted ? QStringLiteral(" · Stock")
+                                   : PosText::current().literal(QStringLiteral(" · sem Stock=1"))));
+        texts->addWidget(title);
+        texts->addWidget(detail);
+        row->addLayout(texts, 1);
+        auto *send = _tool(state.sending ? QStringLiteral("hourglass") : QStringLiteral("upload"), card);
+        send->setObjectName(QStringLiteral("stockSend"));
+        send->setAutoRaise(true);
+        send->setIcon(_tinted(state.sending ? QStringLiteral("hourglass") : QStringLiteral("upload"),
+                              counted ? BvLook::Colour::stockSend : BvLook::Colour::stockSendOff));
+        row->addWidget(send);
+        connect(send, &QToolButton::clicked, _controller, tap);
         card->setEnabled(counted && !state.sending);
-        card->setVisible(!state.searching);
-        connect(card, &QPushButton::clicked, _controller, [this, product] { _controller->tapProduct(product); });
         _products->addWidget(card);
+        card->setVisible(!state.searching);
     }
 }

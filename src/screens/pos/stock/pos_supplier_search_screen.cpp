@@ -41,6 +41,9 @@ PosSupplierSearchScreen::PosSupplierSearchScreen(GlobalData session, QWidget *pa
     bar->addWidget(_title, 1);
     layout->addLayout(bar);
 
+    _fieldLabel = VendedorWidgets::text(this, BvLook::FontSize::hint, false, BvLook::Colour::captionText);
+    _fieldLabel->setObjectName(QStringLiteral("supplierSearchLabel"));
+    layout->addWidget(_fieldLabel);
     auto *row = new QHBoxLayout;
     _field = new QLineEdit(this);
     _field->setObjectName(QStringLiteral("supplierSearchQuery"));
@@ -97,8 +100,8 @@ void PosSupplierSearchScreen::changeEvent(QEvent *event)
 void PosSupplierSearchScreen::_retranslate()
 {
     _title->setText(_ui("supplier"));
+    _fieldLabel->setText(_ui("search"));
     _field->setPlaceholderText(_ui("searchEntityHint"));
-    _field->setToolTip(_ui("search"));
     _searchButton->setToolTip(_ui("search"));
     _failed->setText(_ui("entitySearchFailed"));
     _noResults->setText(_ui("noResults"));

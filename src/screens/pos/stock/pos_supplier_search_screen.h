@@ -40,6 +40,7 @@ private:
     PosSupplierSearchController *_controller;
     QLabel *_title;
     QPushButton *_back;
+    QLabel *_fieldLabel;
     QLineEdit *_field;
     QPushButton *_searchButton;
     QProgressBar *_progress;

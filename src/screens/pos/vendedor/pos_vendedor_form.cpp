@@ -526,10 +526,6 @@ QCoro::Task<> PosVendedorForm::_saved(QString code, QString name, QString query)
     if (_state.customerChosen())
         _state.customerName = name;
     Q_EMIT _owner.changed();
+    // The search that shows the saved customer clears the notice as it starts.
     co_await whileAlive(&_owner, _owner.search().searchClients(query));
-    if (_state.notice.isEmpty()) {
-        // The search clears the notice as it starts; the save's outcome stays said.
-        _state.notice = text.ui(QStringLiteral("customerSaved"));
-        Q_EMIT _owner.changed();
-    }
 }

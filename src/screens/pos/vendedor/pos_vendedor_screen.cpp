@@ -232,7 +232,7 @@ QWidget *PosVendedorScreen::_refusalPage()
     return page;
 }
 
-QWidget *PosVendedorScreen::_header(const QString &icon, QLabel **title)
+QWidget *PosVendedorScreen::_header(const QString &icon, QLabel **title, QLabel **symbol)
 {
     auto *header = new QWidget(this);
     auto *row = new QHBoxLayout(header);
@@ -243,7 +243,10 @@ QWidget *PosVendedorScreen::_header(const QString &icon, QLabel **title)
     _backButtons.append(back);
     row->addWidget(back);
     row->addSpacing(8);
-    row->addWidget(_symbol(icon, 24, header));
+    QLabel *shown = _symbol(icon, 24, header);
+    row->addWidget(shown);
+    if (symbol)
+        *symbol = shown;
     *title = _text(header, BvLook::FontSize::sectionTitle, true);
     row->addWidget(*title, 1);
     return header;
@@ -324,7 +327,9 @@ QWidget *PosVendedorScreen::_searchPage()
     auto *layout = new QVBoxLayout(page);
     layout->setContentsMargins(0, 0, 0, 0);
     QLabel *title = nullptr;
-    layout->addWidget(_header(QStringLiteral("search"), &title));
+    QLabel *symbol = nullptr;
+    layout->addWidget(_header(QStringLiteral("person-search"), &title, &symbol));
+    symbol->setObjectName(QStringLiteral("vendedorSearchSymbol"));
     _headerTitles.append(title);
     QVBoxLayout *body = nullptr;
     auto *card = _card({}, &_searchCard, &body, page);
@@ -342,7 +347,7 @@ QWidget *PosVendedorScreen::_searchPage()
     connect(_results, &VendedorResultList::chosen, this,
             [this](const VendedorEntity &entity) { TaskStarter::start(_controller, _controller->search().selectClient(entity)); });
     body->addWidget(_results);
-    _searchCreate = _button(QStringLiteral("plus"), true, card);
+    _searchCreate = _button(QStringLiteral("person-add"), true, card);
     _searchCreate->setObjectName(QStringLiteral("vendedorSearchCreate"));
     connect(_searchCreate, &QPushButton::clicked, _controller, [this] { _controller->form().newClient(); });
     body->addWidget(_searchCreate);
@@ -355,7 +360,8 @@ QWidget *PosVendedorScreen::_formPage()
     auto *page = new QWidget(this);
     auto *layout = new QVBoxLayout(page);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(_header(QStringLiteral("person"), &_formTitle));
+    layout->addWidget(_header(QStringLiteral("person-add"), &_formTitle, &_formSymbol));
+    _formSymbol->setObjectName(QStringLiteral("vendedorFormSymbol"));
     QVBoxLayout *body = nullptr;
     auto *card = _card({}, &_formCard, &body, page);
     _lookupsBusy = _progress(card);
@@ -367,7 +373,7 @@ QWidget *PosVendedorScreen::_formPage()
             [this] { TaskStarter::start(_controller, _controller->form().refreshCountries()); });
     body->addWidget(_country);
 
-    QLineEdit *tax = _field(Field::taxId, body, {});
+    QLineEdit *tax = _field(Field::taxId, body, QStringLiteral("hash"));
     tax->setInputMethodHints(Qt::ImhPreferUppercase);
     tax->installEventFilter(this);
     auto *taxLine = new QHBoxLayout;
@@ -673,6 +679,11 @@ void PosVendedorScreen::_refreshForm()
     const PosVendedorController::State &state = _controller->state();
     const bool chosen = state.customerChosen();
     _formTitle->setText(_ui(chosen ? QStringLiteral("editEntity") : QStringLiteral("createEntity")));
+    if (chosen != _formSymbolChosen || _formSymbol->pixmap().isNull()) {
+        _formSymbolChosen = chosen;
+        _formSymbol->setPixmap(
+            _icon(chosen ? QStringLiteral("person-settings") : QStringLiteral("person-add")).pixmap(24, 24));
+    }
     _formCard->setText(_ui(QStringLiteral("entity")) + (chosen ? u' ' + state.customerCode : QString()));
     _lookupsBusy->setVisible(state.lookupsLoading);
     _country->show(state.countries, state.country, state.lookupsLoading, !state.lookupsLoading);

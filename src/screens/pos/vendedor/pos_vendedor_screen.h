@@ -49,7 +49,7 @@ private:
     QWidget *_searchPage();
     QWidget *_orderPage();
     QWidget *_historyPage();
-    QWidget *_header(const QString &icon, QLabel **title);
+    QWidget *_header(const QString &icon, QLabel **title, QLabel **symbol = nullptr);
     QLineEdit *_field(PosVendedorController::Field field, QVBoxLayout *layout, const QString &icon);
 
     void _refresh();
@@ -75,6 +75,8 @@ private:
 
     // The customer form.
     QLabel *_formTitle = nullptr;
+    QLabel *_formSymbol = nullptr; // a new customer's, or a chosen one's
+    bool _formSymbolChosen = false;
     QLabel *_formCard = nullptr;
     QProgressBar *_lookupsBusy = nullptr;
     VendedorLookupField *_country = nullptr;

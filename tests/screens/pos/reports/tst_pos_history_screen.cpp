@@ -11,9 +11,11 @@
 #include "support/task_starter.h"
 #include "texts/bv_translations.h"
 #include "texts/pos_locale_controller.h"
+#include "texts/pos_text.h"
 #include "texts/pos_translation_assets.h"
 #include "widgets/toast.h"
 
+#include <QAction>
 #include <QLineEdit>
 #include <QListView>
 #include <QTest>
@@ -50,6 +52,24 @@ private Q_SLOTS:
         screen.show();
         QTRY_COMPARE(screen.list()->model()->rowCount(), 3);
         QCOMPARE(screen.list()->model()->index(0, 0).data().toString(), "FT 2024/15");
+
+        // Each card wears the receipt symbol.
+        QCOMPARE(screen.list()->model()->index(0, 0).data(Qt::DecorationRole).toString(),
+                 ":/assets/icons/receipt.svg");
+        // The clear action shows, named, only while something but blanks is typed.
+        auto *clear = screen.searchField()->findChild<QAction *>("historySearchClear");
+        QVERIFY(clear);
+        QVERIFY(!clear->isVisible());
+        QTest::keyClicks(screen.searchField(), "  ");
+        QVERIFY(!clear->isVisible());
+        QCOMPARE(screen.list()->model()->rowCount(), 3);
+        QTest::keyClicks(screen.searchField(), "ft");
+        QVERIFY(clear->isVisible());
+        QCOMPARE(clear->toolTip(), PosText::current().ui(QStringLiteral("clear")));
+        clear->trigger();
+        QCOMPARE(screen.searchField()->text(), "");
+        QVERIFY(!clear->isVisible());
+        QCOMPARE(screen.list()->model()->rowCount(), 3);
 
         QTest::keyClicks(screen.searchField(), "12,5");
         QCOMPARE(screen.list()->model()->rowCount(), 1);

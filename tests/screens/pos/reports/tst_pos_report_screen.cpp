@@ -5,7 +5,10 @@
 #include "pos_operation_test.h"
 #include "task_runner.h"
 
+#include "models/app_config.h"
 #include "platform/preference_store.h"
+#include "platform/printer_link.h"
+#include "services/settings/config_service.h"
 #include "screens/pos/reports/pos_report_controller.h"
 #include "screens/pos/reports/pos_report_screen.h"
 #include "support/task_starter.h"
@@ -14,6 +17,7 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
 #include <QToolButton>
 
@@ -33,6 +37,16 @@ private Q_SLOTS:
 
     void failsThenLoadsAndSwitches()
     {
+        // A network printer that keeps what it is sent.
+        AppConfig config;
+        config.printerType = PrinterType::ip;
+        config.printerIp = QStringLiteral("10.0.0.9");
+        auto store = std::make_shared<MemoryPreferenceStore>();
+        store->values.insert(ConfigService::preferenceKey, QString::fromUtf8(config.toJsonText()));
+        PreferenceStore::setInstance(store);
+        auto link = std::make_shared<MemoryPrinterLink>();
+        PrinterLink::setInstance(link);
+        const auto restore = qScopeGuard([] { PrinterLink::setInstance(nullptr); });
         FakeBackend backend;
         QVERIFY(backend.listenTrusted());
         backend.setMobReply("Pos.Report", FakeBackend::drop());
@@ -57,6 +71,25 @@ private Q_SLOTS:
         QTRY_VERIFY(!screen.controller()->loading() && !screen.controller()->error());
         QVERIFY(screen.printButton()->isEnabled());
         QCOMPARE(screen.shownTable(), (QList<QStringList>{{"Tipo de documento", "Total"}, {"Fac/Rec", "1,00"}}));
+
+        // Print is the printer symbol named by its tooltip; while the paper
+        // goes out a small arc takes the symbol's place and the button is off.
+        QVERIFY(screen.printButton()->text().isEmpty());
+        QCOMPARE(screen.printButton()->toolTip(), "Imprimir");
+        QVERIFY(!screen.printButton()->icon().isNull());
+        auto *busy = screen.findChild<QWidget *>("reportPrintBusy");
+        QVERIFY(busy && !busy->isVisible());
+        QList<bool> whilePrinting;
+        connect(screen.controller(), &PosReportController::changed, &screen, [&] {
+            if (screen.controller()->printing())
+                whilePrinting << (busy->isVisible() && screen.printButton()->icon().isNull()
+                                  && !screen.printButton()->isEnabled());
+        });
+        screen.printButton()->click();
+        QTRY_VERIFY(!screen.controller()->printing());
+        QCOMPARE(whilePrinting, QList<bool>{true});
+        QVERIFY(!busy->isVisible());
+        QCOMPARE(link->sent.size(), 1);
 
         screen.chips().at(1)->click();
         QTRY_COMPARE(screen.controller()->selectedId(), "2");

@@ -14,6 +14,7 @@
 #include "pos/models/global_data.h"
 #include "screens/pos/stock/pos_stock_controller.h"
 #include "texts/pos_text.h"
+#include "widgets/dialogs.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -64,6 +65,7 @@ class TestPosStockController : public QObject {
     Q_OBJECT
 
     FakeBackend *_backend = nullptr;
+    std::shared_ptr<ScriptedDialogs> _dialogs;
 
     GlobalData _session(const QString &nivel = QStringLiteral("1"), const QString &pos = QStringLiteral("0"),
                         const QString &vendedor = QStringLiteral("0"), const QString &iMerla = {},
@@ -97,6 +99,8 @@ private Q_SLOTS:
     {
         PreferenceStore::setInstance(std::make_shared<MemoryPreferenceStore>());
         SpeechRecognizer::setInstance(nullptr);
+        _dialogs = std::make_shared<ScriptedDialogs>();
+        Dialogs::setInstance(_dialogs);
         _backend = new FakeBackend(this);
         QVERIFY(_backend->listenTrusted());
         _backend->setMobReply("SaveStock", _saved());
@@ -105,6 +109,7 @@ private Q_SLOTS:
     void cleanup()
     {
         delete _backend;
+        Dialogs::setInstance(nullptr);
         SpeechRecognizer::setInstance(nullptr);
         PreferenceStore::setInstance(nullptr);
     }
@@ -237,7 +242,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("notice");
         const QString name = QStringLiteral("Lixa grão 50");
         QTest::newRow("count saved") << false << _saved() << PosText::current().inventoryWebCloseAfterSend();
-        QTest::newRow("receipt saved, no close question")
+        QTest::newRow("receipt saved, left open")
             << true << _saved() << _lit("{p0} enviado com sucesso.", name);
         QTest::newRow("data mentions Exception")
             << true
@@ -262,6 +267,7 @@ private Q_SLOTS:
         QFETCH(FakeBackend::Reply, reply);
         QFETCH(QString, notice);
         _backend->setMobReply("SaveStock", reply);
+        _dialogs->setNextAnswer(false); // a receipt's documents are left open
         PosStockController controller(_session());
         controller.setMode(entrance ? PosStockMode::entrance : PosStockMode::inventory);
         controller.setSupplier(QStringLiteral("7"));
@@ -269,6 +275,44 @@ private Q_SLOTS:
         QCOMPARE(controller.state().notice, notice);
         QVERIFY(!controller.state().sending);
         QCOMPARE(_backend->mobRequests("SaveStock").size(), 1);
+    }
+
+    // A goods receipt line the server took asks whether to close its
+    // documents; there is no way to close them yet, so either answer sends
+    // nothing more. A count, or a scan's line, asks nothing.
+    void goodsReceiptAsksToCloseItsDocuments_data()
+    {
+        QTest::addColumn<bool>("close");
+        QTest::addColumn<QString>("notice");
+        QTest::newRow("left open") << false << _lit("{p0} enviado com sucesso.", QStringLiteral("Lixa grão 50"));
+        QTest::newRow("close") << true
+                               << _lit("Falta expor no Vuda_Dur a action oficial de fecho de documentos de stock. "
+                                       "Não fechei por SQL direto.");
+    }
+    void goodsReceiptAsksToCloseItsDocuments()
+    {
+        QFETCH(bool, close);
+        QFETCH(QString, notice);
+        _dialogs->setNextAnswer(close);
+        PosStockController controller(_session());
+        controller.setMode(PosStockMode::entrance);
+        controller.setSupplier(QStringLiteral("7"));
+        QVERIFY(*run(controller.sendProduct(_article())).value);
+        QCOMPARE(_dialogs->asked(),
+                 QList<ScriptedDialogs::Question>(
+                     {{_ui("closeDocuments"), _lit("A entrada foi lançada em GRE aberto. Quer fechar agora?")}}));
+        QCOMPARE(controller.state().notice, notice);
+        QCOMPARE(_backend->mobRequests("SaveStock").size(), 1);
+
+        _dialogs->clear();
+        _answerOneArticlePerCode();
+        QSignalSpy finished(&controller, &PosStockController::scansFinished);
+        controller.enqueueScan(QStringLiteral("A1"), QStringLiteral("2"));
+        QVERIFY(finished.wait(TestSupport::waitLimitMs));
+        controller.setMode(PosStockMode::inventory);
+        QVERIFY(*run(controller.sendProduct(_article())).value);
+        QCOMPARE(_backend->mobRequests("SaveStock").size(), 3);
+        QVERIFY(_dialogs->asked().isEmpty());
     }
 
     // A line in each way it can end. Not sent and refused are plain

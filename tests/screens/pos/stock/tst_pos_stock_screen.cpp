@@ -10,6 +10,7 @@
 #include "screens/pos/stock/pos_stock_screen.h"
 #include "screens/pos/stock/pos_supplier_search_screen.h"
 #include "texts/pos_text.h"
+#include "widgets/bv_look.h"
 #include "widgets/page_stack.h"
 
 #include <QComboBox>
@@ -30,6 +31,36 @@ QImage _drawn(const QIcon &icon, int size = 24)
 QImage _drawn(const char *name, int size = 24)
 {
     return _drawn(QIcon(QStringLiteral(":/assets/icons/%1.svg").arg(QString::fromLatin1(name))), size);
+}
+
+// The shape of an icon (its opacity) and the colour it is drawn in.
+QImage _shape(const QIcon &icon)
+{
+    return _drawn(icon).convertToFormat(QImage::Format_ARGB32).convertToFormat(QImage::Format_Alpha8);
+}
+
+QColor _tone(const QIcon &icon)
+{
+    const QImage image = _drawn(icon).convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            if (pixel.alpha() == 255)
+                return pixel;
+        }
+    }
+    return {};
+}
+
+// The cards the list shows now (those it replaced wait to be deleted).
+QList<QWidget *> _cards(QWidget *screen)
+{
+    QList<QWidget *> shown;
+    for (QWidget *card : screen->findChildren<QWidget *>(QStringLiteral("stockProduct"))) {
+        if (!card->isHidden())
+            shown.append(card);
+    }
+    return shown;
 }
 
 template<typename T> T *_named(QWidget *screen, const QString &name)
@@ -108,11 +139,34 @@ private Q_SLOTS:
         QLineEdit *search = _named<QLineEdit>(&screen, "stockSearch");
         QTest::keyClicks(search, QStringLiteral("la"));
         QTest::keyClick(search, Qt::Key_Return);
-        QTRY_COMPARE(screen.findChildren<QPushButton *>("stockProduct").size(), 2);
-        const QList<QPushButton *> cards = screen.findChildren<QPushButton *>("stockProduct");
+        QTRY_COMPARE(_cards(&screen).size(), 2);
+        QList<QWidget *> cards = _cards(&screen);
         QVERIFY(cards.at(0)->isEnabled());
         QVERIFY(!cards.at(1)->isEnabled());
-        QVERIFY(cards.at(1)->text().contains(PosText::current().literal(QStringLiteral(" · sem Stock=1"))));
+        QCOMPARE(_named<QLabel>(cards.at(0), "stockProductTitle")->text(), "Lixa 50");
+        QCOMPARE(_named<QLabel>(cards.at(0), "stockProductDetail")->text(), "L50 · Stock");
+        QCOMPARE(_named<QLabel>(cards.at(1), "stockProductDetail")->text(),
+                 "CX" + PosText::current().literal(QStringLiteral(" · sem Stock=1")));
+        // At the end of each card its send button: the upload symbol, green
+        // for a counted article and grey for the other.
+        const QIcon counted = _named<QToolButton>(cards.at(0), "stockSend")->icon();
+        const QIcon uncounted = _named<QToolButton>(cards.at(1), "stockSend")->icon();
+        QCOMPARE(_shape(counted), _shape(QIcon(":/assets/icons/upload.svg")));
+        QCOMPARE(_shape(uncounted), _shape(QIcon(":/assets/icons/upload.svg")));
+        QCOMPARE(_tone(counted), BvLook::Colour::stockSend);
+        QCOMPARE(_tone(uncounted), BvLook::Colour::stockSendOff);
+        // While a line goes out the symbol is an hourglass, and no card taps.
+        _backend->setMobReply("SaveStock", FakeBackend::okMobRows({Row{{"Status", "OK"}}}));
+        _named<QPushButton>(&screen, "stockModeInventory")->click();
+        QCOMPARE(_cards(&screen).size(), 1);
+        QTest::mouseClick(_cards(&screen).first(), Qt::LeftButton);
+        cards = _cards(&screen);
+        QCOMPARE(cards.size(), 1);
+        QVERIFY(!cards.first()->isEnabled());
+        QCOMPARE(_shape(_named<QToolButton>(cards.first(), "stockSend")->icon()),
+                 _shape(QIcon(":/assets/icons/hourglass.svg")));
+        QTRY_COMPARE(_backend->mobRequests("SaveStock").size(), 1);
+        QTRY_VERIFY(!_cards(&screen).isEmpty() && _cards(&screen).first()->isEnabled());
 
         PosStockScreen single(_session("1"), {});
         single.show();

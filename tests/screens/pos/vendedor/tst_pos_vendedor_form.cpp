@@ -156,9 +156,10 @@ private Q_SLOTS:
         QCOMPARE(sent.value(u"Activity"), "00");
         QCOMPARE(controller->state().customerCode, "88");
         QCOMPARE(controller->state().customerName, "Nova Loja");
-        QCOMPARE(controller->state().notice, _ui("customerSaved"));
-        // The search by number runs after the save.
+        // The search by number runs after the save, and clears the notice as it starts.
         QCOMPARE(_backend->mobRequests("ReadEntity").last().elementText("Query"), "501964843");
+        QCOMPARE(controller->state().notice, QString());
+        QCOMPARE(controller->state().section, PosVendedorController::Section::criarEntidade);
     }
 
     void saveRefusals_data()

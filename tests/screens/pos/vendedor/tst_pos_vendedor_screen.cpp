@@ -2,20 +2,27 @@
 // terminal kinds, and one order from the customer search to the close, by
 // the screen's own fields and buttons.
 #include "fake_backend.h"
+#include "task_runner.h"
 
 #include "platform/preference_store.h"
 #include "pos/models/global_data.h"
 #include "screens/pos/sales/pos_pedido_widgets.h"
 #include "screens/pos/host/pos_terminal_screens.h"
+#include "screens/pos/vendedor/pos_vendedor_form.h"
 #include "screens/pos/vendedor/pos_vendedor_screen.h"
+#include "screens/pos/vendedor/pos_vendedor_search.h"
 #include "texts/pos_text.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+
+using TestSupport::run;
 
 class TestPosVendedorScreen : public QObject {
     Q_OBJECT
@@ -77,6 +84,32 @@ private Q_SLOTS:
         screen->show();
         QTest::mouseClick(_named<QPushButton>(screen.get(), "vendedorExit"), Qt::LeftButton);
         QVERIFY(left);
+    }
+
+    // The tax number wears a hash symbol. The form's heading wears an
+    // add-person symbol for a new customer and an account-settings one for
+    // a chosen customer; the search, a person-search one, and its create
+    // button the add-person one.
+    void sectionSymbols()
+    {
+        _backend->setMobReply("ReadEntity", FakeBackend::okMobRows({{{"Entidade", "7"}, {"Nome", "Ana Lda"}}}));
+        PosVendedorScreen screen(_session("1"), {});
+        screen.show();
+        const auto drawn = [](const char *name) {
+            return QIcon(QStringLiteral(":/assets/icons/%1.svg").arg(QString::fromLatin1(name))).pixmap(24, 24).toImage();
+        };
+        screen.controller()->form().newClient();
+        auto *form = _named<QLabel>(&screen, "vendedorFormSymbol");
+        QCOMPARE(form->pixmap().toImage(), drawn("person-add"));
+        // The tax number wears a hash symbol.
+        const QList<QAction *> taxActions = _named<QLineEdit>(&screen, "vendedorField_taxId")->actions();
+        QCOMPARE(taxActions.size(), 1);
+        QCOMPARE(taxActions.first()->icon().pixmap(24, 24).toImage(), drawn("hash"));
+        QCOMPARE(_named<QLabel>(&screen, "vendedorSearchSymbol")->pixmap().toImage(), drawn("person-search"));
+        const QIcon create = _named<QPushButton>(&screen, "vendedorSearchCreate")->icon();
+        QCOMPARE(create.pixmap(24, 24).toImage(), drawn("person-add"));
+        run(screen.controller()->search().selectClient({.code = "7", .name = "Ana Lda"}));
+        QCOMPARE(form->pixmap().toImage(), drawn("person-settings"));
     }
 
     void anOrderFromSearchToClose()
