@@ -602,6 +602,7 @@ QWidget *DocumentEditorView::_buildCreator(QWidget *parent)
     flow->addWidget(product);
     auto *search = new QToolButton(creator);
     search->setObjectName(QStringLiteral("document-product-search"));
+    _productSearch = search;
     search->setIcon(_searchIcon());
     search->setProperty("sourceTip", QStringLiteral("Pesquisar produto/serviço"));
     search->setToolTip(FervText::tr(QStringLiteral("Pesquisar produto/serviço")));
@@ -917,6 +918,8 @@ void DocumentEditorView::_refresh()
     enable("cancel", c.actions().canCancel());
     enable("finalise", c.actions().canFinalise());
     enable("create-line", !busy);
+    if (_productSearch)
+        _productSearch->setEnabled(!busy);
     enable("clear-line", !busy);
     if (QPushButton *print = _buttons.value(QStringLiteral("print")))
         print->setVisible(state == u"Fechado");

@@ -80,6 +80,7 @@ private:
     QHash<QString, QLineEdit *> _edits;
     QHash<QString, QPlainTextEdit *> _notes;
     QHash<QString, QToolButton *> _pickers;
+    QToolButton *_productSearch = nullptr;
     QHash<QString, QLabel *> _fieldErrors;
     QHash<QString, BvValueList *> _lists;
     QHash<QString, DocumentEditorController::List> _listSources;

@@ -39,6 +39,7 @@
 #include <QSignalSpy>
 #include <QFrame>
 #include <QTest>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 using namespace DocumentEditorFixture;
@@ -233,7 +234,7 @@ private Q_SLOTS:
 
     // On the main section the header's lists show their value and offer no
     // choice; on a complementary panel they offer it, except while a save
-    // runs, when no list of the editor does. The existing document's type is
+    // runs, when no list of the editor does, nor the product search. The existing document's type is
     // never offered.
     void headerListsFollowTheSectionAndBusy()
     {
@@ -265,6 +266,8 @@ private Q_SLOTS:
         QVERIFY(lists.size() > 5);
         for (BvValueList *shown : lists)
             QVERIFY2(!shown->isEnabled(), qPrintable(shown->objectName()));
+        // Nor the product search of the line creator.
+        QVERIFY(!view.findChild<QToolButton *>("document-product-search")->isEnabled());
     }
 
     // The action bar: from 1100 wide the tabs fill one row with the buttons
