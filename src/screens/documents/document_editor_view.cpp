@@ -725,7 +725,7 @@ QWidget *DocumentEditorView::_buildNewForm(QWidget *parent)
     heading->addWidget(_buildCompany(paper), 1, Qt::AlignTop);
     QFrame *between = _rule(QFrame::VLine, paper);
     between->setFixedHeight(180);
-    heading->addWidget(between);
+    heading->addWidget(between, 0, Qt::AlignTop);
     auto *customer = new QVBoxLayout;
     customer->addWidget(_caption(QStringLiteral("Cliente"), paper));
     _customer = new QLabel(paper);

@@ -503,6 +503,8 @@ private Q_SLOTS:
             }
             QVERIFY(rule);
             QCOMPARE(rule->height(), 180);
+            if (qEnvironmentVariableIsSet("BREVANT_SCREENSHOTS"))
+                view.grab().save(qEnvironmentVariable("BREVANT_SCREENSHOTS") + "/document-new.png");
         }
     }
 

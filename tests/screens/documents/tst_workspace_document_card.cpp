@@ -87,6 +87,8 @@ private Q_SLOTS:
                 labels << label->text();
         }
         QCOMPARE(labels, QStringList{QStringLiteral("Pesquisar")});
+        if (qEnvironmentVariableIsSet("BREVANT_SCREENSHOTS"))
+            stack.grab().save(qEnvironmentVariable("BREVANT_SCREENSHOTS") + "/document-card.png");
     }
 };
 
