@@ -753,6 +753,8 @@ QWidget *DocumentEditorView::_buildNewForm(QWidget *parent)
     secondRow->addWidget(_notesField(QStringLiteral("Observacoes"), QStringLiteral("Observações"), 330, 2, second));
     auto *create = _button(QStringLiteral("create"), QStringLiteral("CRIAR DOCUMENTO"), true, false, second);
     create->setFixedSize(160, 48);
+    // A narrower margin, so that the whole label fits in its 160.
+    create->setStyleSheet(BvLook::buttonSheet(false) + QStringLiteral("QPushButton { padding: 0 6px; }"));
     connect(create, &QPushButton::clicked, this, [this] { TaskStarter::start(_controller, _controller->save()); });
     secondRow->addWidget(create);
     layout->addWidget(second);

@@ -465,7 +465,7 @@ private Q_SLOTS:
     // While the value lists load, the company header's place shows a
     // spinner; a header that never came is then said in red. A new
     // document's form shows it the same way, with a rule 180 high between it
-    // and the customer.
+    // and the customer, and its "CRIAR DOCUMENTO" shows its whole label.
     void companyHeaderWaitsThenSaysWhenMissing_data()
     {
         QTest::addColumn<bool>("isNew");
@@ -503,6 +503,10 @@ private Q_SLOTS:
             }
             QVERIFY(rule);
             QCOMPARE(rule->height(), 180);
+            // "CRIAR DOCUMENTO" is 160 by 48 and its label fits in it.
+            QPushButton *create = view.button("create");
+            QCOMPARE(create->size(), QSize(160, 48));
+            QVERIFY(create->sizeHint().width() <= 160);
             if (qEnvironmentVariableIsSet("BREVANT_SCREENSHOTS"))
                 view.grab().save(qEnvironmentVariable("BREVANT_SCREENSHOTS") + "/document-new.png");
         }
