@@ -11,6 +11,7 @@
 DocumentSearchCompanyHeader::DocumentSearchCompanyHeader(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("companyHeader"));
+    setMinimumHeight(58);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     _spinner = new BusyIndicator(BvLook::seed, 18, this);

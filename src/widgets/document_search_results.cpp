@@ -9,7 +9,6 @@
 #include "widgets/flow_layout.h"
 
 #include <QComboBox>
-#include <QEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QIcon>
@@ -90,9 +89,8 @@ DocumentSearchResults::DocumentSearchResults(DocumentSearchCellText cellText, Do
     _table = _makeTable(int(columns.size()), this);
     _table->setObjectName(QStringLiteral("results"));
     _table->horizontalHeader()->setSectionsClickable(true);
+    // The columns keep their widths; the table scrolls sideways.
     _fitColumns();
-    // The columns follow the width the table is given.
-    _table->viewport()->installEventFilter(this);
     connect(_table->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int section) {
         const QList<DocumentSearchColumn> &columns = documentSearchColumns();
         if (section < 0 || section >= columns.size() || _grid->busy())
@@ -157,20 +155,11 @@ void DocumentSearchResults::setData(const RowList &rows, int total, bool loading
     _grid->setRows(rows, total, loading);
 }
 
-bool DocumentSearchResults::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == _table->viewport() && event->type() == QEvent::Resize)
-        _fitColumns();
-    return QWidget::eventFilter(watched, event);
-}
-
 void DocumentSearchResults::_fitColumns()
 {
-    const QList<int> widths = documentSearchColumnWidths(_table->viewport()->width());
-    for (int column = 0; column < widths.size(); ++column) {
-        if (_table->columnWidth(column) != widths[column])
-            _table->setColumnWidth(column, widths[column]);
-    }
+    const QList<DocumentSearchColumn> &columns = documentSearchColumns();
+    for (int column = 0; column < columns.size(); ++column)
+        _table->setColumnWidth(column, columns[column].width);
 }
 
 void DocumentSearchResults::_retranslate()

@@ -46,9 +46,6 @@ public:
     static constexpr int stateColumn = 0;
     static constexpr int pdfColumn = 1;
 
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
 private:
     void _fitColumns();
     void _retranslate();

@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
 
@@ -112,38 +113,39 @@ private Q_SLOTS:
         QCOMPARE(_printed.size(), enabled ? 1 : 0);
     }
 
-    // Wide enough, the columns keep their widths; on a laptop's screen the
-    // description and the entity give up room so both amounts stay in
-    // sight; narrower still, the table scrolls sideways.
-    void theAmountsStayInSight_data()
+    // The columns keep their own widths at any width; where they do not
+    // fit, the table scrolls sideways.
+    void theColumnsKeepTheirWidths_data()
     {
         QTest::addColumn<int>("width");
-        QTest::addColumn<bool>("natural");
         QTest::addColumn<bool>("fits");
-        QTest::newRow("wide") << 1500 << true << true;
-        QTest::newRow("a 1366 screen's page") << 1150 << false << true;
-        QTest::newRow("narrow") << 700 << false << false;
+        QTest::newRow("wide") << 1500 << true;
+        QTest::newRow("a 1366 screen's page") << 1150 << false;
+        QTest::newRow("narrow") << 700 << false;
     }
 
-    void theAmountsStayInSight()
+    void theColumnsKeepTheirWidths()
     {
         QFETCH(int, width);
-        QFETCH(bool, natural);
         QFETCH(bool, fits);
         std::unique_ptr<DocumentSearchResults> results(_make({_row("7", {})}));
         results->resize(width, 700);
+        results->show();
         QCoreApplication::processEvents();
         QTableWidget *table = results->table();
         const QList<DocumentSearchColumn> &columns = documentSearchColumns();
+        QList<int> shown;
+        QList<int> own;
         int sum = 0;
-        bool same = true;
         for (int column = 0; column < columns.size(); ++column) {
+            shown << table->columnWidth(column);
+            own << columns[column].width;
             sum += table->columnWidth(column);
-            same = same && table->columnWidth(column) == columns[column].width;
         }
-        QCOMPARE(same, natural);
+        QCOMPARE(shown, (QList<int>{260, 200, 300, 112, 112, 115, 115}));
+        QCOMPARE(own, shown);
         QCOMPARE(sum <= table->viewport()->width(), fits);
-        QVERIFY(table->columnWidth(5) == 115 && table->columnWidth(6) == 115);
+        QCOMPARE(table->horizontalScrollBar()->maximum() > 0, !fits);
     }
 
     // While one PDF opens, its row spins and no other row can print.

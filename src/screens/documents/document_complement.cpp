@@ -16,6 +16,22 @@
 
 #include <algorithm>
 
+namespace {
+
+// The server answered, without the confirmation the write needs.
+bool _answeredUnconfirmed(std::exception_ptr failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const BrevantException &error) {
+        return error.hasCode(BrevantException::unconfirmed);
+    } catch (...) {
+    }
+    return false;
+}
+
+} // namespace
+
 DocumentComplement::DocumentComplement(DocumentEditorController *editor) : QObject(editor), _editor(editor) {}
 
 void DocumentComplement::setDeliveryNow(const QDateTime &now)
@@ -151,12 +167,18 @@ QCoro::Task<> DocumentComplement::createDuplicates()
     }
     if (!self)
         co_return;
-    // The bills are replaced as a whole: a list that differs shows them made.
-    if (failure)
+    if (failure && !_answeredUnconfirmed(failure)) {
+        // No usable answer: the bills are replaced as a whole, so a list that
+        // differs shows them made.
         co_await whileAlive(this, _editor->sections().settleWrite(failure, BrevantErrorText::forDisplay(failure),
                                                                   section, WriteOutcomes::Change::changed, before));
-    else
+    } else {
+        // An answer that names another quantity confirms nothing, whatever
+        // the list read now holds: the user is sent to it.
         co_await whileAlive(this, _editor->sections().load(section));
+        if (failure)
+            _editor->setErrorText(BrevantErrorText::forDisplay(failure));
+    }
     _editor->endWork();
 }
 

@@ -113,7 +113,15 @@ DocumentComplementView::DocumentComplementView(DocumentEditorController *editor,
     _pages = new QStackedWidget;
     layout->addWidget(_pages);
     layout->addWidget(_rule());
-    layout->addWidget(_deliveryPanel());
+    // Under every panel, side by side: loading and delivery, and the totals.
+    auto *bottom = new QWidget;
+    auto *bottomRow = new FlowLayout(bottom, 12, 12);
+    QWidget *delivery = _deliveryPanel();
+    delivery->setObjectName(QStringLiteral("document-complement-delivery"));
+    bottomRow->addWidget(delivery);
+    if (_inputs.summary)
+        bottomRow->addWidget(_inputs.summary(bottom));
+    layout->addWidget(bottom);
 
     connect(_editor, &DocumentEditorController::changed, this, &DocumentComplementView::_refresh);
     FervText::observe(this, [this] { _retranslate(); });
@@ -164,7 +172,7 @@ void DocumentComplementView::showSection(int section)
     for (int i = 0; i < _pages->count(); ++i)
         _pages->widget(i)->setSizePolicy(QSizePolicy::Preferred,
                                          i == _pages->currentIndex() ? QSizePolicy::Preferred : QSizePolicy::Ignored);
-    _pages->adjustSize();
+    _pages->updateGeometry();
     QStringList dates{QStringLiteral("Data_Carga"), QStringLiteral("Data_Entrega")};
     if (section == 8)
         dates << QStringLiteral("Duplicata_Inicio");
@@ -280,7 +288,7 @@ QWidget *DocumentComplementView::_dataPanel()
     stores->addWidget(
         _inputs.list(QStringLiteral("Armazem_Entrada"), QStringLiteral("Armazém de entrada"), List::warehouses, 0), 1);
     layout->addLayout(stores);
-    layout->addWidget(_inputs.text(QStringLiteral("Observacoes"), QStringLiteral("Observações"), 0));
+    layout->addWidget(_inputs.notes(QStringLiteral("Observacoes"), QStringLiteral("Observações"), 4));
     return panel;
 }
 

@@ -20,6 +20,10 @@ struct DocumentComplementInputs {
     std::function<QWidget *(const QString &key, const QString &label, int width)> text;
     std::function<QWidget *(const QString &key, const QString &label, DocumentEditorController::List list, int width)>
         list;
+    // A text input of several lines, as wide as the editor allows.
+    std::function<QWidget *(const QString &key, const QString &label, int lines)> notes;
+    // The document's totals, shown beside the loading and delivery panel.
+    std::function<QWidget *(QWidget *parent)> summary;
 };
 
 // The editor's complementary section: the row of eleven panel tabs, the open

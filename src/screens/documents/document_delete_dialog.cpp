@@ -54,6 +54,8 @@ DocumentDeleteDialog::DocumentDeleteDialog(QString document, QString languageCod
     _delete = new QPushButton(_text(QStringLiteral("delete")), this);
     _delete->setObjectName(QStringLiteral("delete"));
     _delete->setDefault(true);
+    _delete->setStyleSheet(BvLook::buttonSheet());
+    _delete->setMinimumHeight(36);
     actions->addWidget(_back);
     actions->addWidget(_delete);
     layout->addLayout(actions);

@@ -162,13 +162,16 @@ QCoro::Task<bool> DocumentEditorController::reload()
         _storedHeader = header.row;
     // Without a header the row the editor was opened with stands for it:
     // its flags and totals, not an empty row's.
-    if (header.row || !lines.rows.isEmpty())
+    const bool read = header.row || !lines.rows.isEmpty();
+    if (read)
         DocumentRecord::applyServerValues(_record, _lines, header.row.value_or(_document), lines.rows, _isNew);
     _loaded = true;
     Q_EMIT changed();
     Q_EMIT reloaded();
     try {
-        co_await whileAlive(this, _lookups->reloadSeriesForType());
+        // Only a header or lines read may have changed the type.
+        if (read)
+            co_await whileAlive(this, _lookups->reloadSeriesForType());
         co_await whileAlive(this, _sections->load(DocumentSection::taxes));
     } catch (...) {
         if (isOwnerGone(std::current_exception()))

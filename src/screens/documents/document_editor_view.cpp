@@ -10,6 +10,7 @@
 #include "texts/bv_number_format.h"
 #include "widgets/document_preview/document_print_open.h"
 #include "texts/ferv_text.h"
+#include "widgets/busy_indicator.h"
 #include "widgets/bv_look.h"
 #include "widgets/bv_value_list.h"
 #include "widgets/date_picker.h"
@@ -19,6 +20,7 @@
 
 #include <QFrame>
 #include <QGridLayout>
+#include <algorithm>
 #include <QPointer>
 #include <cmath>
 #include <QHBoxLayout>
@@ -27,6 +29,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
@@ -80,20 +83,82 @@ void _showReadOnly(QLineEdit *edit)
     edit->setPalette(palette);
 }
 
-QLabel *_caption(const QString &text, QWidget *parent)
+// A label whose text is a catalogue text: it follows the language.
+QLabel *_source(const QString &text, QWidget *parent)
 {
     auto *label = new QLabel(FervText::tr(text), parent);
+    label->setProperty("sourceLabel", text);
+    return label;
+}
+
+QLabel *_caption(const QString &text, QWidget *parent)
+{
+    QLabel *label = _source(text, parent);
     _colour(label, BvLook::Colour::captionText);
     return label;
 }
 
 QLabel *_title(const QString &text, QWidget *parent)
 {
-    auto *label = new QLabel(FervText::tr(text), parent);
+    QLabel *label = _source(text, parent);
     _colour(label, BvLook::Colour::title);
     _bold(label);
     return label;
 }
+
+QFrame *_rule(QFrame::Shape shape, QWidget *parent)
+{
+    auto *rule = new QFrame(parent);
+    rule->setFrameShape(shape);
+    return rule;
+}
+
+// The line creator: from 1100 wide one row, the product and the
+// description sharing what the others leave; narrower it wraps, those two
+// as wide as the room but at most 300.
+class LineCreator : public QWidget {
+public:
+    explicit LineCreator(QWidget *parent) : QWidget(parent), _flow(new FlowLayout(this, 8, 8)) {}
+
+    FlowLayout *flow() const { return _flow; }
+    void setSharing(QWidget *product, QWidget *description)
+    {
+        _product = product;
+        _description = description;
+    }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QWidget::resizeEvent(event);
+        if (!_product || !_description)
+            return;
+        const int room = width();
+        if (room < oneRowWidth) {
+            const int narrow = std::min(room, 300);
+            _product->setFixedWidth(narrow);
+            _description->setFixedWidth(narrow);
+            return;
+        }
+        int others = 0;
+        int count = 0;
+        for (int i = 0; i < _flow->count(); ++i) {
+            QLayoutItem *item = _flow->itemAt(i);
+            ++count;
+            if (item->widget() != _product && item->widget() != _description)
+                others += item->sizeHint().width();
+        }
+        const int free = std::max(0, room - others - (count - 1) * 8);
+        _product->setFixedWidth(free / 2);
+        _description->setFixedWidth(free - free / 2);
+    }
+
+private:
+    static constexpr int oneRowWidth = 1100;
+    FlowLayout *_flow;
+    QWidget *_product = nullptr;
+    QWidget *_description = nullptr;
+};
 
 // A white card with a thin rounded border, painted directly.
 class Paper : public QFrame {
@@ -187,6 +252,8 @@ DocumentEditorView::DocumentEditorView(DocumentEditorController *controller, QWi
     _scroll = scroll;
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    // The card stands centred in a wider window.
+    scroll->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     outer->addWidget(scroll);
     auto *card = new QWidget;
     card->setMaximumWidth(1240);
@@ -219,6 +286,9 @@ DocumentEditorView::DocumentEditorView(DocumentEditorController *controller, QWi
         layout->addWidget(_buildNewForm(card));
     } else {
         layout->addWidget(_buildHeader(card));
+        QFrame *headerRule = _rule(QFrame::HLine, card);
+        headerRule->setObjectName(QStringLiteral("document-header-rule"));
+        layout->addWidget(headerRule);
         _sections = new QStackedWidget(card);
         auto *main = new QWidget(_sections);
         auto *mainLayout = new QVBoxLayout(main);
@@ -240,10 +310,6 @@ DocumentEditorView::DocumentEditorView(DocumentEditorController *controller, QWi
         _lines->setSelectionMode(QAbstractItemView::NoSelection);
         _lines->setMinimumWidth(1100);
         _lines->setMinimumHeight(220);
-        const QList<int> widths{52, 112, 160, 320, 76, 86, 70, 70, 95, 104};
-        for (int c = 0; c < widths.size(); ++c)
-            _lines->setColumnWidth(c, widths[c]);
-        _lines->horizontalHeader()->setSectionResizeMode(3, QHeaderView::Stretch);
         linesScroll->setWidgetResizable(true);
         linesScroll->setWidget(_lines);
         linesScroll->setMinimumHeight(240);
@@ -251,9 +317,14 @@ DocumentEditorView::DocumentEditorView(DocumentEditorController *controller, QWi
         _noLines = new QLabel(main);
         _noLines->setObjectName(QStringLiteral("document-no-lines"));
         mainLayout->addWidget(_noLines);
-        mainLayout->addWidget(_buildDeliverySummary(main));
+        // Side by side, wrapping on a narrow editor: loading and delivery,
+        // and the totals.
+        auto *bottom = new QWidget(main);
+        auto *bottomRow = new FlowLayout(bottom, 12, 12);
+        bottomRow->addWidget(_buildDeliverySummary(bottom));
+        bottomRow->addWidget(_buildSummary(bottom));
+        mainLayout->addWidget(bottom);
         layout->addWidget(_sections);
-        layout->addWidget(_buildSummary(card));
     }
     layout->addStretch();
 
@@ -387,6 +458,29 @@ QWidget *DocumentEditorView::_field(const QString &key, const QString &label, in
     return box;
 }
 
+QWidget *DocumentEditorView::_notesField(const QString &key, const QString &label, int width, int lines,
+                                         QWidget *parent)
+{
+    auto *box = new InputBox(parent);
+    auto *layout = new QVBoxLayout(box);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(2);
+    layout->addWidget(_caption(label, box));
+    auto *edit = new QPlainTextEdit(box);
+    edit->setObjectName(QStringLiteral("document-field-") + key);
+    edit->setAccessibleName(FervText::tr(label));
+    edit->setTabChangesFocus(true);
+    const QMargins margins = edit->contentsMargins();
+    edit->setFixedHeight(lines * edit->fontMetrics().lineSpacing() + int(2 * edit->document()->documentMargin())
+                         + margins.top() + margins.bottom() + 2 * edit->frameWidth());
+    connect(edit, &QPlainTextEdit::textChanged, this,
+            [this, key, edit] { _controller->setField(key, edit->toPlainText()); });
+    layout->addWidget(edit);
+    _size(box, width, true);
+    _notes.insert(key, edit);
+    return box;
+}
+
 void DocumentEditorView::_size(QWidget *box, int width, bool fitted)
 {
     if (!fitted) {
@@ -402,6 +496,11 @@ void DocumentEditorView::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     // The widths follow the window's.
+    _fitInputs();
+}
+
+void DocumentEditorView::_fitInputs()
+{
     for (const QPointer<QWidget> &box : std::as_const(_fittedBoxes)) {
         if (box)
             static_cast<InputBox *>(box.data())->fit();
@@ -459,15 +558,7 @@ QWidget *DocumentEditorView::_buildHeader(QWidget *parent)
     auto *paper = _paper(parent);
     auto *row = new QHBoxLayout(paper);
     auto *left = new QVBoxLayout;
-    _company = new QLabel(paper);
-    _company->setObjectName(QStringLiteral("document-company"));
-    _company->setTextFormat(Qt::PlainText);
-    _company->setAlignment(Qt::AlignCenter);
-    _bold(_company);
-    _companyLines = new QLabel(paper);
-    _companyLines->setTextFormat(Qt::PlainText);
-    left->addWidget(_company);
-    left->addWidget(_companyLines);
+    left->addWidget(_buildCompany(paper));
     left->addWidget(_field(QStringLiteral("Data"), QStringLiteral("Data documento"), 200, true, paper));
     left->addWidget(_field(QStringLiteral("Data_Vencimento"), QStringLiteral("Vencimento"), 200, true, paper));
     left->addWidget(_list(QStringLiteral("Vendedor"), QStringLiteral("Vendedor"), List::sellers, 260, true, paper));
@@ -502,18 +593,26 @@ QWidget *DocumentEditorView::_buildHeader(QWidget *parent)
 
 QWidget *DocumentEditorView::_buildCreator(QWidget *parent)
 {
-    auto *creator = new QWidget(parent);
-    auto *flow = new FlowLayout(creator, 8, 8);
+    auto *creator = new LineCreator(parent);
+    creator->setObjectName(QStringLiteral("document-line-creator"));
+    FlowLayout *flow = creator->flow();
     flow->addWidget(_field(QStringLiteral("LinhaEAN"), QStringLiteral("EAN"), 110, false, creator, false));
-    flow->addWidget(_field(QStringLiteral("LinhaProduto"), QStringLiteral("Produto/Serviço"), 220, false, creator, false));
+    QWidget *product =
+        _field(QStringLiteral("LinhaProduto"), QStringLiteral("Produto/Serviço"), 220, false, creator, false);
+    flow->addWidget(product);
     auto *search = new QToolButton(creator);
     search->setObjectName(QStringLiteral("document-product-search"));
+    _productSearch = search;
     search->setIcon(_searchIcon());
+    search->setProperty("sourceTip", QStringLiteral("Pesquisar produto/serviço"));
     search->setToolTip(FervText::tr(QStringLiteral("Pesquisar produto/serviço")));
     connect(search, &QToolButton::clicked, this,
             [this] { TaskStarter::start(_controller, _controller->lineEditor().pickInlineProduct()); });
     flow->addWidget(search);
-    flow->addWidget(_field(QStringLiteral("LinhaDescricao"), QStringLiteral("Descrição"), 260, false, creator, false));
+    QWidget *description =
+        _field(QStringLiteral("LinhaDescricao"), QStringLiteral("Descrição"), 260, false, creator, false);
+    flow->addWidget(description);
+    creator->setSharing(product, description);
     flow->addWidget(_field(QStringLiteral("LinhaQuantidade"), QStringLiteral("Qtd."), 70, false, creator, false));
     flow->addWidget(_field(QStringLiteral("LinhaPreco"), QStringLiteral("Preço"), 90, false, creator, false));
     flow->addWidget(_field(QStringLiteral("LinhaDesconto"), QStringLiteral("Desconto"), 90, false, creator, false));
@@ -525,6 +624,31 @@ QWidget *DocumentEditorView::_buildCreator(QWidget *parent)
     connect(clear, &QPushButton::clicked, this, [this] { _controller->lineEditor().clearLineInputs(); });
     flow->addWidget(clear);
     return creator;
+}
+
+QWidget *DocumentEditorView::_buildCompany(QWidget *parent)
+{
+    auto *box = new QWidget(parent);
+    auto *layout = new QVBoxLayout(box);
+    layout->setContentsMargins(0, 0, 0, 0);
+    _companyLoading = new QWidget(box);
+    _companyLoading->setObjectName(QStringLiteral("document-company-loading"));
+    _companyLoading->setFixedHeight(72);
+    auto *waiting = new QVBoxLayout(_companyLoading);
+    waiting->addWidget(new BusyIndicator(BvLook::seed, 18, _companyLoading), 0, Qt::AlignCenter);
+    layout->addWidget(_companyLoading);
+    // The first line centred in bold, the others under it.
+    _company = new QLabel(box);
+    _company->setObjectName(QStringLiteral("document-company"));
+    _company->setTextFormat(Qt::PlainText);
+    _company->setAlignment(Qt::AlignCenter);
+    _company->setWordWrap(true);
+    _bold(_company);
+    layout->addWidget(_company);
+    _companyLines = new QLabel(box);
+    _companyLines->setTextFormat(Qt::PlainText);
+    layout->addWidget(_companyLines);
+    return box;
 }
 
 QWidget *DocumentEditorView::_buildDeliverySummary(QWidget *parent)
@@ -558,14 +682,20 @@ QWidget *DocumentEditorView::_buildDeliverySummary(QWidget *parent)
 QWidget *DocumentEditorView::_buildSummary(QWidget *parent)
 {
     auto *paper = _paper(parent);
-    paper->setMaximumWidth(360);
+    paper->setObjectName(QStringLiteral("document-summary"));
+    paper->setFixedWidth(360);
     auto *layout = new QVBoxLayout(paper);
     layout->addWidget(_title(QStringLiteral("Resumo"), paper));
     const QList<std::pair<QString, QString>> rows{
         {"Sub_Total", "Débito"}, {"Credito_Total", "Crédito"}, {"IVA_Total", "Impostos"}, {"Total", "Total"}};
     for (const auto &[key, label] : rows) {
+        if (key == u"Total") {
+            QFrame *rule = _rule(QFrame::HLine, paper);
+            rule->setObjectName(QStringLiteral("document-summary-rule"));
+            layout->addWidget(rule);
+        }
         auto *line = new QHBoxLayout;
-        auto *caption = new QLabel(FervText::tr(label), paper);
+        QLabel *caption = _source(label, paper);
         auto *value = new QLabel(paper);
         value->setObjectName(QStringLiteral("document-summary-") + key);
         value->setAlignment(Qt::AlignRight);
@@ -592,22 +722,17 @@ QWidget *DocumentEditorView::_buildNewForm(QWidget *parent)
     top->addWidget(documents);
     layout->addLayout(top);
     auto *heading = new QHBoxLayout;
-    auto *company = new QVBoxLayout;
-    _company = new QLabel(paper);
-    _company->setObjectName(QStringLiteral("document-company"));
-    _company->setTextFormat(Qt::PlainText);
-    _bold(_company);
-    _companyLines = new QLabel(paper);
-    _companyLines->setTextFormat(Qt::PlainText);
-    company->addWidget(_company);
-    company->addWidget(_companyLines);
-    heading->addLayout(company, 1);
+    heading->addWidget(_buildCompany(paper), 1, Qt::AlignTop);
+    QFrame *between = _rule(QFrame::VLine, paper);
+    between->setFixedHeight(180);
+    heading->addWidget(between, 0, Qt::AlignTop);
     auto *customer = new QVBoxLayout;
     customer->addWidget(_caption(QStringLiteral("Cliente"), paper));
     _customer = new QLabel(paper);
     _customer->setObjectName(QStringLiteral("document-customer"));
     _customer->setTextFormat(Qt::PlainText);
     customer->addWidget(_customer);
+    customer->addStretch();
     heading->addLayout(customer, 1);
     layout->addLayout(heading);
     auto *first = new QWidget(paper);
@@ -625,9 +750,11 @@ QWidget *DocumentEditorView::_buildNewForm(QWidget *parent)
     secondRow->addWidget(
         _field(QStringLiteral("DescontoGeral2"), QStringLiteral("Desconto geral 2 (%)"), 150, false, second));
     secondRow->addWidget(_field(QStringLiteral("Referencia"), QStringLiteral("Referência externa"), 220, false, second));
-    secondRow->addWidget(_field(QStringLiteral("Observacoes"), QStringLiteral("Observações"), 330, false, second));
+    secondRow->addWidget(_notesField(QStringLiteral("Observacoes"), QStringLiteral("Observações"), 330, 2, second));
     auto *create = _button(QStringLiteral("create"), QStringLiteral("CRIAR DOCUMENTO"), true, false, second);
     create->setFixedSize(160, 48);
+    // A narrower margin, so that the whole label fits in its 160.
+    create->setStyleSheet(BvLook::buttonSheet(false) + QStringLiteral("QPushButton { padding: 0 6px; }"));
     connect(create, &QPushButton::clicked, this, [this] { TaskStarter::start(_controller, _controller->save()); });
     secondRow->addWidget(create);
     layout->addWidget(second);
@@ -641,7 +768,11 @@ void DocumentEditorView::_buildComplement()
         _controller, {[this](const QString &key, const QString &label, int width) { return _field(key, label, width); },
                       [this](const QString &key, const QString &label, List list, int width) {
                           return _list(key, label, list, width);
-                      }});
+                      },
+                      [this](const QString &key, const QString &label, int lines) {
+                          return _notesField(key, label, 0, lines);
+                      },
+                      [this](QWidget *parent) { return _buildSummary(parent); }});
     connect(_complement, &DocumentComplementView::sectionChosen, this, &DocumentEditorView::setSection);
     _sections->addWidget(_complement);
 }
@@ -654,8 +785,12 @@ void DocumentEditorView::setSection(int section)
     _section = section;
     if (_sections)
         _sections->setCurrentIndex(section == 0 ? 0 : 1);
-    if (_complement && section != 0)
+    if (_complement && section != 0) {
         _complement->showSection(section);
+        // A panel built just now fitted its inputs before it joined the
+        // editor: fitted again to the editor's window.
+        _fitInputs();
+    }
     else if (section == 0)
         _controller->setPanelChecks({}, {});
     _refresh();
@@ -684,6 +819,11 @@ void DocumentEditorView::_refresh()
             label->setText(error.value_or(QString()));
             label->setVisible(error.has_value());
         }
+    }
+    for (auto it = _notes.cbegin(); it != _notes.cend(); ++it) {
+        const QString value = c.field(it.key());
+        if (it.value()->toPlainText() != value)
+            it.value()->setPlainText(value);
     }
     // The header is read-only on the main section.
     const bool headerEditable = c.isNew() || _section != 0;
@@ -728,6 +868,9 @@ void DocumentEditorView::_refresh()
     _sectionErrors->setText(sections.join(u'\n'));
     _sectionErrors->setVisible(!sections.isEmpty());
 
+    _companyLoading->setVisible(!c.lookups().companyHeader());
+    _company->setVisible(c.lookups().companyHeader().has_value());
+    _companyLines->setVisible(!_companyLines->text().isEmpty());
     if (c.lookups().companyHeader()) {
         const QStringList lines = DocumentRules::plainHeaderLines(*c.lookups().companyHeader());
         _company->setText(lines.isEmpty() ? FervText::tr(QStringLiteral("Cabeçalho da empresa não recebido."))
@@ -735,8 +878,7 @@ void DocumentEditorView::_refresh()
         _colour(_company, lines.isEmpty() ? BvLook::Colour::fieldError : palette().color(QPalette::WindowText));
         _bold(_company, !lines.isEmpty());
         _companyLines->setText(lines.mid(1).join(u'\n'));
-    } else {
-        _company->setText(QStringLiteral("…"));
+        _companyLines->setVisible(lines.size() > 1);
     }
     const QString name = c.field(QStringLiteral("Nome"));
     _customer->setText(name.isEmpty() ? FervText::tr(QStringLiteral("Selecione um cliente")) : name);
@@ -778,6 +920,8 @@ void DocumentEditorView::_refresh()
     enable("cancel", c.actions().canCancel());
     enable("finalise", c.actions().canFinalise());
     enable("create-line", !busy);
+    if (_productSearch)
+        _productSearch->setEnabled(!busy);
     enable("clear-line", !busy);
     if (QPushButton *print = _buttons.value(QStringLiteral("print")))
         print->setVisible(state == u"Fechado");
@@ -810,6 +954,17 @@ void DocumentEditorView::_refreshLines()
 
 void DocumentEditorView::_retranslate()
 {
+    // Captions, titles and the totals' labels; a tool's tip.
+    for (QLabel *label : findChildren<QLabel *>()) {
+        const QVariant source = label->property("sourceLabel");
+        if (source.isValid())
+            label->setText(FervText::tr(source.toString()));
+    }
+    for (QToolButton *tool : findChildren<QToolButton *>()) {
+        const QVariant source = tool->property("sourceTip");
+        if (source.isValid())
+            tool->setToolTip(FervText::tr(source.toString()));
+    }
     for (QPushButton *button : std::as_const(_buttons)) {
         if (button && button->property("sourceLabel").isValid())
             button->setText(FervText::tr(button->property("sourceLabel").toString()));

@@ -13,6 +13,7 @@ class DocumentLinesView;
 class QLabel;
 class QScrollArea;
 class QLineEdit;
+class QPlainTextEdit;
 class QPushButton;
 class QStackedWidget;
 class QToolButton;
@@ -29,6 +30,8 @@ public:
 
     DocumentEditorController *controller() const { return _controller; }
     QLineEdit *input(const QString &key) const { return _edits.value(key); }
+    // A text input of several lines (the notes).
+    QPlainTextEdit *notes(const QString &key) const { return _notes.value(key); }
     QPushButton *button(const QString &name) const;
     DocumentLinesView *linesTable() const { return _lines; }
     // Null until a complementary panel is first opened.
@@ -46,17 +49,25 @@ private:
     QWidget *_buildActionBar(QWidget *parent);
     QWidget *_buildHeader(QWidget *parent);
     QWidget *_buildCreator(QWidget *parent);
+    // The totals; one beside the loading and delivery summary of the main
+    // section, one beside the loading and delivery panel of the others.
     QWidget *_buildSummary(QWidget *parent);
     QWidget *_buildDeliverySummary(QWidget *parent);
     QWidget *_buildNewForm(QWidget *parent);
+    // The company header, and what stands for it while it loads.
+    QWidget *_buildCompany(QWidget *parent);
     void _buildComplement();
     // An input of a preferred width fitted to the window (0: the full
     // width), or of that width exactly when not `fitted`.
     QWidget *_field(const QString &key, const QString &label, int width, bool header = false,
                     QWidget *parent = nullptr, bool fitted = true);
+    // A text input of `lines` lines, of a preferred width as _field's.
+    QWidget *_notesField(const QString &key, const QString &label, int width, int lines, QWidget *parent = nullptr);
     QWidget *_list(const QString &key, const QString &label, DocumentEditorController::List list, int width,
                    bool header = false, QWidget *parent = nullptr, bool fitted = true);
     void _size(QWidget *box, int width, bool fitted);
+    // Every fitted input to the window's width.
+    void _fitInputs();
     QPushButton *_button(const QString &name, const QString &label, bool filled, bool inBar, QWidget *parent);
     QCoro::Task<> _pickDate(QString key);
     QCoro::Task<> _pickTime(QString key);
@@ -67,7 +78,9 @@ private:
     DocumentEditorController *_controller;
     int _section = 0;
     QHash<QString, QLineEdit *> _edits;
+    QHash<QString, QPlainTextEdit *> _notes;
     QHash<QString, QToolButton *> _pickers;
+    QToolButton *_productSearch = nullptr;
     QHash<QString, QLabel *> _fieldErrors;
     QHash<QString, BvValueList *> _lists;
     QHash<QString, DocumentEditorController::List> _listSources;
@@ -79,6 +92,8 @@ private:
     QPushButton *_retry = nullptr;
     QLabel *_sectionErrors = nullptr;
     QLabel *_company = nullptr;
+    // Stands for the company header while the value lists load.
+    QWidget *_companyLoading = nullptr;
     QLabel *_companyLines = nullptr;
     QLabel *_customer = nullptr;
     QLabel *_discounts = nullptr;
@@ -86,7 +101,7 @@ private:
     DocumentComplementView *_complement = nullptr;
     DocumentLinesView *_lines = nullptr;
     QLabel *_noLines = nullptr;
-    QHash<QString, QLabel *> _summary;
+    QMultiHash<QString, QLabel *> _summary;
     // The read-only loading and delivery summary of the main section.
     QHash<QString, QLabel *> _delivery;
     // What the lines table was last built from.

@@ -11,6 +11,7 @@
 #include "widgets/flow_layout.h"
 
 #include <QDialogButtonBox>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -73,7 +74,8 @@ DocumentLineDialog::DocumentLineDialog(DocumentLineSetup setup, QWidget *parent)
     };
     flow->addWidget(field("Linha", "Linha", 90, true));
     flow->addWidget(field("Referencia", "Referência", 170, true));
-    auto *article = new QPushButton(FervText::tr(QStringLiteral("Artigo")));
+    auto *article = new QPushButton(QIcon(QStringLiteral(":/assets/icons/search.svg")), FervText::tr(QStringLiteral("Artigo")));
+    article->setObjectName(QStringLiteral("line-article"));
     article->setEnabled(false);
     article->setFixedWidth(120);
     flow->addWidget(article);

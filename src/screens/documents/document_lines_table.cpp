@@ -13,6 +13,7 @@
 #include <QStyleOption>
 #include <QStyleOptionToolButton>
 #include <QToolTip>
+#include <array>
 #include <cmath>
 
 namespace {
@@ -73,6 +74,12 @@ public:
         }
     }
 };
+
+// "#", the type, quantity, price, discount, rate, product and the buttons;
+// the reference and the description share the rest.
+constexpr std::array<std::pair<int, int>, 8> _fixedColumns{
+    {{0, 52}, {1, 112}, {4, 76}, {5, 86}, {6, 70}, {7, 70}, {8, 95}, {9, 104}}};
+constexpr int _fixedWidth = 52 + 112 + 76 + 86 + 70 + 70 + 95 + 104;
 
 constexpr int buttonWidth = 30;
 constexpr int buttonHeight = 26;
@@ -280,6 +287,22 @@ DocumentLinesView::DocumentLinesView(QWidget *parent)
     setItemDelegateForColumn(DocumentLinesModel::actions, _actions);
     setMouseTracking(true); // the row buttons light up under the mouse
     connect(_actions, &DocumentLineActionsDelegate::clicked, this, &DocumentLinesView::_act);
+    for (const auto &[column, width] : _fixedColumns)
+        setColumnWidth(column, width);
+    _fitColumns();
+}
+
+void DocumentLinesView::resizeEvent(QResizeEvent *event)
+{
+    QTableView::resizeEvent(event);
+    _fitColumns();
+}
+
+void DocumentLinesView::_fitColumns()
+{
+    const int rest = std::max(0, viewport()->width() - _fixedWidth);
+    setColumnWidth(DocumentLinesModel::reference, rest / 3);
+    setColumnWidth(DocumentLinesModel::description, rest - rest / 3);
 }
 
 void DocumentLinesView::_act(int row, int button)

@@ -91,9 +91,13 @@ Q_SIGNALS:
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void _act(int row, int button);
+    // The reference and the description share what the other columns leave,
+    // 2 to 4.
+    void _fitColumns();
 
     DocumentLinesModel *_model;
     DocumentLineActionsDelegate *_actions;

@@ -14,13 +14,13 @@
 
 #include <QFrame>
 #include <QGridLayout>
+#include <QIcon>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QStackedWidget>
-#include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -32,7 +32,7 @@ constexpr int _blockGap = 28;
 
 QList<BvValueListEntry> _entries(const QList<LookupEntry> &lookups)
 {
-    QList<BvValueListEntry> entries{{QStringLiteral("%"), QStringLiteral("<Todos>")}};
+    QList<BvValueListEntry> entries{{QStringLiteral("%"), FervText::tr(QStringLiteral("<Todos>"))}};
     for (const LookupEntry &entry : lookups)
         entries.append({entry.code, entry.description});
     return entries;
@@ -84,6 +84,12 @@ DocumentSearchView::DocumentSearchView(WorkspaceController *workspace, Workspace
     _errorText->setWordWrap(true);
     _errorText->setStyleSheet(QStringLiteral("color: %1;").arg(BvLook::css(BvLook::Colour::fieldError)));
     errorLayout->addWidget(_errorText);
+    _retry = new QPushButton(_errorCard);
+    _retry->setObjectName(QStringLiteral("retry"));
+    _retry->setStyleSheet(BvLook::buttonSheet(true));
+    _retry->setMinimumHeight(36);
+    connect(_retry, &QPushButton::clicked, this, [this] { TaskStarter::start(_workspace, _workspace->load()); });
+    errorLayout->addWidget(_retry, 0, Qt::AlignLeft);
     errorLayout->addStretch(1);
     _message = new QLabel(_content);
     _message->setObjectName(QStringLiteral("message"));
@@ -118,7 +124,7 @@ QWidget *DocumentSearchView::_dateField(bool start)
     field->setObjectName(start ? QStringLiteral("startDate") : QStringLiteral("endDate"));
     field->setInputMethodHints(Qt::ImhDate);
     calendar = new QToolButton(box);
-    calendar->setIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView));
+    calendar->setIcon(QIcon(QStringLiteral(":/assets/icons/calendar.svg")));
     connect(calendar, &QToolButton::clicked, this, [this, start] { _pickDate(start); });
     connect(field, &QLineEdit::textEdited, this, [this, start](const QString &text) { _setDate(start, text); });
     connect(field, &QLineEdit::returnPressed, this, &DocumentSearchView::_startSearch);
@@ -253,6 +259,7 @@ void DocumentSearchView::_retranslate()
     _numberLabel->setText(FervText::tr(QStringLiteral("Número")));
     _searchButton->setText(FervText::tr(QStringLiteral("Pesquisar")));
     _message->setText(FervText::tr(QStringLiteral("Escolha os filtros e clique em Pesquisar.")));
+    _retry->setText(FervText::tr(QStringLiteral("Tentar novamente")));
     _refresh();
 }
 

@@ -74,6 +74,7 @@ private:
     QStackedWidget *_content = nullptr;
     QWidget *_errorCard = nullptr;
     QLabel *_errorText = nullptr;
+    QPushButton *_retry = nullptr;
     QLabel *_message = nullptr;
     QWidget *_resultsHolder = nullptr;
     QVBoxLayout *_resultsLayout = nullptr;

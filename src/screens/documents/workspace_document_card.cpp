@@ -5,11 +5,13 @@
 #include "screens/documents/workspace_supplier_import.h"
 #include "support/task_starter.h"
 #include "texts/ferv_text.h"
+#include "widgets/busy_indicator.h"
 #include "widgets/bv_look.h"
 #include "widgets/bv_value_list.h"
 #include "widgets/flow_layout.h"
 
 #include <QIcon>
+#include <QLabel>
 #include <QPushButton>
 #include <QToolButton>
 
@@ -30,10 +32,13 @@ WorkspaceDocumentCard::WorkspaceDocumentCard(WorkspaceController &workspace, Wor
     : QWidget(parent), _workspace(workspace), _documents(documents),
       _customers(new BvValueList),
       _reloadCustomers(_tool(QStringLiteral("refresh"), QStringLiteral("Atualizar clientes"), "document-reload-customers")),
+      _customersLoading(new BusyIndicator(BvLook::Colour::seedDeep)),
       _pick(_tool(QStringLiteral("search"), QStringLiteral("Pesquisar outro cliente"), "document-pick-customer")),
       _clear(_tool(QStringLiteral("close"), QStringLiteral("Limpar cliente"), "document-clear-customer")),
       _types(new BvValueList),
       _reloadTypes(_tool(QStringLiteral("refresh"), QStringLiteral("Atualizar tipos de documento"), "document-reload-types")),
+      _typesLoading(new BusyIndicator(BvLook::Colour::seedDeep)),
+      _importing(new BusyIndicator(BvLook::Colour::seedDeep)),
       _import(bvButton(
           QStringLiteral("Importar PDF/XML"),
           [this] {
@@ -45,6 +50,10 @@ WorkspaceDocumentCard::WorkspaceDocumentCard(WorkspaceController &workspace, Wor
 {
     setObjectName(QStringLiteral("document-filter-card"));
     auto *flow = new FlowLayout(this, 12, 12);
+    auto *symbol = new QLabel;
+    symbol->setObjectName(QStringLiteral("document-customer-symbol"));
+    symbol->setPixmap(QIcon(QStringLiteral(":/assets/icons/person.svg")).pixmap(QSize(20, 20)));
+    flow->addWidget(symbol);
     _customers->setObjectName(QStringLiteral("document-customers"));
     _customers->setFixedWidth(430);
     _customers->setOnChanged([this](const QVariant &value) {
@@ -54,6 +63,9 @@ WorkspaceDocumentCard::WorkspaceDocumentCard(WorkspaceController &workspace, Wor
     flow->addWidget(_customers);
     connect(_reloadCustomers, &QToolButton::clicked, this,
             [this] { TaskStarter::start(&_documents, _documents.loadEntities()); });
+    // While the customers load, a spinner stands where the refresh button does.
+    _customersLoading->setObjectName(QStringLiteral("document-customers-loading"));
+    flow->addWidget(_customersLoading);
     flow->addWidget(_reloadCustomers);
     connect(_pick, &QToolButton::clicked, this,
             [this] { TaskStarter::start(&_documents, _documents.pickEntity()); });
@@ -68,9 +80,13 @@ WorkspaceDocumentCard::WorkspaceDocumentCard(WorkspaceController &workspace, Wor
     flow->addWidget(_types);
     connect(_reloadTypes, &QToolButton::clicked, this,
             [this] { TaskStarter::start(&_documents, _documents.loadTypes()); });
+    _typesLoading->setObjectName(QStringLiteral("document-types-loading"));
+    flow->addWidget(_typesLoading);
     flow->addWidget(_reloadTypes);
     _import->setObjectName(QStringLiteral("document-import-supplier"));
     _import->setVisible(_workspace.supplierDocuments());
+    _importing->setObjectName(QStringLiteral("document-importing"));
+    flow->addWidget(_importing);
     flow->addWidget(_import);
     _new->setObjectName(QStringLiteral("document-new"));
     _new->setFixedWidth(110);
@@ -100,7 +116,9 @@ void WorkspaceDocumentCard::_refresh()
 {
     const bool importing = _supplierImport && _supplierImport->importing();
     _import->setEnabled(_supplierImport && !importing);
-    _import->setIcon(QIcon(QStringLiteral(":/assets/icons/") + (importing ? "hourglass" : "attach") + ".svg"));
+    // A spinner in place of the upload symbol while an import starts.
+    _import->setIcon(importing ? QIcon() : QIcon(QStringLiteral(":/assets/icons/arrow-up.svg")));
+    _importing->setVisible(_workspace.supplierDocuments() && importing);
 
     const WorkspaceFilters::DocumentFilters &chosen = _workspace.filters().documentFilters();
     QList<BvValueListEntry> customers;
@@ -110,7 +128,8 @@ void WorkspaceDocumentCard::_refresh()
     const QString code = chosen.entityCode.trimmed();
     _customers->setInitialValue(code.isEmpty() ? QVariant() : QVariant(code));
     _customers->setEnabled(!_documents.loadingEntities());
-    _reloadCustomers->setEnabled(!_documents.loadingEntities());
+    _customersLoading->setVisible(_documents.loadingEntities());
+    _reloadCustomers->setVisible(!_documents.loadingEntities());
     _clear->setVisible(!code.isEmpty());
 
     QList<BvValueListEntry> types;
@@ -130,5 +149,6 @@ void WorkspaceDocumentCard::_refresh()
     }
     _types->setInitialValue(shown);
     _types->setEnabled(!_documents.loadingTypes());
-    _reloadTypes->setEnabled(!_documents.loadingTypes());
+    _typesLoading->setVisible(_documents.loadingTypes());
+    _reloadTypes->setVisible(!_documents.loadingTypes());
 }

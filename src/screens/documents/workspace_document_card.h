@@ -2,6 +2,7 @@
 
 #include <QWidget>
 
+class BusyIndicator;
 class BvValueList;
 class WorkspaceDocuments;
 class QPushButton;
@@ -30,10 +31,13 @@ private:
     WorkspaceDocuments &_documents;
     BvValueList *_customers;
     QToolButton *_reloadCustomers;
+    BusyIndicator *_customersLoading;
     QToolButton *_pick;
     QToolButton *_clear;
     BvValueList *_types;
     QToolButton *_reloadTypes;
+    BusyIndicator *_typesLoading;
+    BusyIndicator *_importing;
     QPushButton *_import;
     QPushButton *_new;
     WorkspaceSupplierImport *_supplierImport = nullptr;

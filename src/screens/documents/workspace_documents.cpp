@@ -18,13 +18,6 @@ namespace {
 
 const QString _all = QStringLiteral("<Todos>");
 
-// A failure on the way to the back office, not an answer of it.
-bool _unreached(const BrevantException &error)
-{
-    return error.hasCode(BrevantException::connection) || error.hasCode(BrevantException::timeout)
-           || error.hasCode(BrevantException::unreadableReply) || error.hasCode(BrevantException::notSent);
-}
-
 QList<BvColumn> _entityColumns()
 {
     return {BvColumn{QStringLiteral("Código"), {"Codigo", "Entidade"}},
@@ -388,13 +381,11 @@ QCoro::Task<bool> WorkspaceDocuments::openDocument(Row row)
     try {
         const std::optional<Row> header = co_await whileAlive(this, &_workspace, documentService().header(key));
         opened = header ? DocumentRecord::mergeHeader(row, *header) : row;
-    } catch (const BrevantException &error) {
-        // The back office's refusal still opens the row as listed; a read
-        // that never reached it is said, and the list stays.
-        if (!_unreached(error))
-            opened = row;
-        else
-            Q_EMIT _workspace.notice(BrevantErrorText::forDisplay(error));
+    } catch (const BrevantException &) {
+        // A read that failed, or never reached the back office, still opens
+        // the row as listed: the editor reads the document itself and says
+        // what it finds.
+        opened = row;
     } catch (...) {
         if (!isOwnerGone(std::current_exception()))
             Q_EMIT _workspace.notice(BrevantErrorText::forDisplay(std::current_exception()));

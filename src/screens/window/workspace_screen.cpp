@@ -992,7 +992,10 @@ void WorkspaceScreen::_refreshBody()
     const bool recordOpen = _controller->records().anyOpen();
     _filterPanel->setVisible(module.panel != WorkspacePanel::none && !recordOpen);
     const QString moduleTitle = FervText::tr(module.title).toLower();
-    _searchLabel->setText(FervText::format(QStringLiteral("Pesquisar {p0}"), {moduleTitle}));
+    // The documents module's box searches its list as a whole: "Pesquisar".
+    _searchLabel->setText(module.panel == WorkspacePanel::documents
+                              ? FervText::tr(QStringLiteral("Pesquisar"))
+                              : FervText::format(QStringLiteral("Pesquisar {p0}"), {moduleTitle}));
     if (_search->text() != _controller->searchText())
         _search->setText(_controller->searchText());
     const bool entitySearch = module.panel == WorkspacePanel::entitySearch;

@@ -5,7 +5,6 @@
 #include "support/number_text.h"
 #include "texts/ferv_text.h"
 
-#include <QHash>
 #include <QRegularExpression>
 
 namespace DocumentComplementRules {
@@ -124,17 +123,10 @@ QString paymentMethodText(const QString &code, const QList<LookupEntry> &methods
 
 QString attachmentType(const QString &fileName)
 {
-    // Where "application/" and the extension would name no real type.
-    static const QHash<QString, QString> ownTypes{
-        {QStringLiteral("jpg"), QStringLiteral("image/jpeg")},
-        {QStringLiteral("jpeg"), QStringLiteral("image/jpeg")},
-        {QStringLiteral("png"), QStringLiteral("image/png")},
-        {QStringLiteral("pdf"), QStringLiteral("application/pdf")},
-    };
     const QString extension = fileName.mid(fileName.lastIndexOf(u'.') + 1).trimmed().toLower();
     if (extension.isEmpty())
         return QStringLiteral("application/octet-stream");
-    return ownTypes.value(extension, QStringLiteral("application/") + extension);
+    return QStringLiteral("application/") + extension;
 }
 
 } // namespace DocumentComplementRules

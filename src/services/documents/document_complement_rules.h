@@ -41,8 +41,7 @@ QString paymentMethodText(const QString &code, const QList<LookupEntry> &methods
 
 // The type of a file attached to a document: "application/" and its
 // extension (the text after the last point, else the whole name), trimmed
-// and in lower case; "application/octet-stream" when that is empty. A JPEG,
-// PNG or PDF gets its own type.
+// and in lower case; "application/octet-stream" when that is empty.
 QString attachmentType(const QString &fileName);
 
 } // namespace DocumentComplementRules

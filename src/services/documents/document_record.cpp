@@ -94,12 +94,6 @@ const QHash<QString, QStringList> &_aliases()
     return aliases;
 }
 
-bool _isYes(const QString &text)
-{
-    const QString lower = text.toLower();
-    return lower == u"1" || lower == u"true";
-}
-
 // A line number of an embedded key, or 0.
 int _lineNumber(const QString &text)
 {
@@ -351,7 +345,8 @@ void applyServerValues(Row &record, RowList &lines, const Row &header, const Row
         netSum += number(line.value(u"Valor_Total", ""));
         taxSum += number(line.value(u"Valor_Impostos", ""));
     }
-    if (allZero && lineSum != 0 && !_isYes(header.value(u"Fechado", ""))) {
+    // The flags read as the state below reads them ("Sim" and blanks around count).
+    if (allZero && lineSum != 0 && !readRecordFlag(header.value(u"Fechado", ""), false)) {
         const bool credit = header.value(u"Debito") == u"0";
         record.insert(QStringLiteral("Sub_Total"), MoneyText::formatCents(wholeCents(credit ? 0 : netSum)));
         record.insert(QStringLiteral("Credito_Total"), MoneyText::formatCents(wholeCents(credit ? netSum : 0)));
@@ -361,7 +356,6 @@ void applyServerValues(Row &record, RowList &lines, const Row &header, const Row
     if (!hasTotals && isNew)
         recalculateTotals(record, lines);
     fillDuplicateValue(record);
-    // The flags as every list reads them ("Sim" and blanks around count).
     if (readRecordFlag(header.value(u"Anulado", ""), false))
         record.insert(QStringLiteral("Estado"), QStringLiteral("Anulado"));
     else if (readRecordFlag(header.value(u"Fechado", ""), false))

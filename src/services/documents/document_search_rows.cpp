@@ -52,43 +52,6 @@ const QList<DocumentSearchColumn> &documentSearchColumns()
     return columns;
 }
 
-QList<int> documentSearchColumnWidths(int available)
-{
-    const QList<DocumentSearchColumn> &columns = documentSearchColumns();
-    QList<int> widths;
-    int natural = 0;
-    for (const DocumentSearchColumn &column : columns) {
-        widths.append(column.width);
-        natural += column.width;
-    }
-    // The text columns that shrink, and how far.
-    static const QList<std::pair<QString, int>> shrinking{{QStringLiteral("Descrição"), 150},
-                                                          {QStringLiteral("Entidade"), 170}};
-    int spare = 0;
-    for (const auto &[label, floor] : shrinking) {
-        for (qsizetype i = 0; i < columns.size(); ++i) {
-            if (columns[i].label == label)
-                spare += columns[i].width - floor;
-        }
-    }
-    const int missing = std::min(natural - available, spare);
-    if (missing <= 0 || spare <= 0)
-        return widths;
-    int given = 0;
-    for (qsizetype s = 0; s < shrinking.size(); ++s) {
-        for (qsizetype i = 0; i < columns.size(); ++i) {
-            if (columns[i].label != shrinking[s].first)
-                continue;
-            const int room = columns[i].width - shrinking[s].second;
-            // The last takes what rounding left, so the sum is exact.
-            const int share = s + 1 == shrinking.size() ? missing - given : missing * room / spare;
-            widths[i] -= share;
-            given += share;
-        }
-    }
-    return widths;
-}
-
 QString documentSearchCell(const QString &label, const Row &row, const DocumentSearchCellText &owner)
 {
     if (label == u"Documento")

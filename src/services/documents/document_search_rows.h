@@ -29,10 +29,6 @@ struct DocumentSearchColumn {
 };
 // The seven columns, in order.
 const QList<DocumentSearchColumn> &documentSearchColumns();
-// The columns' widths for a grid `available` wide: their own when they fit;
-// else "Descrição" and "Entidade" give up room, down to a floor, so that the
-// amounts stay in sight on a laptop's screen; below that the grid scrolls.
-QList<int> documentSearchColumnWidths(int available);
 
 // (column label, row) → the shown text of a column the grid does not compute.
 using DocumentSearchCellText = std::function<QString(const QString &, const Row &)>;

@@ -14,13 +14,40 @@
 #include "widgets/window_fit.h"
 
 #include <QComboBox>
+#include <QEvent>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QLabel>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QStyle>
 #include <QVBoxLayout>
+
+// The recipient list and its label, as wide as the dialog asks; it can
+// still be narrowed with the dialog.
+class DocumentRecipientBlock : public QWidget {
+public:
+    using QWidget::QWidget;
+
+    void setWantedWidth(int width)
+    {
+        if (width == _wanted)
+            return;
+        _wanted = width;
+        updateGeometry();
+    }
+
+    QSize sizeHint() const override
+    {
+        QSize hint = QWidget::sizeHint();
+        if (_wanted > 0)
+            hint.setWidth(_wanted);
+        return hint;
+    }
+
+private:
+    int _wanted = 0;
+};
 
 DocumentPreviewDialog::DocumentPreviewDialog(QUrl reportUrl, RecipientLoader loader, QWidget *parent)
     : QDialog(parent), _url(std::move(reportUrl)), _loader(std::move(loader)),
@@ -67,7 +94,7 @@ void DocumentPreviewDialog::_build()
     _browser = new QPushButton(this);
     _browser->setObjectName(QStringLiteral("openInBrowser"));
     _browser->setFlat(true);
-    _browser->setIcon(style()->standardIcon(QStyle::SP_ArrowUp));
+    _browser->setIcon(QIcon(QStringLiteral(":/assets/icons/open.svg")));
     connect(_browser, &QPushButton::clicked, this, [this] { TaskStarter::start(this, openInBrowser()); });
     layout->addWidget(_browser, 0, Qt::AlignLeft);
 
@@ -79,14 +106,17 @@ void DocumentPreviewDialog::_build()
     layout->addSpacing(12);
 
     auto *row = new QWidget(this);
+    _recipientRow = row;
+    // The recipient list takes what the two buttons leave of a wide row.
+    row->installEventFilter(this);
     auto *flow = new FlowLayout(row, 12, 12);
-    auto *recipientBlock = new QWidget(row);
+    auto *recipientBlock = new DocumentRecipientBlock(row);
+    _recipientBlock = recipientBlock;
     auto *recipientLayout = new QVBoxLayout(recipientBlock);
     recipientLayout->setContentsMargins(0, 0, 0, 0);
     _recipientLabel = new QLabel(recipientBlock);
     _recipientBox = new QComboBox(recipientBlock);
     _recipientBox->setObjectName(QStringLiteral("recipient"));
-    _recipientBox->setMinimumWidth(240);
     connect(_recipientBox, &QComboBox::activated, this,
             [this](int index) { chooseRecipient(_recipientBox->itemText(index)); });
     recipientLayout->addWidget(_recipientLabel);
@@ -94,7 +124,7 @@ void DocumentPreviewDialog::_build()
     flow->addWidget(recipientBlock);
     _send = new QPushButton(row);
     _send->setObjectName(QStringLiteral("sendEmail"));
-    _send->setIcon(style()->standardIcon(QStyle::SP_DialogYesButton));
+    _send->setIcon(QIcon(QStringLiteral(":/assets/icons/mail.svg")));
     _send->setEnabled(false);
     flow->addWidget(_send);
     _close = new QPushButton(row);
@@ -132,6 +162,15 @@ void DocumentPreviewDialog::_build()
     // At most 1500 wide, as tall as the screen allows.
     setMaximumWidth(1500);
     fitWindowToScreen(this, {1500, QWIDGETSIZE_MAX});
+}
+
+bool DocumentPreviewDialog::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == _recipientRow && event->type() == QEvent::Resize) {
+        const int width = _recipientRow->width();
+        _recipientBlock->setWantedWidth(width >= 650 ? width - 330 : width);
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void DocumentPreviewDialog::_retranslate()

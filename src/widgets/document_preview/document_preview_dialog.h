@@ -10,6 +10,7 @@
 #include <optional>
 
 class DocumentPdfView;
+class DocumentRecipientBlock;
 class QComboBox;
 class QLabel;
 class QProgressBar;
@@ -44,6 +45,9 @@ public:
 Q_SIGNALS:
     void changed();
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void _build();
     void _retranslate();
@@ -65,6 +69,8 @@ private:
     QLabel *_statusLine = nullptr;
     QLabel *_recipientLabel = nullptr;
     QComboBox *_recipientBox = nullptr;
+    QWidget *_recipientRow = nullptr;
+    DocumentRecipientBlock *_recipientBlock = nullptr;
     QPushButton *_send = nullptr;
     QPushButton *_close = nullptr;
     QProgressBar *_progress = nullptr;

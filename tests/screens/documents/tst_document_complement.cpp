@@ -232,23 +232,34 @@ private Q_SLOTS:
         QTest::addColumn<QString>("quantity");
         QTest::addColumn<Row>("typed");
         QTest::addColumn<RowList>("reply");
+        QTest::addColumn<RowList>("after");
         QTest::addColumn<int>("sent");
         QTest::addColumn<QString>("error");
-        // Not confirmed: the bills read again, unchanged, do not show it made.
-        const QString notShown = WriteOutcomes::rereadText(WriteOutcomes::Reread::notShown);
-        QTest::newRow("confirmed") << "2" << Row{} << RowList{Row{{"Documento", "17"}, {"Quantidade_Criada", "2"}}} << 1
-                                   << "";
+        const RowList one{Row{{"Sequencia", "1"}, {"Valor", "617,25"}}};
+        const RowList three{Row{{"Sequencia", "1"}, {"Valor", "411,50"}}, Row{{"Sequencia", "2"}, {"Valor", "411,50"}},
+                            Row{{"Sequencia", "3"}, {"Valor", "411,50"}}};
+        // An answer that names another quantity or document is no
+        // confirmation, whatever the bills read after it show.
+        const QString unconfirmed =
+            QStringLiteral("O servidor não confirmou a alteração das duplicatas. Consulte a lista antes de repetir.");
+        QTest::newRow("confirmed") << "2" << Row{} << RowList{Row{{"Documento", "17"}, {"Quantidade_Criada", "2"}}}
+                                   << one << 1 << "";
         QTest::newRow("another quantity made")
-            << "2" << Row{} << RowList{Row{{"Documento", "17"}, {"Quantidade_Criada", "3"}}} << 1 << notShown;
+            << "2" << Row{} << RowList{Row{{"Documento", "17"}, {"Quantidade_Criada", "3"}}} << one << 1 << unconfirmed;
+        QTest::newRow("another quantity made, bills changed")
+            << "2" << Row{} << RowList{Row{{"Documento", "17"}, {"Quantidade_Criada", "3"}}} << three << 1
+            << unconfirmed;
         QTest::newRow("another document")
-            << "2" << Row{} << RowList{Row{{"Documento", "18"}, {"Quantidade_Criada", "2"}}} << 1 << notShown;
+            << "2" << Row{} << RowList{Row{{"Documento", "18"}, {"Quantidade_Criada", "2"}}} << three << 1
+            << unconfirmed;
         QTest::newRow("bad quantity sends nothing")
-            << "dois" << Row{} << RowList{} << 0 << "Indique uma quantidade inteira entre 0 e 32767.";
+            << "dois" << Row{} << RowList{} << one << 0 << "Indique uma quantidade inteira entre 0 e 32767.";
         // Every comma a point: a grouped value reads as 0.
-        QTest::newRow("grouped value sends nothing") << "2" << Row{{"Duplicata_Valor", "1.234,50"}} << RowList{} << 0
-                                                     << "Indique o valor total das duplicatas (mínimo 1,00).";
+        QTest::newRow("grouped value sends nothing") << "2" << Row{{"Duplicata_Valor", "1.234,50"}} << RowList{} << one
+                                                     << 0 << "Indique o valor total das duplicatas (mínimo 1,00).";
         QTest::newRow("weight that is no number sends nothing")
-            << "2" << Row{{"Peso_Bruto", "1.234,5"}} << RowList{} << 0 << "Indique um número válido em Peso bruto.";
+            << "2" << Row{{"Peso_Bruto", "1.234,5"}} << RowList{} << one << 0
+            << "Indique um número válido em Peso bruto.";
     }
 
     void duplicates()
@@ -256,6 +267,7 @@ private Q_SLOTS:
         QFETCH(QString, quantity);
         QFETCH(Row, typed);
         QFETCH(RowList, reply);
+        QFETCH(RowList, after);
         QFETCH(int, sent);
         QFETCH(QString, error);
         _backend->setReply("Document.Duplicate.Create", rowsReply(reply));
@@ -263,6 +275,7 @@ private Q_SLOTS:
         auto editor = _open();
         DocumentComplement complement(editor.get());
         QTRY_VERIFY_WITH_TIMEOUT(editor->sections().rows(DocumentSection::duplicates), TestSupport::waitLimitMs);
+        _backend->setReply("Document.Duplicate.Query", rowsReply(after));
         editor->setField("Duplicata_Quantidade", quantity);
         for (const auto &[key, text] : typed)
             editor->setField(key, text);
@@ -278,7 +291,8 @@ private Q_SLOTS:
             QCOMPARE(fields.value(u"Documento"), "17");
             QCOMPARE(fields.value(u"Duplicata_Quantidade"), "2");
             QCOMPARE(fields.value(u"Tipo"), "FT");
-            QCOMPARE(editor->sections().rows(DocumentSection::duplicates).value_or(RowList()).size(), 1);
+            // The list shows the bills read after the request.
+            QCOMPARE(editor->sections().rows(DocumentSection::duplicates).value_or(RowList()).size(), after.size());
         }
     }
 

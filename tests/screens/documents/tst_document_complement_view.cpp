@@ -15,6 +15,7 @@
 #include <QCalendarWidget>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTableWidget>
@@ -111,7 +112,7 @@ private Q_SLOTS:
         view->findChild<QToolButton *>("document-product-search")->click();
         QCOMPARE(Toast::currentText(view.get()), "Digite pelo menos 3 caracteres.");
         view->button("tab-data")->click();
-        QCOMPARE(view->input("Observacoes")->text(), "Entregar de manhã");
+        QCOMPARE(view->notes("Observacoes")->toPlainText(), "Entregar de manhã");
         _tab(*view, 3)->click();
         QCOMPARE(view->input("Navio")->text(), "Santa Maria");
         QVERIFY(view->input("Navio")->isVisible());

@@ -9,7 +9,9 @@
 #include "support/json_support.h"
 #include "texts/bv_translations.h"
 #include "texts/pos_locale_controller.h"
+#include "widgets/bv_look.h"
 
+#include <QImage>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -134,6 +136,18 @@ private Q_SLOTS:
         QVERIFY(TestSupport::run(dialog.runDelete()).ok());
         QCOMPARE(*tries, 2);
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    }
+
+    // "Eliminar" is the filled button, in the program's colour.
+    void deleteIsTheFilledButton()
+    {
+        auto tries = std::make_shared<int>(0);
+        auto failures = std::make_shared<QList<std::exception_ptr>>();
+        DocumentDeleteDialog dialog("42", "PT", [failures, tries] { return _remove(failures, tries); });
+        dialog.show();
+        auto *remove = dialog.findChild<QPushButton *>("delete");
+        const QImage drawn = remove->grab().toImage();
+        QCOMPARE(drawn.pixelColor(drawn.width() / 2, 3), BvLook::seed);
     }
 
     void goingBackYieldsFalse()

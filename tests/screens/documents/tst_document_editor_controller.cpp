@@ -192,6 +192,36 @@ private Q_SLOTS:
         QVERIFY(!editor.busy());
     }
 
+    // The series are read again after a re-read that brought a header or
+    // lines; one that brought nothing leaves them, and still reads the taxes.
+    void seriesFollowOnlyARereadWithRows_data()
+    {
+        QTest::addColumn<RowList>("headers");
+        QTest::addColumn<RowList>("lineRows");
+        QTest::addColumn<int>("seriesReads");
+        QTest::newRow("header and lines") << RowList{header} << lines << 1;
+        QTest::newRow("lines only") << RowList{} << lines << 1;
+        QTest::newRow("nothing") << RowList{} << RowList{} << 0;
+    }
+
+    void seriesFollowOnlyARereadWithRows()
+    {
+        QFETCH(RowList, headers);
+        QFETCH(RowList, lineRows);
+        QFETCH(int, seriesReads);
+        auto editor = _open(Row{{"Documento", "17"}, {"Entidade", "C1"}, {"Tipo_Documento", "FT"}}, false, true, true);
+        // The opening re-read is over once its taxes were asked for (the
+        // section read at opening asks once too).
+        QTRY_COMPARE(_sent("Document.Tax.Query"), 2);
+        _backend->setReply("Document.Read", rowsReply(headers));
+        _backend->setReply("Document.Line.Query", rowsReply(lineRows));
+        const int series = _sent("Lookup.DocumentSeries");
+        QVERIFY(run(editor->reload()).ok());
+        QCOMPARE(_sent("Lookup.DocumentSeries") - series, seriesReads);
+        QCOMPARE(_sent("Document.Tax.Query"), 3);
+        QVERIFY(!editor->errorText());
+    }
+
     void aStaleRereadIsDropped()
     {
         auto editor = _open();

@@ -7,6 +7,7 @@
 #include "sample_report_pdf.h"
 
 #include "screens/documents/document_action_bar.h"
+#include "screens/documents/document_complement_view.h"
 #include "screens/documents/document_editor_controller.h"
 #include "screens/documents/document_editor_view.h"
 #include "screens/documents/document_line_dialog.h"
@@ -17,6 +18,7 @@
 #include "services/documents/document_delete_text.h"
 #include "support/json_support.h"
 #include "texts/bv_translations.h"
+#include "texts/ferv_text.h"
 #include "texts/pos_locale_controller.h"
 #include "widgets/document_preview/document_pdf_view.h"
 #include "widgets/document_preview/document_preview_dialog.h"
@@ -25,13 +27,19 @@
 #include "widgets/page_stack.h"
 
 #include <QDialog>
+#include <QIcon>
+#include <QImage>
 #include <QLabel>
 #include <algorithm>
 #include <QLineEdit>
 #include <QPdfDocument>
 #include <QPushButton>
 #include <QAbstractItemModel>
+#include <QScrollArea>
+#include <QSignalSpy>
+#include <QFrame>
 #include <QTest>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 using namespace DocumentEditorFixture;
@@ -120,6 +128,15 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT((dialog = editor->findChild<DocumentLineDialog *>()) != nullptr, TestSupport::waitLimitMs);
         QTRY_VERIFY(dialog->isVisible());
         QVERIFY(dialog->input("Descricao")->isReadOnly()); // a stock article
+        // "Artigo" shows its magnifier and is never offered.
+        QPushButton *article = nullptr;
+        for (QPushButton *button : dialog->findChildren<QPushButton *>()) {
+            if (button->text() == u"Artigo")
+                article = button;
+        }
+        QVERIFY(article && !article->isEnabled());
+        QCOMPARE(article->icon().pixmap(QSize(16, 16)).toImage(),
+                 QIcon(QStringLiteral(":/assets/icons/search.svg")).pixmap(QSize(16, 16)).toImage());
         dialog->input("Quantidade")->setText("4");
         QTest::mouseClick(dialog->findChild<QPushButton *>("line-save"), Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(_backend->requestsFor("Document.Line.Update").size(), 1, TestSupport::waitLimitMs);
@@ -217,7 +234,7 @@ private Q_SLOTS:
 
     // On the main section the header's lists show their value and offer no
     // choice; on a complementary panel they offer it, except while a save
-    // runs, when no list of the editor does. The existing document's type is
+    // runs, when no list of the editor does, nor the product search. The existing document's type is
     // never offered.
     void headerListsFollowTheSectionAndBusy()
     {
@@ -249,6 +266,8 @@ private Q_SLOTS:
         QVERIFY(lists.size() > 5);
         for (BvValueList *shown : lists)
             QVERIFY2(!shown->isEnabled(), qPrintable(shown->objectName()));
+        // Nor the product search of the line creator.
+        QVERIFY(!view.findChild<QToolButton *>("document-product-search")->isEnabled());
     }
 
     // The action bar: from 1100 wide the tabs fill one row with the buttons
@@ -320,6 +339,210 @@ private Q_SLOTS:
         for (const char *key : {"Data", "Morada", "Referencia", "Serie", "Codigo_Morada_Carga"})
             shown << box(key)->maximumWidth();
         QCOMPARE(shown, widths);
+    }
+
+    // The notes take several lines: two on a new document's form, four (as
+    // wide as the editor) on the complementary data. A note read with a line
+    // break keeps it, a typed one adds a line, and a save sends them.
+    void notesTakeSeveralLines_data()
+    {
+        QTest::addColumn<bool>("isNew");
+        QTest::addColumn<int>("lines");
+        QTest::addColumn<int>("width");
+        QTest::newRow("new document") << true << 2 << 330;
+        QTest::newRow("complementary data") << false << 4 << 1400 - 190;
+    }
+
+    void notesTakeSeveralLines()
+    {
+        QFETCH(bool, isNew);
+        QFETCH(int, lines);
+        QFETCH(int, width);
+        const QString stored = QStringLiteral("Entregar de manhã\nPortão lateral");
+        Row read = header;
+        read.insert("Observacoes", stored);
+        _backend->setReply("Document.Read", rowsReply({read}));
+        auto service = BrevantService::create({.api = _backend->url().toString()});
+        auto *controller = new DocumentEditorController(
+            isNew ? Row{{"Observacoes", stored}} : Row{{"Documento", "17"}}, isNew, "pt", documents(service), {});
+        DocumentEditorView view(controller);
+        view.resize(1400, 900);
+        view.show();
+        if (!isNew) {
+            QTRY_VERIFY_WITH_TIMEOUT(controller->loaded(), TestSupport::waitLimitMs);
+            view.setSection(2);
+        }
+        QCOMPARE(controller->field("Observacoes"), stored);
+        auto *notes = view.findChild<QWidget *>(QStringLiteral("document-field-Observacoes"));
+        QVERIFY(notes);
+        QVERIFY(notes->isVisible());
+        QVERIFY(notes->height() >= lines * notes->fontMetrics().lineSpacing());
+        QCOMPARE(notes->parentWidget()->maximumWidth(), width);
+        notes->setFocus();
+        QTest::keyClick(notes, Qt::Key_End, Qt::ControlModifier);
+        QTest::keyClick(notes, Qt::Key_Return);
+        QTest::keyClicks(notes, "Tocar");
+        const QString typed = stored + QStringLiteral("\nTocar");
+        QCOMPARE(controller->field("Observacoes"), typed);
+        if (!isNew) {
+            QVERIFY(TestSupport::run(controller->save()).ok());
+            QCOMPARE(sentFields(_backend->requestsFor("Document.Update").last()).value(u"Observacoes"), typed);
+        }
+    }
+
+    // The editor's card stands centred in a wide window, a rule under the
+    // header; the totals stand beside the loading and delivery summary on
+    // the main section and beside the loading and delivery panel on the
+    // complementary one, with a rule before "Total"; a panel's inputs wrap
+    // within the card.
+    void cardHeaderRuleAndTotalsBesideDelivery()
+    {
+        auto editor = _openEditor();
+        DocumentEditorView &view = *editor;
+        view.resize(1600, 900);
+        QTRY_VERIFY_WITH_TIMEOUT(view.controller()->loaded(), TestSupport::waitLimitMs);
+        auto *scroll = view.findChild<QScrollArea *>();
+        QWidget *card = scroll->widget();
+        QTRY_COMPARE(card->width(), 1240);
+        QVERIFY(qAbs(card->x() - (scroll->viewport()->width() - card->width()) / 2) <= 1);
+        auto *headerRule = view.findChild<QFrame *>("document-header-rule");
+        QVERIFY(headerRule && headerRule->isVisible());
+        const auto top = [&view](const QWidget *part) { return part->mapTo(&view, QPoint(0, 0)).y(); };
+        const auto shownTotals = [&view]() -> QWidget * {
+            for (QLabel *label : view.findChildren<QLabel *>("document-summary-Total")) {
+                if (label->isVisible())
+                    return label->parentWidget();
+            }
+            return nullptr;
+        };
+        QWidget *totals = shownTotals();
+        QVERIFY(totals);
+        QTRY_COMPARE(top(totals), top(view.findChild<QWidget *>("document-delivery-summary")));
+        auto *totalRule = totals->findChild<QFrame *>("document-summary-rule");
+        QVERIFY(totalRule && totalRule->isVisible());
+        if (qEnvironmentVariableIsSet("BREVANT_SCREENSHOTS"))
+            view.grab().save(qEnvironmentVariable("BREVANT_SCREENSHOTS") + "/document-editor.png");
+        view.setSection(3);
+        totals = shownTotals();
+        QVERIFY(totals);
+        auto *panel = view.findChild<QWidget *>("document-complement-delivery");
+        QVERIFY(panel && panel->isVisible());
+        QTRY_COMPARE(top(totals), top(panel));
+        if (qEnvironmentVariableIsSet("BREVANT_SCREENSHOTS"))
+            view.grab().save(qEnvironmentVariable("BREVANT_SCREENSHOTS") + "/document-editor-transport.png");
+        // The transport inputs flow into as many rows as the card needs.
+        QWidget *complement = view.complement();
+        const QRect navio(view.input("Navio")->mapTo(complement, QPoint(0, 0)), view.input("Navio")->size());
+        QVERIFY(complement->rect().contains(navio));
+    }
+
+    // The editor's captions, titles and totals follow the interface
+    // language while it is open.
+    void labelsFollowTheLanguage()
+    {
+        QVERIFY(TestSupport::run(BvTranslations::load()).ok());
+        auto editor = _openEditor();
+        DocumentEditorView &view = *editor;
+        QTRY_VERIFY_WITH_TIMEOUT(view.controller()->loaded(), TestSupport::waitLimitMs);
+        PosLocaleController::useConfiguredCode(QStringLiteral("en"));
+        QStringList shown;
+        for (const QLabel *label : view.findChildren<QLabel *>()) {
+            if (label->isVisible())
+                shown << label->text();
+        }
+        QStringList missing;
+        for (const char *source : {"Data documento", "Vencimento", "Resumo", "Débito", "Linhas do documento",
+                                   "Saída e entrega", "Morada de entrega"}) {
+            const QString wanted = FervText::tr(QString::fromUtf8(source));
+            if (wanted == QString::fromUtf8(source) || !shown.contains(wanted))
+                missing << QString::fromUtf8(source);
+        }
+        PosLocaleController::followDevice();
+        BvTranslations::clear();
+        QCOMPARE(missing, QStringList());
+    }
+
+    // While the value lists load, the company header's place shows a
+    // spinner; a header that never came is then said in red. A new
+    // document's form shows it the same way, with a rule 180 high between it
+    // and the customer, and its "CRIAR DOCUMENTO" shows its whole label.
+    void companyHeaderWaitsThenSaysWhenMissing_data()
+    {
+        QTest::addColumn<bool>("isNew");
+        QTest::newRow("existing document") << false;
+        QTest::newRow("new document") << true;
+    }
+
+    void companyHeaderWaitsThenSaysWhenMissing()
+    {
+        QFETCH(bool, isNew);
+        _backend->setReply("Company.Header", rowsReply({}, 800));
+        auto service = BrevantService::create({.api = _backend->url().toString()});
+        auto *controller = new DocumentEditorController(isNew ? Row{{"Nome", "Padaria Central"}} : Row{{"Documento", "17"}},
+                                                        isNew, "pt", documents(service), {});
+        DocumentEditorView view(controller);
+        view.resize(1400, 900);
+        view.show();
+        auto *company = view.findChild<QLabel *>("document-company");
+        const auto spinning = [&view] {
+            auto *spinner = view.findChild<QWidget *>("document-company-loading");
+            return spinner && spinner->isVisible();
+        };
+        QVERIFY(spinning());
+        QCOMPARE(view.findChild<QWidget *>("document-company-loading")->height(), 72);
+        QSignalSpy lists(controller, &DocumentEditorController::lookupsLoaded);
+        QVERIFY(lists.wait(TestSupport::waitLimitMs));
+        QVERIFY(!spinning());
+        QVERIFY(company->isVisible());
+        QCOMPARE(company->text(), "Cabeçalho da empresa não recebido.");
+        if (isNew) {
+            QFrame *rule = nullptr;
+            for (QFrame *frame : view.findChildren<QFrame *>()) {
+                if (frame->frameShape() == QFrame::VLine && frame->isVisible())
+                    rule = frame;
+            }
+            QVERIFY(rule);
+            QCOMPARE(rule->height(), 180);
+            // "CRIAR DOCUMENTO" is 160 by 48 and its label fits in it.
+            QPushButton *create = view.button("create");
+            QCOMPARE(create->size(), QSize(160, 48));
+            QVERIFY(create->sizeHint().width() <= 160);
+            if (qEnvironmentVariableIsSet("BREVANT_SCREENSHOTS"))
+                view.grab().save(qEnvironmentVariable("BREVANT_SCREENSHOTS") + "/document-new.png");
+        }
+    }
+
+    // The line creator: from 1100 wide one row, the product and the
+    // description sharing the free room; narrower it wraps, those two at most
+    // 300 wide.
+    void lineCreatorRowOrWrap_data()
+    {
+        QTest::addColumn<int>("windowWidth");
+        QTest::newRow("wide") << 1400;
+        QTest::newRow("narrow") << 900;
+    }
+
+    void lineCreatorRowOrWrap()
+    {
+        QFETCH(int, windowWidth);
+        auto editor = _openEditor();
+        DocumentEditorView &view = *editor;
+        view.resize(windowWidth, 900);
+        QTRY_VERIFY_WITH_TIMEOUT(view.controller()->loaded(), TestSupport::waitLimitMs);
+        QWidget *product = view.input("LinhaProduto")->parentWidget();
+        QWidget *description = view.input("LinhaDescricao")->parentWidget();
+        QWidget *creator = product->parentWidget();
+        QPushButton *clear = view.button("clear-line");
+        const auto at = [creator](QWidget *part) { return QRect(part->mapTo(creator, QPoint(0, 0)), part->size()); };
+        if (creator->width() >= 1100) {
+            QTRY_COMPARE(at(clear).right(), creator->width() - 1);
+            QCOMPARE(at(clear).top(), at(product).top());
+            QVERIFY(qAbs(product->width() - description->width()) <= 1);
+            QVERIFY(product->width() > 110);
+        } else {
+            QTRY_COMPARE(product->width(), qMin(creator->width(), 300));
+            QCOMPARE(description->width(), qMin(creator->width(), 300));
+        }
     }
 
     // The header is read-only on the main section and editable on the data

@@ -115,6 +115,31 @@ private Q_SLOTS:
         QCOMPARE(removals.size(), 3);
     }
 
+    // "#", the type, the numbers, the product and the buttons keep their
+    // widths; the reference and the description share the rest, 2 to 4.
+    void referenceAndDescriptionShareTheRest_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("least") << 1100;
+        QTest::newRow("wide") << 1400;
+    }
+
+    void referenceAndDescriptionShareTheRest()
+    {
+        QFETCH(int, width);
+        _view->resize(width, 300);
+        _view->show();
+        QList<int> fixed;
+        for (const int column : {0, 1, 4, 5, 6, 7, 8, 9})
+            fixed << _view->columnWidth(column);
+        QCOMPARE(fixed, (QList<int>{52, 112, 76, 86, 70, 70, 95, 104}));
+        // What the other columns leave of the room inside the frame.
+        const auto rest = [this] { return _view->viewport()->width() - 665; };
+        QTRY_COMPARE(_view->columnWidth(2), rest() / 3);
+        QCOMPARE(_view->columnWidth(3), rest() - rest() / 3);
+        QVERIFY(rest() > 400);
+    }
+
     void buttonsShowTheirTooltips()
     {
         for (const auto &[button, tip] : {std::pair{int(DocumentLineActionsDelegate::edit), "Editar linha"},

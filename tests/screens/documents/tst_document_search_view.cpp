@@ -2,6 +2,7 @@
 // pages through rows loaded 20 at a time as it needs them, a tap on a column
 // head sorts every row, and a row's PDF opens in the program's viewer.
 #include "fake_backend.h"
+#include "task_runner.h"
 #include "sample_report_pdf.h"
 
 #include "screens/documents/document_search_view.h"
@@ -10,7 +11,9 @@
 #include "services/workspace/workspace_modules.h"
 #include "screens/window/workspace_screen.h"
 #include "services/client/brevant_service.h"
+#include "texts/bv_translations.h"
 #include "texts/pos_locale_controller.h"
+#include "widgets/bv_value_list.h"
 #include "widgets/document_preview/document_pdf_view.h"
 #include "widgets/document_preview/document_preview_dialog.h"
 #include "widgets/document_search_results.h"
@@ -18,6 +21,8 @@
 
 #include <QApplication>
 #include <QHeaderView>
+#include <QIcon>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -172,6 +177,55 @@ private Q_SLOTS:
         _openPreview()->reject();
         QTRY_VERIFY(qobject_cast<QToolButton *>(actions->cellWidget(0, DocumentSearchResults::pdfColumn))
                     && actions->cellWidget(0, DocumentSearchResults::pdfColumn)->isEnabled());
+    }
+
+    // The filter card as shown in another language: the lists open on the
+    // translated "<Todos>", the date fields carry a calendar, the company
+    // header keeps its room; a failed search offers to try again.
+    void filterCardAndFailedSearch()
+    {
+        QVERIFY(TestSupport::run(BvTranslations::load()).ok());
+        PosLocaleController::useConfiguredCode(QStringLiteral("en"));
+        FakeBackend backend;
+        QVERIFY(backend.listenTrusted());
+        backend.setDefaultReply(FakeBackend::ok(FakeBackend::rows({})));
+        backend.setReply(QStringLiteral("Document.Search"),
+                         FakeBackend::status(500, FakeBackend::fault(QStringLiteral("Base de dados ocupada"))));
+        PageStack stack;
+        auto *screen = new WorkspaceScreen(BrevantService::create({.api = backend.url().toString()}), _session,
+                                           [] { return new QLabel(QStringLiteral("Loja 1")); });
+        stack.setRoot(screen);
+        stack.resize(1600, 1000);
+        stack.show();
+        screen->select(WorkspaceModules::documentSearch);
+        DocumentSearchView *view = nullptr;
+        QTRY_VERIFY((view = screen->findChild<DocumentSearchView *>()) && view->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(screen->documentSearch()->prepared(), TestSupport::waitLimitMs);
+        QStringList firstEntries;
+        for (const char *name : {"currency", "customer", "documentType"})
+            firstEntries << view->findChild<BvValueList *>(QString::fromUtf8(name))->entries().value(0).label;
+        QToolButton *calendar = view->findChild<QLineEdit *>("startDate")->parentWidget()->findChild<QToolButton *>();
+        const QImage calendarShown = calendar->icon().pixmap(QSize(16, 16)).toImage();
+        const int headerHeight = view->findChild<QWidget *>("companyHeader")->height();
+
+        view->findChild<QPushButton *>("search")->click();
+        QTRY_VERIFY_WITH_TIMEOUT(screen->controller()->error().has_value(), TestSupport::waitLimitMs);
+        QPushButton *retry = nullptr;
+        for (QPushButton *button : view->findChildren<QPushButton *>()) {
+            if (button->isVisible() && button->text() == u"Try again")
+                retry = button;
+        }
+        const int searches = int(backend.requestsFor("Document.Search").size());
+        if (retry)
+            retry->click();
+        PosLocaleController::followDevice();
+        BvTranslations::clear();
+        QCOMPARE(firstEntries, (QStringList{"<All>", "<All>", "<All>"}));
+        QCOMPARE(calendarShown, QIcon(QStringLiteral(":/assets/icons/calendar.svg")).pixmap(QSize(16, 16)).toImage());
+        QVERIFY(headerHeight >= 58);
+        QVERIFY(retry);
+        QTRY_COMPARE_WITH_TIMEOUT(int(backend.requestsFor("Document.Search").size()), searches + 1,
+                                  TestSupport::waitLimitMs);
     }
 };
 

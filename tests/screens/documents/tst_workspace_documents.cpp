@@ -17,6 +17,7 @@ using namespace WorkspaceTest;
 using TestSupport::run;
 
 Q_DECLARE_METATYPE(RowList)
+Q_DECLARE_METATYPE(FakeBackend::Reply)
 
 namespace {
 
@@ -396,21 +397,25 @@ private Q_SLOTS:
         QVERIFY(_backend->requestsFor("Document.Read").isEmpty());
     }
 
-    void aRefusedReadOpensTheRowAsListed()
+    // A read the back office refused, or one that never reached it, opens
+    // the row as listed without a word: the editor reads the document
+    // itself and says what it finds.
+    void aFailedReadOpensTheRowAsListed_data()
     {
-        _backend->setReply("Document.Read", faultReply("Documento bloqueado"));
-        QVERIFY(run(_module->openDocument(Row{{"Documento", "17"}, {"Nome", "Talho"}})).ok());
-        QCOMPARE(c().records().row(WorkspaceRecord::document).value_or(Row()).value(u"Nome"), "Talho");
+        QTest::addColumn<FakeBackend::Reply>("reply");
+        QTest::newRow("refused") << faultReply("Documento bloqueado");
+        QTest::newRow("connection dropped") << FakeBackend::drop();
     }
 
-    void aReadThatNeverArrivedIsSaidAndTheListStays()
+    void aFailedReadOpensTheRowAsListed()
     {
-        _backend->setReply("Document.Read", FakeBackend::drop());
+        QFETCH(FakeBackend::Reply, reply);
+        _backend->setReply("Document.Read", reply);
         QSignalSpy notices(&c(), &WorkspaceController::notice);
-        QVERIFY(run(_module->openDocument(Row{{"Documento", "17"}})).ok());
-        QVERIFY(!c().records().row(WorkspaceRecord::document));
-        QCOMPARE(notices.size(), 1);
-        QVERIFY(!notices.first().first().toString().isEmpty());
+        QVERIFY(run(_module->openDocument(Row{{"Documento", "17"}, {"Nome", "Talho"}})).ok());
+        QCOMPARE(c().records().row(WorkspaceRecord::document).value_or(Row()).value(u"Nome"), "Talho");
+        QCOMPARE(c().records().isNew(WorkspaceRecord::document), false);
+        QCOMPARE(notices.size(), 0);
     }
 };
 

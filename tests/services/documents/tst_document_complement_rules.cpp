@@ -114,8 +114,8 @@ private Q_SLOTS:
     }
 
     // "application/" and the extension in lower case (the whole name when it
-    // has no point); nothing after the last point gives the general type;
-    // pictures and PDFs get their own.
+    // has no point), pictures too; nothing after the last point gives the
+    // general type.
     void attachmentTypeFollowsTheExtension_data()
     {
         QTest::addColumn<QString>("name");
@@ -127,9 +127,9 @@ private Q_SLOTS:
         QTest::newRow("ends in a point") << "nota." << "application/octet-stream";
         QTest::newRow("blank extension") << "nota.  " << "application/octet-stream";
         QTest::newRow("pdf in capitals") << "Fatura.PDF" << "application/pdf";
-        QTest::newRow("jpg") << "foto.jpg" << "image/jpeg";
-        QTest::newRow("jpeg") << "foto.JPEG" << "image/jpeg";
-        QTest::newRow("png") << "logo.png" << "image/png";
+        QTest::newRow("jpg") << "foto.jpg" << "application/jpg";
+        QTest::newRow("jpeg in capitals") << "foto.JPEG" << "application/jpeg";
+        QTest::newRow("png") << "logo.png" << "application/png";
     }
 
     void attachmentTypeFollowsTheExtension()

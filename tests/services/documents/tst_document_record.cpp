@@ -101,6 +101,10 @@ private Q_SLOTS:
         closed.insert("Fechado", "True");
         QTest::newRow("closed keeps zero totals")
             << closed << lines << Row{{"Total", "0"}, {"Sub_Total", "0"}, {"Estado", "Fechado"}};
+        // One flag rule for the state and the totals: "Sim" is closed too.
+        closed.insert("Fechado", " Sim ");
+        QTest::newRow("closed as Sim keeps zero totals")
+            << closed << lines << Row{{"Total", "0"}, {"Sub_Total", "0"}, {"Estado", "Fechado"}};
         QTest::newRow("grouped server amounts read whole")
             << Row{{"Valor_Total", "1.234,50"}} << none << Row{{"Total", "1.234,50"}, {"Duplicata_Valor", "1234,50"}};
         QTest::newRow("blank number passed over") << Row{{"Documento", "  "}, {"Numero", "18"}} << none

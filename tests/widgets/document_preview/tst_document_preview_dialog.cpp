@@ -12,6 +12,7 @@
 #include "widgets/document_preview/document_pdf_view.h"
 #include "widgets/document_preview/document_preview_dialog.h"
 
+#include <QIcon>
 #include <QLabel>
 #include <QPdfDocument>
 #include <QPdfSelection>
@@ -175,6 +176,50 @@ private Q_SLOTS:
         QVERIFY(dialog.statusIsError());
         QVERIFY(_opener->opened.isEmpty());
         QVERIFY(dialog.isVisible());
+    }
+
+    // The recipient list takes the row less room for the two buttons beside
+    // it when the row is wide, the whole row when it is not.
+    void recipientListWidthFollowsTheRow_data()
+    {
+        QTest::addColumn<int>("dialogWidth");
+        QTest::newRow("wide") << 1200;
+        QTest::newRow("narrow") << 560;
+    }
+
+    void recipientListWidthFollowsTheRow()
+    {
+        QFETCH(int, dialogWidth);
+        _backend->setGetReply(QStringLiteral("/rel/doc.aspx"), FakeBackend::never());
+        DocumentPreviewDialog dialog(_reportUrl(), [] { return _recipients({QStringLiteral("ana@loja.pt")}); });
+        dialog.resize(dialogWidth, 600);
+        dialog.show();
+        QTRY_VERIFY_WITH_TIMEOUT(!dialog.loadingRecipients(), TestSupport::waitLimitMs);
+        auto *box = dialog.findChild<QWidget *>(QStringLiteral("recipient"));
+        QWidget *row = box->parentWidget()->parentWidget();
+        const int rowWidth = row->width();
+        QTRY_COMPARE(box->width(), rowWidth >= 650 ? rowWidth - 330 : rowWidth);
+    }
+
+    // The browser fallback shows the open-in-new symbol, the e-mail button
+    // an envelope.
+    void buttonsShowTheirSymbols_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("icon");
+        QTest::newRow("browser") << "openInBrowser" << ":/assets/icons/open.svg";
+        QTest::newRow("e-mail") << "sendEmail" << ":/assets/icons/mail.svg";
+    }
+
+    void buttonsShowTheirSymbols()
+    {
+        QFETCH(QString, button);
+        QFETCH(QString, icon);
+        _backend->setGetReply(QStringLiteral("/rel/doc.aspx"), FakeBackend::never());
+        DocumentPreviewDialog dialog(_reportUrl());
+        auto *shown = dialog.findChild<QPushButton *>(button);
+        QVERIFY(shown);
+        QCOMPARE(shown->icon().pixmap(QSize(16, 16)).toImage(), QIcon(icon).pixmap(QSize(16, 16)).toImage());
     }
 
     void recipientsAreCleanedAndChosenByTheUser()
