@@ -1,7 +1,7 @@
 // The article search dialog in a window, opened by the classic controller's
 // "Artigos" through the window's pages: a barcode reader's burst of digits
-// and Enter, a description searched and its row tapped, a cancel; each ends
-// with what the back end received as POS.Insert.
+// and Enter, or a description, searched and its row tapped, a cancel; each
+// ends with what the back end received as POS.Insert.
 #include "article_search_shop.h"
 #include "task_runner.h"
 
@@ -52,11 +52,11 @@ private Q_SLOTS:
     void searchFromTheSalesScreen_data()
     {
         QTest::addColumn<QString>("typed");
-        QTest::addColumn<QString>("then"); // "" (Enter only), "tap" the first row, "cancel"
+        QTest::addColumn<QString>("then"); // "tap" the first row, "cancel"
         QTest::addColumn<QString>("inserted"); // empty: nothing
-        QTest::newRow("barcode read, picked at once") << "5607731001204"
-                                                      << ""
-                                                      << "I:PAS01:1";
+        QTest::newRow("barcode read, row tapped") << "5607731001204"
+                                                  << "tap"
+                                                  << "I:PAS01:1";
         QTest::newRow("description, row tapped") << "nata"
                                                  << "tap"
                                                  << "I:PAS01:1";
@@ -99,26 +99,22 @@ private Q_SLOTS:
         QVERIFY(dialog->progress()->isVisibleTo(dialog));
         QVERIFY(!dialog->searchButton()->isEnabled());
 
-        if (then.isEmpty()) {
-            QTRY_VERIFY_WITH_TIMEOUT(ended, TestSupport::waitLimitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!dialog->controller()->busy(), TestSupport::waitLimitMs);
+        // Enter searched; it never closed the dialog, even on one exact code.
+        QVERIFY(dialog->isVisible());
+        QVERIFY(dialog->list()->count() > 0);
+        QVERIFY(dialog->searchButton()->isEnabled());
+        QVERIFY(dialog->field()->hasFocus());
+        if (then == u"tap") {
+            QListWidgetItem *first = dialog->list()->item(0);
+            auto *row = dialog->list()->itemWidget(first);
+            QVERIFY(row->findChild<QLabel *>()->text().contains(QStringLiteral("Pastel de nata")));
+            QTest::mouseClick(dialog->list()->viewport(), Qt::LeftButton, {},
+                              dialog->list()->visualItemRect(first).center());
         } else {
-            QTRY_VERIFY_WITH_TIMEOUT(!dialog->controller()->busy(), TestSupport::waitLimitMs);
-            // Enter searched; it never closed the dialog.
-            QVERIFY(dialog->isVisible());
-            QVERIFY(dialog->list()->count() > 0);
-            QVERIFY(dialog->searchButton()->isEnabled());
-            QVERIFY(dialog->field()->hasFocus());
-            if (then == u"tap") {
-                QListWidgetItem *first = dialog->list()->item(0);
-                auto *row = dialog->list()->itemWidget(first);
-                QVERIFY(row->findChild<QLabel *>()->text().contains(QStringLiteral("Pastel de nata")));
-                QTest::mouseClick(dialog->list()->viewport(), Qt::LeftButton, {},
-                                  dialog->list()->visualItemRect(first).center());
-            } else {
-                QTest::mouseClick(dialog->cancelButton(), Qt::LeftButton);
-            }
-            QTRY_VERIFY_WITH_TIMEOUT(ended, TestSupport::waitLimitMs);
+            QTest::mouseClick(dialog->cancelButton(), Qt::LeftButton);
         }
+        QTRY_VERIFY_WITH_TIMEOUT(ended, TestSupport::waitLimitMs);
         QTRY_VERIFY(!stack.findChild<ClassicArticleSearchDialog *>());
         if (inserted.isEmpty()) {
             QCOMPARE(workspace.pendingInsertions(), 0);
