@@ -7,6 +7,7 @@
 #include "demo_catalog_editor.h"
 #include "demo_documents.h"
 #include "demo_entities.h"
+#include "demo_shop_customers.h"
 #include "fake_backend.h"
 #include "task_runner.h"
 
@@ -105,6 +106,7 @@ private Q_SLOTS:
         _backend = new FakeBackend(this);
         QVERIFY(_backend->listenTrusted());
         _backend->setDefaultReply(FakeBackend::ok(FakeBackend::rows({})));
+        installDemoShopCompany(*_backend);
         installDemoDocuments(*_backend);
         _backend->setReply("Document.Print.Query", FakeBackend::ok(FakeBackend::rows({Row{{"Relatorio", "FT_A4"}}})));
         _service = BrevantService::create({.api = _backend->url().toString()});
@@ -185,7 +187,7 @@ private Q_SLOTS:
         view.show();
         QTRY_VERIFY_WITH_TIMEOUT(controller->loaded(), TestSupport::waitLimitMs);
         const qsizetype before = controller->lines().size();
-        controller->setField("LinhaProduto", "PAS002");
+        controller->setField("LinhaProduto", "PAS02");
         controller->setField("LinhaQuantidade", "3");
         controller->setField("LinhaPreco", "1,45");
         QVERIFY(run(controller->lineEditor().createLine()).ok());
@@ -352,13 +354,13 @@ private Q_SLOTS:
         QCOMPARE(descriptions, (QSet<QString>{"Normal 23%", "Intermédia 13%", "Reduzida 6%", "Isento"}));
 
         const qsizetype before = controller->lines().size();
-        controller->setField("LinhaProduto", "Croquete");
+        controller->setField("LinhaProduto", "Limonada");
         QVERIFY(run(controller->lineEditor().pickInlineProduct()).ok());
         QCOMPARE(controller->field("LinhaIVA"), "N");
         QVERIFY(run(controller->lineEditor().createLine()).ok());
         QVERIFY2(!controller->errorText(), qPrintable(controller->errorText().value_or("")));
         QCOMPARE(controller->lines().size(), before + 1);
-        QCOMPARE(controller->lines().last().value(u"Descricao").left(8), "Croquete");
+        QCOMPARE(controller->lines().last().value(u"Descricao").left(8), "Limonada");
         QCOMPARE(controller->lines().last().value(u"IVA"), "N");
         QCOMPARE(controller->lines().last().value(u"Taxa_IVA"), "23");
 
@@ -388,7 +390,7 @@ private Q_SLOTS:
         QTRY_VERIFY(scroll->verticalScrollBar()->maximum() > 0);
         scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
         const qsizetype before = controller->lines().size();
-        controller->setField("LinhaProduto", "PAS002");
+        controller->setField("LinhaProduto", "PAS02");
         controller->setField("LinhaPreco", "1,45");
         QVERIFY(run(controller->lineEditor().createLine()).ok());
         QCOMPARE(controller->errorText().value_or(""),
@@ -410,7 +412,7 @@ private Q_SLOTS:
         QVERIFY(open.has_value());
         QCOMPARE(open->value(u"Entidade"), "C0003");
         std::unique_ptr<DocumentEditorController> editor(_editor(*open, true));
-        QVERIFY(run(editor->lineEditor().saveLine(Row{{"Referencia", "PAN001"}, {"Quantidade", "2"}, {"Preco", "0,35"}}, true)).ok());
+        QVERIFY(run(editor->lineEditor().saveLine(Row{{"Referencia", "PAD01"}, {"Quantidade", "2"}, {"Preco", "0,35"}}, true)).ok());
         QVERIFY(run(editor->save()).ok());
         QVERIFY2(!editor->errorText(), qPrintable(editor->errorText().value_or("")));
         // Numbered the next of its type and series.
