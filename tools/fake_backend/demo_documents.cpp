@@ -833,9 +833,10 @@ void installDemoDocuments(FakeBackend &backend)
         const QString search = request.elementText(QStringLiteral("Query")).trimmed().toLower();
         QSet<QString> seen;
         RowList rows;
+        // The customers with open documents.
         for (const Document &document : company->documents()) {
             const DemoCompany::Customer customer = company->namedCustomer(document);
-            if (customer.entity.isEmpty() || seen.contains(customer.entity))
+            if (!document.open() || customer.entity.isEmpty() || seen.contains(customer.entity))
                 continue;
             if (search.isEmpty() || customer.name.toLower().contains(search)
                 || customer.entity.toLower().contains(search) || customer.vat.contains(search)) {
