@@ -913,6 +913,47 @@ void installDemoDocuments(FakeBackend &backend)
     // Every document of the company in the A4 report, drawn as it stands.
     addDemoCompanyPrints(backend, company);
 
+    // "Entregas": the company's delivery notes, found by number, customer
+    // or address, newest first; a finalised one has gone out.
+    const auto delivery = [company](const Document &document) {
+        const DemoCompany::Customer customer = company->namedCustomer(document);
+        return Row{{"Documento", document.numberText()},
+                   {"Entidade", customer.name},
+                   {"Morada", demoCustomerAddress(company->customer(customer.entity))},
+                   {"Data", _day(document.date.date())},
+                   {"Estado", document.closed ? "Entregue" : "Em preparação"},
+                   {"Motorista", document.header.value(u"Nome_Expeditor", QStringLiteral("Rui Costa"))},
+                   {"Observacoes", document.header.value(u"Observacoes")}};
+    };
+    backend.setResponder(QStringLiteral("Delivery.Query"), [company, delivery](const Request &request) {
+        const QString search = request.elementText(QStringLiteral("Query")).trimmed().toLower();
+        QList<const Document *> found;
+        for (const Document &document : company->documents()) {
+            if (document.type == u"GR" && !document.cancelled && !document.number.isEmpty())
+                found.append(&document);
+        }
+        std::stable_sort(found.begin(), found.end(),
+                         [](const Document *a, const Document *b) { return a->date > b->date; });
+        RowList rows;
+        for (const Document *document : std::as_const(found)) {
+            const Row row = delivery(*document);
+            const QString text = (row.value(u"Documento") + u' ' + row.value(u"Entidade") + u' '
+                                  + row.value(u"Morada"))
+                                     .toLower();
+            if (search.isEmpty() || search == u"%" || text.contains(search))
+                rows.append(Row{{"Documento", row.value(u"Documento")},
+                                {"Entidade", row.value(u"Entidade")},
+                                {"Morada", row.value(u"Morada")},
+                                {"Data", row.value(u"Data")},
+                                {"Estado", row.value(u"Estado")}});
+        }
+        return _reply(rows);
+    });
+    backend.setResponder(QStringLiteral("Delivery.Read"), [company, delivery](const Request &request) {
+        const Document *document = company->documentNumbered(request.elementText(QStringLiteral("Query")));
+        return _reply(document && document->type == u"GR" ? RowList{delivery(*document)} : RowList{});
+    });
+
     // The types the back office issues, and any other the company's
     // documents have (a receipt, an order).
     backend.setResponder(QStringLiteral("Lookup.DocumentType"), [company](const Request &) {

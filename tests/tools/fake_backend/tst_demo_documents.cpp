@@ -22,6 +22,7 @@
 #include "services/client/brevant_service.h"
 #include "services/documents/document_delete.h"
 #include "services/documents/document_delete_text.h"
+#include "services/workspace/workspace_service.h"
 #include "texts/pos_locale_controller.h"
 #include "widgets/dialogs.h"
 
@@ -423,6 +424,35 @@ private Q_SLOTS:
         QCOMPARE(read.value->first().value(u"Numero_Visivel"), "FT A/9");
         QVERIFY(!_workspace->records().isNew(WorkspaceRecord::document));
         QCOMPARE(_backend->requestsFor("Document.Create").size(), 1);
+    }
+
+    // "Entregas" lists the company's delivery notes, as the documents list
+    // has them, and a card reads one back: gone out once finalised.
+    void theDeliveriesAreTheDeliveryNotes()
+    {
+        const WorkspaceService workspace(_service, _session);
+        BrevantExecuteOptions options;
+        options.query = QStringLiteral("GR A/");
+        const auto listed = run(workspace.list(WorkspaceModules::module(WorkspaceModules::deliveries), options));
+        QVERIFY(listed.ok());
+        QSet<QString> notes;
+        for (const Row &row :
+             run(_service->query(_session, QStringLiteral("Document.Query"), 0, QString())).value.value_or(RowList())) {
+            if (row.value(u"Tipo") == u"GR" && row.value(u"Estado") != u"Anulado")
+                notes.insert(row.value(u"Numero_Visivel"));
+        }
+        QVERIFY(notes.size() >= 5);
+        QSet<QString> delivered;
+        for (const Row &row : *listed.value)
+            delivered.insert(row.value(u"Documento"));
+        QCOMPARE(delivered, notes);
+        for (const Row &row : *listed.value) {
+            const auto card = run(workspace.readRecord(WorkspaceModules::module(WorkspaceModules::deliveries), row));
+            QVERIFY(card.ok());
+            QVERIFY(!card.value->value(u"Motorista").isEmpty());
+            QCOMPARE(card.value->value(u"Morada"), row.value(u"Morada"));
+            QVERIFY(row.value(u"Estado") == u"Entregue" || row.value(u"Estado") == u"Em preparação");
+        }
     }
 };
 
