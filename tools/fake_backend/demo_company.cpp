@@ -771,3 +771,22 @@ QString DemoCompany::typeName(const QString &type) const
     }
     return type;
 }
+
+void demoArticleOverlay(const DemoCompany *company, Row &row)
+{
+    const DemoCompany::Article *article = company ? company->article(row.value(u"Referencia")) : nullptr;
+    if (!article)
+        return;
+    const auto set = [&row](QStringView key, const QString &value) {
+        if (row.contains(key))
+            row.insert(key.toString(), value);
+    };
+    set(u"Descricao", article->description);
+    set(u"Preco_Venda", MoneyText::formatCents(article->priceCents));
+    set(u"Taxa_Iva", QString::number(article->vatRate));
+    set(u"EAN", article->barcode);
+    if (article->stockTracked)
+        set(u"Existencias",
+            MoneyText::formatScaled(article->stockThousandths, 3, u'.')
+                .remove(QRegularExpression(QStringLiteral("\\.?0+$"))));
+}

@@ -317,3 +317,9 @@ private:
     int _lastKey = 0;
     int _held = 0;
 };
+
+// Lays the company's article of a row's "Referencia" over the row's own
+// fields of it (Descricao, Preco_Venda, Taxa_Iva, EAN, Existencias), so a
+// list the point of sale was given shows the article as it stands; a row
+// of no article of the company, or no company, stays as it is.
+void demoArticleOverlay(const DemoCompany *company, Row &row);

@@ -98,9 +98,14 @@ std::shared_ptr<DemoPos> _installCompany(FakeBackend &backend, const QList<QJson
             backend.setReply(it.key(), _reply(it.value().toObject()));
         if (document.contains(QStringLiteral("shop")))
             setDemoShopProfile(backend, DemoShopProfile::fromJson(document.value(QStringLiteral("shop")).toObject()));
-        if (document.contains(QStringLiteral("catalogue")))
+        // The point of sale's buttons, each showing the company's article as
+        // it stands (a price the catalog saved, the stock counted).
+        if (document.contains(QStringLiteral("catalogue"))) {
+            const std::weak_ptr<DemoCompany> articles = company;
             installDemoCatalogue(backend,
-                                 DemoCatalogue::fromJson(document.value(QStringLiteral("catalogue")).toObject()));
+                                 DemoCatalogue::fromJson(document.value(QStringLiteral("catalogue")).toObject()),
+                                 [articles](Row &row) { demoArticleOverlay(articles.lock().get(), row); });
+        }
         // The sample customers become a store the point of sale can search and change.
         if (replies.contains(QStringLiteral("Entity.Initial.Read")))
             installDemoCustomers(backend, demoDataRows(replies.value(QStringLiteral("Entity.Initial.Read")).toObject()));

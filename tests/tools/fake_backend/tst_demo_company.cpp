@@ -5,8 +5,9 @@
 // same number and total, in the documents list, the document search, the
 // ledgers (the debts while it is owed), the e-invoices and the point of
 // sale's history; a ticket carries its series' ATCUD; the point of sale
-// knows the back office's customers and sells the catalog's articles; and
-// the dashboard's figures are those of the documents.
+// knows the back office's customers and sells the catalog's articles as
+// the catalog saves them; and the dashboard's figures are those of the
+// documents.
 #include "demo_shop_data.h"
 #include "demo_shop_install.h"
 #include "fake_backend.h"
@@ -18,6 +19,7 @@
 #include "pos/services/customers/pos_customer_service.h"
 #include "pos/services/reports/pos_history_document.h"
 #include "pos/services/reports/pos_report_service.h"
+#include "pos/services/tickets/classic_pos_repository.h"
 #include "pos/services/tickets/pos_ticket_service.h"
 #include "pos/services/transport/pos_data_from_session.h"
 #include "pos/services/vendedor/pos_vendedor_service.h"
@@ -496,6 +498,40 @@ private Q_SLOTS:
         const auto line = run(DocumentService(_service, _shop).searchArticles(reference));
         QVERIFY(line.ok() && !line.value->isEmpty());
         QCOMPARE(line.value->first().value(u"Codigo_Iva_Empresa"), vatCode);
+    }
+
+    // An article saved in the catalog is the till's: its button reads its
+    // new name and a ticket sells it at its new price.
+    void anArticleSavedInTheCatalogIsTheTills()
+    {
+        const CatalogService catalog(_service, _shop);
+        const auto read = run(catalog.readArticle(QStringLiteral("CAF01")));
+        QVERIFY(read.ok() && *read.value);
+        const Row &article = **read.value;
+        const Row saved{{"Referencia", "CAF01"},
+                        {"Section", "Base"},
+                        {"Create", "0"},
+                        {"Data", article.value(u"Data")},
+                        {"Data_Extenso", article.value(u"Data_Extenso")},
+                        {"Extenso_Codigo", article.value(u"Extenso_Codigo")},
+                        {"Extenso", "1"},
+                        {"Descricao", "Café expresso curto"},
+                        {"Preco_Venda", "0,85"}};
+        QVERIFY(run(catalog.saveSection(saved)).ok());
+
+        const GlobalData terminal = _terminal(_shop);
+        ClassicPosRepository buttons(terminal);
+        QVERIFY(run(buttons.loadLayout()).ok());
+        QStringList captions;
+        for (const ClassicArticle &article : buttons.allArticles()) {
+            if (article.code == u"CAF01")
+                captions << article.description;
+        }
+        QCOMPARE(captions, QStringList{"Café expresso curto"});
+        QVERIFY(run(PosTicketService::insertPOS(terminal, "I", "8", "", 2, "CAF01", "1.0")).ok());
+        const auto open = run(PosTicketService::getMesaTalao(terminal, "8", false));
+        QVERIFY(open.ok() && open.value->size() == 1);
+        QCOMPARE(open.value->first().value(u"Total"), QStringLiteral("1,70"));
     }
 
     // The dashboard's day is the day's sale documents of the search, within
