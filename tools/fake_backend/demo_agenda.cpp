@@ -79,7 +79,7 @@ void installDemoAgenda(FakeBackend &backend, QDate today)
         {1, {10, 0}, 60, "Sofia Martins – instalação de software", "917 550 331", "1", "1", "M"},
         {1, {10, 0}, 30, "Pedro Lopes – recolha de equipamento", "961 204 876", "3", "2", "M"},
         {1, {16, 0}, 30, "Carla Ribeiro – formação POS", "915 640 227", "1", "1", "F"},
-        {2, {11, 30}, 90, "Padaria Central – manutenção balança", "239 812 455", "2", "2", "C"},
+        {2, {11, 30}, 90, "Pastelaria Estrela – manutenção balança", "239 812 455", "2", "2", "C"},
         {3, {9, 30}, 30, "Miguel Costa – diagnóstico", "968 330 119", "3", "1", "M"},
         {3, {9, 30}, 30, "Inês Pereira – garantia", "927 884 013", "1", "2", "A"},
         {4, {15, 0}, 60, "Café Avenida – visita técnica", "222 045 981", "2", "1", "M"},

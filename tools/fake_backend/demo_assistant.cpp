@@ -1,13 +1,14 @@
 #include "demo_assistant.h"
 
 #include "demo_home.h"
-#include "demo_pos.h"
-#include "demo_store.h"
+#include "demo_company.h"
 #include "fake_backend.h"
 
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -34,29 +35,40 @@ QString _plain(qint64 cents)
     return QStringLiteral("%1%2,%3").arg(cents < 0 ? QStringLiteral("-") : QString()).arg(qAbs(cents) / 100).arg(qAbs(cents) % 100, 2, 10, QChar(u'0'));
 }
 
-// The year's sales by family: the company's categories (its point of
-// sale's, in their order), sharing the year's sales as its shop sells.
+// The year's sales by family: the categories of the articles the company's
+// sale documents of the year sold, the four biggest and the rest together;
+// one family of all the sales when no line names one.
 QList<std::pair<QString, qint64>> _families(const FakeBackend &backend, qint64 year)
 {
-    QStringList names;
-    if (const std::shared_ptr<const DemoPos> pos = DemoStore<const DemoPos>::of(backend)) {
-        for (const DemoPos::Article &article : pos->articles()) {
-            if (!article.category.isEmpty() && !names.contains(article.category) && names.size() < 4)
-                names << article.category;
+    QHash<QString, qint64> byCategory;
+    qint64 named = 0;
+    if (const std::shared_ptr<DemoCompany> company = DemoCompany::of(backend)) {
+        const int thisYear = QDate::currentDate().year();
+        for (const DemoCompany::Document &document : company->documents()) {
+            if (!document.standing() || !DemoCompany::isSale(document.type) || document.date.date().year() != thisYear)
+                continue;
+            const qint64 sign = document.type == u"NC" ? -1 : 1;
+            for (const DemoCompany::Line &line : document.lines) {
+                const QString category = line.category.isEmpty() ? QStringLiteral("Outros") : line.category;
+                byCategory[category] += sign * line.totalCents();
+                named += sign * line.totalCents();
+            }
         }
     }
-    if (names.isEmpty())
-        names << QStringLiteral("Vendas");
-    static const int shares[] = {40, 27, 19, 14};
-    int weight = 0;
-    for (qsizetype i = 0; i < names.size(); ++i)
-        weight += shares[i];
     QList<std::pair<QString, qint64>> families;
-    qint64 left = year;
-    for (qsizetype i = 0; i < names.size(); ++i) {
-        const qint64 part = i == names.size() - 1 ? left : year * shares[i] / weight;
-        families.append({names[i], part});
-        left -= part;
+    for (auto it = byCategory.cbegin(); it != byCategory.cend(); ++it)
+        families.append({it.key(), it.value()});
+    std::sort(families.begin(), families.end(), [](const auto &a, const auto &b) {
+        return a.second != b.second ? a.second > b.second : a.first < b.first;
+    });
+    if (families.isEmpty() || named != year)
+        return {{QStringLiteral("Vendas"), year}};
+    if (families.size() > 4) {
+        qint64 rest = 0;
+        for (qsizetype i = 3; i < families.size(); ++i)
+            rest += families[i].second;
+        families.resize(3);
+        families.append({QStringLiteral("Outros"), rest});
     }
     return families;
 }

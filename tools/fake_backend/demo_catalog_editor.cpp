@@ -1,24 +1,31 @@
 #include "demo_catalog_editor.h"
 
+#include "demo_company.h"
 #include "fake_backend.h"
+#include "support/money_text.h"
 #include "support/text_folding.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <memory>
 
 namespace {
 
 using Request = FakeBackend::Request;
 using Reply = FakeBackend::Reply;
+using Article = DemoCompany::Article;
 
-struct Article {
+// What the editor keeps of an article beyond the company's own fields: the
+// rest of its Base section and its Extended section (empty for a service).
+struct Kept {
     Row base;
-    Row extended; // empty for a service
+    Row extended;
 };
 
 struct State {
-    QList<Article> articles;
-    RowList categories;
+    std::shared_ptr<DemoCompany> company;
+    QHash<QString, Kept> kept; // by reference, in capitals
+    QHash<QString, Row> categories; // what the editor keeps of a category, by code
     int stamp = 0;
 };
 
@@ -46,120 +53,114 @@ QString _nextStamp(State &state)
         + QString::number(++state.stamp);
 }
 
-QString _money(int cents)
+QString _money(qint64 cents)
 {
     return QStringLiteral("%1,%2").arg(cents / 100).arg(cents % 100, 2, 10, QChar(u'0'));
 }
 
-// A valid EAN-13 of the demo's own range.
-QString _ean(int serial)
+QString _stock(qint64 thousandths)
 {
-    const QString body = QStringLiteral("560999%1").arg(serial, 6, 10, QChar(u'0'));
-    int sum = 0;
-    for (int i = 0; i < 12; ++i)
-        sum += body.at(i).digitValue() * (i % 2 ? 3 : 1);
-    return body + QString::number((10 - sum % 10) % 10);
+    return QStringLiteral("%1,%2").arg(thousandths / 1000).arg(thousandths % 1000, 3, 10, QChar(u'0'));
 }
 
-struct Category {
-    QString code;
-    QString description;
-    QStringList names;
-    QStringList variants;
-    int basePrice; // cents
-};
-
-const QList<Category> &_shop()
+const QHash<QString, int> &_rates()
 {
-    static const QList<Category> shop{
-        {"BEB", "Bebidas", {"Água", "Sumo de laranja", "Refrigerante de cola", "Chá gelado", "Água com gás"},
-         {"0,33 L", "0,5 L", "1 L", "1,5 L", "pack 6"}, 90},
-        {"CAF", "Cafetaria", {"Café expresso", "Galão", "Meia de leite", "Chocolate quente", "Chá"},
-         {"simples", "duplo", "descafeinado", "com leite de aveia", "para levar"}, 70},
-        {"PAD", "Padaria", {"Pão de mistura", "Carcaça", "Broa de milho", "Pão de centeio", "Bola de Berlim"},
-         {"unidade", "meia dúzia", "dúzia", "fatiado", "integral"}, 25},
-        {"PAS", "Pastelaria", {"Pastel de nata", "Queque", "Croissant", "Bolo de arroz", "Palmier"},
-         {"simples", "com creme", "com chocolate", "mini", "caixa 6"}, 110},
-        {"SAL", "Salgados", {"Rissol de camarão", "Croquete", "Pastel de bacalhau", "Chamuça", "Empada de frango"},
-         {"unidade", "dose", "mini", "congelado", "caixa 10"}, 130},
-        {"SOP", "Sopas", {"Caldo verde", "Sopa de legumes", "Creme de abóbora", "Canja", "Sopa de feijão"},
-         {"taça", "prato", "para levar", "1 L", "meia dose"}, 180},
-        {"SOB", "Sobremesas", {"Arroz doce", "Mousse de chocolate", "Leite creme", "Pudim flan", "Salame"},
-         {"taça", "fatia", "caixa 4", "sem açúcar", "para levar"}, 220},
-        {"MER", "Mercearia", {"Azeite virgem extra", "Arroz carolino", "Feijão frade", "Grão-de-bico", "Atum em azeite"},
-         {"250 g", "500 g", "1 kg", "lata", "frasco"}, 240},
-    };
-    return shop;
+    static const QHash<QString, int> rates{{"N", 23}, {"I", 13}, {"R", 6}, {"E", 0}};
+    return rates;
 }
 
-void _seed(State &state)
+// The sections of an article seen first: its Base stamp, and an Extended
+// section of its prices and stock limits unless it is a service.
+Kept &_kept(State &state, const Article &article)
 {
-    int serial = 0;
-    for (const Category &category : _shop()) {
-        state.categories.append(Row{{"Categoria", category.code},
-                                    {"Descricao", category.description},
-                                    {"Activo", "1"},
-                                    {"POS", "1"},
-                                    {"Pos.Descricao", category.description.toUpper()},
-                                    {"Ordem", QString::number(state.categories.size())},
-                                    {"Observacoes", ""},
-                                    {"Codigo_Iva_Empresa", category.code == u"MER" ? "R" : "N"},
-                                    {"Data", _nextStamp(state)}});
-        for (int n = 0; n < category.names.size(); ++n) {
-            for (int v = 0; v < category.variants.size(); ++v) {
-                ++serial;
-                const QString reference = QStringLiteral("%1%2").arg(category.code).arg(n * 10 + v + 1, 3, 10, QChar(u'0'));
-                const int price = category.basePrice + n * 15 + v * 20;
-                const bool service = category.code == u"CAF" && v == 4 && n == 0;
-                Article article;
-                article.base = Row{{"Referencia", reference},
-                                   {"Descricao", category.names[n] + u' ' + category.variants[v]},
-                                   {"Categoria", category.code},
-                                   {"Unidade", "UN"},
-                                   {"EAN", _ean(serial)},
-                                   {"Preco_Venda", _money(price)},
-                                   {"Activo", serial % 23 == 0 ? "0" : "1"},
-                                   {"Servico", service ? "1" : "0"},
-                                   {"Vendedor", "1"},
-                                   {"POS", "1"},
-                                   {"Ordem", QString::number(v)},
-                                   {"Codigo_Iva_Empresa", category.code == u"MER" ? "R" : "N"},
-                                   {"Grupo_Imposto", "G1"},
-                                   {"Data", _nextStamp(state)}};
-                if (!service) {
-                    article.extended = Row{{"Referencia", reference},
-                                           {"Preco_Ultima_Compra", _money(price * 55 / 100)},
-                                           {"Margem", "45,00"},
-                                           {"Desconto_Maximo", "10,00"},
-                                           {"Existencias", QStringLiteral("%1,000").arg((serial * 7) % 60)},
-                                           {"Stock_Minimo", "5,000"},
-                                           {"Ponto_Encomenda", "10,000"},
-                                           {"Stock_Maximo", "80,000"},
-                                           {"Cor", "rgb(255, 255, 255)"},
-                                           {"Pais_Fabricacao", "PT"},
-                                           {"Fabricante", "Fornecedor Lisboa, Lda"},
-                                           {"Mono", "0"},
-                                           {"Estoque", "1"},
-                                           {"Data_Extenso", _nextStamp(state)},
-                                           {"Extenso_Codigo", QStringLiteral("EX%1").arg(serial)},
-                                           {"Activo_Extenso", "1"}};
-                }
-                state.articles.append(article);
-            }
-        }
+    const QString key = article.reference.toUpper();
+    auto found = state.kept.find(key);
+    if (found != state.kept.end())
+        return *found;
+    Kept kept;
+    const int serial = int(state.kept.size()) + 1;
+    kept.base = Row{{"Vendedor", "1"},
+                    {"POS", "1"},
+                    {"Ordem", QString::number(serial % 25)},
+                    {"Grupo_Imposto", "G1"},
+                    {"Data", _nextStamp(state)}};
+    if (!article.service) {
+        const qint64 net = article.netCents();
+        kept.extended = Row{{"Referencia", article.reference},
+                            {"Preco_Ultima_Compra", _money(net * 55 / 100)},
+                            {"Margem", "45,00"},
+                            {"Desconto_Maximo", "10,00"},
+                            {"Stock_Minimo", "5,000"},
+                            {"Ponto_Encomenda", "10,000"},
+                            {"Stock_Maximo", "80,000"},
+                            {"Cor", "rgb(255, 255, 255)"},
+                            {"Pais_Fabricacao", "PT"},
+                            {"Fabricante", "Fornecedor Lisboa, Lda"},
+                            {"Mono", "0"},
+                            {"Estoque", "1"},
+                            {"Data_Extenso", _nextStamp(state)},
+                            {"Extenso_Codigo", QStringLiteral("EX%1").arg(serial)},
+                            {"Activo_Extenso", "1"}};
     }
+    return *state.kept.insert(key, kept);
 }
 
-qsizetype _find(const State &state, const QString &reference)
+// The article's Base section: the company's fields over what the editor keeps.
+Row _base(State &state, const Article &article)
 {
-    for (qsizetype i = 0; i < state.articles.size(); ++i) {
-        if (state.articles[i].base.value(u"Referencia") == reference)
-            return i;
-    }
-    return -1;
+    Row base = _kept(state, article).base;
+    const Row own{{"Referencia", article.reference},
+                  {"Descricao", article.description},
+                  {"Categoria", article.categoryCode.isEmpty() ? article.category : article.categoryCode},
+                  {"Unidade", article.unit},
+                  {"EAN", article.barcode},
+                  {"Preco_Venda", _money(article.priceCents)},
+                  {"Activo", article.active ? "1" : "0"},
+                  {"Servico", article.service ? "1" : "0"},
+                  {"Codigo_Iva_Empresa", article.vatCode()}};
+    for (const auto &[key, value] : own)
+        base.insert(key, value);
+    return base;
 }
 
-Reply _query(const State &state, const Request &request)
+// The article's Extended section, its stock the company's.
+Row _extended(State &state, const Article &article)
+{
+    Row extended = _kept(state, article).extended;
+    if (!extended.isEmpty())
+        extended.insert(QStringLiteral("Existencias"), _stock(article.stockThousandths));
+    return extended;
+}
+
+// A category's row: the company's code and name over what the editor keeps.
+Row _category(State &state, const DemoCompany::Category &category)
+{
+    Row row = state.categories.value(category.code);
+    if (row.isEmpty()) {
+        row = Row{{"Activo", "1"},
+                  {"POS", "1"},
+                  {"Pos.Descricao", category.description.toUpper()},
+                  {"Ordem", QString::number(state.categories.size())},
+                  {"Observacoes", ""},
+                  {"Codigo_Iva_Empresa", "N"},
+                  {"Data", _nextStamp(state)}};
+        state.categories.insert(category.code, row);
+    }
+    row.insert(QStringLiteral("Categoria"), category.code);
+    row.insert(QStringLiteral("Descricao"), category.description);
+    return row;
+}
+
+const DemoCompany::Category *_categoryOf(const DemoCompany &company, const QString &code)
+{
+    for (const DemoCompany::Category &category : company.categories()) {
+        if (category.code == code)
+            return &category;
+    }
+    return nullptr;
+}
+
+Reply _query(State &state, const Request &request)
 {
     const Row fields = _fields(request);
     const QString search = foldAccents(request.elementText(QStringLiteral("Query")).trimmed()).toLower();
@@ -167,8 +168,8 @@ Reply _query(const State &state, const Request &request)
     bool limitRead = false;
     const int limit = fields.value(u"Limite").toInt(&limitRead);
     RowList found;
-    for (const Article &article : state.articles) {
-        const Row &base = article.base;
+    for (const Article &article : state.company->articles()) {
+        const Row base = _base(state, article);
         if (!category.isEmpty() && base.value(u"Categoria") != category)
             continue;
         const QString haystack = foldAccents(base.value(u"Referencia") + u' ' + base.value(u"Descricao") + u' '
@@ -191,16 +192,47 @@ Reply _query(const State &state, const Request &request)
     return _reply(found);
 }
 
-Reply _read(const State &state, const Request &request)
+Reply _read(State &state, const Request &request)
 {
     const QString reference = _fields(request).value(u"Referencia", request.elementText(QStringLiteral("Query")));
-    const qsizetype at = _find(state, reference);
-    if (at < 0)
+    const Article *article = state.company->article(reference);
+    if (!article)
         return _reply({});
-    const Article &article = state.articles[at];
+    const Row extended = _extended(state, *article);
     return FakeBackend::ok(FakeBackend::resultSets(
-        {{QStringLiteral("Empresa"), {article.base}},
-         {QStringLiteral("Empresa1"), article.extended.isEmpty() ? RowList{} : RowList{article.extended}}}));
+        {{QStringLiteral("Empresa"), {_base(state, *article)}},
+         {QStringLiteral("Empresa1"), extended.isEmpty() ? RowList{} : RowList{extended}}}));
+}
+
+// The company's fields of an article from a Base save; the rest the editor keeps.
+void _writeBase(State &state, Article &article, const Row &fields, Row &kept)
+{
+    static const QStringList control{"Referencia", "Section", "Create", "Data", "Data_Extenso", "Extenso_Codigo",
+                                     "Extenso"};
+    for (const auto &[key, value] : fields) {
+        if (control.contains(key))
+            continue;
+        if (key == u"Descricao")
+            article.description = value;
+        else if (key == u"Categoria") {
+            article.categoryCode = value;
+            if (const DemoCompany::Category *category = _categoryOf(*state.company, value))
+                article.category = category->description;
+        } else if (key == u"Unidade")
+            article.unit = value;
+        else if (key == u"EAN")
+            article.barcode = value.trimmed();
+        else if (key == u"Preco_Venda")
+            article.priceCents = MoneyText::readCents(value).value_or(article.priceCents);
+        else if (key == u"Activo")
+            article.active = value != u"0";
+        else if (key == u"Servico")
+            article.service = value == u"1";
+        else if (key == u"Codigo_Iva_Empresa" && _rates().contains(value))
+            article.vatRate = _rates().value(value);
+        else
+            kept.insert(key, value);
+    }
 }
 
 Reply _save(State &state, const Request &request)
@@ -211,49 +243,56 @@ Reply _save(State &state, const Request &request)
     const bool create = fields.value(u"Create") == u"1";
     static const QStringList control{"Referencia", "Section", "Create", "Data", "Data_Extenso", "Extenso_Codigo",
                                      "Extenso"};
-    qsizetype at = _find(state, reference);
+    Article *article = state.company->article(reference);
     if (create) {
-        if (at >= 0)
+        if (article)
             return _error(QStringLiteral("Já existe um artigo com este código."));
-        Article article;
-        article.base = Row{{"Referencia", reference}};
-        if (fields.value(u"Extenso") != u"0")
-            article.extended = Row{{"Referencia", reference},
-                                   {"Extenso_Codigo", QStringLiteral("EX%1").arg(state.articles.size() + 1)},
-                                   {"Activo_Extenso", "1"},
-                                   {"Data_Extenso", _nextStamp(state)}};
-        state.articles.append(article);
-        at = state.articles.size() - 1;
-    } else if (at < 0) {
+        Article made;
+        made.reference = reference;
+        made.description = reference;
+        made.unit = QStringLiteral("UN");
+        state.company->addArticles({made});
+        article = state.company->article(reference);
+        Kept &kept = _kept(state, *article);
+        if (fields.value(u"Extenso") == u"0")
+            kept.extended = Row();
+    } else if (!article) {
         return _error(QStringLiteral("O artigo não existe."));
     }
-    Article &article = state.articles[at];
+    Kept &kept = _kept(state, *article);
     const bool extended = section == u"Extended";
     const QString stampKey = extended ? QStringLiteral("Data_Extenso") : QStringLiteral("Data");
-    Row &target = extended ? article.extended : article.base;
+    Row &target = extended ? kept.extended : kept.base;
     if (extended && target.isEmpty())
         return _error(QStringLiteral("O artigo não tem dados complementares."));
     if (!create && fields.value(stampKey) != target.value(stampKey))
         return _error(QStringLiteral("O artigo foi alterado por outro utilizador. Atualize antes de gravar."));
-    for (const auto &[key, value] : fields) {
-        if (!control.contains(key))
+    if (extended) {
+        for (const auto &[key, value] : fields) {
+            if (control.contains(key))
+                continue;
+            if (key == u"Existencias")
+                article->stockThousandths = MoneyText::readScaled(value, 3).value_or(article->stockThousandths);
             target.insert(key, value);
+        }
+    } else {
+        _writeBase(state, *article, fields, target);
     }
     target.insert(stampKey, _nextStamp(state));
     return _reply({Row{{"Saved", "1"},
                        {"Referencia", reference},
                        {"Section", section},
-                       {"Data", article.base.value(u"Data")},
-                       {"Data_Extenso", article.extended.value(u"Data_Extenso")}}});
+                       {"Data", kept.base.value(u"Data")},
+                       {"Data_Extenso", kept.extended.value(u"Data_Extenso")}}});
 }
 
-Reply _categoryQuery(const State &state, const Request &request)
+Reply _categoryQuery(State &state, const Request &request)
 {
     const QString code = request.elementText(QStringLiteral("Query")).trimmed();
     RowList rows;
-    for (const Row &row : state.categories) {
-        if (code.isEmpty() || row.value(u"Categoria") == code)
-            rows.append(row);
+    for (const DemoCompany::Category &category : state.company->categories()) {
+        if (code.isEmpty() || category.code == code)
+            rows.append(_category(state, category));
     }
     return _reply(rows);
 }
@@ -262,23 +301,22 @@ Reply _categorySave(State &state, const Request &request, bool create)
 {
     Row fields = _fields(request);
     const QString code = fields.value(u"Categoria").trimmed();
-    qsizetype at = -1;
-    for (qsizetype i = 0; i < state.categories.size(); ++i) {
-        if (state.categories[i].value(u"Categoria") == code)
-            at = i;
-    }
-    if (code.isEmpty() || (create && at >= 0))
+    const bool known = _categoryOf(*state.company, code) != nullptr;
+    if (code.isEmpty() || (create && known))
         return _error(QStringLiteral("Já existe uma categoria com este código."));
-    if (!create && at < 0)
+    if (!create && !known)
         return _error(QStringLiteral("A categoria não existe."));
-    fields.insert(QStringLiteral("Data"), _nextStamp(state));
-    if (create) {
-        fields.insert(QStringLiteral("Pos.Descricao"), fields.value(u"Descricao").toUpper());
-        state.categories.append(fields);
-    } else {
-        for (const auto &[key, value] : fields)
-            state.categories[at].insert(key, value);
-    }
+    if (create)
+        state.company->addCategory({code, fields.value(u"Descricao")});
+    Row row = _category(state, *_categoryOf(*state.company, code));
+    for (const auto &[key, value] : fields)
+        row.insert(key, value);
+    row.insert(QStringLiteral("Data"), _nextStamp(state));
+    if (create)
+        row.insert(QStringLiteral("Pos.Descricao"), fields.value(u"Descricao").toUpper());
+    state.categories.insert(code, row);
+    if (fields.contains(u"Descricao"))
+        state.company->addCategory({code, fields.value(u"Descricao")});
     return _reply({Row{{"Categoria", code}, {"Saved", "1"}}});
 }
 
@@ -295,7 +333,10 @@ RowList _list(std::initializer_list<std::pair<const char *, const char *>> entri
 void installDemoCatalogEditor(FakeBackend &backend)
 {
     auto state = std::make_shared<State>();
-    _seed(*state);
+    state->company = DemoCompany::on(backend);
+    // Every article's sections, stamped in the order of the catalog.
+    for (const Article &article : state->company->articles())
+        _kept(*state, article);
     backend.setResponder(QStringLiteral("Catalog.Query"), [state](const Request &r) { return _query(*state, r); });
     backend.setResponder(QStringLiteral("Catalog.Read"), [state](const Request &r) { return _read(*state, r); });
     backend.setResponder(QStringLiteral("Catalog.Save"), [state](const Request &r) { return _save(*state, r); });

@@ -2,9 +2,11 @@
 
 class FakeBackend;
 
-// The back-office catalog for running the client by hand: 200 articles in 8
-// categories and the categories themselves, kept in memory while the
-// program runs. It answers the list ("Catalog.Query", 20 rows at most,
+// The back-office catalog for running the client by hand: the company's
+// articles and categories (DemoCompany), as the point of sale sells them,
+// with what the editor keeps beside them (the rest of the Base section and
+// the Extended one). A Base save changes the company's article (its name,
+// category, price, VAT, EAN), so every area sells it as saved. It answers the list ("Catalog.Query", 20 rows at most,
 // narrowed by the search text and the category), the article read with its
 // Base and Extended sections and their stamps ("Catalog.Read"), the section
 // saves with a confirming row and a new stamp ("Catalog.Save", refusing a

@@ -37,6 +37,7 @@ const QList<Kind> &_kinds()
 struct Links {
     std::function<Reply(const Request &)> catalog; // the catalog's Catalog.Query
     QList<std::pair<QString, QString>> articles;   // reference, description
+    QHash<QString, QString> categories;            // reference → category
     QHash<QString, RowList> lines;                 // by kind action, "|", reference
     int stamp = 0;
 };
@@ -71,13 +72,18 @@ const QList<std::pair<QString, QString>> &_articles(Links &links)
     search.body = "<BV><xml><Query></Query></xml></BV>";
     QXmlStreamReader reader(links.catalog(search).body);
     QString reference;
+    QString last;
     while (!reader.atEnd()) {
         if (reader.readNext() != QXmlStreamReader::StartElement)
             continue;
-        if (reader.name() == u"Referencia")
+        if (reader.name() == u"Referencia") {
             reference = reader.readElementText();
-        else if (reader.name() == u"Descricao" && !reference.isEmpty())
+        } else if (reader.name() == u"Descricao" && !reference.isEmpty()) {
+            last = reference;
             links.articles << std::pair{std::exchange(reference, QString()), reader.readElementText()};
+        } else if (reader.name() == u"Categoria" && !last.isEmpty()) {
+            links.categories.insert(last, reader.readElementText());
+        }
     }
     return links.articles;
 }
@@ -109,7 +115,16 @@ RowList &_linesOf(Links &links, const Kind &kind, const QString &reference)
     if (it != links.lines.end())
         return it.value();
     RowList lines;
-    const auto &articles = _articles(links);
+    // Lines of the article's own kind: a drink's components are drinks.
+    QList<std::pair<QString, QString>> articles;
+    const auto &all = _articles(links);
+    const QString category = links.categories.value(reference);
+    for (const auto &article : all) {
+        if (links.categories.value(article.first) == category)
+            articles.append(article);
+    }
+    if (articles.size() <= kind.start)
+        articles = all;
     const int count = int(articles.size());
     const int offset = count ? int(qHash(key) % uint(count)) : 0;
     for (int i = 0, taken = 0; count && taken < kind.start && i < count; ++i) {

@@ -24,7 +24,7 @@ struct Party {
 // The buyers, customers of the customer list, and the suppliers.
 QList<Party> _parties(const FakeBackend &backend)
 {
-    static const QList<std::pair<QString, QString>> customers{{"C0001", "Padaria Central, Lda."},
+    static const QList<std::pair<QString, QString>> customers{{"C0001", "Pastelaria Estrela, Lda."},
                                                               {"C0002", "Café Avenida"},
                                                               {"C0005", "Restaurante O Farol"},
                                                               {"C0011", "Mercearia São João"},

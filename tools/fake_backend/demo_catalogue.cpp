@@ -102,7 +102,7 @@ const DemoArticle *DemoCatalogue::articleByImagePath(const QString &path) const
     return found == _byImagePath.constEnd() ? nullptr : &_articles[*found];
 }
 
-QString DemoCatalogue::layoutXml() const
+QString DemoCatalogue::layoutXml(const std::function<void(Row &)> &overlay) const
 {
     QString xml = QStringLiteral("<Familias>");
     for (const DemoCategory &category : _categories) {
@@ -118,8 +118,11 @@ QString DemoCatalogue::layoutXml() const
                 image = article.imagePath.mid(1);
                 image.replace(u'/', u'\\');
             }
+            Row caption{{"Referencia", article.code}, {"Descricao", article.description}};
+            if (overlay)
+                overlay(caption);
             xml += QStringLiteral("<Produto Codigo_Produto=\"%1\" Descricao_Produto=\"%2\" Imagem=\"%3\"/>")
-                       .arg(_escapeXml(article.code), _escapeXml(article.description), _escapeXml(image));
+                       .arg(_escapeXml(article.code), _escapeXml(caption.value(u"Descricao")), _escapeXml(image));
         }
         xml += QStringLiteral("</Codigo_Familia>");
     }
@@ -144,18 +147,24 @@ QByteArray DemoCatalogue::imagePng(const DemoArticle &article) const
     return png;
 }
 
-void installDemoCatalogue(FakeBackend &backend, std::shared_ptr<const DemoCatalogue> catalogue)
+void installDemoCatalogue(FakeBackend &backend, std::shared_ptr<const DemoCatalogue> catalogue,
+                          std::function<void(Row &)> overlay)
 {
-    backend.setMobResponder(QStringLiteral("POS.XML"), [catalogue](const FakeBackend::Request &) {
-        const QString layout = catalogue->layoutXml();
+    backend.setMobResponder(QStringLiteral("POS.XML"), [catalogue, overlay](const FakeBackend::Request &) {
+        const QString layout = catalogue->layoutXml(overlay);
         RowList cells;
         for (qsizetype at = 0; at < layout.size(); at += _forXmlCell)
             cells.append(Row{{"XML_F52E2B61-18A1-11d1-B105-00805F49916B", layout.mid(at, _forXmlCell)}});
         return FakeBackend::ok(FakeBackend::mobRows(cells));
     });
-    backend.setMobResponder(QStringLiteral("POS.Catalog"), [catalogue](const FakeBackend::Request &request) {
+    backend.setMobResponder(QStringLiteral("POS.Catalog"), [catalogue, overlay](const FakeBackend::Request &request) {
         const QString category = request.elementText(QStringLiteral("Category")).trimmed();
-        return FakeBackend::ok(FakeBackend::mobRows(catalogue->catalogueRows(category)));
+        RowList rows = catalogue->catalogueRows(category);
+        if (overlay) {
+            for (Row &row : rows)
+                overlay(row);
+        }
+        return FakeBackend::ok(FakeBackend::mobRows(rows));
     });
     backend.setGetResponder({}, [catalogue](const FakeBackend::Request &request) {
         const QString path = QUrl(QString::fromUtf8(request.path)).path();

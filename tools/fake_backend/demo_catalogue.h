@@ -8,6 +8,7 @@
 #include <QJsonObject>
 #include <QList>
 #include <QString>
+#include <functional>
 #include <memory>
 
 class FakeBackend;
@@ -72,8 +73,9 @@ public:
     const DemoArticle *articleByBarcode(const QString &barcode) const;
     const DemoArticle *articleByImagePath(const QString &path) const;
 
-    // The Familias document of POS.XML.
-    QString layoutXml() const;
+    // The Familias document of POS.XML; `overlay` may change each button's
+    // Row{Referencia, Descricao} (its caption) first.
+    QString layoutXml(const std::function<void(Row &)> &overlay = {}) const;
     // The POS.Catalog rows of one category, or of all when the code is empty.
     RowList catalogueRows(const QString &categoryCode) const;
     // The article's picture as PNG, drawn once and kept.
@@ -92,8 +94,11 @@ private:
 // Serves the catalogue: POS.XML (the layout as the server sends it, FOR XML
 // pieces in XML_ cells, escaped inside MobResult), POS.Catalog (rows,
 // filtered by the Category field when it is not empty) and GET of every
-// article image as image/png.
-void installDemoCatalogue(FakeBackend &backend, std::shared_ptr<const DemoCatalogue> catalogue);
+// article image as image/png. `overlay`, when given, lays what the shop
+// knows now of an article (its name, price, VAT, barcode, stock) over each
+// row and caption as they are answered.
+void installDemoCatalogue(FakeBackend &backend, std::shared_ptr<const DemoCatalogue> catalogue,
+                          std::function<void(Row &)> overlay = {});
 
 // The image base address (Caminho) of the demo sessions: the server's own
 // address with the path "/imagens/".

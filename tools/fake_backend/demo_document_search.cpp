@@ -1,93 +1,72 @@
 #include "demo_document_search.h"
 
-#include "demo_pos_customers.h"
-#include "demo_report_page.h"
+#include "demo_company.h"
+#include "demo_company_print.h"
 #include "demo_shop_profile.h"
-#include "demo_store.h"
 #include "fake_backend.h"
 
 #include <QDateTime>
-#include <QHash>
+#include <QSet>
 #include <algorithm>
 #include <memory>
 
 namespace {
 
 using Request = FakeBackend::Request;
-
-// The search's documents, as the dashboard finds them.
-struct SearchTag;
+using Document = DemoCompany::Document;
 
 constexpr int _pageSize = 50;
+// The search's samples carry keys of their own, from this one on.
+constexpr int _firstKey = 3001;
+
+const QStringList _types{"FT", "FS", "FR", "NC", "GR"};
+
+QString _day(const QDate &date)
+{
+    return date.toString(QStringLiteral("yyyy-MM-dd"));
+}
 
 // The customers of the customer list who buy most.
-QList<std::pair<QString, QString>> _customersOf(const FakeBackend &backend)
+QList<Row> _customersOf(const FakeBackend &backend, const DemoCompany &company)
 {
-    QList<std::pair<QString, QString>> customers =
-        demoNamedCustomers(backend, demoShopProfile(backend).searchCustomers);
+    QList<Row> customers;
+    for (const QString &code : demoShopProfile(backend).searchCustomers) {
+        const Row row = company.customer(code);
+        if (!row.isEmpty())
+            customers.append(row);
+    }
     if (customers.isEmpty())
-        customers.append({QStringLiteral("C0002"), QStringLiteral("Café Avenida")});
+        customers.append(Row{{"Entidade", "C0002"}, {"Nome", "Café Avenida"}, {"Contribuinte", "501234560"}});
     return customers;
 }
 
-const QList<std::pair<QString, QString>> _types{{"FT", "Fatura"},
-                                                {"FS", "Fatura simplificada"},
-                                                {"FR", "Fatura-recibo"},
-                                                {"NC", "Nota de crédito"},
-                                                {"GR", "Guia de remessa"}};
-
-QString _money(qint64 cents)
+// `count` documents spread over the last 365 days, each paid (or refunded)
+// when it was issued; a few of the last month still open, some cancelled.
+// Numbered when the company settles, by date among its other documents.
+void _seed(DemoCompany &company, const QList<Row> &customers, int count)
 {
-    return QStringLiteral("%1,%2").arg(cents / 100).arg(cents % 100, 2, 10, QLatin1Char('0'));
-}
-
-qint64 _cents(const QString &text)
-{
-    return text.section(u',', 0, 0).toLongLong() * 100 + text.section(u',', 1, 1).toLongLong();
-}
-
-// `count` spread over the last 365 days, newest first; each reserved in
-// series A of the shop's book, which numbers them by date among the
-// company's other documents.
-std::shared_ptr<RowList> _documents(const QList<std::pair<QString, QString>> &customers, DemoSeriesBook &book,
-                                    int count)
-{
-    auto rows = std::make_shared<RowList>();
     const QDate today = QDate::currentDate();
     for (int i = 0; i < count; ++i) {
         const QDate date = today.addDays(-(i * 365) / count);
-        const auto &[type, description] = _types[(i * 7) % _types.size()];
-        const auto &[code, name] = customers[(i * 5) % customers.size()];
-        const int number = count - i;
-        const qint64 total = 1250 + (qint64(i) * 3791) % 98000;
-        const bool cancelled = i % 23 == 7;
-        const bool closed = !cancelled && i % 3 != 0;
-        const qint64 debt = closed || cancelled ? 0 : total / (1 + i % 2);
-        rows->append(Row{{"Documento", QString::number(3000 + number)},
-                         {"Tipo_Documento", type},
-                         {"Descricao_Tipo_Documento", description},
-                         {"Serie", QStringLiteral("A")},
-                         {"Data_Documento", date.toString(QStringLiteral("yyyy-MM-dd"))},
-                         {"Data_Vencimento", date.addDays(30).toString(QStringLiteral("yyyy-MM-dd"))},
-                         {"Entidade", code},
-                         {"Nome_Entidade", name},
-                         {"Moeda", i % 29 == 3 ? QStringLiteral("USD") : QStringLiteral("EUR")},
-                         {"Valor_Total", _money(total)},
-                         {"Valor_Divida", _money(debt)},
-                         {"Anulado", cancelled ? "1" : "0"},
-                         {"Fechado", closed ? "1" : "0"},
-                         {"Interno", "0"},
-                         {"Sistema", "Brevant"}});
-        book.reserve(type, QStringLiteral("A"), QDateTime(date, QTime(0, 0)), [rows, i](int inSeries) {
-            Row &row = (*rows)[i];
-            row.insert(QStringLiteral("Numero_Documento"), QString::number(inSeries));
-            // The number alone: the grid puts the type and series before it
-            // and sorts the column by it as a number.
-            row.insert(QStringLiteral("Numero_Visivel"), QString::number(inSeries));
-        });
+        const Row &customer = customers[(i * 5) % customers.size()];
+        Document document;
+        document.origin = QStringLiteral("search");
+        document.type = _types[(i * 7) % _types.size()];
+        document.series = QStringLiteral("A");
+        document.date = QDateTime(date, QTime(0, 30).addSecs((i % 60) * 60));
+        document.due = date.addDays(30);
+        document.customer = {customer.value(u"Entidade"), customer.value(u"Contribuinte"), customer.value(u"Nome")};
+        document.currency = i % 29 == 3 ? QStringLiteral("USD") : QStringLiteral("EUR");
+        document.lines = company.sampleLines(1250 + (qint64(i) * 3791) % 98000, quint32(i * 13 + 5), 1 + i % 3);
+        document.cancelled = i % 23 == 7;
+        if (document.cancelled)
+            document.cancelReason = QStringLiteral("Emitido por engano");
+        document.closed = !(i % 3 == 0 && date > today.addDays(-30));
+        if (document.closed && (document.type == u"FT" || document.type == u"NC"))
+            document.payments = {{QStringLiteral("NU"), QStringLiteral("Numerário"), document.totalCents()}};
+        company.add(std::move(document), _firstKey + i);
     }
-    book.settle();
-    return rows;
+    company.settle();
 }
 
 bool _matches(const QString &wanted, const QString &value)
@@ -95,26 +74,59 @@ bool _matches(const QString &wanted, const QString &value)
     return wanted.isEmpty() || wanted == u"%" || wanted.compare(value, Qt::CaseInsensitive) == 0;
 }
 
-FakeBackend::Reply _search(const RowList &documents, const Request &request)
+Row _row(const DemoCompany &company, const Document &document)
+{
+    const DemoCompany::Customer customer = company.namedCustomer(document);
+    const qint64 owed = company.owedCents(document);
+    return Row{{"Documento", document.internalId},
+               {"Tipo_Documento", document.type},
+               {"Descricao_Tipo_Documento", company.typeName(document.type)},
+               {"Serie", document.series},
+               // The number alone: the grid puts the type and series
+               // before it and sorts the column by it as a number.
+               {"Numero_Documento", document.number},
+               {"Numero_Visivel", document.number},
+               {"Data_Documento", _day(document.date.date())},
+               {"Data_Vencimento", _day(document.due.isValid() ? document.due : document.date.date())},
+               {"Entidade", customer.entity},
+               {"Nome_Entidade", customer.name},
+               {"Moeda", document.currency},
+               {"Valor_Total", demoCommaMoney(document.totalCents())},
+               {"Valor_Divida", demoCommaMoney(owed < 0 ? -owed : owed)},
+               {"Anulado", document.cancelled ? "1" : "0"},
+               {"Fechado", document.closed ? "1" : "0"},
+               {"Interno", "0"},
+               {"Sistema", "Brevant"}};
+}
+
+// The company's documents of the period, newest first, 50 a page, the
+// first row of each page carrying Total.
+FakeBackend::Reply _search(const DemoCompany &company, const Request &request)
 {
     const Row fields = request.children(QStringLiteral("xml"));
     const QString start = fields.value(u"Inicio", "1900-01-01");
     const QString end = fields.value(u"Fim", "2099-12-31");
-    RowList found;
-    for (const Row &row : documents) {
-        const QString date = row.value(u"Data_Documento");
-        if (date < start || date > end || !_matches(fields.value(u"Entidade"), row.value(u"Entidade"))
-            || !_matches(fields.value(u"Tipo_Documento"), row.value(u"Tipo_Documento"))
-            || !_matches(fields.value(u"Moeda"), row.value(u"Moeda")))
+    const QString number = fields.value(u"Numero_Documento", "%").trimmed();
+    QList<const Document *> found;
+    for (const Document &document : company.documents()) {
+        const QString date = _day(document.date.date());
+        const QString customer = company.namedCustomer(document).entity;
+        if (date < start || date > end || document.number.isEmpty() || !_matches(fields.value(u"Entidade"), customer)
+            || !_matches(fields.value(u"Tipo_Documento"), document.type)
+            || !_matches(fields.value(u"Moeda"), document.currency))
             continue;
-        const QString number = fields.value(u"Numero_Documento", "%").trimmed();
-        if (number != u"%" && !number.isEmpty() && row.value(u"Numero_Documento") != number
-            && row.value(u"Numero_Visivel").compare(number, Qt::CaseInsensitive) != 0)
+        if (number != u"%" && !number.isEmpty() && document.number != number
+            && document.numberText().compare(number, Qt::CaseInsensitive) != 0)
             continue;
-        found << row;
+        found.append(&document);
     }
+    std::stable_sort(found.begin(), found.end(), [](const Document *a, const Document *b) {
+        return a->date != b->date ? a->date > b->date : a->internalId.toInt() > b->internalId.toInt();
+    });
     const int page = qMax(0, request.elementText(QStringLiteral("Page")).toInt());
-    RowList rows = found.mid(qsizetype(page) * _pageSize, _pageSize);
+    RowList rows;
+    for (const Document *document : found.mid(qsizetype(page) * _pageSize, _pageSize))
+        rows.append(_row(company, *document));
     if (!rows.isEmpty())
         rows.first().insert(QStringLiteral("Total"), QString::number(found.size()));
     return FakeBackend::ok(FakeBackend::rows(rows));
@@ -122,57 +134,40 @@ FakeBackend::Reply _search(const RowList &documents, const Request &request)
 
 } // namespace
 
-RowList demoSearchDocuments(const FakeBackend &backend)
+void installDemoDocumentSearch(FakeBackend &backend)
 {
-    const std::shared_ptr<const RowList> documents = DemoStore<const RowList, SearchTag>::of(backend);
-    return documents ? *documents : RowList();
-}
-
-void installDemoDocumentSearch(FakeBackend &backend, std::shared_ptr<DemoSeriesBook> book)
-{
-    const QList<std::pair<QString, QString>> customersOf = _customersOf(backend);
-    if (!book)
-        book = std::make_shared<DemoSeriesBook>();
-    const std::shared_ptr<const RowList> documents =
-        _documents(customersOf, *book, std::max(1, demoShopProfile(backend).searchDocuments));
-    DemoStore<const RowList, SearchTag>::keep(backend, documents);
+    const std::shared_ptr<DemoCompany> company = DemoCompany::on(backend);
+    if (!company->holdsOrigin(QStringLiteral("search")))
+        _seed(*company, _customersOf(backend, *company), std::max(1, demoShopProfile(backend).searchDocuments));
     backend.setResponder(QStringLiteral("Document.Search"),
-                         [documents](const Request &request) { return _search(*documents, request); });
+                         [company](const Request &request) { return _search(*company, request); });
     // A row's PDF shows that document.
-    DemoReportPage::addDocuments(backend, [documents](const QString &key) -> std::optional<DemoPrintedDocument> {
-        for (const Row &row : *documents) {
-            if (row.value(u"Documento") != key)
-                continue;
-            DemoPrintedDocument printed;
-            printed.type = row.value(u"Tipo_Documento");
-            printed.title = QStringLiteral("%1 %2 %3/%4")
-                                .arg(row.value(u"Descricao_Tipo_Documento"), row.value(u"Tipo_Documento"),
-                                     row.value(u"Serie"), row.value(u"Numero_Visivel"));
-            printed.entity = row.value(u"Entidade");
-            printed.customer = row.value(u"Nome_Entidade");
-            printed.date = row.value(u"Data_Documento");
-            // The search keeps a document's total alone: one line of goods at
-            // the normal rate.
-            printed.lines.append(DemoPrintedDocument::totalLine(printed.type == u"NC"
-                                                                    ? QStringLiteral("Devolução de mercadorias")
-                                                                    : QStringLiteral("Fornecimento de mercadorias"),
-                                                                _cents(row.value(u"Valor_Total")), 23));
-            if (row.value(u"Anulado") == u"1")
-                printed.notes.append(QStringLiteral("ANULADO"));
-            return printed;
-        }
-        return std::nullopt;
-    });
+    addDemoCompanyPrints(backend, company);
     backend.setReply(
         QStringLiteral("Document.Search.Lookup.Currency"),
         FakeBackend::ok(FakeBackend::rows({Row{{"Moeda", "EUR"}, {"Descricao", "Euro"}, {"Predefinida", "1"}},
                                            Row{{"Moeda", "USD"}, {"Descricao", "Dólar americano"}}})));
-    RowList types;
-    for (const auto &[code, description] : _types)
-        types << Row{{"Tipo_Documento", code}, {"Descricao", description}};
-    backend.setReply(QStringLiteral("Document.Search.Lookup.DocumentType"), FakeBackend::ok(FakeBackend::rows(types)));
-    RowList customers;
-    for (const auto &[code, name] : customersOf)
-        customers << Row{{"Entidade", code}, {"Nome", name}};
-    backend.setReply(QStringLiteral("Document.Search.Entity.Query"), FakeBackend::ok(FakeBackend::rows(customers)));
+    // The types and customers the company's documents have.
+    backend.setResponder(QStringLiteral("Document.Search.Lookup.DocumentType"), [company](const Request &) {
+        QSet<QString> used;
+        for (const Document &document : company->documents())
+            used.insert(document.type);
+        RowList types;
+        for (const DemoSeriesBook::Type &type : company->seriesBook()->types()) {
+            if (used.contains(type.code))
+                types << Row{{"Tipo_Documento", type.code}, {"Descricao", type.description}};
+        }
+        return FakeBackend::ok(FakeBackend::rows(types));
+    });
+    backend.setResponder(QStringLiteral("Document.Search.Entity.Query"), [company](const Request &) {
+        QSet<QString> held;
+        for (const Document &document : company->documents())
+            held.insert(company->namedCustomer(document).entity);
+        RowList customers;
+        for (const Row &customer : company->customers()) {
+            if (held.contains(customer.value(u"Entidade")))
+                customers << Row{{"Entidade", customer.value(u"Entidade")}, {"Nome", customer.value(u"Nome")}};
+        }
+        return FakeBackend::ok(FakeBackend::rows(customers));
+    });
 }

@@ -1,17 +1,13 @@
 #pragma once
 
-#include "demo_series.h"
-
-#include <memory>
-
 class FakeBackend;
 
-// The document search of the demo shop: 300 documents of the last year for
-// eight customers of the customer list (installDemoCustomers first),
-// numbered in series A of the shop's book (a book of their own when none is
-// given), found by date range, customer, type, currency or number and
-// served 50 a page, the first row of each page carrying Total. Also the
-// search's currency, document-type and customer lists.
-void installDemoDocumentSearch(FakeBackend &backend, std::shared_ptr<DemoSeriesBook> book = {});
-// Its documents ("Valor_Total" with a decimal comma); empty without it.
-RowList demoSearchDocuments(const FakeBackend &backend);
+// The document search of the demo shop, a view of the company's documents
+// (DemoCompany), whichever part issued them: found by date range,
+// customer, type, currency or number and served 50 a page, newest first,
+// the first row of each page carrying Total; also the search's currency,
+// document-type and customer lists (the types and customers its documents
+// have). It seeds the company with 300 documents of the last year for
+// eight customers of the customer list (installDemoCustomers first), paid
+// when they were issued.
+void installDemoDocumentSearch(FakeBackend &backend);

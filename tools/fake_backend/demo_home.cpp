@@ -1,13 +1,11 @@
 #include "demo_home.h"
 
-#include "demo_document_search.h"
-#include "demo_documents.h"
+#include "demo_company.h"
 #include "demo_finance.h"
 #include "demo_pos_customers.h"
 #include "demo_repairs.h"
 #include "demo_shop_profile.h"
 #include "demo_sign_in.h"
-#include "demo_store.h"
 #include "fake_backend.h"
 
 #include "support/money_text.h"
@@ -38,24 +36,13 @@ QDate _monthStart(const QDate &today, int back)
     return QDate(today.year(), today.month(), 1).addMonths(-back);
 }
 
-// Signed sales of each document, by the day it was issued: the year's
-// documents, the back office's finalised ones and the point of sale's.
+// Signed sales of each document of the company, by the day it was issued:
+// its finalised invoices, simplified invoices, invoice-receipts and cash
+// sales, whichever part issued them, less its credit notes.
 QList<std::pair<QDate, qint64>> _sales(const FakeBackend &backend)
 {
-    QList<std::pair<QDate, qint64>> sales = demoFinalisedSales(backend);
-    for (const Row &row : demoSearchDocuments(backend)) {
-        const QString type = row.value(u"Tipo_Documento");
-        if (row.value(u"Anulado") == u"1" || type == u"GR")
-            continue;
-        const qint64 cents = MoneyText::readCents(row.value(u"Valor_Total")).value_or(0);
-        sales.append({QDate::fromString(row.value(u"Data_Documento"), Qt::ISODate), type == u"NC" ? -cents : cents});
-    }
-    if (const std::shared_ptr<const DemoPos> pos = DemoStore<const DemoPos>::of(backend)) {
-        for (const DemoPos::Document &document : pos->documents())
-            sales.append({document.date.date(), document.type == u"NC" ? -document.totalCents()
-                                                                        : document.totalCents()});
-    }
-    return sales;
+    const std::shared_ptr<DemoCompany> company = DemoCompany::of(backend);
+    return company ? company->sales() : QList<std::pair<QDate, qint64>>();
 }
 
 QString _euros(qint64 cents)
@@ -91,14 +78,17 @@ RowList _home(const FakeBackend &backend, const QString &language)
             day += cents;
     }
     const qint64 month = months.last();
+    // The documents still owed on, by the month they were issued.
     QList<int> debtors(3, 0);
-    for (const Row &row : demoSearchDocuments(backend)) {
-        const QDate date = QDate::fromString(row.value(u"Data_Documento"), Qt::ISODate);
-        if (MoneyText::readCents(row.value(u"Valor_Divida")).value_or(0) == 0)
-            continue;
-        for (int back = 0; back < 3; ++back) {
-            if (date >= _monthStart(today, back) && date < _monthStart(today, back - 1))
-                ++debtors[2 - back];
+    if (const std::shared_ptr<DemoCompany> company = DemoCompany::of(backend)) {
+        for (const DemoCompany::Document &document : company->documents()) {
+            const QDate date = document.date.date();
+            if (company->owedCents(document) == 0)
+                continue;
+            for (int back = 0; back < 3; ++back) {
+                if (date >= _monthStart(today, back) && date < _monthStart(today, back - 1))
+                    ++debtors[2 - back];
+            }
         }
     }
     const auto caption = [english](const char *portuguese, const char *inEnglish) {
@@ -145,10 +135,8 @@ QList<qint64> demoMonthlySales(const FakeBackend &backend, const QDate &first, i
     return totals;
 }
 
-void installDemoHome(FakeBackend &backend, std::shared_ptr<const DemoPos> pos)
+void installDemoHome(FakeBackend &backend)
 {
-    if (pos)
-        DemoStore<const DemoPos>::keep(backend, pos);
     FakeBackend *server = &backend;
     backend.setResponder(QStringLiteral("Home.Read"), [server](const FakeBackend::Request &request) {
         return FakeBackend::ok(FakeBackend::rows(_home(*server, demoSessionLanguage(*server, request.session))));

@@ -1,21 +1,18 @@
 #pragma once
 
-#include "demo_pos.h"
-
 #include <QDate>
 #include <QList>
-#include <memory>
 
 class FakeBackend;
 
-// The workspace's dashboard ("Home.Read") worked out from the demo's own
-// data each time it is read, so it moves after a sale: the sales of the
-// day and of the month (the year's documents, the finalised documents of
-// the back office and the point of sale's), what the customers owe, the
-// repairs not yet delivered, six months of sales and the customers new in
-// each of the last three months; in the language of the session that asks
-// (its captions and month names). Install it after the stores it reads.
-void installDemoHome(FakeBackend &backend, std::shared_ptr<const DemoPos> pos);
+// The workspace's dashboard ("Home.Read") worked out from the company's
+// books (DemoCompany) each time it is read, so it moves after any sale:
+// the sales of the day and of the month (its finalised sale documents,
+// whichever part issued them), what the customers owe, the repairs not yet
+// delivered, six months of sales, the documents still owed on by month and
+// the customers new in each of the last three months; in the language of
+// the session that asks (its captions and month names).
+void installDemoHome(FakeBackend &backend);
 
 // The sales the dashboard counts, in cents, by month: `months` months from
 // the one of `first` on. The assistant answers from the same figures.

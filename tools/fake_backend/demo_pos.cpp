@@ -14,92 +14,6 @@ qint64 _roundDiv(qint64 a, qint64 b)
     return a >= 0 ? (a + b / 2) / b : -((-a + b / 2) / b);
 }
 
-QString _text(const QJsonObject &object, std::initializer_list<const char *> keys)
-{
-    for (const char *key : keys) {
-        const QJsonValue value = object.value(QLatin1String(key));
-        if (value.isString() && !value.toString().trimmed().isEmpty())
-            return value.toString().trimmed();
-        if (value.isDouble())
-            return QString::number(value.toDouble(), 'f', 3).remove(QRegularExpression(QStringLiteral("\\.?0+$")));
-        if (value.isBool())
-            return value.toBool() ? QStringLiteral("1") : QStringLiteral("0");
-    }
-    return {};
-}
-
-bool _isOn(const QString &flag)
-{
-    const QString lower = flag.trimmed().toLower();
-    return lower == u"1" || lower == u"true" || lower == u"sim" || lower == u"yes" || lower == u"s";
-}
-
-// Letters and digits, upper case: tax numbers compared as the server would.
-QString _vatKey(const QString &vat)
-{
-    QString key;
-    for (const QChar c : vat) {
-        if (c.isLetterOrNumber())
-            key += c.toUpper();
-    }
-    return key;
-}
-
-RowList _rowsOf(const QJsonValue &value)
-{
-    RowList rows;
-    for (const QJsonValue &entry : value.toArray())
-        rows.append(Row::fromJson(entry.toObject()));
-    return rows;
-}
-
-// The articles of a catalogue of the data file, in whichever of its shapes.
-QJsonArray _catalogueArticles(const QJsonObject &root)
-{
-    for (const char *key : {"catalogue", "catalog", "posCatalogue", "posCatalog"}) {
-        const QJsonValue value = root.value(QLatin1String(key));
-        if (value.isArray())
-            return value.toArray();
-        if (value.isObject()) {
-            const QJsonObject object = value.toObject();
-            // The shop catalogue: articles inside their categories.
-            if (object.value(QStringLiteral("categories")).isArray()) {
-                QJsonArray articles;
-                for (const QJsonValue &category : object.value(QStringLiteral("categories")).toArray()) {
-                    const QString name = category.toObject().value(QStringLiteral("description")).toString();
-                    for (const QJsonValue &article : category.toObject().value(QStringLiteral("articles")).toArray()) {
-                        QJsonObject withCategory = article.toObject();
-                        withCategory.insert(QStringLiteral("category"), name);
-                        articles.append(withCategory);
-                    }
-                }
-                return articles;
-            }
-            for (const char *inner : {"articles", "Articles", "produtos", "rows"}) {
-                if (object.value(QLatin1String(inner)).isArray())
-                    return object.value(QLatin1String(inner)).toArray();
-            }
-        }
-    }
-    // Catalogue rows served as a scripted reply, as objects or by columns.
-    const QJsonObject reply =
-        root.value(QStringLiteral("replies")).toObject().value(QStringLiteral("Mob/POS.Catalog")).toObject();
-    const QJsonArray columns = reply.value(QStringLiteral("columns")).toArray();
-    QJsonArray articles;
-    for (const QJsonValue &row : reply.value(QStringLiteral("rows")).toArray()) {
-        if (row.isObject()) {
-            articles.append(row);
-            continue;
-        }
-        QJsonObject object;
-        const QJsonArray cells = row.toArray();
-        for (qsizetype i = 0; i < columns.size() && i < cells.size(); ++i)
-            object.insert(columns[i].toString(), cells[i]);
-        articles.append(object);
-    }
-    return articles;
-}
-
 QString _paymentLabel(const QString &type)
 {
     const QString code = type.trimmed().toUpper();
@@ -116,16 +30,6 @@ QString _paymentLabel(const QString &type)
 
 } // namespace
 
-qint64 DemoPos::Line::grossCents() const
-{
-    return _roundDiv(quantityThousandths * unitCents, 1000);
-}
-
-qint64 DemoPos::Line::netCents() const
-{
-    return _roundDiv(totalCents() * 100, 100 + vatRate);
-}
-
 qint64 DemoPos::Ticket::totalCents() const
 {
     qint64 total = 0;
@@ -134,129 +38,28 @@ qint64 DemoPos::Ticket::totalCents() const
     return total;
 }
 
-qint64 DemoPos::Document::totalCents() const
+DemoPos::DemoPos(std::shared_ptr<DemoCompany> company, const QJsonObject &data) : _company(std::move(company))
 {
-    qint64 total = 0;
-    for (const Line &line : lines)
-        total += line.totalCents();
-    return total;
-}
-
-qint64 DemoPos::Document::netCents() const
-{
-    qint64 net = 0;
-    for (const Line &line : lines)
-        net += line.netCents();
-    return net;
-}
-
-qint64 DemoPos::Document::taxCents() const
-{
-    return totalCents() - netCents();
-}
-
-qint64 DemoPos::Document::discountCents() const
-{
-    qint64 discount = 0;
-    for (const Line &line : lines)
-        discount += line.discountCents;
-    return discount;
-}
-
-DemoPos::DemoPos() = default;
-
-void DemoPos::useSeriesBook(std::shared_ptr<DemoSeriesBook> book)
-{
-    _book = std::move(book);
-    _book->add({_series, QStringLiteral("Série ") + _series, QString(), QDate::currentDate().toString(Qt::ISODate)});
+    if (const QString type = data.value(QStringLiteral("documentType")).toString().trimmed(); !type.isEmpty())
+        _documentType = type.toUpper();
+    if (const QString series = data.value(QStringLiteral("series")).toString().trimmed(); !series.isEmpty())
+        _series = series;
+    _company->seriesBook()->add(
+        {_series, QStringLiteral("Série ") + _series, QString(), QDate::currentDate().toString(Qt::ISODate)});
+    _tableCount = qBound(1, data.value(QStringLiteral("tables")).toInt(12), 999);
+    _nextTicketNumber = qMax<qint64>(1, data.value(QStringLiteral("firstTicket")).toInteger(101));
+    const QJsonObject lookups = data.value(QStringLiteral("lookups")).toObject();
+    for (auto it = lookups.begin(); it != lookups.end(); ++it) {
+        RowList rows;
+        for (const QJsonValue &entry : it.value().toArray())
+            rows.append(Row::fromJson(entry.toObject()));
+        _lookups.insert(it.key(), rows);
+    }
 }
 
 std::shared_ptr<DemoPos> DemoPos::fromJson(const QJsonObject &root)
 {
-    auto pos = std::make_shared<DemoPos>();
-    const QJsonObject data = root.value(QStringLiteral("pos")).toObject();
-    pos->_company = Row::fromJson(data.value(QStringLiteral("company")).toObject());
-    if (const QString type = _text(data, {"documentType"}); !type.isEmpty())
-        pos->_documentType = type.toUpper();
-    if (const QString series = _text(data, {"series"}); !series.isEmpty())
-        pos->_series = series;
-    pos->useSeriesBook(pos->_book);
-    pos->_tableCount = qBound(1, data.value(QStringLiteral("tables")).toInt(12), 999);
-    pos->_nextTicketNumber = qMax<qint64>(1, data.value(QStringLiteral("firstTicket")).toInteger(101));
-    pos->addArticles(articlesFromJson(_catalogueArticles(root)));
-    pos->addArticles(articlesFromJson(data.value(QStringLiteral("articles")).toArray()));
-    pos->_customers = _rowsOf(data.value(QStringLiteral("customers")));
-    pos->_suppliers = _rowsOf(data.value(QStringLiteral("suppliers")));
-    const QJsonObject lookups = data.value(QStringLiteral("lookups")).toObject();
-    for (auto it = lookups.begin(); it != lookups.end(); ++it)
-        pos->_lookups.insert(it.key(), _rowsOf(it.value()));
-    return pos;
-}
-
-QList<DemoPos::Article> DemoPos::articlesFromJson(const QJsonArray &array)
-{
-    QList<Article> articles;
-    for (const QJsonValue &value : array) {
-        const QJsonObject object = value.toObject();
-        Article article;
-        article.reference = _text(object, {"Referencia", "reference", "code", "Codigo_Produto", "Codigo"});
-        if (article.reference.isEmpty())
-            continue;
-        article.description = _text(object, {"Descricao", "description", "name", "Descricao_Produto"});
-        if (article.description.isEmpty())
-            article.description = article.reference;
-        article.barcode = _text(object, {"EAN", "barcode", "Codigo_Barras"});
-        article.category = _text(object, {"Categoria", "category", "Descricao_Categoria", "Familia"});
-        if (const QString unit = _text(object, {"Unidade", "unit"}); !unit.isEmpty())
-            article.unit = unit;
-        article.priceCents = MoneyText::readCentsOr0(_text(object, {"Preco_Venda", "price", "Preco", "PVP"}));
-        const QString vat = _text(object, {"Iva", "vat", "Taxa", "Taxa_Iva"});
-        if (!vat.isEmpty())
-            article.vatRate = int(MoneyText::readNumber(vat));
-        article.law = _text(object, {"Lei", "law"});
-        const QString stock = _text(object, {"Existencias", "stock"});
-        article.stockThousandths = MoneyText::readScaled(stock, 3).value_or(0);
-        article.stockTracked = _isOn(_text(object, {"Stock"})) || !stock.isEmpty();
-        article.service = _isOn(_text(object, {"Servico", "service"}));
-        articles.append(article);
-    }
-    return articles;
-}
-
-void DemoPos::addArticles(const QList<Article> &articles)
-{
-    for (const Article &article : articles) {
-        bool replaced = false;
-        for (Article &known : _articles) {
-            if (known.reference.compare(article.reference, Qt::CaseInsensitive) == 0) {
-                known = article;
-                replaced = true;
-            }
-        }
-        if (!replaced)
-            _articles.append(article);
-    }
-}
-
-const DemoPos::Article *DemoPos::article(const QString &reference) const
-{
-    for (const Article &article : _articles) {
-        if (article.reference.compare(reference.trimmed(), Qt::CaseInsensitive) == 0)
-            return &article;
-    }
-    return nullptr;
-}
-
-const DemoPos::Article *DemoPos::articleByCode(const QString &code) const
-{
-    if (const Article *known = article(code))
-        return known;
-    const QString barcode = code.trimmed();
-    for (const Article &article : _articles) {
-        if (!barcode.isEmpty() && article.barcode == barcode)
-            return &article;
-    }
-    return nullptr;
+    return std::make_shared<DemoPos>(DemoCompany::fromJson(root), root.value(QStringLiteral("pos")).toObject());
 }
 
 const DemoPos::Ticket *DemoPos::openTicket(const QString &table) const
@@ -278,15 +81,6 @@ DemoPos::Ticket *DemoPos::_ticket(const QString &number)
     for (Ticket &ticket : _tickets) {
         if (ticket.number == number.trimmed())
             return &ticket;
-    }
-    return nullptr;
-}
-
-const DemoPos::Document *DemoPos::document(const QString &ticket) const
-{
-    for (const Document &document : _documents) {
-        if (document.ticket == ticket.trimmed())
-            return &document;
     }
     return nullptr;
 }
@@ -428,19 +222,27 @@ QString DemoPos::commitEntry(const QString &table, QList<Line> *committed)
 QString DemoPos::copy(const QString &ticket, const QString &table, const QString &type, const QString &series,
                       const QString &number, QString *resultTicket)
 {
-    const Document *source = nullptr;
-    for (const Document &document : _documents) {
-        if (document.type.compare(type.trimmed(), Qt::CaseInsensitive) == 0
-            && document.series.compare(series.trimmed(), Qt::CaseInsensitive) == 0
-            && document.number == number.trimmed())
-            source = &document;
-    }
+    const Document *source = _company->documentNumbered(type, series, number);
     if (!source)
         return QStringLiteral("Documento não encontrado: %1 %2/%3").arg(type, series, number);
+    // A copy first: opening a ticket may not move the document, but the
+    // lines are the ticket's own from here on.
+    const QList<Line> lines = source->lines;
     Ticket *target = ticket.trimmed() == u"0" ? &_openTicketFor(table) : _ticket(ticket);
     if (!target)
         return QStringLiteral("Talão não encontrado: %1").arg(ticket);
-    for (Line line : source->lines) {
+    for (Line line : lines) {
+        // A line of the back office, priced without VAT, sells at its
+        // price with VAT.
+        if (!line.taxIncluded) {
+            const qint64 total = line.totalCents();
+            line.taxIncluded = true;
+            line.unitCents = line.quantityThousandths > 0
+                ? (total * 1000 + line.quantityThousandths / 2) / line.quantityThousandths
+                : total;
+            line.discountCents = line.grossCents() - total;
+            line.discountHundredths = 0;
+        }
         line.number = target->nextLine++;
         target->lines.append(line);
     }
@@ -547,7 +349,7 @@ DemoPos::CloseResult DemoPos::closeTicket(const QString &number, const CloseRequ
     Document document;
     document.type = request.documentType.trimmed().isEmpty() ? _documentType : request.documentType.trimmed().toUpper();
     document.series = request.series.trimmed().isEmpty() ? _series : request.series.trimmed();
-    if (!_book->knows(document.series)) {
+    if (!_company->seriesBook()->knows(document.series)) {
         result.error = QStringLiteral("Série inexistente: %1").arg(document.series);
         return result;
     }
@@ -557,12 +359,18 @@ DemoPos::CloseResult DemoPos::closeTicket(const QString &number, const CloseRequ
     document.customer = request.customer.entity.trimmed().isEmpty() && request.customer.vat.trimmed().isEmpty()
         ? open->customer
         : request.customer;
+    // A tax number of the company's list names its customer.
+    const std::optional<Row> known = (document.customer.entity + document.customer.vat).trimmed().isEmpty()
+        ? std::nullopt
+        : customer(document.customer.entity, document.customer.vat);
+    if (known && document.customer.entity.isEmpty() && document.customer.vat != u"999999990") {
+        document.customer.entity = known->value(u"Entidade");
+        document.customer.vat = known->value(u"Contribuinte");
+    }
     if (!request.customerName.trimmed().isEmpty())
         document.customer.name = request.customerName.trimmed();
-    if (document.customer.name.isEmpty() && !(document.customer.entity + document.customer.vat).trimmed().isEmpty()) {
-        const std::optional<Row> known = customer(document.customer.entity, document.customer.vat);
+    if (document.customer.name.isEmpty() && !(document.customer.entity + document.customer.vat).trimmed().isEmpty())
         document.customer.name = known ? known->value(u"Nome") : QStringLiteral("Consumidor final");
-    }
     document.email = request.email.trimmed();
     document.originalDocument = request.originalDocument;
     document.reason = request.reason;
@@ -613,57 +421,20 @@ DemoPos::CloseResult DemoPos::closeTicket(const QString &number, const CloseRequ
     document.ticket = whole ? open->number : _nextTicket();
     _dropIfEmpty(number);
 
-    document.number = QString::number(_book->take(document.type, document.series));
-    document.internalId = QString::number(_nextInternalId++);
+    document.origin = QStringLiteral("pos");
     document.date = now();
-    document.atcud = QStringLiteral("DEMO%1-%2").arg(document.series, document.number);
-    const QByteArray signed_ = (document.date.toString(Qt::ISODate) + u';' + document.type + u' ' + document.series
-                                + u'/' + document.number + u';'
-                                + MoneyText::formatCentsWithPoint(document.totalCents()))
+    document.due = document.date.date();
+    // Issued now: numbered the next of its type and series, its ATCUD the
+    // series' code and that number.
+    Document &issued = _company->issue(std::move(document));
+    const QByteArray signed_ = (issued.date.toString(Qt::ISODate) + u';' + issued.numberText() + u';'
+                                + MoneyText::formatCentsWithPoint(issued.totalCents()))
                                    .toUtf8();
-    document.hash = QString::fromLatin1(QCryptographicHash::hash(signed_, QCryptographicHash::Sha256).toBase64());
-    _documents.append(document);
+    issued.hash = QString::fromLatin1(QCryptographicHash::hash(signed_, QCryptographicHash::Sha256).toBase64());
 
-    result.document = document;
-    result.issuedTicket = document.ticket;
+    result.document = issued;
+    result.issuedTicket = issued.ticket;
     return result;
-}
-
-std::optional<Row> DemoPos::customer(const QString &entity, const QString &vat) const
-{
-    const QString code = entity.trimmed();
-    const QString key = _vatKey(vat);
-    for (const Row &row : _customers) {
-        if (!code.isEmpty() && row.value(u"Entidade") == code)
-            return row;
-    }
-    for (const Row &row : _customers) {
-        if (!key.isEmpty() && _vatKey(row.value(u"Contribuinte")) == key)
-            return row;
-    }
-    return std::nullopt;
-}
-
-QString DemoPos::saveCustomer(const Row &fields)
-{
-    QString code = fields.value(u"Entidade").trimmed();
-    if (code.isEmpty() || code == u"0") {
-        qint64 highest = 0;
-        for (const Row &row : std::as_const(_customers))
-            highest = qMax(highest, row.value(u"Entidade").toLongLong());
-        code = QString::number(highest + 1);
-    }
-    Row saved = fields;
-    saved.insert(QStringLiteral("Entidade"), code);
-    for (Row &row : _customers) {
-        if (row.value(u"Entidade") == code) {
-            for (const auto &[name, value] : saved)
-                row.insert(name, value);
-            return code;
-        }
-    }
-    _customers.append(saved);
-    return code;
 }
 
 QString DemoPos::saveStock(const QString &reference, const QString &quantity, const QString &operation)
@@ -671,15 +442,13 @@ QString DemoPos::saveStock(const QString &reference, const QString &quantity, co
     const std::optional<qint64> amount = MoneyText::readScaled(quantity, 3);
     if (!amount)
         return QStringLiteral("Quantidade inválida: %1").arg(quantity);
-    for (Article &article : _articles) {
-        if (article.reference.compare(reference.trimmed(), Qt::CaseInsensitive) != 0)
-            continue;
+    if (Article *article = _company->article(reference)) {
         // A goods receipt adds to the stock; a count sets it.
         if (operation.trimmed().compare(u"Entrance", Qt::CaseInsensitive) == 0)
-            article.stockThousandths += *amount;
+            article->stockThousandths += *amount;
         else
-            article.stockThousandths = *amount;
-        article.stockTracked = true;
+            article->stockThousandths = *amount;
+        article->stockTracked = true;
         return {};
     }
     return QStringLiteral("Artigo desconhecido: %1").arg(reference.trimmed());
@@ -699,22 +468,40 @@ QString DemoPos::addOrderLine(const Row &line)
 
 std::optional<Row> DemoPos::closeOrder(const QString &entity, const QString &address)
 {
-    qint64 total = 0;
-    int lines = 0;
+    Document order;
+    order.type = QStringLiteral("ENC");
+    order.series = _series;
+    order.origin = QStringLiteral("vendedor");
+    order.date = now();
+    order.due = order.date.date();
     _orderLines.removeIf([&](const Row &line) {
         if (line.value(u"Entity") != entity.trimmed() || line.value(u"Address") != address.trimmed())
             return false;
-        const qint64 gross = _roundDiv(MoneyText::readScaled(line.value(u"Qty"), 3).value_or(0)
-                                           * MoneyText::readCentsOr0(line.value(u"Price")),
-                                       1000);
+        const Article *article = _company->article(line.value(u"Product"));
+        Line made;
+        made.number = int(order.lines.size()) + 1;
+        made.reference = article ? article->reference : line.value(u"Product");
+        made.description = article ? article->description : line.value(u"Product");
+        made.category = article ? article->category : QString();
+        made.unit = article ? article->unit : QString();
+        made.vatRate = article ? article->vatRate : 23;
+        made.law = article ? article->law : QString();
+        made.quantityThousandths = MoneyText::readScaled(line.value(u"Qty"), 3).value_or(0);
+        made.unitCents = MoneyText::readCentsOr0(line.value(u"Price"));
         const qint64 discount = MoneyText::readScaled(line.value(u"Discount"), 2).value_or(0);
-        total += gross - _roundDiv(gross * discount, 10000);
-        ++lines;
+        made.discountCents = _roundDiv(made.grossCents() * discount, 10000);
+        order.lines.append(made);
         return true;
     });
-    if (lines == 0)
+    if (order.lines.isEmpty())
         return std::nullopt;
-    return Row{{"Documento", QStringLiteral("ENC %1").arg(_nextOrderNumber++)},
-               {"Tipo_Documento", "ENC"},
-               {"Total", MoneyText::formatCents(total)}};
+    if (const std::optional<Row> known = _company->customer(entity, {}))
+        order.customer = {known->value(u"Entidade"), known->value(u"Contribuinte"), known->value(u"Nome")};
+    else
+        order.customer.entity = entity.trimmed();
+    order.header.insert(QStringLiteral("Morada"), address.trimmed());
+    const Document &issued = _company->issue(std::move(order));
+    return Row{{"Documento", issued.numberText()},
+               {"Tipo_Documento", issued.type},
+               {"Total", MoneyText::formatCents(issued.totalCents())}};
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "demo_series.h"
+#include "demo_company.h"
 #include "models/row.h"
 
 #include <QDateTime>
@@ -17,9 +17,11 @@
 class FakeBackend;
 
 // The demo shop's point of sale, kept in memory while the demo back end
-// runs: articles, tables, open tickets with their lines, customer and
-// payment parts, and the documents closed from them. Money in cents,
-// quantities in thousandths; every total is computed, never stored.
+// runs: tables, open tickets with their lines, customer and payment parts,
+// and the closes that turn them into documents of the company
+// (DemoCompany), whose articles it sells and whose customers it names.
+// Money in cents, quantities in thousandths; every total is computed,
+// never stored.
 //
 // Data, under the key "pos" of the demo data file (all optional):
 //   "company":      {"Empresa_Nome": ..., "Morada": ..., "NIF_Empresa": ..., "Telefone": ...}
@@ -27,59 +29,17 @@ class FakeBackend;
 //   "series":       the series of closed documents ("A")
 //   "tables":       the number of tables (12); table 0 is always there
 //   "firstTicket":  the first ticket number (101)
-//   "articles":     [{"Referencia", "Descricao", "Preco_Venda", "Iva", "Categoria", "Unidade", "Existencias",
-//                     "Stock", "Servico", "Lei", "EAN"}]
-//   "customers", "suppliers": [{"Entidade", "Nome", "Contribuinte", "Email", "Morada1", ...}]; a customer's
-//                     "Moradas" lists its delivery addresses [{"Codigo_Morada", "Morada"}]
 //   "lookups":      {"ReadCountry": [{"Codigo", "Descricao"}], "ReadActivity": ..., "ReadState": ...,
 //                    "ReadCity": ...}
-// Articles also come from the catalogue of the data file when it has one
-// (see articlesFromJson); those of "pos" are added after them.
+// and, for the company: "articles", "customers" and "suppliers" (see
+// DemoCompany).
 class DemoPos {
 public:
-    struct Article {
-        QString reference;
-        QString description;
-        QString barcode; // EAN, empty when none
-        QString category;
-        QString unit = QStringLiteral("Un");
-        qint64 priceCents = 0; // VAT included
-        int vatRate = 23; // percent
-        QString law; // exemption law, for a rate of 0
-        qint64 stockThousandths = 0;
-        bool stockTracked = false;
-        bool service = false;
-    };
-
-    struct Line {
-        int number = 0;
-        QString reference;
-        QString description;
-        QString category;
-        QString flavours;
-        qint64 quantityThousandths = 0;
-        qint64 unitCents = 0; // VAT included
-        qint64 discountCents = 0;
-        int vatRate = 23;
-        QString law;
-
-        qint64 grossCents() const; // quantity × unit price, to the cent
-        qint64 totalCents() const { return grossCents() - discountCents; }
-        qint64 netCents() const; // the total without its VAT
-        qint64 taxCents() const { return totalCents() - netCents(); }
-    };
-
-    struct Payment {
-        QString type; // "N", "M", "V", ...
-        QString method; // the label the terminal gave
-        qint64 cents = 0;
-    };
-
-    struct Customer {
-        QString entity; // empty: none
-        QString vat;
-        QString name;
-    };
+    using Article = DemoCompany::Article;
+    using Line = DemoCompany::Line;
+    using Payment = DemoCompany::Payment;
+    using Customer = DemoCompany::Customer;
+    using Document = DemoCompany::Document;
 
     struct Ticket {
         QString number;
@@ -91,33 +51,6 @@ public:
         QList<Payment> payments;
 
         qint64 totalCents() const;
-    };
-
-    // A closed document, as the receipt and the history read it back.
-    struct Document {
-        QString ticket; // the ticket number it was issued under
-        QString internalId;
-        QString type;
-        QString series;
-        QString number;
-        QDateTime date;
-        QString table;
-        QList<Line> lines;
-        // What was taken, by kind: the change handed back is not in the cash.
-        QList<Payment> payments;
-        qint64 changeCents = 0;
-        Customer customer;
-        QString email;
-        QString paymentType;
-        QString atcud;
-        QString hash;
-        QString originalDocument; // credit notes: the document they correct
-        QString reason;
-
-        qint64 totalCents() const;
-        qint64 netCents() const;
-        qint64 taxCents() const;
-        qint64 discountCents() const;
     };
 
     // What a close asks for. Empty texts take the defaults: the company's
@@ -145,16 +78,15 @@ public:
         QString remainingTicket; // a partial close: the ticket that keeps the rest; empty when nothing is left
     };
 
-    DemoPos();
-    // The shop of the demo data file: its "pos" key, and the catalogue's
-    // articles when the file has one.
+    // The point of sale of `company`, set up from the "pos" key of a data file.
+    explicit DemoPos(std::shared_ptr<DemoCompany> company, const QJsonObject &pos = {});
+    // The shop of a demo data file: its company (see DemoCompany) and its
+    // "pos" key.
     static std::shared_ptr<DemoPos> fromJson(const QJsonObject &root);
-    // Articles of a JSON array of objects, with the names of the server's
-    // rows (Referencia, Descricao, Preco_Venda, Iva, Categoria, ...) or
-    // plain ones (reference, description, price, vat, category, ...).
-    static QList<Article> articlesFromJson(const QJsonArray &array);
-    // Adds articles; a reference already known is replaced.
-    void addArticles(const QList<Article> &articles);
+    static QList<Article> articlesFromJson(const QJsonArray &array) { return DemoCompany::articlesFromJson(array); }
+    // Adds articles to the company; a reference already known is replaced.
+    void addArticles(const QList<Article> &articles) { _company->addArticles(articles); }
+    const std::shared_ptr<DemoCompany> &company() const { return _company; }
 
     // Answers every point-of-sale operation of tickets, tables, payments,
     // customers, stock, orders, reports, history and e-mail addresses, and
@@ -189,20 +121,21 @@ public:
     CloseResult closeTicket(const QString &ticket, const CloseRequest &request);
 
     // The state, for tests and for the closes.
-    const Article *article(const QString &reference) const;
+    const Article *article(const QString &reference) const { return _company->article(reference); }
     // The article of a reference, else of a barcode: what a line may name.
-    const Article *articleByCode(const QString &code) const;
-    const QList<Article> &articles() const { return _articles; }
+    const Article *articleByCode(const QString &code) const { return _company->articleByCode(code); }
+    const QList<Article> &articles() const { return _company->articles(); }
     const Ticket *openTicket(const QString &table) const; // table in canonical form ("7")
     const Ticket *ticket(const QString &number) const;
-    const Document *document(const QString &ticket) const; // by the ticket it was issued under
-    const QList<Document> &documents() const { return _documents; }
+    // The company's document issued under a ticket.
+    const Document *document(const QString &ticket) const { return _company->documentOfTicket(ticket); }
+    // Every document of the company, in the order they were made.
+    const QList<Document> &documents() const { return _company->documents(); }
     QStringList tables() const;
     QString documentType() const { return _documentType; }
-    // The book its documents are numbered in (its own unless another is
-    // shared with it); the shop's series is added to it.
-    const std::shared_ptr<DemoSeriesBook> &seriesBook() const { return _book; }
-    void useSeriesBook(std::shared_ptr<DemoSeriesBook> book);
+    // The company's book, which its documents are numbered in; the shop's
+    // series is added to it.
+    const std::shared_ptr<DemoSeriesBook> &seriesBook() const { return _company->seriesBook(); }
 
     // The operations behind the replies. Each gives an error text, empty
     // when it was done. A line's reference may be an article's barcode.
@@ -225,21 +158,25 @@ public:
     QString clearPayments(const QString &ticket);
     QString addPayment(const QString &ticket, const Payment &payment);
 
-    // Customers, suppliers, lookups, stock and orders.
-    const RowList &customers() const { return _customers; }
-    const RowList &suppliers() const { return _suppliers; }
+    // Customers (the company's list), suppliers, lookups, stock and orders.
+    const RowList &customers() const { return _company->customers(); }
+    const RowList &suppliers() const { return _company->suppliers(); }
     RowList lookup(const QString &action) const { return _lookups.value(action); }
     // Rows added to a lookup list after those of the data file.
     void addLookupRows(const QString &action, const RowList &rows) { _lookups[action] += rows; }
-    void addSuppliers(const RowList &rows) { _suppliers += rows; }
+    void addSuppliers(const RowList &rows) { _company->addSuppliers(rows); }
     // The customer with this code, else the first with this tax number.
-    std::optional<Row> customer(const QString &entity, const QString &vat = {}) const;
+    std::optional<Row> customer(const QString &entity, const QString &vat = {}) const
+    {
+        return _company->customer(entity, vat);
+    }
     // Creates (empty or "0" code) or updates a customer; gives its code.
-    QString saveCustomer(const Row &fields);
+    QString saveCustomer(const Row &fields) { return _company->saveCustomer(fields); }
     QString saveStock(const QString &reference, const QString &quantity, const QString &operation);
     QString addOrderLine(const Row &line);
-    // The customer's open order for the address, closed as one document
-    // row (Documento, Tipo_Documento, Total); none when it has no lines.
+    // The customer's open order for the address, closed as a document of
+    // the company ("ENC A/1"): its row (Documento, Tipo_Documento, Total);
+    // none when it has no lines.
     std::optional<Row> closeOrder(const QString &entity, const QString &address);
 
 private:
@@ -248,21 +185,14 @@ private:
     void _dropIfEmpty(const QString &ticketNumber);
     QString _nextTicket();
 
+    std::shared_ptr<DemoCompany> _company;
     QString _documentType = QStringLiteral("FS");
     QString _series = QStringLiteral("A");
     int _tableCount = 12;
     qint64 _nextTicketNumber = 101;
-    qint64 _nextInternalId = 5001;
-    Row _company;
-    QList<Article> _articles;
     QList<Ticket> _tickets;
-    QList<Document> _documents;
-    std::shared_ptr<DemoSeriesBook> _book = std::make_shared<DemoSeriesBook>();
-    RowList _customers;
-    RowList _suppliers;
     QHash<QString, RowList> _lookups;
     RowList _orderLines; // lines of open orders, each with its Entity and Address
     QList<Ticket> _entries; // temporary entries, one per table
-    qint64 _nextOrderNumber = 1;
     std::function<QDateTime()> _clock;
 };

@@ -1,6 +1,6 @@
 #include "demo_pos_customers.h"
 
-#include "demo_store.h"
+#include "demo_company.h"
 #include "fake_backend.h"
 
 #include <QHash>
@@ -8,15 +8,6 @@
 #include <memory>
 
 namespace {
-
-struct DemoEntities {
-    RowList customers;
-    QHash<QString, RowList> contacts; // entity code → contacts
-    QHash<QString, RowList> addresses; // entity code → addresses
-    int lastCode = 0;
-    int lastSubRecord = 0;
-    QStringList created; // codes of the customers created while the back end runs
-};
 
 FakeBackend::Reply _rows(const RowList &rows)
 {
@@ -72,12 +63,12 @@ Row _record(const Row &fields)
     return record;
 }
 
-QString _taxHolder(const DemoEntities &state, const QString &taxId, const QString &except)
+QString _taxHolder(const DemoCompany &company, const QString &taxId, const QString &except)
 {
     const QString number = taxId.trimmed();
     if (number.isEmpty() || number == u"999999990")
         return {};
-    for (const Row &customer : state.customers) {
+    for (const Row &customer : company.customers()) {
         if (customer.value(u"Contribuinte").trimmed() == number && customer.value(u"Entidade") != except)
             return customer.value(u"Entidade");
     }
@@ -123,18 +114,18 @@ RowList _cities(const QString &query)
 }
 
 // Creates, changes or deletes a sub-record of a customer's list.
-FakeBackend::Reply _writeSubRecord(DemoEntities &state, QHash<QString, RowList> &lists, const QString &codeKey,
+FakeBackend::Reply _writeSubRecord(DemoCompany &company, QHash<QString, RowList> &lists, const QString &codeKey,
                                    const QString &operation, const FakeBackend::Request &request)
 {
     const QString entity = request.elementText(QStringLiteral("Query")).trimmed();
-    if (_find(state.customers, u"Entidade", entity) < 0)
+    if (company.customer(entity).isEmpty())
         return _error(QStringLiteral("Entidade desconhecida."), QStringLiteral("Erro_Entidade"));
     const Row fields = request.children(QStringLiteral("EntidadeFicha"));
     RowList &rows = lists[entity];
     const qsizetype at = _find(rows, codeKey, fields.value(codeKey));
     if (operation == u"Criar") {
         Row row = fields;
-        row.insert(codeKey, QString::number(++state.lastSubRecord));
+        row.insert(codeKey, QString::number(company.nextSubRecord()));
         row.insert(QStringLiteral("Sistema"), QStringLiteral("0"));
         rows.append(row);
         return _rows({Row{{codeKey, row.value(codeKey)}, {"Confirmado", "1"}}});
@@ -150,9 +141,9 @@ FakeBackend::Reply _writeSubRecord(DemoEntities &state, QHash<QString, RowList> 
 }
 
 // A customer's own address, the first of its addresses.
-Row _mainAddress(DemoEntities &state, const Row &customer)
+Row _mainAddress(DemoCompany &company, const Row &customer)
 {
-    return Row{{"Codigo_Morada", QString::number(++state.lastSubRecord)},
+    return Row{{"Codigo_Morada", QString::number(company.nextSubRecord())},
                {"Morada", customer.value(u"Morada1")},
                {"Numero", customer.value(u"Numero")},
                {"Localidade", customer.value(u"Localidade")},
@@ -163,17 +154,30 @@ Row _mainAddress(DemoEntities &state, const Row &customer)
                {"Sistema", "1"}};
 }
 
-QHash<const FakeBackend *, RowList> &_customerLists()
+// The record and the sub-records a customer of the list starts with.
+void _keepCustomer(DemoCompany &company, Row customer)
 {
-    static QHash<const FakeBackend *, RowList> lists;
-    return lists;
+    if (customer.value(u"Descricao_Postal").trimmed().isEmpty() && !customer.value(u"Localidade").isEmpty())
+        customer.insert(QStringLiteral("Descricao_Postal"), customer.value(u"Localidade").toUpper());
+    const QString code = customer.value(u"Entidade");
+    if (company.customer(code).isEmpty())
+        company.saveCustomer(customer);
+    if (!company.contacts().contains(code))
+        company.contacts().insert(code, {Row{{"Contacto", QString::number(company.nextSubRecord())},
+                                             {"Nome", "Geral"},
+                                             {"Observacoes", customer.value(u"Telefone")},
+                                             {"Sistema", "1"},
+                                             {"Data", "2026-01-05"}}});
+    if (!company.addresses().contains(code))
+        company.addresses().insert(code, {_mainAddress(company, company.customer(code))});
 }
 
 } // namespace
 
 RowList demoCustomerList(const FakeBackend &backend)
 {
-    return _customerLists().value(&backend);
+    const std::shared_ptr<DemoCompany> company = DemoCompany::of(backend);
+    return company ? company->customers() : RowList();
 }
 
 QString demoCustomerAddress(const Row &customer)
@@ -194,48 +198,31 @@ QString demoCustomerAddress(const Row &customer)
 
 Row demoCustomer(const FakeBackend &backend, const QString &code)
 {
-    const RowList customers = demoCustomerList(backend);
-    const qsizetype at = _find(customers, u"Entidade", code);
-    return at < 0 ? Row() : customers[at];
+    const std::shared_ptr<DemoCompany> company = DemoCompany::of(backend);
+    return company ? company->customer(code) : Row();
 }
 
 int demoCreatedCustomerCount(const FakeBackend &backend)
 {
-    const std::shared_ptr<DemoEntities> state = DemoStore<DemoEntities>::of(backend);
-    return state ? int(state->created.size()) : 0;
+    const std::shared_ptr<DemoCompany> company = DemoCompany::of(backend);
+    return company ? int(company->createdCustomers().size()) : 0;
 }
 
 void installDemoCustomers(FakeBackend &backend, const RowList &list)
 {
-    auto state = std::make_shared<DemoEntities>();
-    DemoStore<DemoEntities>::keep(backend, state);
-    RowList customers = list;
-    for (Row &customer : customers) {
-        if (customer.value(u"Descricao_Postal").trimmed().isEmpty() && !customer.value(u"Localidade").isEmpty())
-            customer.insert(QStringLiteral("Descricao_Postal"), customer.value(u"Localidade").toUpper());
-    }
-    state->customers = customers;
-    if (!_customerLists().contains(&backend))
-        QObject::connect(&backend, &QObject::destroyed, [key = &backend] { _customerLists().remove(key); });
-    _customerLists().insert(&backend, customers);
-    for (const Row &customer : customers) {
-        const QString code = customer.value(u"Entidade");
-        state->lastCode = std::max(state->lastCode, code.mid(1).toInt());
-        state->contacts.insert(code,
-                               {Row{{"Contacto", QString::number(++state->lastSubRecord)},
-                                    {"Nome", "Geral"},
-                                    {"Observacoes", customer.value(u"Telefone")},
-                                    {"Sistema", "1"},
-                                    {"Data", "2026-01-05"}}});
-        state->addresses.insert(code, {_mainAddress(*state, customer)});
-    }
+    const std::shared_ptr<DemoCompany> company = DemoCompany::on(backend);
+    for (const Row &customer : list)
+        _keepCustomer(*company, customer);
+    const RowList known = company->customers();
+    for (const Row &customer : known)
+        _keepCustomer(*company, customer);
 
     backend.setResponder(QStringLiteral("Entity.Initial.Read"),
-                         [state](const FakeBackend::Request &) { return _rows(state->customers); });
-    backend.setResponder(QStringLiteral("Entity.Query"), [state](const FakeBackend::Request &request) {
+                         [company](const FakeBackend::Request &) { return _rows(company->customers()); });
+    backend.setResponder(QStringLiteral("Entity.Query"), [company](const FakeBackend::Request &request) {
         const QString query = request.elementText(QStringLiteral("Query")).trimmed().toLower();
         RowList found;
-        for (const Row &customer : std::as_const(state->customers)) {
+        for (const Row &customer : company->customers()) {
             for (QStringView key : {u"Nome", u"Entidade", u"Contribuinte"}) {
                 if (customer.value(key).toLower().contains(query)) {
                     // The search names the address on one line, as the
@@ -249,36 +236,32 @@ void installDemoCustomers(FakeBackend &backend, const RowList &list)
         }
         return _rows(found);
     });
-    backend.setResponder(QStringLiteral("Entity.Read"), [state](const FakeBackend::Request &request) {
-        const qsizetype at = _find(state->customers, u"Entidade",
-                                   request.elementText(QStringLiteral("Query")).trimmed());
-        return _rows(at < 0 ? RowList() : RowList{state->customers[at]});
+    backend.setResponder(QStringLiteral("Entity.Read"), [company](const FakeBackend::Request &request) {
+        const Row customer = company->customer(request.elementText(QStringLiteral("Query")).trimmed());
+        return _rows(customer.isEmpty() ? RowList() : RowList{customer});
     });
-    backend.setResponder(QStringLiteral("Entity.Create"), [state](const FakeBackend::Request &request) {
+    backend.setResponder(QStringLiteral("Entity.Create"), [company](const FakeBackend::Request &request) {
         Row record = _record(request.children(QStringLiteral("EntidadeFicha")));
         if (record.value(u"Nome").trimmed().isEmpty())
             return _error(QStringLiteral("O nome é obrigatório."), QStringLiteral("Erro_Nome"));
-        if (const QString holder = _taxHolder(*state, record.value(u"Contribuinte"), {}); !holder.isEmpty())
+        if (const QString holder = _taxHolder(*company, record.value(u"Contribuinte"), {}); !holder.isEmpty())
             return _error(QStringLiteral("O contribuinte já pertence à entidade %1.").arg(holder),
                           QStringLiteral("Erro_Contribuinte_Duplicado"));
-        const QString code = QStringLiteral("C%1").arg(++state->lastCode, 4, 10, QLatin1Char('0'));
-        record.insert(QStringLiteral("Entidade"), code);
-        state->customers.append(record);
-        state->created.append(code);
-        state->addresses.insert(code, {_mainAddress(*state, record)});
+        record.remove(u"Entidade");
+        const QString code = company->saveCustomer(record);
+        company->addresses().insert(code, {_mainAddress(*company, company->customer(code))});
         return _rows({Row{{"Entidade", code}, {"Confirmado", "1"}}});
     });
-    backend.setResponder(QStringLiteral("Entity.Update"), [state](const FakeBackend::Request &request) {
+    backend.setResponder(QStringLiteral("Entity.Update"), [company](const FakeBackend::Request &request) {
         const QString code = request.elementText(QStringLiteral("Query")).trimmed();
-        const qsizetype at = _find(state->customers, u"Entidade", code);
-        if (at < 0)
+        if (company->customer(code).isEmpty())
             return _error(QStringLiteral("Entidade desconhecida."), QStringLiteral("Erro_Entidade"));
-        const Row record = _record(request.children(QStringLiteral("EntidadeFicha")));
-        if (const QString holder = _taxHolder(*state, record.value(u"Contribuinte"), code); !holder.isEmpty())
+        Row record = _record(request.children(QStringLiteral("EntidadeFicha")));
+        if (const QString holder = _taxHolder(*company, record.value(u"Contribuinte"), code); !holder.isEmpty())
             return _error(QStringLiteral("O contribuinte já pertence à entidade %1.").arg(holder),
                           QStringLiteral("Erro_Contribuinte_Duplicado"));
-        for (const auto &[key, value] : record)
-            state->customers[at].insert(key, value);
+        record.insert(QStringLiteral("Entidade"), code);
+        company->saveCustomer(record);
         return _rows({Row{{"Entidade", code}, {"Confirmado", "1"}}});
     });
 
@@ -318,22 +301,22 @@ void installDemoCustomers(FakeBackend &backend, const RowList &list)
     });
 
     // Sub-records.
-    backend.setResponder(QStringLiteral("Entity.Contact.Query"), [state](const FakeBackend::Request &request) {
-        return _rows(state->contacts.value(request.elementText(QStringLiteral("Query")).trimmed()));
+    backend.setResponder(QStringLiteral("Entity.Contact.Query"), [company](const FakeBackend::Request &request) {
+        return _rows(company->contacts().value(request.elementText(QStringLiteral("Query")).trimmed()));
     });
-    backend.setResponder(QStringLiteral("Entity.Address.Query"), [state](const FakeBackend::Request &request) {
-        return _rows(state->addresses.value(request.elementText(QStringLiteral("Query")).trimmed()));
+    backend.setResponder(QStringLiteral("Entity.Address.Query"), [company](const FakeBackend::Request &request) {
+        return _rows(company->addresses().value(request.elementText(QStringLiteral("Query")).trimmed()));
     });
     for (const char *operation : {"Criar", "Alterar", "Eliminar"}) {
         const QString name = QString::fromLatin1(operation);
-        backend.setResponder(name + QStringLiteral("_Contacto"), [state, name](const FakeBackend::Request &request) {
-            return _writeSubRecord(*state, state->contacts, QStringLiteral("Contacto"), name, request);
+        backend.setResponder(name + QStringLiteral("_Contacto"), [company, name](const FakeBackend::Request &request) {
+            return _writeSubRecord(*company, company->contacts(), QStringLiteral("Contacto"), name, request);
         });
-        backend.setResponder(name + QStringLiteral("_Morada"), [state, name](const FakeBackend::Request &request) {
-            return _writeSubRecord(*state, state->addresses, QStringLiteral("Codigo_Morada"), name, request);
+        backend.setResponder(name + QStringLiteral("_Morada"), [company, name](const FakeBackend::Request &request) {
+            return _writeSubRecord(*company, company->addresses(), QStringLiteral("Codigo_Morada"), name, request);
         });
-        backend.setResponder(name + QStringLiteral("_Maps"), [state, name](const FakeBackend::Request &request) {
-            return _writeSubRecord(*state, state->addresses, QStringLiteral("Codigo_Morada"), name, request);
+        backend.setResponder(name + QStringLiteral("_Maps"), [company, name](const FakeBackend::Request &request) {
+            return _writeSubRecord(*company, company->addresses(), QStringLiteral("Codigo_Morada"), name, request);
         });
     }
     backend.setReply(QStringLiteral("Ver_Marca_Modelo"), _rows({}));

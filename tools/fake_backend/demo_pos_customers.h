@@ -4,7 +4,9 @@
 
 class FakeBackend;
 
-// Customers kept in memory for running the client by hand: the search
+// The company's customer list (demo_company.h), which every part names and
+// the point of sale and the salesperson terminal search too, for running
+// the client by hand: the search
 // (Entity.Query, by name, code or tax number), the record read, creation
 // and update (an emptied field is emptied; a tax number another customer
 // holds is refused with a row error), the value lists of the record card
@@ -14,9 +16,9 @@ class FakeBackend;
 // record card requires one.
 void installDemoCustomers(FakeBackend &backend, const RowList &customers);
 
-// The customers installDemoCustomers was given, so that the demo's
-// documents, debts and reports name the customers of the customer list;
-// empty when none were installed on this back end.
+// The company's customers as they stand, so that the demo's documents,
+// debts and reports name the customers of the customer list; empty when
+// the back end has no company.
 RowList demoCustomerList(const FakeBackend &backend);
 // One of them by code; an empty row when unknown.
 Row demoCustomer(const FakeBackend &backend, const QString &code);
@@ -24,5 +26,6 @@ Row demoCustomer(const FakeBackend &backend, const QString &code);
 // Coimbra"): the customer search gives it as "Morada", and the demo's
 // documents and service orders name the customer's address by it.
 QString demoCustomerAddress(const Row &customer);
-// How many customers were created on the back end while it runs.
+// How many customers were created on the back end while it runs (in the
+// back office, on the point of sale or the salesperson terminal).
 int demoCreatedCustomerCount(const FakeBackend &backend);

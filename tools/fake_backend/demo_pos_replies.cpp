@@ -123,6 +123,11 @@ Row _ticketRow(const DemoPos &pos, const DemoPos::Ticket &ticket)
 Row _lineRow(const QString &ticket, const QString &table, const DemoPos::Line &line,
              const QString &rateKey = QStringLiteral("Iva"))
 {
+    // A line of the back office, priced without VAT, reads as the point of
+    // sale's: its unit price with VAT, its discount what it takes off that.
+    const qint64 unit = line.taxIncluded ? line.unitCents : (line.unitCents * (100 + line.vatRate) + 50) / 100;
+    const qint64 discount = line.taxIncluded ? line.discountCents
+                                             : (line.quantityThousandths * unit + 500) / 1000 - line.totalCents();
     return Row{{"Talao", ticket},
                {"Mesa", table},
                {"Numero_Linha", QString::number(line.number)},
@@ -130,10 +135,10 @@ Row _lineRow(const QString &ticket, const QString &table, const DemoPos::Line &l
                {"Referencia", line.reference},
                {"Descricao", line.description},
                {"Quantidade", _quantity(line.quantityThousandths)},
-               {"Valor", _money(line.unitCents)},
+               {"Valor", _money(unit)},
                {"Valor_Linha", _money(line.netCents())},
                {"Valor_Imposto", _money(line.taxCents())},
-               {"Valor_Desconto", _money(line.discountCents)},
+               {"Valor_Desconto", _money(discount)},
                {"Valor_Linha_Total", _money(line.totalCents())},
                {rateKey, QString::number(line.vatRate)},
                {"Lei", line.law},
@@ -155,10 +160,28 @@ RowList _ticketLines(const DemoPos::Ticket &ticket)
 
 QString _documentLabel(const QString &type)
 {
-    static const QMap<QString, QString> labels{{"FS", "Fatura simplificada"}, {"FT", "Fatura"},
-                                               {"FR", "Fatura-recibo"},       {"NC", "Nota de crédito"},
-                                               {"VD", "Venda a dinheiro"},    {"TL", "Guia de remessa"}};
+    static const QMap<QString, QString> labels{{"FS", "Fatura simplificada"},   {"FT", "Fatura"},
+                                               {"FR", "Fatura-recibo"},         {"NC", "Nota de crédito"},
+                                               {"VD", "Venda a dinheiro"},      {"TL", "Guia de remessa"},
+                                               {"GR", "Guia de remessa"},       {"RC", "Recibo"},
+                                               {"ENC", "Encomenda de cliente"}, {"ORC", "Orçamento"}};
     return labels.value(type, type);
+}
+
+// The ticket a document answers to: the one it was issued under, or, for a
+// document of another part (no ticket), its number ("FT A/12"), which
+// POS.Get and Pos.IVA find it by.
+QString _ticketOf(const DemoPos::Document &document)
+{
+    return document.ticket.isEmpty() ? document.numberText() : document.ticket;
+}
+
+// The company's document a ticket names: issued under it, or of that number.
+const DemoPos::Document *_documentOf(const DemoCompany &company, const QString &ticket)
+{
+    if (const DemoPos::Document *issued = company.documentOfTicket(ticket))
+        return issued;
+    return company.documentNumbered(ticket);
 }
 
 QString _paymentLabel(const QString &type)
@@ -168,8 +191,9 @@ QString _paymentLabel(const QString &type)
 }
 
 // The document's head, as the fiscal reader and the history read it.
-Row _documentRow(const DemoPos &pos, const DemoPos::Document &document, const Row &company)
+Row _documentRow(const DemoCompany &owner, const DemoPos::Document &document)
 {
+    const Row &company = owner.header();
     const QString companyVat = company.value(u"NIF_Empresa", QStringLiteral("999999990"));
     const QString customerVat = document.customer.vat.isEmpty() ? QStringLiteral("999999990") : document.customer.vat;
     const QString qr = QStringLiteral("A:%1*B:%2*C:PT*D:%3*E:N*F:%4*G:%3 %5/%6*H:%7*I1:PT*N:%8*O:%9*Q:%10*R:0000")
@@ -188,7 +212,7 @@ Row _documentRow(const DemoPos &pos, const DemoPos::Document &document, const Ro
             kinds.append(payment.type.trimmed().toUpper());
     }
     const QString paymentType = kinds.size() > 1 ? QStringLiteral("Multiplos") : kinds.value(0, document.paymentType);
-    Row row{{"Talao", document.ticket},
+    Row row{{"Talao", _ticketOf(document)},
             {"Documento", document.internalId},
             {"Tipo_Documento", document.type},
             {"Descricao_Tipo_Documento", _documentLabel(document.type)},
@@ -217,7 +241,6 @@ Row _documentRow(const DemoPos &pos, const DemoPos::Document &document, const Ro
         row.insert(QStringLiteral("Motivo"), document.reason);
     for (const auto &[name, value] : company)
         row.insert(name, value);
-    Q_UNUSED(pos);
     return row;
 }
 
@@ -225,7 +248,7 @@ RowList _documentLines(const DemoPos::Document &document)
 {
     RowList rows;
     for (const DemoPos::Line &line : document.lines)
-        rows.append(_lineRow(document.ticket, document.table, line, QStringLiteral("Taxa_Imposto")));
+        rows.append(_lineRow(_ticketOf(document), document.table, line, QStringLiteral("Taxa_Imposto")));
     return rows;
 }
 
@@ -317,8 +340,9 @@ RowList _report(const DemoPos &pos, const QString &id)
         quantities[key] += quantity;
     };
     const QDate today = QDate::currentDate();
+    // The point of sale's own day: the documents its closes issued.
     for (const DemoPos::Document &document : pos.documents()) {
-        if (document.date.date() != today)
+        if (document.date.date() != today || document.origin != u"pos" || document.cancelled)
             continue;
         const QString label = _documentLabel(document.type);
         // A credit note gives money and goods back: it takes from the day.
@@ -447,6 +471,8 @@ DemoPos::CloseRequest _closeRequest(const Row &fields, const DemoPos::Ticket *op
 
 void DemoPos::install(FakeBackend &backend, std::shared_ptr<DemoPos> pos)
 {
+    // The company every other part of the back end reads and writes.
+    DemoCompany::keep(backend, pos->_company);
     const auto xml = [](const Request &request) { return request.children(QStringLiteral("xml")); };
 
     // Reads.
@@ -455,7 +481,7 @@ void DemoPos::install(FakeBackend &backend, std::shared_ptr<DemoPos> pos)
                 {"Serie", pos->_series},
                 {"Data_Acesso", _stamp(pos->now())},
                 {"Mesas", QString::number(pos->_tableCount)}};
-        for (const auto &[name, value] : pos->_company)
+        for (const auto &[name, value] : pos->_company->header())
             row.insert(name, value);
         return _rows({row});
     });
@@ -477,14 +503,22 @@ void DemoPos::install(FakeBackend &backend, std::shared_ptr<DemoPos> pos)
                     rows.append(_ticketRow(*pos, ticket));
             }
         } else if (version == u"0.2") {
-            // The latest documents first.
-            for (qsizetype i = pos->_documents.size() - 1; i >= 0 && rows.size() < 50; --i)
-                rows.append(_documentRow(*pos, pos->_documents[i], pos->_company));
+            // The company's latest documents first, whichever part issued
+            // them; a draft of the back office is no document yet.
+            QList<const Document *> issued;
+            for (const Document &document : pos->documents()) {
+                if (!document.open() && !document.number.isEmpty())
+                    issued.append(&document);
+            }
+            std::stable_sort(issued.begin(), issued.end(),
+                             [](const Document *a, const Document *b) { return a->date > b->date; });
+            for (const Document *document : std::as_const(issued).mid(0, 50))
+                rows.append(_documentRow(*pos->_company, *document));
         } else if (const Ticket *open = pos->ticket(query)) {
             rows = _ticketLines(*open);
-        } else if (const Document *document = pos->document(query)) {
+        } else if (const Document *document = _documentOf(*pos->_company, query)) {
             if (version == u"2.0")
-                rows.append(_documentRow(*pos, *document, pos->_company));
+                rows.append(_documentRow(*pos->_company, *document));
             rows += _documentLines(*document);
         }
         return _rows(rows);
@@ -506,7 +540,7 @@ void DemoPos::install(FakeBackend &backend, std::shared_ptr<DemoPos> pos)
         const QString ticket = request.elementText(QStringLiteral("Query")).trimmed();
         if (const Ticket *open = pos->ticket(ticket))
             return _rows(_vatRows(open->lines));
-        const Document *document = pos->document(ticket);
+        const Document *document = _documentOf(*pos->_company, ticket);
         return _rows(document ? _vatRows(document->lines) : RowList());
     });
     backend.setMobResponder(QStringLiteral("POS.ReadProduct"), [pos](const Request &request) {
@@ -676,7 +710,7 @@ void DemoPos::install(FakeBackend &backend, std::shared_ptr<DemoPos> pos)
     // What the payment step reads on the back-office road: the series of a
     // document type (the shop's book, which the closes number in) and the
     // warehouses.
-    DemoSeriesBook::install(backend, pos->_book);
+    DemoSeriesBook::install(backend, pos->seriesBook());
     backend.setResponder(QStringLiteral("Lookup.Warehouse"), [](const Request &) {
         return FakeBackend::ok(
             FakeBackend::rows({Row{{"Codigo", "1"}, {"Descricao", "Armazém principal"}}}, QStringLiteral("Table")));
@@ -690,7 +724,7 @@ void DemoPos::install(FakeBackend &backend, std::shared_ptr<DemoPos> pos)
             return _rows(customer ? RowList{*customer} : RowList());
         }
         RowList rows;
-        for (const Row &row : pos->_customers) {
+        for (const Row &row : pos->customers()) {
             if (!query.isEmpty() && _matches(row, query, {u"Entidade", u"Nome", u"Contribuinte", u"Email"}))
                 rows.append(row);
         }
@@ -699,18 +733,39 @@ void DemoPos::install(FakeBackend &backend, std::shared_ptr<DemoPos> pos)
     backend.setMobResponder(QStringLiteral("ReadSupplier"), [pos](const Request &request) {
         const QString query = request.elementText(QStringLiteral("Query"));
         RowList rows;
-        for (const Row &row : pos->_suppliers) {
+        for (const Row &row : pos->suppliers()) {
             if (_matches(row, query, {u"Entidade", u"Nome", u"Contribuinte"}))
                 rows.append(row);
         }
         return _rows(rows);
     });
+    // A customer's delivery addresses, as its record keeps them; its own
+    // address when it has no other.
     backend.setMobResponder(QStringLiteral("ReadAddress"), [pos](const Request &request) {
         const std::optional<Row> customer = pos->customer(request.elementText(QStringLiteral("Entity")));
         if (!customer)
             return _rows({});
-        const QString address = QStringList{customer->value(u"Morada1"), customer->value(u"Localidade")}.join(u", ");
-        return _rows({Row{{"Codigo_Morada", "1"}, {"Morada", address}, {"Entidade", customer->value(u"Entidade")}}});
+        const QString code = customer->value(u"Entidade");
+        RowList rows;
+        for (const Row &kept : pos->_company->addresses().value(code)) {
+            const QString street = QStringList{kept.value(u"Morada"), kept.value(u"Numero")}.join(u' ').trimmed();
+            const QString place =
+                QStringList{kept.value(u"Codigo_Postal"), kept.value(u"Localidade")}.join(u' ').trimmed();
+            QStringList parts;
+            for (const QString &part : {street, place}) {
+                if (!part.isEmpty())
+                    parts << part;
+            }
+            rows.append(Row{{"Codigo_Morada", kept.value(u"Codigo_Morada")},
+                            {"Morada", parts.join(QStringLiteral(", "))},
+                            {"Entidade", code}});
+        }
+        if (rows.isEmpty()) {
+            const QString address = QStringList{customer->value(u"Morada1"), customer->value(u"Localidade")}.join(
+                u", ");
+            rows.append(Row{{"Codigo_Morada", "1"}, {"Morada", address}, {"Entidade", code}});
+        }
+        return _rows(rows);
     });
     for (const QString &action : {QStringLiteral("ReadCountry"), QStringLiteral("ReadActivity"),
                                   QStringLiteral("ReadState"), QStringLiteral("ReadCity")}) {
@@ -779,7 +834,7 @@ void DemoPos::install(FakeBackend &backend, std::shared_ptr<DemoPos> pos)
     backend.setMobResponder(QStringLiteral("POS.Email.Candidates"), [pos](const Request &request) {
         const QString vat = request.elementText(QStringLiteral("VatNumber")).trimmed();
         QStringList emails;
-        for (const Document &document : std::as_const(pos->_documents)) {
+        for (const Document &document : pos->documents()) {
             if (!vat.isEmpty() && document.customer.vat == vat && !document.email.isEmpty())
                 emails.prepend(document.email);
         }
@@ -793,7 +848,7 @@ void DemoPos::install(FakeBackend &backend, std::shared_ptr<DemoPos> pos)
         if (!pos->mailServer)
             return _answer(QStringLiteral("O envio de documentos por e-mail não está configurado neste servidor."));
         const QString id = request.elementText(QStringLiteral("Query")).trimmed();
-        for (const Document &document : std::as_const(pos->_documents)) {
+        for (const Document &document : pos->documents()) {
             if (document.internalId != id)
                 continue;
             const MailServer &mail = *pos->mailServer;
@@ -808,7 +863,7 @@ void DemoPos::install(FakeBackend &backend, std::shared_ptr<DemoPos> pos)
                               {"DocumentType", document.type},
                               {"DocumentSeries", document.series},
                               {"DocumentNumber", document.number},
-                              {"CompanyName", pos->_company.value(u"Empresa_Nome")}}});
+                              {"CompanyName", pos->_company->header().value(u"Empresa_Nome")}}});
         }
         return _answer(QStringLiteral("O documento não existe."));
     });

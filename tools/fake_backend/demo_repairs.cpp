@@ -1,5 +1,7 @@
 #include "demo_repairs.h"
 
+#include "demo_company.h"
+#include "demo_company_print.h"
 #include "demo_mail.h"
 #include "demo_pos_customers.h"
 #include "demo_report_page.h"
@@ -27,8 +29,7 @@ struct Repair {
     RowList products;
     RowList services;
     RowList variables;
-    RowList documents;
-    QHash<QString, QStringList> documentLines; // the lines (Linha) each document covers
+    QStringList documents; // the company's documents that bill it, by key
     RowList history;
     RowList files;
     QString contractPath; // a signed contract served by this back end
@@ -49,11 +50,11 @@ struct Workshop {
     QList<Repair> repairs;
     QHash<QString, QByteArray> fileContents; // by path
     int nextLine = 500;
-    int nextDocument = 1200;
+    int nextDocument = 1200; // the samples' keys
     int nextFile = 1;
     quint16 port = 0;
-    // The company's book, which numbers the workshop's invoices and quotes.
-    std::shared_ptr<DemoSeriesBook> book;
+    // The company, whose documents the workshop's invoices and quotes are.
+    std::shared_ptr<DemoCompany> company;
 };
 
 // The workshop's customers, as its seeded repairs know them when the back
@@ -61,7 +62,7 @@ struct Workshop {
 const QList<Customer> &_workshopCustomers()
 {
     static const QList<Customer> customers{
-        {"C0001", "Padaria Central, Lda.", "213456789", "geral@padariacentral.pt", "508234565", "Rua Augusta 120, Lisboa"},
+        {"C0001", "Pastelaria Estrela, Lda.", "213456789", "geral@pastelariaestrela.pt", "508234565", "Rua Augusta 120, Lisboa"},
         {"C0002", "Café Avenida", "223344556", "cafe.avenida@mail.pt", "501234560", "Avenida dos Aliados 45, Porto"},
         {"C0003", "Maria Fernandes", "912345678", "maria.fernandes@mail.pt", "234567899", "Rua da Sofia 12, Coimbra"},
         {"C0004", "Oficina Rápida Auto", "253123456", "oficina@rapidaauto.pt", "514567899", "Rua do Raio 210, Braga"},
@@ -117,7 +118,7 @@ const QList<std::pair<QString, QString>> _variableKinds{
     {"COR", "Cor"}, {"CAP", "Capacidade"}, {"ACESS", "Acessórios entregues"}, {"PIN", "Código PIN"}};
 const QList<std::pair<QString, QString>> _documentTypes{
     {"FT", "Fatura"}, {"FR", "Fatura-recibo"}, {"ORC", "Orçamento"}};
-// The series of the shop's book, as every other screen numbers in.
+// The series of the company's book, as every other screen numbers in.
 const QHash<QString, QStringList> _series{{"FT", {"A", "B"}}, {"FR", {"A"}}, {"ORC", {"A"}}};
 const QList<std::pair<QString, QString>> _network{
     {"1", "Ombrel Lisboa"}, {"2", "Ombrel Porto"}, {"3", "Ombrel Coimbra"}};
@@ -251,85 +252,81 @@ QString _kind(const QString &model)
     return QStringLiteral("Telemóvel");
 }
 
-// A lab line as a document bills it: its quantity (a service line's is
-// one) at its price, its VAT at the normal rate.
-DemoPrintedDocument::Line _billedLine(const Row &line)
+// A lab line as a document of the company bills it: its quantity (a
+// service line's is one) at its price, without VAT, at the normal rate.
+DemoCompany::Line _billedLine(const Row &line)
 {
-    const qint64 unit = MoneyText::readCentsOr0(line.value(u"Valor"));
-    const qint64 thousandths = MoneyText::readScaled(line.value(u"Quantidade", QStringLiteral("1")), 3).value_or(1000);
-    const QString quantity = thousandths % 1000 == 0 ? QString::number(thousandths / 1000)
-                                                     : MoneyText::formatScaled(thousandths, 3, u',');
-    return DemoPrintedDocument::taxedLine(line.value(u"Referencia") + QStringLiteral("  ") + line.value(u"Descricao"),
-                                          quantity, unit, (unit * thousandths + 500) / 1000, 23);
-}
-
-// The amount and VAT of a repair's lines as a document bills them: each
-// line's quantity at its price, its VAT at the normal rate rounded once.
-struct Billed {
-    QStringList lines;
-    QList<DemoPrintedDocument::Line> printed;
-    qint64 cents = 0;
-    qint64 tax = 0;
-};
-
-Billed _bill(Repair &repair, const QString &document, bool quote)
-{
-    Billed billed;
-    for (RowList *lines : {&repair.products, &repair.services}) {
-        for (Row &line : *lines) {
-            if (!quote && !line.value(u"Documento").isEmpty())
-                continue;
-            const DemoPrintedDocument::Line printed = _billedLine(line);
-            billed.printed.append(printed);
-            billed.lines << line.value(u"Linha");
-            billed.cents += printed.cents;
-            billed.tax += printed.taxCents;
-            if (!quote)
-                line.insert(QStringLiteral("Documento"), document);
-        }
-    }
+    DemoCompany::Line billed;
+    billed.number = line.value(u"Linha").toInt();
+    billed.reference = line.value(u"Referencia");
+    billed.description = line.value(u"Descricao");
+    billed.quantityThousandths =
+        MoneyText::readScaled(line.value(u"Quantidade", QStringLiteral("1")), 3).value_or(1000);
+    billed.unitCents = MoneyText::readCentsOr0(line.value(u"Valor"));
+    billed.taxIncluded = false;
+    billed.vatRate = 23;
+    billed.vatCode = QStringLiteral("N");
+    billed.service = billed.reference.startsWith(u"MO-");
+    billed.unit = billed.service ? QStringLiteral("H") : QStringLiteral("UN");
     return billed;
 }
 
 // Issues a document of the repair's lines (an invoice those no invoice
-// billed yet, a quote all of them), numbered in the company's book: now,
-// or by its day when the book settles (a sample document). Gives its
-// internal key; none when it has no line.
+// billed yet, a quote all of them) into the company: now, numbered the
+// next of its series, or, a sample, under the workshop's own keys,
+// numbered by its day when the company settles. Gives its key; none when
+// it has no line.
 QString _issue(const std::shared_ptr<Workshop> &shop, Repair &repair, const QString &type, const QString &serie,
                const QDate &day, bool sample = true)
 {
-    const QString document = QString::number(shop->nextDocument);
-    const Billed billed = _bill(repair, document, type == u"ORC");
-    if (billed.lines.isEmpty())
-        return {};
-    ++shop->nextDocument;
-    repair.documentLines.insert(document, billed.lines);
-    repair.documents.append(Row{{"Documento", document},
-                                {"Doc", type},
-                                {"Serie", serie},
-                                {"Descricao", _label(_documentTypes, type)},
-                                {"Valor_Debito", MoneyText::formatCentsWithPoint(billed.cents)},
-                                {"Valor_Credito", "0.00"},
-                                {"Valor_Impostos", MoneyText::formatCentsWithPoint(billed.tax)},
-                                {"Valor_Total", MoneyText::formatCentsWithPoint(billed.cents + billed.tax)},
-                                {"Data", day.toString(Qt::ISODate)}});
-    const QString repairNumber = repair.record.value(u"Reparacao");
-    const auto numbered = [shop, repairNumber, document, type, serie](int number) {
-        for (Repair &kept : shop->repairs) {
-            if (kept.record.value(u"Reparacao") != repairNumber)
+    const bool quote = type == u"ORC";
+    DemoCompany::Document document;
+    QList<Row *> billed;
+    for (RowList *lines : {&repair.products, &repair.services}) {
+        for (Row &line : *lines) {
+            if (!quote && !line.value(u"Documento").isEmpty())
                 continue;
-            for (Row &row : kept.documents) {
-                if (row.value(u"Documento") == document)
-                    row.insert(QStringLiteral("Numero_Documento"), QStringLiteral("%1 %2/%3").arg(type, serie).arg(number));
-            }
+            document.lines.append(_billedLine(line));
+            billed.append(&line);
         }
-    };
-    if (sample)
-        shop->book->reserve(type, serie, QDateTime(day, QTime(0, 0)), numbered);
-    else
-        repair.documents.last().insert(QStringLiteral("Numero_Documento"),
-                                       QStringLiteral("%1 %2/%3").arg(type, serie).arg(shop->book->take(type, serie)));
-    return document;
+    }
+    if (document.lines.isEmpty())
+        return {};
+    const Row customer = shop->company->customer(repair.record.value(u"Entidade"));
+    document.origin = QStringLiteral("repair");
+    document.repair = repair.record.value(u"Reparacao");
+    document.type = type;
+    document.series = serie;
+    document.date = QDateTime(day, sample ? QTime(17, 40) : QTime::currentTime());
+    document.due = day.addDays(30);
+    document.customer = {repair.record.value(u"Entidade"), customer.value(u"Contribuinte"),
+                         repair.record.value(u"Nome")};
+    // The samples were paid on delivery.
+    if (sample && type == u"FT")
+        document.payments = {{QStringLiteral("NU"), QStringLiteral("Numerário"), document.totalCents()}};
+    const QString key = sample ? shop->company->add(std::move(document), shop->nextDocument++).internalId
+                               : shop->company->issue(std::move(document)).internalId;
+    repair.documents.append(key);
+    if (!quote) {
+        for (Row *line : std::as_const(billed))
+            line->insert(QStringLiteral("Documento"), key);
+    }
+    return key;
+}
+
+// A document of the repair as its billing tab lists it.
+Row _documentRow(const DemoCompany &company, const DemoCompany::Document &document)
+{
+    return Row{{"Documento", document.internalId},
+               {"Doc", document.type},
+               {"Serie", document.series},
+               {"Descricao", company.typeName(document.type)},
+               {"Valor_Debito", MoneyText::formatCentsWithPoint(document.netCents())},
+               {"Valor_Credito", "0.00"},
+               {"Valor_Impostos", MoneyText::formatCentsWithPoint(document.taxCents())},
+               {"Valor_Total", MoneyText::formatCentsWithPoint(document.totalCents())},
+               {"Data", document.date.date().toString(Qt::ISODate)},
+               {"Numero_Documento", document.numberText()}};
 }
 
 void _seed(const std::shared_ptr<Workshop> &shared)
@@ -704,32 +701,19 @@ FakeBackend::Reply _notFound()
 }
 
 // The page of a repair's document on the demo's report address, drawn as
-// every document of the demo is: its lines, the VAT summary and the total.
-QByteArray _documentPdf(const Workshop &shop, const QString &document)
+// every document of the company is: its lines, the VAT summary and the
+// total.
+QByteArray _documentPdf(const Workshop &shop, const QString &key)
 {
     for (const Repair &repair : shop.repairs) {
-        for (const Row &row : repair.documents) {
-            if (row.value(u"Documento") != document)
-                continue;
-            const Customer *customer = _customer(shop, repair.record.value(u"Entidade"));
-            DemoPrintedDocument printed;
-            printed.type = row.value(u"Doc");
-            printed.title = row.value(u"Descricao") + u' ' + row.value(u"Numero_Documento");
-            printed.entity = repair.record.value(u"Entidade");
-            printed.customer = repair.record.value(u"Nome");
-            printed.vatNumber = customer ? customer->nif : QString();
-            printed.date = row.value(u"Data").left(10);
-            const QStringList covered = repair.documentLines.value(document);
-            for (const RowList *lines : {&repair.products, &repair.services}) {
-                for (const Row &line : *lines) {
-                    if (!covered.contains(line.value(u"Linha")))
-                        continue;
-                    printed.lines.append(_billedLine(line));
-                }
-            }
-            printed.notes << _repairTitle(repair.record) << QStringLiteral("Ombrel Lisboa - Assistência técnica");
-            return DemoReportPage::pdf({printed});
-        }
+        if (!repair.documents.contains(key.trimmed()))
+            continue;
+        const DemoCompany::Document *document = shop.company->document(key.trimmed());
+        if (!document)
+            break;
+        DemoPrintedDocument printed = demoPrintedDocument(*shop.company, *document);
+        printed.notes << _repairTitle(repair.record) << QStringLiteral("Ombrel Lisboa - Assistência técnica");
+        return DemoReportPage::pdf({printed});
     }
     return DemoReportPage::textPdf({QStringLiteral("Documento desconhecido.")});
 }
@@ -829,17 +813,31 @@ int demoOpenRepairCount(const FakeBackend &backend)
                              [](const Repair &repair) { return repair.record.value(u"Estado") != u"E"; }));
 }
 
-void installDemoRepairs(FakeBackend &backend, QDate today, std::optional<DemoPos::MailServer> mail,
-                        std::shared_ptr<DemoSeriesBook> book)
+void installDemoRepairs(FakeBackend &backend, QDate today, std::optional<DemoPos::MailServer> mail)
 {
     auto shop = std::make_shared<Workshop>();
     DemoStore<Workshop>::keep(backend, shop);
     shop->today = today;
-    shop->book = book ? std::move(book) : std::make_shared<DemoSeriesBook>();
+    shop->company = DemoCompany::on(backend);
     if (demoShopProfile(backend).repairs) {
+        // The workshop's parts and labour are articles of the company.
+        QList<DemoCompany::Article> parts;
+        for (const Article &part : _catalog) {
+            DemoCompany::Article article;
+            article.reference = QString::fromUtf8(part.reference);
+            article.description = QString::fromUtf8(part.description);
+            article.category = QStringLiteral("Oficina");
+            article.categoryCode = QStringLiteral("OFI");
+            article.unit = part.service ? QStringLiteral("H") : QStringLiteral("Un");
+            article.priceCents = (MoneyText::readCentsOr0(QString::fromUtf8(part.price)) * 123 + 50) / 100;
+            article.service = part.service;
+            if (!shop->company->article(article.reference))
+                parts.append(article);
+        }
+        shop->company->addArticles(parts);
         shop->customers = _seededCustomers(backend);
         _seed(shop);
-        shop->book->settle();
+        shop->company->settle();
     } else {
         shop->customers = _listedCustomers(backend);
     }
@@ -1011,8 +1009,15 @@ void installDemoRepairs(FakeBackend &backend, QDate today, std::optional<DemoPos
         });
         return _rows({});
     });
-    _handle(shop, server, "Repair.Document.Query", [](Workshop &, Repair *r, const Row &, const FakeBackend::Request &) {
-        return r ? _rows(r->documents) : _notFound();
+    _handle(shop, server, "Repair.Document.Query", [](Workshop &s, Repair *r, const Row &, const FakeBackend::Request &) {
+        if (!r)
+            return _notFound();
+        RowList rows;
+        for (const QString &key : std::as_const(r->documents)) {
+            if (const DemoCompany::Document *document = s.company->document(key))
+                rows.append(_documentRow(*s.company, *document));
+        }
+        return _rows(rows);
     });
     // As the server issues it: an invoice bills the repair's lines that no
     // invoice billed yet, a quote covers them all, and a document with no
@@ -1038,11 +1043,12 @@ void installDemoRepairs(FakeBackend &backend, QDate today, std::optional<DemoPos
         return _rows({});
     });
     _handle(shop, server, "Repair.Document.Print.Query",
-            [server](Workshop &, Repair *r, const Row &f, const FakeBackend::Request &request) {
+            [server](Workshop &s, Repair *r, const Row &f, const FakeBackend::Request &request) {
                 if (!r)
                     return _notFound();
-                for (const Row &document : r->documents) {
-                    if (document.value(u"Documento") != f.value(u"Documento"))
+                for (const QString &key : std::as_const(r->documents)) {
+                    const DemoCompany::Document *document = s.company->document(key);
+                    if (key != f.value(u"Documento") || !document)
                         continue;
                     return _rows({Row{{"Servidor", QStringLiteral("127.0.0.1:%1/relatorio-reparacao").arg(server->port())},
                                       {"Sessao", request.session},
@@ -1051,8 +1057,8 @@ void installDemoRepairs(FakeBackend &backend, QDate today, std::optional<DemoPos
                                       {"Pais", "PT"},
                                       {"Codigo_Lingua", "PT"},
                                       {"Relatorio", "FT_A4"},
-                                      {"Documento", document.value(u"Documento")},
-                                      {"Tipo_Documento", document.value(u"Doc")}}});
+                                      {"Documento", key},
+                                      {"Tipo_Documento", document->type}}});
                 }
                 return _rows({});
             });

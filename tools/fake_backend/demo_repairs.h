@@ -16,10 +16,9 @@ class FakeBackend;
 // Documents print through the demo's report page; files are served by
 // this back end over HTTPS. A repair's e-mail goes to its address through
 // `mail`, the shop's SMTP server; without one it is refused. Its invoices
-// and quotes are numbered in `book`, the company's (a book of their own
-// when none is given).
+// and quotes are documents of the company (DemoCompany), in every list of
+// documents; its parts and labour are articles of the company.
 void installDemoRepairs(FakeBackend &backend, QDate today = QDate::currentDate(),
-                        std::optional<DemoPos::MailServer> mail = std::nullopt,
-                        std::shared_ptr<DemoSeriesBook> book = {});
+                        std::optional<DemoPos::MailServer> mail = std::nullopt);
 // The repairs of the workshop not yet delivered; 0 without a workshop.
 int demoOpenRepairCount(const FakeBackend &backend);

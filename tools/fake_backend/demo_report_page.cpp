@@ -9,6 +9,9 @@
 
 namespace {
 
+// The characters of a line's description that fit before its quantity.
+constexpr qsizetype _descriptionWidth = 44;
+
 class SimplePdf {
 public:
     struct Text {
@@ -159,7 +162,19 @@ void _page(SimplePdf &pdf, const DemoPrintedDocument &document)
             heads(y);
             y += 18;
         }
-        pdf.text(50, y, 10, false, line.description);
+        // A description too long for its column goes on under it.
+        QStringList rows;
+        QString left = line.description;
+        while (left.size() > _descriptionWidth) {
+            qsizetype cut = left.lastIndexOf(u' ', _descriptionWidth);
+            if (cut <= 0)
+                cut = _descriptionWidth;
+            rows << left.left(cut).trimmed();
+            left = left.mid(cut).trimmed();
+        }
+        rows << left;
+        for (qsizetype i = 0; i < rows.size(); ++i)
+            pdf.text(50, y + double(i) * 12, 10, false, rows[i]);
         if (!line.quantity.isEmpty())
             _right(pdf, 300, y, 10, false, line.quantity);
         if (line.vatRate >= 0) {
@@ -174,7 +189,7 @@ void _page(SimplePdf &pdf, const DemoPrintedDocument &document)
             untaxed += line.cents;
         }
         _right(pdf, 545, y, 10, false, money(line.cents));
-        y += 16;
+        y += 16 + 12 * double(rows.size() - 1);
     }
     y += 14;
     if (y > 700) {

@@ -1,5 +1,7 @@
 #include "demo_reports.h"
 
+#include "demo_company.h"
+#include "demo_company_print.h"
 #include "demo_mail.h"
 #include "demo_report_page.h"
 #include "demo_shop_profile.h"
@@ -8,107 +10,115 @@
 
 #include <QDateTime>
 #include <QHash>
+#include <QSet>
 #include <QUrlQuery>
+#include <algorithm>
 #include <memory>
 
 namespace {
 
-struct Customer {
-    QString code;
-    QString name;
-};
+using Document = DemoCompany::Document;
 
-struct Line {
-    QString description;
-    int quantity;
-    qint64 cents; // the unit price without VAT
-    int rate;
-};
+// The e-invoices' samples carry keys of their own, from this one on.
+constexpr int _firstKey = 9001;
 
 struct Shop {
-    QList<Customer> customers;
-    RowList submissions;
+    std::shared_ptr<DemoCompany> company;
     QHash<QString, QString> lastPrepared; // documents of the last print, by session
     RowList entityRecords;
     std::optional<DemoPos::MailServer> mail;
-    std::shared_ptr<DemoSeriesBook> book;
 };
 
 // The submissions' customers when the back end has no customer list.
-const QList<Customer> &_customers()
+const RowList &_fallbackCustomers()
 {
-    static const QList<Customer> customers{
-        {QStringLiteral("C0001"), QStringLiteral("Padaria Central, Lda.")},
-        {QStringLiteral("C0002"), QStringLiteral("Café Avenida")},
-        {QStringLiteral("C0003"), QStringLiteral("Maria Fernandes")},
-        {QStringLiteral("C0004"), QStringLiteral("Oficina Rápida Auto")},
-        {QStringLiteral("C0005"), QStringLiteral("Restaurante O Farol")},
+    static const RowList customers{
+        {{"Entidade", "C0001"}, {"Nome", "Pastelaria Estrela, Lda."}, {"Contribuinte", "508234565"}},
+        {{"Entidade", "C0002"}, {"Nome", "Café Avenida"}, {"Contribuinte", "501234560"}},
+        {{"Entidade", "C0003"}, {"Nome", "Maria Fernandes"}, {"Contribuinte", "234567899"}},
+        {{"Entidade", "C0004"}, {"Nome", "Oficina Rápida Auto"}, {"Contribuinte", "514567899"}},
+        {{"Entidade", "C0005"}, {"Nome", "Restaurante O Farol"}, {"Contribuinte", "502345675"}},
     };
     return customers;
 }
 
-// Three lines per document, chosen by its number.
-QList<Line> _lines(int document)
+// When the tax authority registered a document: ten minutes after it was
+// issued, never later than now.
+QDateTime _registered(const Document &document)
 {
-    static const QList<Line> articles{
-        {QStringLiteral("Café expresso"), 1, 57, 23},           {QStringLiteral("Pastel de nata"), 1, 98, 23},
-        {QStringLiteral("Água 0,5 L"), 1, 85, 6},                {QStringLiteral("Tosta mista"), 1, 285, 23},
-        {QStringLiteral("Sumo de laranja natural"), 1, 228, 23}, {QStringLiteral("Bolo de arroz"), 1, 106, 23},
-    };
-    QList<Line> lines;
-    for (int i = 0; i < 3; ++i) {
-        Line line = articles[(document + i * 2) % articles.size()];
-        line.quantity = 1 + (document + i) % 4;
-        lines.append(line);
-    }
-    return lines;
+    return std::min(document.date.addSecs(600), QDateTime::currentDateTime());
 }
 
-// Forty invoices of the last week, each registered ten minutes after it
-// was issued, the newest five hours ago: before the point of sale's day,
-// which is numbered after them. Their numbers are the company's book's,
-// given as it settles.
-void _makeSubmissions(const std::shared_ptr<Shop> &shared)
+QString _stamp(const QDateTime &moment)
 {
-    Shop &shop = *shared;
+    return moment.toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+}
+
+// Forty invoices of the last week, paid when issued, each registered ten
+// minutes after it was issued, the newest five hours ago: before the point
+// of sale's day. Some were rejected, some are still pending, some already
+// mailed.
+void _seed(DemoCompany &company, const QList<Row> &customers)
+{
     const QDateTime now = QDateTime::currentDateTime();
     for (int i = 0; i < 40; ++i) {
-        const Customer &customer = shop.customers[i % shop.customers.size()];
-        const QDateTime registered = now.addSecs(-qint64(i) * 4 * 3600 - 5 * 3600);
-        const bool error = i % 7 == 3;
-        const bool mailed = !error && i % 3 == 0;
-        const bool sent = !error && i % 5 != 4;
-        shop.submissions.append(Row{
-            {QStringLiteral("Documento"), QString::number(9001 + i)},
-            {QStringLiteral("Nome"), customer.name},
-            {QStringLiteral("Entidade"), customer.code},
-            {QStringLiteral("Descricao"), error ? QStringLiteral("Rejeitada") : sent ? QStringLiteral("Aceite")
-                                                                                  : QStringLiteral("Pendente")},
-            {QStringLiteral("Data_Registo"), registered.toString(QStringLiteral("yyyy-MM-dd HH:mm"))},
-            {QStringLiteral("Data_Envio"),
-             sent ? registered.addSecs(180).toString(QStringLiteral("yyyy-MM-dd HH:mm")) : QString()},
-            {QStringLiteral("Erro"), error ? QStringLiteral("1") : QStringLiteral("0")},
-            {QStringLiteral("Erro_"), error ? QStringLiteral("NIF do adquirente inválido") : QString()},
-            {QStringLiteral("Email"), mailed ? QStringLiteral("1") : QStringLiteral("0")},
-        });
-        shop.book->reserve(QStringLiteral("FT"), QStringLiteral("A"), registered.addSecs(-600),
-                           [shared, i, sent](int number) {
-                               Row &row = shared->submissions[i];
-                               row.insert(QStringLiteral("Numero_Documento"), QStringLiteral("FT A/%1").arg(number));
-                               row.insert(QStringLiteral("Nfe"),
-                                          sent ? QStringLiteral("ATCUD JJ37KX-%1").arg(number) : QString());
-                           });
+        const Row &customer = customers[i % customers.size()];
+        Document document;
+        document.origin = QStringLiteral("einvoice");
+        document.type = QStringLiteral("FT");
+        document.series = QStringLiteral("A");
+        document.date = now.addSecs(-qint64(i) * 4 * 3600 - 5 * 3600 - 600);
+        document.due = document.date.date().addDays(30);
+        document.customer = {customer.value(u"Entidade"), customer.value(u"Contribuinte"), customer.value(u"Nome")};
+        document.lines = company.sampleLines(900 + (i * 577) % 2400, quint32(i * 11 + 3), 3);
+        document.payments = {{QStringLiteral("NU"), QStringLiteral("Numerário"), document.totalCents()}};
+        document.rejected = i % 7 == 3;
+        document.mailed = !document.rejected && i % 3 == 0;
+        document.submitted = !document.rejected && i % 5 != 4;
+        company.add(std::move(document), _firstKey + i);
     }
-    shop.book->settle();
+    company.settle();
 }
 
-const Row *_submission(const Shop &shop, const QString &document)
+// A submission as the e-invoice list reads it.
+Row _row(const DemoCompany &company, const Document &document)
 {
-    for (const Row &row : shop.submissions) {
-        if (row.value(u"Documento") == document.trimmed())
-            return &row;
+    const DemoCompany::Customer customer = company.namedCustomer(document);
+    const QDateTime registered = _registered(document);
+    return Row{{"Documento", document.internalId},
+               {"Nome", customer.name},
+               {"Entidade", customer.entity},
+               {"Descricao",
+                document.rejected        ? QStringLiteral("Rejeitada")
+                    : document.submitted ? QStringLiteral("Aceite")
+                                         : QStringLiteral("Pendente")},
+               {"Data_Registo", _stamp(registered)},
+               {"Data_Envio", document.submitted ? _stamp(registered.addSecs(180)) : QString()},
+               {"Erro", document.rejected ? "1" : "0"},
+               {"Erro_", document.rejected ? QStringLiteral("NIF do adquirente inválido") : QString()},
+               {"Email", document.mailed ? "1" : "0"},
+               {"Numero_Documento", document.numberText()},
+               {"Nfe", document.submitted ? QStringLiteral("ATCUD ") + document.atcud : QString()}};
+}
+
+// The e-invoices: the company's standing invoices, simplified invoices,
+// invoice-receipts and credit notes, whichever part issued them.
+QList<const Document *> _submissions(const DemoCompany &company)
+{
+    QList<const Document *> found;
+    for (const Document &document : company.documents()) {
+        if (document.standing() && !document.number.isEmpty() && DemoCompany::isInvoice(document.type))
+            found.append(&document);
     }
-    return nullptr;
+    std::stable_sort(found.begin(), found.end(),
+                     [](const Document *a, const Document *b) { return a->date > b->date; });
+    return found;
+}
+
+const Document *_submission(const DemoCompany &company, const QString &key)
+{
+    const Document *document = company.document(key.trimmed());
+    return document && document->standing() && DemoCompany::isInvoice(document->type) ? document : nullptr;
 }
 
 FakeBackend::Reply _rows(const RowList &rows)
@@ -128,26 +138,12 @@ Row _printBase(const FakeBackend &backend, const FakeBackend::Request &request)
                {QStringLiteral("E_Mail_Utilizador"), QStringLiteral("demo@ombrel.pt")}};
 }
 
-// The e-invoice's document: three lines chosen by its number.
-DemoPrintedDocument _submissionDocument(const Row &submission)
-{
-    const QString document = submission.value(u"Documento");
-    DemoPrintedDocument printed;
-    printed.type = QStringLiteral("FT");
-    printed.title = QStringLiteral("Fatura %1").arg(submission.value(u"Numero_Documento"));
-    printed.entity = submission.value(u"Entidade");
-    printed.customer = submission.value(u"Nome");
-    printed.date = submission.value(u"Data_Registo").left(10);
-    for (const Line &line : _lines(document.toInt()))
-        printed.lines.append(DemoPrintedDocument::taxedLine(line.description, QString::number(line.quantity),
-                                                            line.cents, line.cents * line.quantity, line.rate));
-    printed.notes.append(QStringLiteral("Documento interno: %1").arg(document));
-    return printed;
-}
-
 // The customer's e-mail address, from its record.
 QString _email(const Shop &shop, const QString &entity)
 {
+    const Row customer = shop.company->customer(entity);
+    if (!customer.isEmpty())
+        return customer.firstNonBlank({u"E_Mail", u"Email"});
     for (const Row &row : shop.entityRecords) {
         if (row.value(u"Entidade") == entity)
             return row.firstNonBlank({u"E_Mail", u"Email"});
@@ -157,19 +153,18 @@ QString _email(const Shop &shop, const QString &entity)
 
 // The e-invoice's PDF to its customer, through the shop's SMTP server, as
 // the receipts of the point of sale go.
-void _mail(FakeBackend &backend, const DemoPos::MailServer &mail, const Row &submission, const QString &to)
+void _mail(FakeBackend &backend, const DemoPos::MailServer &mail, const DemoPrintedDocument &document,
+           const QString &number, const QString &to)
 {
-    const DemoPrintedDocument document = _submissionDocument(submission);
     MailMessage message;
     message.fromAddress = mail.from;
     message.fromName = QStringLiteral("Ombrel Demo");
     message.to = to;
     message.subject = document.title;
-    message.plainBody = QStringLiteral("Caro cliente,\n\nSegue em anexo a %1 (%2).\n").arg(
-        document.title, DemoReportPage::money(document.totalCents()));
+    message.plainBody = QStringLiteral("Caro cliente,\n\nSegue em anexo a %1 (%2).\n")
+                            .arg(document.title, DemoReportPage::money(document.totalCents()));
     message.attachments.append({DemoReportPage::pdf({document}),
-                                submission.value(u"Numero_Documento").replace(u' ', u'-').replace(u'/', u'-')
-                                    + QStringLiteral(".pdf"),
+                                QString(number).replace(u' ', u'-').replace(u'/', u'-') + QStringLiteral(".pdf"),
                                 QByteArrayLiteral("application/pdf")});
     sendDemoMail(&backend, mail, std::move(message));
 }
@@ -184,41 +179,55 @@ QByteArray _report(const Shop &shop, const QUrlQuery &query, const QString &sess
         documents = {query.queryItemValue(QStringLiteral("d"), QUrl::FullyDecoded)};
     QList<DemoPrintedDocument> printed;
     QStringList missing;
-    for (const QString &document : std::as_const(documents)) {
-        if (const Row *submission = _submission(shop, document))
-            printed.append(_submissionDocument(*submission));
+    for (const QString &key : std::as_const(documents)) {
+        if (const Document *document = shop.company->document(key.trimmed()))
+            printed.append(demoPrintedDocument(*shop.company, *document));
         else
-            missing.append(document);
+            missing.append(key);
     }
     if (printed.isEmpty())
-        return DemoReportPage::textPdf({missing.isEmpty() ? QStringLiteral("Sem documentos.")
-                                                          : QStringLiteral("Documento %1 não encontrado.")
-                                                                .arg(missing.join(QStringLiteral(", ")))});
+        return DemoReportPage::textPdf(
+            {missing.isEmpty()
+                 ? QStringLiteral("Sem documentos.")
+                 : QStringLiteral("Documento %1 não encontrado.").arg(missing.join(QStringLiteral(", ")))});
     return DemoReportPage::pdf(printed);
 }
 
 } // namespace
 
-void installDemoReports(FakeBackend &backend, RowList entityRecords, std::optional<DemoPos::MailServer> mail,
-                        std::shared_ptr<DemoSeriesBook> book)
+void installDemoReports(FakeBackend &backend, RowList entityRecords, std::optional<DemoPos::MailServer> mail)
 {
     auto shop = std::make_shared<Shop>();
+    shop->company = DemoCompany::on(backend);
     shop->entityRecords = std::move(entityRecords);
     shop->mail = std::move(mail);
-    shop->book = book ? std::move(book) : std::make_shared<DemoSeriesBook>();
-    QList<std::pair<QString, QString>> fallback;
-    for (const Customer &customer : _customers())
-        fallback.append({customer.code, customer.name});
-    for (const auto &[code, name] : demoNamedCustomers(backend, demoShopProfile(backend).invoiceCustomers, fallback))
-        shop->customers.append({code, name});
-    if (!shop->customers.isEmpty())
-        _makeSubmissions(shop);
+    // The submissions' customers: the profile's of the customer list; the
+    // records given, or the area's own, when the company has no list.
+    if (shop->company->customers().isEmpty()) {
+        for (const Row &record : shop->entityRecords.isEmpty() ? _fallbackCustomers() : shop->entityRecords)
+            shop->company->saveCustomer(record);
+    }
+    QList<Row> customers;
+    for (const QString &code : demoShopProfile(backend).invoiceCustomers) {
+        const Row customer = shop->company->customer(code);
+        if (!customer.isEmpty())
+            customers.append(customer);
+    }
+    if (!customers.isEmpty() && !shop->company->holdsOrigin(QStringLiteral("einvoice")))
+        _seed(*shop->company, customers);
     FakeBackend *server = &backend;
 
     backend.setResponder(QStringLiteral("Fiscal.Entity.Query"), [shop](const FakeBackend::Request &) {
-        RowList rows{Row{{QStringLiteral("Entidade"), QStringLiteral("0")}, {QStringLiteral("Nome"), QStringLiteral("Todos")}}};
-        for (const Customer &customer : shop->customers)
-            rows.append(Row{{QStringLiteral("Entidade"), customer.code}, {QStringLiteral("Nome"), customer.name}});
+        QSet<QString> held;
+        for (const Document *document : _submissions(*shop->company))
+            held.insert(shop->company->namedCustomer(*document).entity);
+        RowList rows{
+            Row{{QStringLiteral("Entidade"), QStringLiteral("0")}, {QStringLiteral("Nome"), QStringLiteral("Todos")}}};
+        for (const Row &customer : shop->company->customers()) {
+            if (held.contains(customer.value(u"Entidade")))
+                rows.append(Row{{QStringLiteral("Entidade"), customer.value(u"Entidade")},
+                                {QStringLiteral("Nome"), customer.value(u"Nome")}});
+        }
         return _rows(rows);
     });
     backend.setResponder(QStringLiteral("Fiscal.Query"), [shop](const FakeBackend::Request &request) {
@@ -226,7 +235,8 @@ void installDemoReports(FakeBackend &backend, RowList entityRecords, std::option
         const QString start = request.elementText(QStringLiteral("Inicio")).trimmed();
         const QString end = request.elementText(QStringLiteral("Fim")).trimmed();
         RowList rows;
-        for (const Row &row : shop->submissions) {
+        for (const Document *document : _submissions(*shop->company)) {
+            const Row row = _row(*shop->company, *document);
             const QString day = row.value(u"Data_Registo").left(10);
             if ((entity.isEmpty() || entity == u"0" || row.value(u"Entidade") == entity) && day >= start && day <= end)
                 rows.append(row);
@@ -239,34 +249,37 @@ void installDemoReports(FakeBackend &backend, RowList entityRecords, std::option
         row.insert(QStringLiteral("Relatorio"), QStringLiteral("EFATURA"));
         return _rows({row});
     });
-    backend.setResponder(QStringLiteral("Fiscal.Document.Print.Query"), [shop, server](const FakeBackend::Request &request) {
-        const QString document = request.elementText(QStringLiteral("Documento")).trimmed();
-        const Row *submission = _submission(*shop, document);
-        if (!submission)
-            return _rows({});
-        Row row = _printBase(*server, request);
-        row.insert(QStringLiteral("Relatorio"), QStringLiteral("EFATURA"));
-        row.insert(QStringLiteral("Documento"), document);
-        row.insert(QStringLiteral("Entidade"), submission->value(u"Entidade"));
-        return _rows({row});
-    });
+    backend.setResponder(QStringLiteral("Fiscal.Document.Print.Query"),
+                         [shop, server](const FakeBackend::Request &request) {
+                             const QString key = request.elementText(QStringLiteral("Documento")).trimmed();
+                             const Document *document = _submission(*shop->company, key);
+                             if (!document)
+                                 return _rows({});
+                             Row row = _printBase(*server, request);
+                             row.insert(QStringLiteral("Relatorio"), QStringLiteral("EFATURA"));
+                             row.insert(QStringLiteral("Documento"), key);
+                             row.insert(QStringLiteral("Entidade"), shop->company->namedCustomer(*document).entity);
+                             return _rows({row});
+                         });
     // Each ticked submission goes to its customer's address; only what was
     // handed to the mail server is marked as mailed.
     backend.setResponder(QStringLiteral("Fiscal.Email.Select"), [shop, server](const FakeBackend::Request &request) {
         if (!shop->mail)
-            return _rows({Row{{QStringLiteral("Erro"), QStringLiteral("1")},
-                              {QStringLiteral("Erro_Texto"),
-                               QStringLiteral("O envio de documentos por e-mail não está configurado neste servidor.")}}});
-        const QStringList documents = request.elementText(QStringLiteral("Documentos")).split(u',', Qt::SkipEmptyParts);
+            return _rows(
+                {Row{{QStringLiteral("Erro"), QStringLiteral("1")},
+                     {QStringLiteral("Erro_Texto"),
+                      QStringLiteral("O envio de documentos por e-mail não está configurado neste servidor.")}}});
+        const QStringList keys = request.elementText(QStringLiteral("Documentos")).split(u',', Qt::SkipEmptyParts);
         int sent = 0;
-        for (Row &row : shop->submissions) {
-            if (!documents.contains(row.value(u"Documento")))
+        for (const QString &key : keys) {
+            Document *document = shop->company->document(key.trimmed());
+            if (!document || !_submission(*shop->company, key))
                 continue;
-            const QString to = _email(*shop, row.value(u"Entidade"));
+            const QString to = _email(*shop, shop->company->namedCustomer(*document).entity);
             if (to.isEmpty())
                 continue;
-            _mail(*server, *shop->mail, row, to);
-            row.insert(QStringLiteral("Email"), QStringLiteral("1"));
+            _mail(*server, *shop->mail, demoPrintedDocument(*shop->company, *document), document->numberText(), to);
+            document->mailed = true;
             ++sent;
         }
         return _rows({Row{{QStringLiteral("Enviados"), QString::number(sent)}}});
@@ -293,4 +306,5 @@ void installDemoReports(FakeBackend &backend, RowList entityRecords, std::option
         return DemoReportPage::pdfReply(_report(*shop, query, query.queryItemValue(QStringLiteral("s"))));
     };
     backend.setGetResponder(QStringLiteral("/login.aspx"), report);
+    addDemoCompanyPrints(backend, shop->company);
 }

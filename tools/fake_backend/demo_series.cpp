@@ -16,8 +16,9 @@ QString _key(const QString &type, const QString &series)
 
 DemoSeriesBook::DemoSeriesBook()
 {
-    _types = {{"FT", "Fatura"},          {"FS", "Fatura simplificada"}, {"FR", "Fatura-recibo"},
-              {"NC", "Nota de crédito"}, {"GR", "Guia de remessa"},     {"VD", "Venda a dinheiro"}};
+    _types = {{"FT", "Fatura"},          {"FS", "Fatura simplificada"},   {"FR", "Fatura-recibo"},
+              {"NC", "Nota de crédito"}, {"GR", "Guia de remessa"},       {"VD", "Venda a dinheiro"},
+              {"RC", "Recibo"},          {"ENC", "Encomenda de cliente"}, {"ORC", "Orçamento"}};
     const QString year = QString::number(QDate::currentDate().year());
     _series = {{"A", "Série A", "JJ37KX", year + QStringLiteral("-01-01")},
                {"B", "Série B", QString(), year + QStringLiteral("-06-01")}};
@@ -37,46 +38,20 @@ void DemoSeriesBook::add(const Series &series)
 
 int DemoSeriesBook::take(const QString &type, const QString &series)
 {
-    _number();
     return ++_last[_key(type, series)];
 }
 
-void DemoSeriesBook::reserve(const QString &type, const QString &series, const QDateTime &issued,
-                             std::function<void(int)> assign)
+void DemoSeriesBook::setAtCode(const QString &series, const QString &atCode)
 {
-    _reserved.append({_key(type, series), issued, std::move(assign)});
-}
-
-void DemoSeriesBook::settle()
-{
-    if (_held == 0)
-        _number();
-}
-
-void DemoSeriesBook::release()
-{
-    if (_held > 0)
-        --_held;
-    settle();
-}
-
-void DemoSeriesBook::_number()
-{
-    // Oldest first; documents of one moment in the order they were reserved.
-    QList<Reserved> reserved;
-    reserved.swap(_reserved);
-    std::stable_sort(reserved.begin(), reserved.end(),
-                     [](const Reserved &a, const Reserved &b) { return a.issued < b.issued; });
-    for (const Reserved &document : std::as_const(reserved))
-        document.assign(++_last[document.key]);
+    for (Series &known : _series) {
+        if (known.code == series.trimmed())
+            known.atCode = atCode.trimmed();
+    }
 }
 
 int DemoSeriesBook::next(const QString &type, const QString &series) const
 {
-    const QString key = _key(type, series);
-    const auto waiting = std::count_if(_reserved.cbegin(), _reserved.cend(),
-                                       [&key](const Reserved &document) { return document.key == key; });
-    return _last.value(key) + int(waiting) + 1;
+    return _last.value(_key(type, series)) + 1;
 }
 
 RowList DemoSeriesBook::seriesRows() const

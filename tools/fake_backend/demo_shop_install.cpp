@@ -7,6 +7,7 @@
 #include "demo_catalog_movements.h"
 #include "demo_catalog_prices.h"
 #include "demo_catalogue.h"
+#include "demo_company.h"
 #include "demo_document_search.h"
 #include "demo_documents.h"
 #include "demo_entities.h"
@@ -83,28 +84,34 @@ namespace {
 std::shared_ptr<DemoPos> _installCompany(FakeBackend &backend, const QList<QJsonObject> &dataFiles,
                                          const std::optional<DemoPos::MailServer> &mailServer)
 {
-    // One book of document types and series for every part that numbers
-    // documents and the administration page; held while the parts seed
-    // their documents, so that it numbers them all in one date order.
-    const auto seriesBook = std::make_shared<DemoSeriesBook>();
-    seriesBook->hold();
+    // The company's books: its customers, articles, series and documents,
+    // which every part reads and writes. Its book is held while the parts
+    // seed their documents, so that it numbers them all in one date order.
+    const auto company = std::make_shared<DemoCompany>();
+    DemoCompany::keep(backend, company);
+    company->hold();
     QList<std::shared_ptr<DemoPos>> shops;
     for (const QJsonObject &document : dataFiles) {
+        company->addData(document);
         const QJsonObject replies = document.value(QStringLiteral("replies")).toObject();
         for (auto it = replies.begin(); it != replies.end(); ++it)
             backend.setReply(it.key(), _reply(it.value().toObject()));
         if (document.contains(QStringLiteral("shop")))
             setDemoShopProfile(backend, DemoShopProfile::fromJson(document.value(QStringLiteral("shop")).toObject()));
-        if (document.contains(QStringLiteral("catalogue")))
+        // The point of sale's buttons, each showing the company's article as
+        // it stands (a price the catalog saved, the stock counted).
+        if (document.contains(QStringLiteral("catalogue"))) {
+            const std::weak_ptr<DemoCompany> articles = company;
             installDemoCatalogue(backend,
-                                 DemoCatalogue::fromJson(document.value(QStringLiteral("catalogue")).toObject()));
+                                 DemoCatalogue::fromJson(document.value(QStringLiteral("catalogue")).toObject()),
+                                 [articles](Row &row) { demoArticleOverlay(articles.lock().get(), row); });
+        }
         // The sample customers become a store the point of sale can search and change.
         if (replies.contains(QStringLiteral("Entity.Initial.Read")))
             installDemoCustomers(backend, demoDataRows(replies.value(QStringLiteral("Entity.Initial.Read")).toObject()));
         if (document.contains(QStringLiteral("pos"))) {
-            std::shared_ptr<DemoPos> pos = DemoPos::fromJson(document);
+            auto pos = std::make_shared<DemoPos>(company, document.value(QStringLiteral("pos")).toObject());
             pos->mailServer = mailServer;
-            pos->useSeriesBook(seriesBook);
             DemoPos::install(backend, pos);
             installDemoVendedor(backend, pos);
             installDemoStock(pos);
@@ -113,7 +120,7 @@ std::shared_ptr<DemoPos> _installCompany(FakeBackend &backend, const QList<QJson
         // The e-invoice submissions and the report pages.
         if (replies.contains(QStringLiteral("Entity.Read")))
             installDemoReports(backend, demoDataRows(replies.value(QStringLiteral("Entity.Read")).toObject()),
-                               mailServer, seriesBook);
+                               mailServer);
         if (document.contains(QStringLiteral("entities")))
             installDemoEntities(backend, document.value(QStringLiteral("entities")).toObject());
         if (document.contains(QStringLiteral("default")))
@@ -128,20 +135,20 @@ std::shared_ptr<DemoPos> _installCompany(FakeBackend &backend, const QList<QJson
     // The assistant and the agenda, with data of their own.
     installDemoAssistant(backend);
     installDemoAgenda(backend);
-    installDemoRepairs(backend, QDate::currentDate(), mailServer, seriesBook);
+    installDemoRepairs(backend, QDate::currentDate(), mailServer);
     // The commercial documents, after the catalog whose reads they extend.
-    installDemoDocumentSearch(backend, seriesBook);
-    installDemoDocuments(backend, seriesBook);
+    installDemoDocumentSearch(backend);
+    installDemoDocuments(backend);
     // After the customers: it names them.
-    installDemoFinance(backend, QDate::currentDate(), seriesBook);
+    installDemoFinance(backend, QDate::currentDate());
     // Every part's documents numbered by date; then the day's sales, the
     // newest, so that the next sale follows the day's last.
-    seriesBook->release();
+    company->release();
     for (const std::shared_ptr<DemoPos> &pos : shops)
         seedDemoPosDay(*pos, QDateTime::currentDateTime());
     installDemoSupplierImport(backend);
-    // The dashboard, from all of the above.
-    installDemoHome(backend, shops.isEmpty() ? nullptr : shops.first());
+    // The dashboard, from the company's books.
+    installDemoHome(backend);
     return shops.isEmpty() ? nullptr : shops.first();
 }
 

@@ -11,7 +11,9 @@ class FakeBackend;
 // The whole demo shop on a fake back end, as `scripts/run.sh --demo` serves
 // it: the replies and stores of each data file (later files add to earlier
 // ones), then the catalog, the documents, the debts and the other areas
-// over them. Tests install it the same way to walk the demo's roads.
+// over them, every one reading and writing the company's books
+// (demo_company.h: its customers, articles, series and documents). Tests
+// install it the same way to walk the demo's roads.
 //
 // File shape: {"replies": {"<action or body element>": <reply>}, "default": <reply>}
 // (read them with readDemoDataFile, demo_data_file.h) where a reply is one of
@@ -26,10 +28,11 @@ class FakeBackend;
 // memory while the program runs (see demo_pos.h); "catalogue": the point of
 // sale's button layout, articles and their drawn images (see
 // demo_catalogue.h); "entities": the entity editor's lists and sub-records
-// (see demo_entities.h). The customers of "Entity.Initial.Read" are kept in
-// memory too, so they can be searched and changed (see demo_pos_customers.h);
-// "shop" says which of them each part of the back office names, and how
-// much it seeds (see demo_shop_profile.h).
+// (see demo_entities.h). The customers of "Entity.Initial.Read" are the
+// company's customer list, kept in memory so they can be searched and
+// changed (see demo_pos_customers.h); "shop" says which of them each part
+// of the back office names, how much it seeds, and the codes of its series
+// (see demo_shop_profile.h and demo_company.h).
 //
 // Like a real server of several companies, each company has a data set of
 // its own, found by the session a request carries: "companyData" gives a

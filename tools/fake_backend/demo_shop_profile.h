@@ -15,7 +15,9 @@ class FakeBackend;
 //   {"documentCustomers": [codes], "documents": 30, "searchCustomers": [codes],
 //    "searchDocuments": 300, "accountCustomers": [codes], "invoiceCustomers": [codes],
 //    "movementCustomers": [codes], "repairs": true, "newCustomers": {code: months}}
-// the rest keep the values of the demo's first company, given here.
+// the rest keep the values of the demo's first company, given here. (Its
+// "atCodes", the tax authority's codes of its series, are the company's:
+// see demo_company.h.)
 struct DemoShopProfile {
     // The documents ("Documento") and how many, besides two empty drafts.
     QStringList documentCustomers{"C0001", "C0002", "C0003", "C0004", "C0005", "C0011"};

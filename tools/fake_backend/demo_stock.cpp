@@ -9,6 +9,7 @@ QList<DemoPos::Article> demoStockArticles()
         made.description = QString::fromUtf8(description);
         made.barcode = QString::fromUtf8(barcode);
         made.category = QStringLiteral("Drogaria");
+        made.categoryCode = QStringLiteral("DRO");
         made.unit = QString::fromUtf8(unit);
         made.priceCents = priceCents;
         made.stockThousandths = stock * 1000;

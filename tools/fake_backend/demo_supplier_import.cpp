@@ -1,5 +1,6 @@
 #include "demo_supplier_import.h"
 
+#include "demo_company.h"
 #include "fake_backend.h"
 
 #include <QDate>
@@ -8,6 +9,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMap>
+#include <QSet>
 #include <QXmlStreamReader>
 #include <cmath>
 #include <memory>
@@ -27,6 +29,7 @@ struct Document {
 };
 
 struct State {
+    std::shared_ptr<DemoCompany> company;
     // Supplier references mapped to the shop's articles; "SaveMapping" adds.
     QHash<QString, QString> mappings{
         {"BA-0501", "BEB01"}, {"BA-0252", "BEB02"}, {"BA-3310", "BEB03"}, {"BA-3320", "BEB04"},
@@ -37,6 +40,26 @@ struct State {
     int nextDocument = 5001;
     int nextLine = 1;
 };
+
+// The drinks the supplier's references map to, when the back end has no
+// company catalogue.
+const RowList &_drinks()
+{
+    static const RowList articles{
+        Row{{"Referencia", "BEB01"}, {"Descricao", "Água 0,5 L"}},
+        Row{{"Referencia", "BEB02"}, {"Descricao", "Água com gás 0,25 L"}},
+        Row{{"Referencia", "BEB03"}, {"Descricao", "Refrigerante de cola"}},
+        Row{{"Referencia", "BEB04"}, {"Descricao", "Laranjada"}},
+        Row{{"Referencia", "BEB05"}, {"Descricao", "Limonada"}},
+        Row{{"Referencia", "BEB06"}, {"Descricao", "Chá frio de pêssego"}},
+        Row{{"Referencia", "BEB07"}, {"Descricao", "Imperial"}},
+        Row{{"Referencia", "BEB08"}, {"Descricao", "Cerveja sem álcool"}},
+        Row{{"Referencia", "BEB09"}, {"Descricao", "Copo de vinho tinto"}},
+        Row{{"Referencia", "BEB10"}, {"Descricao", "Copo de vinho branco"}},
+        Row{{"Referencia", "BEB11"}, {"Descricao", "Sumo de maçã"}},
+    };
+    return articles;
+}
 
 const QString supplierCode = QStringLiteral("F0007");
 const QString supplierName = QStringLiteral("Bebidas do Atlântico, Lda");
@@ -204,21 +227,24 @@ FakeBackend::Reply _operation(State &state, const Request &request)
         return _reply({Row{{"Armazem", "1"}}});
     if (operation == u"SearchCatalog") {
         const QString search = _field(request, QStringLiteral("Pesquisa")).toLower();
-        static const RowList articles{
-            Row{{"Referencia", "BEB01"}, {"Descricao", "Água 0,5 L"}},
-            Row{{"Referencia", "BEB02"}, {"Descricao", "Água com gás 0,25 L"}},
-            Row{{"Referencia", "BEB03"}, {"Descricao", "Refrigerante de cola"}},
-            Row{{"Referencia", "BEB04"}, {"Descricao", "Laranjada"}},
-            Row{{"Referencia", "BEB05"}, {"Descricao", "Limonada"}},
-            Row{{"Referencia", "BEB06"}, {"Descricao", "Chá frio de pêssego"}},
-            Row{{"Referencia", "BEB07"}, {"Descricao", "Imperial"}},
-            Row{{"Referencia", "BEB08"}, {"Descricao", "Cerveja sem álcool"}},
-            Row{{"Referencia", "BEB09"}, {"Descricao", "Copo de vinho tinto"}},
-            Row{{"Referencia", "BEB10"}, {"Descricao", "Copo de vinho branco"}},
-            Row{{"Referencia", "BEB11"}, {"Descricao", "Sumo de maçã"}},
-        };
+        // The company's articles of the kinds this supplier supplies (the
+        // categories of the articles its references map to).
+        QSet<QString> supplied;
+        RowList articles;
+        if (state.company) {
+            for (const QString &reference : std::as_const(state.mappings)) {
+                if (const DemoCompany::Article *article = state.company->article(reference))
+                    supplied.insert(article->category);
+            }
+            for (const DemoCompany::Article &article : state.company->articles()) {
+                if (supplied.contains(article.category))
+                    articles.append(Row{{"Referencia", article.reference}, {"Descricao", article.description}});
+            }
+        }
+        if (articles.isEmpty())
+            articles = _drinks();
         RowList found;
-        for (const Row &article : articles) {
+        for (const Row &article : std::as_const(articles)) {
             if (search.isEmpty() || article.value(u"Descricao").toLower().contains(search)
                 || article.value(u"Referencia").toLower().contains(search))
                 found.append(article);
@@ -296,6 +322,7 @@ Row _listRow(const Document &document)
 void installDemoSupplierImport(FakeBackend &backend)
 {
     auto state = std::make_shared<State>();
+    state->company = DemoCompany::of(backend);
     for (const char *operation :
          {"Available", "Analyze", "FindSupplier", "FindCatalog", "Vat", "Classify", "FindWarehouse", "SearchCatalog",
           "FindDocument", "SaveMapping", "CreateLine", "SaveValidation", "Total", "Adjust"}) {

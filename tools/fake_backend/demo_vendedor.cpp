@@ -9,7 +9,7 @@ namespace {
 
 using Request = FakeBackend::Request;
 
-// Customers the salesperson visits.
+// Customers the salesperson visits, for a company without a customer list.
 const RowList &_customers()
 {
     static const RowList customers{
@@ -61,15 +61,18 @@ const RowList &_customers()
     return customers;
 }
 
-// Customers with more than one delivery address.
-const QHash<QString, RowList> &_addresses()
+// A second delivery address of the Spanish customer: its warehouse.
+Row _warehouse(const QString &code)
 {
-    static const QHash<QString, RowList> addresses{
-        {"203",
-         {{{"Codigo_Morada", "1"}, {"Morada", "Calle Mayor 5, 28013 Madrid"}},
-          {{"Codigo_Morada", "2"}, {"Morada", "Almacén: Polígono Industrial Sur 8, 28906 Getafe"}}}},
-    };
-    return addresses;
+    return Row{{"Codigo_Morada", code},
+               {"Morada", "Almacén: Polígono Industrial Sur"},
+               {"Numero", "8"},
+               {"Localidade", "Getafe"},
+               {"Pais", "ES"},
+               {"Codigo_Postal", "28906"},
+               {"Descricao_Postal", "Getafe"},
+               {"Correspondencia", "0"},
+               {"Sistema", "0"}};
 }
 
 RowList _states()
@@ -121,22 +124,35 @@ QList<DemoSignInUser> demoVendedorUsers()
 
 void installDemoVendedor(FakeBackend &backend, const std::shared_ptr<DemoPos> &pos)
 {
-    for (const Row &customer : _customers()) {
-        if (!pos->customer(customer.value(u"Entidade")))
-            pos->saveCustomer(customer);
+    Q_UNUSED(backend);
+    DemoCompany &company = *pos->company();
+    // The salesperson's customers are the company's; a company without a
+    // customer list takes these, under codes of a list.
+    if (company.customers().isEmpty()) {
+        for (Row customer : _customers()) {
+            customer.remove(u"Entidade");
+            company.saveCustomer(customer);
+        }
+    }
+    // Distribuciones Norte delivers to its warehouse too.
+    for (const Row &customer : company.customers()) {
+        if (customer.value(u"Contribuinte") != u"B12345674")
+            continue;
+        const QString code = customer.value(u"Entidade");
+        RowList &addresses = company.addresses()[code];
+        if (addresses.isEmpty())
+            addresses.append(Row{{"Codigo_Morada", QString::number(company.nextSubRecord())},
+                                 {"Morada", customer.value(u"Morada1")},
+                                 {"Numero", customer.value(u"Numero")},
+                                 {"Localidade", customer.value(u"Localidade")},
+                                 {"Pais", customer.value(u"Pais")},
+                                 {"Codigo_Postal", customer.value(u"Codigo_Postal")},
+                                 {"Descricao_Postal", customer.value(u"Descricao_Postal")},
+                                 {"Correspondencia", "1"},
+                                 {"Sistema", "1"}});
+        if (addresses.size() < 2)
+            addresses.append(_warehouse(QString::number(company.nextSubRecord())));
     }
     pos->addLookupRows(QStringLiteral("ReadState"), _states());
     pos->addLookupRows(QStringLiteral("ReadCity"), _cities());
-
-    const auto addresses = backend.responder(FakeBackend::mobKey(QStringLiteral("ReadAddress")));
-    backend.setMobResponder(QStringLiteral("ReadAddress"), [addresses](const Request &request) {
-        const QString entity = request.elementText(QStringLiteral("Entity")).trimmed();
-        if (_addresses().contains(entity)) {
-            RowList rows = _addresses().value(entity);
-            for (Row &row : rows)
-                row.insert(QStringLiteral("Entidade"), entity);
-            return FakeBackend::ok(FakeBackend::mobRows(rows));
-        }
-        return addresses ? addresses(request) : FakeBackend::ok(FakeBackend::mobRows({}));
-    });
 }

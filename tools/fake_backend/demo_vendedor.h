@@ -13,6 +13,7 @@ class FakeBackend;
 // without a tax number, one with two delivery addresses), and states and
 // cities of Portugal and Brazil for the customer form.
 QList<DemoSignInUser> demoVendedorUsers();
-// Adds the customers and lookups to the shop, and the second delivery
-// address to the ReadAddress answer; after DemoPos::install.
+// Gives a company without a customer list the salesperson's customers, the
+// Spanish customer its second delivery address, and the lookups; after
+// DemoPos::install.
 void installDemoVendedor(FakeBackend &backend, const std::shared_ptr<DemoPos> &pos);

@@ -5,6 +5,7 @@
 #include "demo_catalog_links.h"
 #include "demo_catalog_movements.h"
 #include "demo_catalog_prices.h"
+#include "demo_shop_customers.h"
 #include "fake_backend.h"
 #include "task_runner.h"
 
@@ -104,6 +105,7 @@ private Q_SLOTS:
         _backend = new FakeBackend(this);
         QVERIFY(_backend->listenTrusted());
         _backend->setDefaultReply(FakeBackend::ok(FakeBackend::rows({})));
+        installDemoShopCompany(*_backend);
         installDemoCatalogEditor(*_backend);
         installDemoCatalogPrices(*_backend);
         installDemoCatalogLinks(*_backend);

@@ -124,7 +124,7 @@ private Q_SLOTS:
     {
         FakeBackend backend;
         QVERIFY(backend.listenTrusted());
-        installDemoShopCustomers(backend);
+        installDemoShopCompany(backend);
         installDemoFinance(backend);
         auto service = BrevantService::create({.api = backend.url().toString()});
         WorkspaceController workspace(service, BrevantSession{.sessao = "S-1", .empresa = "1"});

@@ -65,7 +65,7 @@ private Q_SLOTS:
     {
         FakeBackend backend;
         QVERIFY(backend.listenTrusted());
-        installDemoShopCustomers(backend);
+        installDemoShopCompany(backend);
         installDemoFinance(backend);
         auto service = BrevantService::create({.api = backend.url().toString()});
         auto *controller = new DebtReceiptController(
@@ -87,7 +87,7 @@ private Q_SLOTS:
     {
         FakeBackend backend;
         QVERIFY(backend.listenTrusted());
-        installDemoShopCustomers(backend);
+        installDemoShopCompany(backend);
         installDemoFinance(backend);
         auto service = BrevantService::create({.api = backend.url().toString()});
         QList<Row> printed;

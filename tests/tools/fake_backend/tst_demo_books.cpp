@@ -1,8 +1,9 @@
 // The demo's figures read as one shop's books, read back from the demo as
-// `scripts/run.sh --demo` installs it: each type and series of a company
-// has one counter, which the documents, the ledgers, the e-invoices, the
-// workshop and the point of sale's history share, numbered in date order
-// and going on with whichever part issues next; a finalised invoice of the
+// `scripts/run.sh --demo` installs it: each company's documents are one
+// set, which the documents, the search, the ledgers, the e-invoices, the
+// workshop and the point of sale's history show, each type and series with
+// one counter, numbered in date order and going on with whichever part
+// issues next; a finalised invoice of the
 // back office moves the dashboard; every A4 invoice prints its lines on one
 // basis with their VAT rates and a VAT summary that add up to its total, and
 // a receipt names what it settled; no two customers share a tax number; and
@@ -290,9 +291,10 @@ private Q_SLOTS:
     }
 
     // Each company's documents, ledgers, e-invoices, workshop and day's
-    // sales number in one book: every type and series counts 1, 2, 3… with
-    // no number twice and none skipped, in the order of the documents'
-    // days.
+    // sales are one set of documents numbered in one book: every type and
+    // series counts 1, 2, 3… with none skipped, in the order of the
+    // documents' days, and a number names one document in every part that
+    // shows it (the same day everywhere).
     void eachSeriesIsOneBook()
     {
         QHash<QString, int> lasts;
@@ -301,14 +303,19 @@ private Q_SLOTS:
             QSet<QString> parts;
             QHash<QString, QMap<int, Numbered>> books;
             for (const Numbered &document : numbered) {
-                QVERIFY2(!books[document.book].contains(document.number),
-                         qPrintable(QStringLiteral("%1 %2/%3 in %4 and %5")
-                                        .arg(session.descricao, document.book)
-                                        .arg(document.number)
-                                        .arg(books[document.book].value(document.number).where, document.where)));
-                books[document.book].insert(document.number, document);
                 if (document.book == u"FT A")
                     parts << document.where;
+                const auto known = books[document.book].constFind(document.number);
+                if (known != books[document.book].cend()) {
+                    QVERIFY2(known->date == document.date,
+                             qPrintable(QStringLiteral("%1 %2/%3 of %4 in %5, of %6 in %7")
+                                            .arg(session.descricao, document.book)
+                                            .arg(document.number)
+                                            .arg(known->date.toString(Qt::ISODate), known->where,
+                                                 document.date.toString(Qt::ISODate), document.where)));
+                    continue;
+                }
+                books[document.book].insert(document.number, document);
             }
             QCOMPARE(parts, (QSet<QString>{"documents", "search", "ledgers", "e-invoices", "history"}
                              + (session.empresa == u"1" ? QSet<QString>{"workshop"} : QSet<QString>{})));
@@ -366,13 +373,19 @@ private Q_SLOTS:
         _ferv(_shop, QStringLiteral("Document.Create"),
               Row{{"Reparacao", repair}, {"Tipo_Documento", "FT"}, {"Serie", "A"}});
 
+        // Each shows in every part its kind of document shows in: the open
+        // document in the lists, the sales in the ledgers, the e-invoices and
+        // the history too, the workshop's in the workshop.
         const QList<Numbered> after = _numbered(_shop);
-        QHash<QString, QString> newest; // where each of the last three invoices is
+        QHash<int, QSet<QString>> newest; // the parts each of the last three invoices is in
         for (const Numbered &document : after) {
             if (document.book == u"FT A" && document.number > invoices)
-                newest.insert(QString::number(document.number - invoices), document.where);
+                newest[document.number - invoices].insert(document.where);
         }
-        QCOMPARE(newest, (QHash<QString, QString>{{"1", "documents"}, {"2", "history"}, {"3", "workshop"}}));
+        const QSet<QString> sold{"documents", "search", "ledgers", "e-invoices", "history"};
+        QCOMPARE(newest, (QHash<int, QSet<QString>>{{1, {"documents", "search"}},
+                                                    {2, sold},
+                                                    {3, sold + QSet<QString>{"workshop"}}}));
     }
 
     // A finalised invoice of the back office dated today moves the day's
@@ -388,9 +401,9 @@ private Q_SLOTS:
                                               {"Tipo_Documento", "FT"},
                                               {"Data_Documento", QDate::currentDate().toString(Qt::ISODate)},
                                               {"Total_Linhas", "2"},
-                                              {"Referencia_1", "PAN001"},
+                                              {"Referencia_1", "PAD01"},
                                               {"Quantidade_1", "4"},
-                                              {"Referencia_2", "CAF002"},
+                                              {"Referencia_2", "CAF02"},
                                               {"Quantidade_2", "2"}})
                                      .value(0)
                                      .value(u"Documento");
@@ -413,7 +426,7 @@ private Q_SLOTS:
     // their rates, a VAT summary per rate and the total, to the cent.
     void everyInvoicePageAddsUp()
     {
-        // The back office's documents, of one rate and of two.
+        // The documents of the company, of one rate and of several.
         QSet<int> rates;
         for (const Row &listed : _execute(_shop, QStringLiteral("Document.Query"))) {
             const Row read = _execute(_shop, QStringLiteral("Document.Read"), {}, listed.value(u"Documento")).value(0);
@@ -426,7 +439,7 @@ private Q_SLOTS:
                 return;
             rates << int(page.summary.size());
         }
-        QCOMPARE(rates, (QSet<int>{1, 2}));
+        QVERIFY(rates.contains(1) && rates.size() > 1);
 
         // The document search's, the ledgers' and the e-invoices'.
         const RowList searched = _execute(_shop, QStringLiteral("Document.Search"),

@@ -1,7 +1,9 @@
 // The demo shop's back-office catalog, read and written by the real client:
-// the list narrowed as the workspace asks, both sections of an article with
-// their stamps, and saves that a stale stamp cannot pass.
+// the company's articles, the list narrowed as the workspace asks, both
+// sections of an article with their stamps, saves that a stale stamp cannot
+// pass, and a price saved that the point of sale sells at.
 #include "demo_catalog_editor.h"
+#include "demo_shop_customers.h"
 #include "backend_test.h"
 #include "task_runner.h"
 
@@ -52,6 +54,7 @@ private Q_SLOTS:
     void init()
     {
         QVERIFY(startBackend());
+        installDemoShopCompany(*_backend);
         installDemoCatalogEditor(*_backend);
     }
     void cleanup()
@@ -65,10 +68,10 @@ private Q_SLOTS:
         QTest::addColumn<QString>("category");
         QTest::addColumn<int>("shown");
         QTest::addColumn<int>("total");
-        QTest::newRow("everything") << "" << "" << 20 << 200;
-        QTest::newRow("one category") << "" << "PAD" << 20 << 25;
-        QTest::newRow("search without accents") << "agua" << "" << 10 << 10;
-        QTest::newRow("search and category") << "nata" << "PAS" << 5 << 5;
+        QTest::newRow("everything") << "" << "" << 20 << 95;
+        QTest::newRow("one category") << "" << "PAD" << 12 << 12;
+        QTest::newRow("search without accents") << "agua" << "" << 2 << 2;
+        QTest::newRow("search and category") << "nata" << "PAS" << 1 << 1;
         QTest::newRow("nothing found") << "nata" << "BEB" << 0 << 0;
     }
     void listNarrowed()
@@ -83,14 +86,14 @@ private Q_SLOTS:
             QCOMPARE(rows.first().value(u"Total").toInt(), total);
         for (const Row &row : rows)
             QVERIFY(category.isEmpty() || row.value(u"Categoria") == category);
-        QCOMPARE(_execute("Category.Query", "", {}).size(), 8);
+        QCOMPARE(_execute("Category.Query", "", {}).size(), 9);
     }
 
     // Both sections arrive with their stamps; a save with the stamp read
     // passes and moves it on, the same stamp again is refused.
     void sectionsAndStamps()
     {
-        const RowList read = _execute("Catalog.Read", "PAS001", Row{{"Referencia", "PAS001"}});
+        const RowList read = _execute("Catalog.Read", "PAS01", Row{{"Referencia", "PAS01"}});
         QCOMPARE(read.size(), 1);
         const Row article = read.first();
         QVERIFY(!article.value(u"Data").isEmpty());
@@ -100,7 +103,7 @@ private Q_SLOTS:
         QCOMPARE(article.value(u"Stock_Maximo"), QStringLiteral("80,000"));
 
         const Row extended{{"Stock_Maximo", "90"},
-                           {"Referencia", "PAS001"},
+                           {"Referencia", "PAS01"},
                            {"Section", "Extended"},
                            {"Create", "0"},
                            {"Data", article.value(u"Data")},
@@ -110,7 +113,7 @@ private Q_SLOTS:
         const auto saved = _save(extended);
         QVERIFY(saved.ok());
         QVERIFY(saved.value->value(u"Data_Extenso") != article.value(u"Data_Extenso"));
-        QCOMPARE(_execute("Catalog.Read", "PAS001", Row{{"Referencia", "PAS001"}}).first().value(u"Stock_Maximo"),
+        QCOMPARE(_execute("Catalog.Read", "PAS01", Row{{"Referencia", "PAS01"}}).first().value(u"Stock_Maximo"),
                  QStringLiteral("90"));
         const auto stale = _save(extended).errorAs<BrevantException>();
         QVERIFY(stale);
@@ -134,6 +137,30 @@ private Q_SLOTS:
         QCOMPARE(read.value(u"Data"), created.value->value(u"Data"));
         QVERIFY(!read.value(u"Extenso_Codigo").isEmpty());
         QCOMPARE(read.value(u"Descricao"), QStringLiteral("Tosta mista"));
+    }
+
+    // A Base save changes the company's article: the point of sale sells
+    // it at the price and VAT saved.
+    void aBaseSaveChangesTheCompanysArticle()
+    {
+        const Row article = _execute("Catalog.Read", "CAF01", Row{{"Referencia", "CAF01"}}).value(0);
+        QCOMPARE(article.value(u"Preco_Venda"), QStringLiteral("0,80"));
+        QCOMPARE(article.value(u"EAN"), QStringLiteral("5607731000108"));
+        const auto saved = _save(Row{{"Referencia", "CAF01"},
+                                     {"Section", "Base"},
+                                     {"Create", "0"},
+                                     {"Data", article.value(u"Data")},
+                                     {"Data_Extenso", article.value(u"Data_Extenso")},
+                                     {"Extenso", "1"},
+                                     {"Preco_Venda", "0,85"},
+                                     {"Codigo_Iva_Empresa", "N"}});
+        QVERIFY(saved.ok());
+        const DemoCompany::Article *sold = DemoCompany::of(*_backend)->article(QStringLiteral("CAF01"));
+        QVERIFY(sold);
+        QCOMPARE(sold->priceCents, 85);
+        QCOMPARE(sold->vatRate, 23);
+        const RowList listed = _execute("Catalog.Query", "CAF01", Row{{"Limite", "20"}});
+        QCOMPARE(listed.value(0).value(u"Preco_Venda"), QStringLiteral("0,85"));
     }
 };
 

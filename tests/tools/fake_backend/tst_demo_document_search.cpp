@@ -38,7 +38,7 @@ private Q_SLOTS:
     {
         QVERIFY(startBackend());
         _backend->setDefaultReply(FakeBackend::ok(FakeBackend::rows({})));
-        installDemoShopCustomers(*_backend);
+        installDemoShopCompany(*_backend);
         installDemoDocumentSearch(*_backend);
         _workspace = std::make_unique<WorkspaceController>(_service, _session);
         _workspace->selectModule(WorkspaceModules::documentSearch);

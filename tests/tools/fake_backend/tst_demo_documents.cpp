@@ -7,6 +7,7 @@
 #include "demo_catalog_editor.h"
 #include "demo_documents.h"
 #include "demo_entities.h"
+#include "demo_shop_customers.h"
 #include "fake_backend.h"
 #include "task_runner.h"
 
@@ -21,6 +22,7 @@
 #include "services/client/brevant_service.h"
 #include "services/documents/document_delete.h"
 #include "services/documents/document_delete_text.h"
+#include "services/workspace/workspace_service.h"
 #include "texts/pos_locale_controller.h"
 #include "widgets/dialogs.h"
 
@@ -105,6 +107,7 @@ private Q_SLOTS:
         _backend = new FakeBackend(this);
         QVERIFY(_backend->listenTrusted());
         _backend->setDefaultReply(FakeBackend::ok(FakeBackend::rows({})));
+        installDemoShopCompany(*_backend);
         installDemoDocuments(*_backend);
         _backend->setReply("Document.Print.Query", FakeBackend::ok(FakeBackend::rows({Row{{"Relatorio", "FT_A4"}}})));
         _service = BrevantService::create({.api = _backend->url().toString()});
@@ -185,7 +188,7 @@ private Q_SLOTS:
         view.show();
         QTRY_VERIFY_WITH_TIMEOUT(controller->loaded(), TestSupport::waitLimitMs);
         const qsizetype before = controller->lines().size();
-        controller->setField("LinhaProduto", "PAS002");
+        controller->setField("LinhaProduto", "PAS02");
         controller->setField("LinhaQuantidade", "3");
         controller->setField("LinhaPreco", "1,45");
         QVERIFY(run(controller->lineEditor().createLine()).ok());
@@ -352,13 +355,13 @@ private Q_SLOTS:
         QCOMPARE(descriptions, (QSet<QString>{"Normal 23%", "Intermédia 13%", "Reduzida 6%", "Isento"}));
 
         const qsizetype before = controller->lines().size();
-        controller->setField("LinhaProduto", "Croquete");
+        controller->setField("LinhaProduto", "Limonada");
         QVERIFY(run(controller->lineEditor().pickInlineProduct()).ok());
         QCOMPARE(controller->field("LinhaIVA"), "N");
         QVERIFY(run(controller->lineEditor().createLine()).ok());
         QVERIFY2(!controller->errorText(), qPrintable(controller->errorText().value_or("")));
         QCOMPARE(controller->lines().size(), before + 1);
-        QCOMPARE(controller->lines().last().value(u"Descricao").left(8), "Croquete");
+        QCOMPARE(controller->lines().last().value(u"Descricao").left(8), "Limonada");
         QCOMPARE(controller->lines().last().value(u"IVA"), "N");
         QCOMPARE(controller->lines().last().value(u"Taxa_IVA"), "23");
 
@@ -388,7 +391,7 @@ private Q_SLOTS:
         QTRY_VERIFY(scroll->verticalScrollBar()->maximum() > 0);
         scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
         const qsizetype before = controller->lines().size();
-        controller->setField("LinhaProduto", "PAS002");
+        controller->setField("LinhaProduto", "PAS02");
         controller->setField("LinhaPreco", "1,45");
         QVERIFY(run(controller->lineEditor().createLine()).ok());
         QCOMPARE(controller->errorText().value_or(""),
@@ -410,7 +413,7 @@ private Q_SLOTS:
         QVERIFY(open.has_value());
         QCOMPARE(open->value(u"Entidade"), "C0003");
         std::unique_ptr<DocumentEditorController> editor(_editor(*open, true));
-        QVERIFY(run(editor->lineEditor().saveLine(Row{{"Referencia", "PAN001"}, {"Quantidade", "2"}, {"Preco", "0,35"}}, true)).ok());
+        QVERIFY(run(editor->lineEditor().saveLine(Row{{"Referencia", "PAD01"}, {"Quantidade", "2"}, {"Preco", "0,35"}}, true)).ok());
         QVERIFY(run(editor->save()).ok());
         QVERIFY2(!editor->errorText(), qPrintable(editor->errorText().value_or("")));
         // Numbered the next of its type and series.
@@ -421,6 +424,35 @@ private Q_SLOTS:
         QCOMPARE(read.value->first().value(u"Numero_Visivel"), "FT A/9");
         QVERIFY(!_workspace->records().isNew(WorkspaceRecord::document));
         QCOMPARE(_backend->requestsFor("Document.Create").size(), 1);
+    }
+
+    // "Entregas" lists the company's delivery notes, as the documents list
+    // has them, and a card reads one back: gone out once finalised.
+    void theDeliveriesAreTheDeliveryNotes()
+    {
+        const WorkspaceService workspace(_service, _session);
+        BrevantExecuteOptions options;
+        options.query = QStringLiteral("GR A/");
+        const auto listed = run(workspace.list(WorkspaceModules::module(WorkspaceModules::deliveries), options));
+        QVERIFY(listed.ok());
+        QSet<QString> notes;
+        for (const Row &row :
+             run(_service->query(_session, QStringLiteral("Document.Query"), 0, QString())).value.value_or(RowList())) {
+            if (row.value(u"Tipo") == u"GR" && row.value(u"Estado") != u"Anulado")
+                notes.insert(row.value(u"Numero_Visivel"));
+        }
+        QVERIFY(notes.size() >= 5);
+        QSet<QString> delivered;
+        for (const Row &row : *listed.value)
+            delivered.insert(row.value(u"Documento"));
+        QCOMPARE(delivered, notes);
+        for (const Row &row : *listed.value) {
+            const auto card = run(workspace.readRecord(WorkspaceModules::module(WorkspaceModules::deliveries), row));
+            QVERIFY(card.ok());
+            QVERIFY(!card.value->value(u"Motorista").isEmpty());
+            QCOMPARE(card.value->value(u"Morada"), row.value(u"Morada"));
+            QVERIFY(row.value(u"Estado") == u"Entregue" || row.value(u"Estado") == u"Em preparação");
+        }
     }
 };
 

@@ -53,9 +53,9 @@ private Q_SLOTS:
     }
 
     // The customers of the demo's data file, as the customer search finds
-    // them: Padaria Central's tax number is one Portugal's rule takes, so
+    // them: Pastelaria Estrela's tax number is one Portugal's rule takes, so
     // choosing it on the point of sale is not refused as "NIF inválido".
-    void padariaCentralHasAValidTaxNumber()
+    void pastelariaEstrelaHasAValidTaxNumber()
     {
         FakeBackend backend;
         QVERIFY(backend.listenTrusted());
@@ -78,12 +78,12 @@ private Q_SLOTS:
         BrevantSession session;
         session.sessao = QStringLiteral("6f1c2a8e-3d4b-4c5a-9e7f-0a1b2c3d4e5f");
         session.empresa = QStringLiteral("1");
-        const auto found = run(service->query(session, QStringLiteral("Entity.Query"), 0, QStringLiteral("Padaria")));
+        const auto found = run(service->query(session, QStringLiteral("Entity.Query"), 0, QStringLiteral("Estrela")));
         QVERIFY(found.ok());
         QCOMPARE(found.value->size(), 1);
-        const Row padaria = found.value->first();
-        QCOMPARE(padaria.value(u"Nome"), QStringLiteral("Padaria Central, Lda."));
-        QCOMPARE(EntityTaxIdService::locallyValid(padaria.value(u"Pais"), padaria.value(u"Contribuinte")),
+        const Row estrela = found.value->first();
+        QCOMPARE(estrela.value(u"Nome"), QStringLiteral("Pastelaria Estrela, Lda."));
+        QCOMPARE(EntityTaxIdService::locallyValid(estrela.value(u"Pais"), estrela.value(u"Contribuinte")),
                  std::optional<bool>(true));
     }
 };

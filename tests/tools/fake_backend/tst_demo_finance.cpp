@@ -96,7 +96,7 @@ private Q_SLOTS:
         _backend->setDefaultReply(FakeBackend::ok(FakeBackend::rows({})));
         // As the demo program installs them: the customers, the documents,
         // then the current accounts over them.
-        installDemoShopCustomers(*_backend);
+        installDemoShopCompany(*_backend);
         installDemoDocuments(*_backend);
         installDemoFinance(*_backend);
     }

@@ -197,9 +197,10 @@ private Q_SLOTS:
     void aSaleFromFirstLineToDocument()
     {
         const GlobalData &s = *_session;
-        for (const auto &[reference, quantity] : QList<std::pair<QString, int>>{{"B001", 2}, {"P001", 1}, {"B012", 1}})
+        for (const auto &[reference, quantity] :
+             QList<std::pair<QString, int>>{{"CAF01", 2}, {"CAF04", 1}, {"BEB05", 1}})
             QVERIFY(_confirmed(PosTicketService::insertPOS(s, "I", "05", "", quantity, reference, "1.0")));
-        QVERIFY(_confirmed(PosTicketService::insertPOS(s, "E", "5", "", 1, "b001", "1.0")));
+        QVERIFY(_confirmed(PosTicketService::insertPOS(s, "E", "5", "", 1, "caf01", "1.0")));
 
         const RowList table = _rows(PosTicketService::getMesaTalao(s, "5", false));
         QCOMPARE(table.size(), 1);
@@ -216,7 +217,7 @@ private Q_SLOTS:
         const QList<LinhaUI> panel = agruparLinhas(
             ordenarLinhasPorNumero(LinhaPosReader::fromTicketRows(_rows(PosTicketService::getTalaoCompleto(s, ticket)))));
         QCOMPARE(panel.size(), 3);
-        QCOMPARE(panel[0].referencia, QStringLiteral("B001"));
+        QCOMPARE(panel[0].referencia, QStringLiteral("CAF01"));
         QCOMPARE(panel[0].quantidade, QStringLiteral("1"));
         QCOMPARE(panel[0].total, QStringLiteral("0,72"));
         QCOMPARE(panel[2].total, QStringLiteral("1,62"));
@@ -232,8 +233,10 @@ private Q_SLOTS:
             vatTotal += MoneyText::readCentsOr0(row.incidencia) + MoneyText::readCentsOr0(row.valor);
         QCOMPARE(vatTotal, 351);
 
-        QVERIFY(run(PosTicketService::posVat(s, "1", "5", "", ticket, "123456789")).ok());
-        QCOMPARE(_rows(PosTicketService::getMesaTalao(s, "5", false)).first().value(u"Nome"), QStringLiteral("Ana Lopes"));
+        // The company's customer, found by the tax number.
+        QVERIFY(run(PosTicketService::posVat(s, "", "5", "", ticket, "234567899")).ok());
+        QCOMPARE(_rows(PosTicketService::getMesaTalao(s, "5", false)).first().value(u"Nome"),
+                 QStringLiteral("Maria Fernandes"));
         QVERIFY(run(PosTicketService::clearTalaoPaymentsPOS(s, ticket)).ok());
         QVERIFY(run(PosTicketService::addTalaoPaymentPOS(s, {"N", "Dinheiro", "2.00"}, ticket)).ok());
         QVERIFY(run(PosTicketService::addTalaoPaymentPOS(s, {"M", "Multibanco", "1,51"}, ticket)).ok());
@@ -252,14 +255,16 @@ private Q_SLOTS:
         QCOMPARE(fiscal.series.value_or(QString()), QStringLiteral("A"));
         QCOMPARE(fiscal.documentNumber.value_or(QString()), QStringLiteral("1"));
         QCOMPARE(fiscal.totalAmount.value_or(QString()), QStringLiteral("3,51"));
-        QCOMPARE(fiscal.customerName, QStringLiteral("Ana Lopes"));
-        QCOMPARE(fiscal.customerVat, QStringLiteral("123456789"));
+        QCOMPARE(fiscal.customerName, QStringLiteral("Maria Fernandes"));
+        QCOMPARE(fiscal.customerVat, QStringLiteral("234567899"));
+        // Its ATCUD: the series' code from the tax authority and its number.
+        QCOMPARE(fiscal.atcud.value_or(QString()), QStringLiteral("JJ37KX-1"));
         QStringList sold;
         for (const LinhaPos &line :
              LinhaPosReader::fromDocumentRows(_rows(PosTicketService::getTalaoCompleto(s, ticket, "2.0"))))
             if (!line.Referencia.isEmpty())
                 sold << line.Referencia + u' ' + line.Valor_Linha_Total;
-        QCOMPARE(sold, (QStringList{"B001 0,72", "P001 1,17", "B012 1,62"}));
+        QCOMPARE(sold, (QStringList{"CAF01 0,72", "CAF04 1,17", "BEB05 1,62"}));
 
         const QList<PosHistoryDocument> history = PosHistoryDocument::listFromRows(
             _typed(PosReportService::lastDocuments(s)));
@@ -287,9 +292,9 @@ private Q_SLOTS:
         QVERIFY(_confirmed(PosTicketService::insertPOS(s, "I", "7", "", 1, "CAF01", "1.0")));
         const QString ticket = _pos->openTicket("7")->number;
         // As the close writes the customer first: no entity, the tax number.
-        QVERIFY(run(PosTicketService::posVat(s, "", "7", "00", ticket, "501964843")).ok());
+        QVERIFY(run(PosTicketService::posVat(s, "", "7", "00", ticket, "509123457")).ok());
         const PosCloseRequest close{.amount = QStringLiteral("0"),
-                                    .taxId = QStringLiteral("501964843"),
+                                    .taxId = QStringLiteral("509123457"),
                                     .documentType = QStringLiteral("FS"),
                                     .customerName = QStringLiteral("Oficina do Rui"),
                                     .paymentType = QStringLiteral("N"),
@@ -299,14 +304,14 @@ private Q_SLOTS:
         const auto receipt = run(PosCloseFlow::issuedInvoice(s, ticket, QStringLiteral("7")));
         QVERIFY(receipt.ok() && receipt.value->has_value());
         QCOMPARE(receipt.value->value().customer.name, QStringLiteral("Oficina do Rui"));
-        QCOMPARE(receipt.value->value().customer.nif, QStringLiteral("501964843"));
+        QCOMPARE(receipt.value->value().customer.nif, QStringLiteral("509123457"));
     }
 
     void joinCopyAndPartialClose()
     {
         const GlobalData &s = *_session;
-        QVERIFY(_confirmed(PosTicketService::insertPOS(s, "I", "1", "", 1, "R001", "1.0")));
-        QVERIFY(_confirmed(PosTicketService::insertPOS(s, "I", "2", "", 2, "B002", "1.0")));
+        QVERIFY(_confirmed(PosTicketService::insertPOS(s, "I", "1", "", 1, "REF01", "1.0")));
+        QVERIFY(_confirmed(PosTicketService::insertPOS(s, "I", "2", "", 2, "PAS09", "1.0")));
         QVERIFY(run(PosTicketService::joinTables(s, PosService::newComId(s), "101", {"102"})).ok());
         QVERIFY(!_pos->openTicket("2"));
         QCOMPARE(_pos->openTicket("1")->totalCents(), 850 + 280);
@@ -367,7 +372,7 @@ private Q_SLOTS:
         QVERIFY2(smtp.start(), qPrintable(smtp.error()));
         QVERIFY(TlsTrust::addCertificateAuthorities(smtp.authorityFile()));
         const GlobalData &s = *_session;
-        QVERIFY(_confirmed(PosTicketService::insertPOS(s, "I", "3", "", 2, "B001", "1.0")));
+        QVERIFY(_confirmed(PosTicketService::insertPOS(s, "I", "3", "", 2, "CAF01", "1.0")));
         const DemoPos::CloseResult closed = _pos->closeTicket(_pos->openTicket("3")->number, {});
         QVERIFY2(closed.error.isEmpty(), qPrintable(closed.error));
         const QString id = _pos->documents().last().internalId;
@@ -399,11 +404,11 @@ private Q_SLOTS:
     {
         const GlobalData &s = *_session;
         QVERIFY(run(PosTemporaryService::insertTemporary("I", s, "7", "00", 2, "CAF01")).ok());
-        auto inserted = run(PosTemporaryService::insertTemporary("I", s, "7", "00", 1, "B001"));
+        auto inserted = run(PosTemporaryService::insertTemporary("I", s, "7", "00", 1, "PAS01"));
         QVERIFY(inserted.ok());
         QCOMPARE(inserted.value->operation, QStringLiteral("Insert"));
         QCOMPARE(inserted.value->lines().size(), 2);
-        QVERIFY(run(PosTemporaryService::insertTemporary("E", s, "7", "00", 1, "B001")).ok());
+        QVERIFY(run(PosTemporaryService::insertTemporary("E", s, "7", "00", 1, "PAS01")).ok());
         QVERIFY(!_pos->openTicket("7"));
 
         auto read = run(PosTemporaryService::readTemporary(s, "07", "00"));
@@ -437,28 +442,29 @@ private Q_SLOTS:
     {
         const GlobalData &s = *_session;
         const QList<ProdutoPos> nata = produtosFromRows(_typed(PosTicketService::searchArticles(s, "", "nata")));
-        // One from the shop's own list, one from its button catalogue.
-        QCOMPARE(nata.size(), 2);
+        // The company's one article, at its catalogue price.
+        QCOMPARE(nata.size(), 1);
         QCOMPARE(nata.first().Referencia, QStringLiteral("PAS01"));
         QCOMPARE(nata.first().Preco_Venda, QStringLiteral("1,15"));
-        QCOMPARE(nata.last().Referencia, QStringLiteral("P001"));
-        QCOMPARE(nata.last().Preco_Venda, QStringLiteral("1,30"));
         QCOMPARE(produtosFromRows(_typed(PosTicketService::searchArticles(s, "", ""))).size(), _pos->articles().size());
 
-        QVERIFY(run(PosStockService::saveStock(s, "1", "12", "12", "Entrance", "B011", "")).ok());
-        QCOMPARE(produtosFromRows(_typed(PosTicketService::searchArticles(s, "", "B011"))).first().stockQuantity(), 60.0);
+        QVERIFY(run(PosStockService::saveStock(s, "1", "12", "12", "Entrance", "MER04", "")).ok());
+        QCOMPARE(produtosFromRows(_typed(PosTicketService::searchArticles(s, "", "MER04"))).first().stockQuantity(), 60.0);
 
-        QVERIFY(_fieldValues(_typed(PosCustomerService::searchEntities(s, "ana")), u"Contribuinte").contains("123456789"));
-        QCOMPARE(_typed(PosVendedorService::saveEntity(s, {.name = "Bruno Dias", .vatNumber = "501234560"})), "4");
-        QVERIFY(_fieldValues(_typed(PosCustomerService::readEntityDetail(s, "4")), u"Nome").contains("Bruno Dias"));
-        QVERIFY(!_fieldValues(_typed(PosCustomerService::readEntityAddresses(s, "1")), u"Codigo_Morada").isEmpty());
+        // The back office's customers, and one made here joins their list.
+        QVERIFY(_fieldValues(_typed(PosCustomerService::searchEntities(s, "maria")), u"Contribuinte").contains("234567899"));
+        QCOMPARE(_typed(PosVendedorService::saveEntity(s, {.name = "Bruno Dias", .vatNumber = "246813571"})), "C0016");
+        QVERIFY(_fieldValues(_typed(PosCustomerService::readEntityDetail(s, "C0016")), u"Nome").contains("Bruno Dias"));
+        QVERIFY(_pos->company()->customer(QStringLiteral("C0016")).value(u"Nome") == u"Bruno Dias");
+        QVERIFY(!_fieldValues(_typed(PosCustomerService::readEntityAddresses(s, "C0001")), u"Codigo_Morada").isEmpty());
         QCOMPARE(_fieldValues(_typed(PosVendedorService::readVendedorLookup(s, "ReadCity", "BR", QStringLiteral("SP"), false)),
                               u"Descricao"),
                  (QStringList{"São Paulo", "Campinas"}));
 
-        QVERIFY(run(PosVendedorService::saveRequest(s, "1", "0", "1", "1,30", "P001", "2", "")).ok());
-        const QString order = VendedorReplies::summarizeClose(_typed(PosVendedorService::closeRequest(s, "1", "1")));
-        QVERIFY(order.contains("ENC 1"));
+        QVERIFY(run(PosVendedorService::saveRequest(s, "1", "0", "C0001", "1,30", "CAF04", "2", "")).ok());
+        const QString order =
+            VendedorReplies::summarizeClose(_typed(PosVendedorService::closeRequest(s, "1", "C0001")));
+        QVERIFY(order.contains("ENC A/1"));
         QVERIFY(order.contains("2,60"));
     }
 
@@ -470,8 +476,8 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("found");
         QTest::newRow("barcode") << "5607731000504" << QStringList{"CAF05"};
         QTest::newRow("reference, other case") << "caf05" << QStringList{"CAF05"};
-        QTest::newRow("description without accents") << "galao" << QStringList{"CAF05", "B002"};
-        QTest::newRow("description in capitals") << "GALÃO" << QStringList{"CAF05", "B002"};
+        QTest::newRow("description without accents") << "galao" << QStringList{"CAF05"};
+        QTest::newRow("description in capitals") << "GALÃO" << QStringList{"CAF05"};
         QTest::newRow("accented query, plain text") << "Água com gás" << QStringList{"BEB02"};
         QTest::newRow("nothing") << "5600000000000" << QStringList{};
     }

@@ -1,7 +1,8 @@
 // One book of document series for the whole demo shop: the point of sale's
 // payment step, its quick close, the document editor and "Tipos / Séries"
 // offer the same series, and the day's tickets, the closes and the
-// documents of the back office never share a number in a type and series.
+// documents of the back office are one company's documents, which never
+// share a number in a type and series.
 #include "demo_documents.h"
 #include "demo_pos_reports.h"
 #include "demo_shop.h"
@@ -28,7 +29,7 @@ struct Shop : DemoShop {
     Shop()
     {
         seedDemoPosDay(*pos, QDateTime(QDate(2026, 3, 2), QTime(12, 30, 15)));
-        installDemoDocuments(backend, pos->seriesBook());
+        installDemoDocuments(backend);
     }
 };
 
@@ -81,18 +82,21 @@ private Q_SLOTS:
         QStringList issued; // "FS A/12"
         for (const DemoPos::Document &document : shop.pos->documents())
             issued << document.type + u' ' + document.series + u'/' + document.number;
+        // The back office lists the same documents, the day's tickets among them.
         auto service = BrevantService::create({.api = shop.backend.url().toString()});
         const auto listed = run(service->query(_office, QStringLiteral("Document.Query"), 0, QString()));
         QVERIFY(listed.ok() && listed.value->size() >= 30);
+        QSet<QString> read;
         for (const Row &row : *listed.value) {
-            const auto read = run(service->query(_office, QStringLiteral("Document.Read"), 0, row.value(u"Documento")));
-            QVERIFY(read.ok() && !read.value->isEmpty());
-            issued << read.value->first().value(u"Numero_Visivel");
+            const auto document = run(service->query(_office, QStringLiteral("Document.Read"), 0, row.value(u"Documento")));
+            QVERIFY(document.ok() && !document.value->isEmpty());
+            read << document.value->first().value(u"Numero_Visivel");
         }
+        QCOMPARE(read, QSet<QString>(issued.cbegin(), issued.cend()));
 
         const GlobalData s = shop.session();
         for (const QString &series : {QString(), QStringLiteral("A"), QStringLiteral("B")}) {
-            QVERIFY(run(PosTicketService::insertPOS(s, "I", "5", "", 1, "B001", "1.0")).ok());
+            QVERIFY(run(PosTicketService::insertPOS(s, "I", "5", "", 1, "CAF01", "1.0")).ok());
             DemoPos::CloseRequest request;
             request.series = series;
             const DemoPos::CloseResult closed = shop.pos->closeTicket(shop.pos->openTicket("5")->number, request);
@@ -104,7 +108,7 @@ private Q_SLOTS:
 
         DemoPos::CloseRequest unknown;
         unknown.series = QStringLiteral("2026");
-        QVERIFY(run(PosTicketService::insertPOS(s, "I", "6", "", 1, "B001", "1.0")).ok());
+        QVERIFY(run(PosTicketService::insertPOS(s, "I", "6", "", 1, "CAF01", "1.0")).ok());
         QVERIFY(!shop.pos->closeTicket(shop.pos->openTicket("6")->number, unknown).error.isEmpty());
 
         TabletAdminController admin(service, _office, true);

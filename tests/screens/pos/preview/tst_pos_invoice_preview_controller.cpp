@@ -438,7 +438,7 @@ void TestPosInvoicePreviewController::programServicesMailTheDemoShopsDocument()
     pos->mailServer = DemoPos::MailServer{
         "127.0.0.1", smtp.port(), smtp.options().user, smtp.options().password, "loja@demo.example", false};
     const GlobalData session = PosOperationTest::session(backend);
-    QVERIFY(run(PosTicketService::insertPOS(session, "I", "3", "", 2, "B001", "1.0")).ok());
+    QVERIFY(run(PosTicketService::insertPOS(session, "I", "3", "", 2, "CAF01", "1.0")).ok());
     const QString ticket = pos->openTicket(QStringLiteral("3"))->number;
     QVERIFY(pos->closeTicket(ticket, {}).error.isEmpty());
     const auto receipt = run(PosCloseFlow::issuedInvoice(session, ticket, QStringLiteral("3")), 30000);

@@ -312,7 +312,7 @@ private Q_SLOTS:
         auto pages = std::make_shared<PaymentStepPages>();
         workspace.setPages(pages);
         QVERIFY(TestSupport::run(workspace.start()).ok());
-        QCOMPARE(workspace.categories().size(), 6);
+        QCOMPARE(workspace.categories().size(), 9);
         QVERIFY(_sell(workspace));
         const qint64 total = workspace.totalCents().value_or(0);
 
@@ -833,8 +833,9 @@ private Q_SLOTS:
         QTest::addColumn<QString>("customerCode");
         QTest::addColumn<QString>("vatReply");
         QTest::addColumn<QString>("message");
-        QTest::newRow("tax number of a known customer") << "2"
+        QTest::newRow("tax number of a known customer") << "C0002"
                                                         << "demo" << QString();
+        // The number is a customer's of the company's list: the document names it.
         QTest::newRow("tax number without customer") << ""
                                                      << "demo" << QString();
         QTest::newRow("refused") << ""
@@ -887,7 +888,7 @@ private Q_SLOTS:
         QVERIFY(actions.indexOf(QStringLiteral("Pos.Vat")) < actions.indexOf(QStringLiteral("POS.Payment.Clear")));
         QCOMPARE(shop.pos->documents().size(), 1);
         QCOMPARE(shop.pos->documents().front().customer.vat, QStringLiteral("501234560"));
-        QCOMPARE(shop.pos->documents().front().customer.entity, customerCode);
+        QCOMPARE(shop.pos->documents().front().customer.entity, QStringLiteral("C0002"));
         QCOMPARE(pages->receipts.size(), 1);
     }
 
