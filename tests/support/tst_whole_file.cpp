@@ -1,11 +1,10 @@
+#include "full_disk.h"
 #include "support/whole_file.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
-#include <csignal>
-#include <sys/resource.h>
 
 class TestWholeFile : public QObject {
     Q_OBJECT
@@ -24,15 +23,12 @@ private slots:
         QSaveFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly));
 
-        rlimit limit{};
-        QCOMPARE(getrlimit(RLIMIT_FSIZE, &limit), 0);
-        const rlimit kept = limit;
-        limit.rlim_cur = 8;
-        const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        QCOMPARE(setrlimit(RLIMIT_FSIZE, &limit), 0);
-        const bool written = commitWhole(file, QByteArray(4096, 'x'));
-        setrlimit(RLIMIT_FSIZE, &kept);
-        std::signal(SIGXFSZ, oldHandler);
+        bool written = true;
+        {
+            const FullDisk disk(8);
+            QVERIFY(disk.isSet());
+            written = commitWhole(file, QByteArray(4096, 'x'));
+        }
 
         QVERIFY(!written);
         QFile after(path);

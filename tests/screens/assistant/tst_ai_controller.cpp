@@ -2,6 +2,7 @@
 // progress, failures that give the question back, clearing, ratings, files,
 // the option menus by level, and how answer texts are split.
 #include "fake_backend.h"
+#include "full_disk.h"
 #include "task_runner.h"
 
 #include "platform/file_chooser.h"
@@ -13,9 +14,6 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
-
-#include <csignal>
-#include <sys/resource.h>
 
 Q_DECLARE_METATYPE(FakeBackend::Reply)
 
@@ -388,15 +386,12 @@ private Q_SLOTS:
         _chooser->enqueue(path);
         QSignalSpy notices(controller.get(), &AiController::notice);
 
-        rlimit limit{};
-        QCOMPARE(getrlimit(RLIMIT_FSIZE, &limit), 0);
-        const rlimit kept = limit;
-        limit.rlim_cur = 8;
-        const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        QCOMPARE(setrlimit(RLIMIT_FSIZE, &limit), 0);
-        const bool ran = TestSupport::run(controller->saveFile(2)).ok();
-        setrlimit(RLIMIT_FSIZE, &kept);
-        std::signal(SIGXFSZ, oldHandler);
+        bool ran = false;
+        {
+            const FullDisk disk(8);
+            QVERIFY(disk.isSet());
+            ran = TestSupport::run(controller->saveFile(2)).ok();
+        }
 
         QVERIFY(ran);
         QCOMPARE(notices.count(), 1);
