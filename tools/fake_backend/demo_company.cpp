@@ -1,5 +1,6 @@
 #include "demo_company.h"
 
+#include "demo_shop_install.h"
 #include "demo_store.h"
 #include "fake_backend.h"
 
@@ -56,25 +57,6 @@ RowList _rowsOf(const QJsonValue &value)
     return rows;
 }
 
-// The rows of a reply entry of a data file: objects, or arrays in the
-// order of its "columns".
-RowList _replyRows(const QJsonObject &entry)
-{
-    const QJsonArray columns = entry.value(QStringLiteral("columns")).toArray();
-    RowList rows;
-    for (const QJsonValue &value : entry.value(QStringLiteral("rows")).toArray()) {
-        if (value.isArray()) {
-            const QJsonArray cells = value.toArray();
-            Row row;
-            for (qsizetype i = 0; i < columns.size() && i < cells.size(); ++i)
-                row.insert(columns[i].toString(), cells[i].toVariant().toString());
-            rows.append(row);
-        } else {
-            rows.append(Row::fromJson(value.toObject()));
-        }
-    }
-    return rows;
-}
 
 // The articles of a catalogue of the data file, in whichever of its shapes,
 // each with its category's name and code.
@@ -112,7 +94,7 @@ QJsonArray _catalogueArticles(const QJsonObject &root, QList<DemoCompany::Catego
     const QJsonObject reply =
         root.value(QStringLiteral("replies")).toObject().value(QStringLiteral("Mob/POS.Catalog")).toObject();
     QJsonArray articles;
-    for (const Row &row : _replyRows(reply)) {
+    for (const Row &row : demoDataRows(reply)) {
         QJsonObject object;
         for (const auto &[name, text] : row)
             object.insert(name, text);
@@ -246,7 +228,7 @@ void DemoCompany::addData(const QJsonObject &root)
 
     // The customer list: the back office's, then any the point of sale's
     // data names that the list does not hold.
-    RowList customers = _replyRows(
+    RowList customers = demoDataRows(
         root.value(QStringLiteral("replies")).toObject().value(QStringLiteral("Entity.Initial.Read")).toObject());
     customers += _rowsOf(pos.value(QStringLiteral("customers")));
     for (Row customer : std::as_const(customers)) {
@@ -789,4 +771,17 @@ void demoArticleOverlay(const DemoCompany *company, Row &row)
         set(u"Existencias",
             MoneyText::formatScaled(article->stockThousandths, 3, u'.')
                 .remove(QRegularExpression(QStringLiteral("\\.?0+$"))));
+}
+
+Row DemoCompany::mainAddressOf(const Row &customer)
+{
+    return Row{{"Codigo_Morada", QString::number(nextSubRecord())},
+               {"Morada", customer.value(u"Morada1")},
+               {"Numero", customer.value(u"Numero")},
+               {"Localidade", customer.value(u"Localidade")},
+               {"Pais", customer.value(u"Pais")},
+               {"Codigo_Postal", customer.value(u"Codigo_Postal")},
+               {"Descricao_Postal", customer.value(u"Descricao_Postal")},
+               {"Correspondencia", "1"},
+               {"Sistema", "1"}};
 }

@@ -237,6 +237,9 @@ public:
     QHash<QString, RowList> &contacts() { return _contacts; }
     QHash<QString, RowList> &addresses() { return _addresses; }
     int nextSubRecord() { return ++_lastSubRecord; }
+    // A customer's own address, as the first of its addresses, under a new
+    // sub-record code.
+    Row mainAddressOf(const Row &customer);
     const RowList &suppliers() const { return _suppliers; }
     void addSuppliers(const RowList &rows);
 

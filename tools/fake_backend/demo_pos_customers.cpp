@@ -140,19 +140,6 @@ FakeBackend::Reply _writeSubRecord(DemoCompany &company, QHash<QString, RowList>
     return _rows({Row{{"Confirmado", "1"}}});
 }
 
-// A customer's own address, the first of its addresses.
-Row _mainAddress(DemoCompany &company, const Row &customer)
-{
-    return Row{{"Codigo_Morada", QString::number(company.nextSubRecord())},
-               {"Morada", customer.value(u"Morada1")},
-               {"Numero", customer.value(u"Numero")},
-               {"Localidade", customer.value(u"Localidade")},
-               {"Pais", customer.value(u"Pais")},
-               {"Codigo_Postal", customer.value(u"Codigo_Postal")},
-               {"Descricao_Postal", customer.value(u"Descricao_Postal")},
-               {"Correspondencia", "1"},
-               {"Sistema", "1"}};
-}
 
 // The record and the sub-records a customer of the list starts with.
 void _keepCustomer(DemoCompany &company, Row customer)
@@ -169,7 +156,7 @@ void _keepCustomer(DemoCompany &company, Row customer)
                                              {"Sistema", "1"},
                                              {"Data", "2026-01-05"}}});
     if (!company.addresses().contains(code))
-        company.addresses().insert(code, {_mainAddress(company, company.customer(code))});
+        company.addresses().insert(code, {company.mainAddressOf(company.customer(code))});
 }
 
 } // namespace
@@ -249,7 +236,7 @@ void installDemoCustomers(FakeBackend &backend, const RowList &list)
                           QStringLiteral("Erro_Contribuinte_Duplicado"));
         record.remove(u"Entidade");
         const QString code = company->saveCustomer(record);
-        company->addresses().insert(code, {_mainAddress(*company, company->customer(code))});
+        company->addresses().insert(code, {company->mainAddressOf(company->customer(code))});
         return _rows({Row{{"Entidade", code}, {"Confirmado", "1"}}});
     });
     backend.setResponder(QStringLiteral("Entity.Update"), [company](const FakeBackend::Request &request) {

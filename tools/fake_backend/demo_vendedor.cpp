@@ -141,15 +141,7 @@ void installDemoVendedor(FakeBackend &backend, const std::shared_ptr<DemoPos> &p
         const QString code = customer.value(u"Entidade");
         RowList &addresses = company.addresses()[code];
         if (addresses.isEmpty())
-            addresses.append(Row{{"Codigo_Morada", QString::number(company.nextSubRecord())},
-                                 {"Morada", customer.value(u"Morada1")},
-                                 {"Numero", customer.value(u"Numero")},
-                                 {"Localidade", customer.value(u"Localidade")},
-                                 {"Pais", customer.value(u"Pais")},
-                                 {"Codigo_Postal", customer.value(u"Codigo_Postal")},
-                                 {"Descricao_Postal", customer.value(u"Descricao_Postal")},
-                                 {"Correspondencia", "1"},
-                                 {"Sistema", "1"}});
+            addresses.append(company.mainAddressOf(customer));
         if (addresses.size() < 2)
             addresses.append(_warehouse(QString::number(company.nextSubRecord())));
     }

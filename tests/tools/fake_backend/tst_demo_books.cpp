@@ -8,6 +8,7 @@
 // basis with their VAT rates and a VAT summary that add up to its total, and
 // a receipt names what it settled; no two customers share a tax number; and
 // each company counts its own new customers.
+#include "demo_companies_test.h"
 #include "demo_shop_data.h"
 #include "demo_shop_install.h"
 #include "fake_backend.h"
@@ -117,13 +118,8 @@ Page _read(const QByteArray &pdf)
 
 } // namespace
 
-class TestDemoBooks : public QObject {
+class TestDemoBooks : public DemoCompaniesTest {
     Q_OBJECT
-
-    std::unique_ptr<FakeBackend> _backend;
-    std::shared_ptr<BrevantService> _service;
-    BrevantSession _shop; // company 1, the bakery
-    BrevantSession _cafe; // company 2
 
     RowList _execute(const BrevantSession &session, const QString &action, const Row &fields = {},
                      const QString &query = {}, int page = 0)
@@ -267,28 +263,9 @@ class TestDemoBooks : public QObject {
     }
 
 private Q_SLOTS:
-    void init()
-    {
-        _backend = std::make_unique<FakeBackend>();
-        QVERIFY(_backend->listenTrusted());
-        QVERIFY(installDemoShop(*_backend, {demoShopData(), demoShopDataFile(QStringLiteral("demo_entities.json"))}));
-        _service = BrevantService::create({.api = _backend->url().toString()});
-        const auto signedIn = run(_service->loginSessions(QStringLiteral("demo"), QStringLiteral("demo")));
-        QVERIFY(signedIn.ok());
-        for (const BrevantSession &session : *signedIn.value) {
-            if (session.empresa == u"1")
-                _shop = session;
-            else if (session.empresa == u"2")
-                _cafe = session;
-        }
-        QVERIFY(!_shop.sessao.isEmpty() && !_cafe.sessao.isEmpty());
-    }
+    void init() { startDemo(); }
 
-    void cleanup()
-    {
-        _service.reset();
-        _backend.reset();
-    }
+    void cleanup() { stopDemo(); }
 
     // Each company's documents, ledgers, e-invoices, workshop and day's
     // sales are one set of documents numbered in one book: every type and

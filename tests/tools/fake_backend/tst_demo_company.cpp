@@ -8,6 +8,7 @@
 // knows the back office's customers and sells the catalog's articles as
 // the catalog saves them; and the dashboard's figures are those of the
 // documents.
+#include "demo_companies_test.h"
 #include "demo_shop_data.h"
 #include "demo_shop_install.h"
 #include "fake_backend.h"
@@ -69,13 +70,8 @@ const QString _customerVat = QStringLiteral("502345675");
 
 } // namespace
 
-class TestDemoCompany : public QObject {
+class TestDemoCompany : public DemoCompaniesTest {
     Q_OBJECT
-
-    std::unique_ptr<FakeBackend> _backend;
-    std::shared_ptr<BrevantService> _service;
-    BrevantSession _shop; // company 1, the bakery
-    BrevantSession _cafe; // company 2
 
     GlobalData _terminal(const BrevantSession &session) const
     {
@@ -314,29 +310,9 @@ class TestDemoCompany : public QObject {
     }
 
 private Q_SLOTS:
-    void init()
-    {
-        _backend = std::make_unique<FakeBackend>();
-        QVERIFY(_backend->listenTrusted());
-        QVERIFY(installDemoShop(*_backend, {demoShopData(), demoShopDataFile(QStringLiteral("demo_entities.json"))}));
-        _service = BrevantService::create({.api = _backend->url().toString()});
-        const auto signedIn = run(_service->loginSessions(QStringLiteral("demo"), QStringLiteral("demo")));
-        QVERIFY(signedIn.ok());
-        for (const BrevantSession &session : *signedIn.value) {
-            if (session.empresa == u"1")
-                _shop = session;
-            else if (session.empresa == u"2")
-                _cafe = session;
-        }
-        QVERIFY(!_shop.sessao.isEmpty() && !_cafe.sessao.isEmpty());
-    }
+    void init() { startDemo(); }
 
-    void cleanup()
-    {
-        _service.reset();
-        _backend.reset();
-        SecureStore::setInstance(nullptr);
-    }
+    void cleanup() { stopDemo(); }
 
     // Each road's document is found wherever its kind of document shows,
     // with its number and total: a sale in the ledgers (the debts while
