@@ -35,7 +35,6 @@ constexpr int _buttonHeight = 24;
 constexpr int _buttonGap = 4;
 constexpr int _markPixels = 10;
 
-const QString _documents = QStringLiteral("documentos");
 const QString _duplicates = QStringLiteral("duplicatas");
 const QString _sales = QStringLiteral("vendas");
 
@@ -760,6 +759,16 @@ void DebtDocumentGrid::keyPressEvent(QKeyEvent *event)
         }
     }
     QTableView::keyPressEvent(event);
+}
+
+void DebtDocumentGrid::mouseMoveEvent(QMouseEvent *event)
+{
+    QTableView::mouseMoveEvent(event);
+    // The view repaints a cell as the mouse enters it; the buttons' cell
+    // also as it goes from one button to the other.
+    const QModelIndex under = indexAt(event->position().toPoint());
+    if (under.column() == DebtDocumentModel::buttons)
+        viewport()->update(visualRect(under));
 }
 
 void DebtDocumentGrid::currentChanged(const QModelIndex &current, const QModelIndex &previous)
