@@ -245,18 +245,29 @@ QCoro::Task<> DebtReceiptController::search()
         const RowList reply = co_await whileAlive(self, std::move(replyTask));
         if (!_searchGeneration.isCurrent(ticket))
             co_return;
-        // An amount that does not read fails the whole search here.
-        DebtSelection selection(reply);
-        _selection = std::move(selection);
-        ++_resultSerial;
-        _amountTexts.clear();
-        for (int i = 0; i < _selection.size(); ++i)
-            _amountTexts.append(MoneyText::formatCentsGrouped(_selection.limit(i)));
+        showResults(reply);
+        co_return;
     } catch (...) {
         if (!self || !_searchGeneration.isCurrent(ticket))
             co_return;
         _setMessage(std::current_exception());
     }
+    _loading = false;
+    Q_EMIT changed();
+}
+
+void DebtReceiptController::showResults(RowList rows)
+{
+    // An amount that does not read fails the whole search here.
+    DebtSelection selection(std::move(rows));
+    QStringList texts;
+    texts.reserve(selection.size());
+    for (int i = 0; i < selection.size(); ++i)
+        texts.append(MoneyText::formatCentsGrouped(selection.limit(i)));
+    _selection = std::move(selection);
+    _amountTexts = std::move(texts);
+    _invalidRows.clear();
+    ++_resultSerial;
     _loading = false;
     Q_EMIT changed();
 }
@@ -423,11 +434,13 @@ QCoro::Task<> DebtReceiptController::selectRow(int index, bool ticked)
         co_return;
     if (!ticked) {
         _selection.selected().erase(index);
+        Q_EMIT linesChanged(index, index);
         Q_EMIT changed();
         co_return;
     }
     if (!debtOpeningBalance(_selection.rows()[index])) {
         _selection.selected().insert(index);
+        Q_EMIT linesChanged(index, index);
         Q_EMIT changed();
         co_return;
     }
@@ -458,6 +471,7 @@ QCoro::Task<> DebtReceiptController::_loadOpening(int index)
                                               debtOpeningDocuments(_selection.rows()[index], reply, _startDate));
         }
         _selection.selected().insert(index);
+        Q_EMIT linesChanged(index, index);
     } catch (...) {
         if (!self || !_searchGeneration.isCurrent(ticket))
             co_return;
@@ -480,6 +494,7 @@ void DebtReceiptController::setAmountText(int index, const QString &text)
         _invalidRows.insert(index);
         _message = BrevantErrorText::forDisplay(error);
     }
+    Q_EMIT linesChanged(index, index);
     Q_EMIT changed();
 }
 
@@ -488,6 +503,7 @@ void DebtReceiptController::finishAmount(int index)
     if (index < 0 || index >= _amountTexts.size() || _invalidRows.contains(index))
         return;
     _amountTexts[index] = MoneyText::formatCentsGrouped(_selection.amount(index));
+    Q_EMIT linesChanged(index, index);
     Q_EMIT changed();
 }
 
@@ -504,6 +520,8 @@ void DebtReceiptController::allocate()
         _amountTexts[i] = MoneyText::formatCentsGrouped(_selection.amount(i));
     _invalidRows.clear();
     _message.reset();
+    if (!_amountTexts.isEmpty())
+        Q_EMIT linesChanged(0, int(_amountTexts.size()) - 1);
     Q_EMIT changed();
 }
 

@@ -95,6 +95,10 @@ public:
     QCoro::Task<> chooseEntity(QString code);
     QCoro::Task<> changeView(QString kind);
     QCoro::Task<> search();
+    // Ends a search with the rows of its reply: nothing ticked, each amount
+    // its row's debt. Throws FormatException, changing nothing, for an
+    // amount that does not read.
+    void showResults(RowList rows);
     QCoro::Task<> refresh();
     QCoro::Task<> printStatement();
     QCoro::Task<> process();
@@ -116,6 +120,9 @@ public:
 
 Q_SIGNALS:
     void changed();
+    // The ticks, amounts or marks of the lines from `first` to `last`
+    // changed, the rows staying the same; changed() follows.
+    void linesChanged(int first, int last);
 
 private:
     void _setFilter(QString &filter, const QString &value);

@@ -1,6 +1,7 @@
 #include "screens/finance/debt_receipt_view.h"
 
 #include "screens/finance/debt_class_dialog.h"
+#include "screens/finance/debt_document_grid.h"
 #include "screens/finance/debt_receipt_controller.h"
 #include "screens/finance/receipt_dialog.h"
 #include "services/client/brevant_error_text.h"
@@ -15,7 +16,6 @@
 #include "widgets/document_preview/document_print_open.h"
 #include "widgets/document_search_company_header.h"
 
-#include <QCheckBox>
 #include <QComboBox>
 #include <QFrame>
 #include <QGridLayout>
@@ -23,13 +23,10 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
-#include <QPixmap>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStyle>
-#include <QTableWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -42,29 +39,6 @@ QFrame *_panel(QWidget *parent)
     panel->setStyleSheet(QStringLiteral("QFrame#panel { background: %1; border: 1px solid %2; border-radius: 10px; }")
                              .arg(BvLook::css(BvLook::Colour::base), BvLook::css(BvLook::Colour::paperBorder)));
     return panel;
-}
-
-QColor _classColour(const QString &code)
-{
-    if (code == u"A")
-        return BvLook::Colour::debtClassA;
-    if (code == u"B")
-        return BvLook::Colour::debtClassB;
-    if (code == u"C")
-        return BvLook::Colour::debtClassC;
-    return BvLook::Colour::debtClassD;
-}
-
-QIcon _dot(const QColor &colour)
-{
-    QPixmap pixmap(14, 14);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setBrush(colour);
-    painter.setPen(Qt::NoPen);
-    painter.drawEllipse(1, 1, 12, 12);
-    return QIcon(pixmap);
 }
 
 // Items of a drop-down from rows: one per code, at the first place, with the
@@ -335,18 +309,15 @@ QWidget *DebtReceiptView::_buildResults()
         _tiles->addWidget(tile, 0, i);
     }
     layout->addLayout(_tiles);
-    _grid = new QTableWidget(0, columnCount, card);
+    _grid = new DebtDocumentGrid(_controller, card);
     _grid->setObjectName(QStringLiteral("grid"));
-    _grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    _grid->setSelectionMode(QAbstractItemView::NoSelection);
-    _grid->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
-    _grid->verticalHeader()->setVisible(false);
-    _grid->setWordWrap(false);
     _grid->horizontalHeader()->setStyleSheet(
         QStringLiteral("QHeaderView::section { background: %1; }").arg(BvLook::css(BvLook::Colour::tableHeader)));
-    _grid->setColumnWidth(tick, 36);
-    _grid->setColumnWidth(description, 260);
-    _grid->setColumnWidth(debt, 150);
+    connect(_grid, &DebtDocumentGrid::documentRequested, this, [this](const Row &row) {
+        if (_controller->printRow())
+            TaskStarter::start(this, _controller->printRow()(row));
+    });
+    connect(_grid, &DebtDocumentGrid::classRequested, this, &DebtReceiptView::showClass);
     layout->addWidget(_grid, 1);
     _hint = new QLabel(card);
     _hint->setStyleSheet(QStringLiteral("font-size: 11px; color: %1;").arg(BvLook::css(BvLook::Colour::mutedText)));
@@ -436,15 +407,11 @@ void DebtReceiptView::_retranslate()
     _process->setText(FervText::tr(QStringLiteral("Processar")));
     for (int i = 0; i < _tileLabels.size(); ++i)
         _tileLabels[i]->setText(FervText::tr(_tileNames[i]));
-    _grid->setHorizontalHeaderLabels({QString(), FervText::tr(QStringLiteral("Data Ven.")),
-                                      FervText::tr(QStringLiteral("Data Mov./Prot.")),
-                                      FervText::tr(QStringLiteral("Descrição")),
-                                      FervText::tr(QStringLiteral("Valor Doc.")),
-                                      FervText::tr(QStringLiteral("Em dívida")),
-                                      FervText::tr(QStringLiteral("Sub total")), QString()});
+    _grid->retranslate();
     _hint->setText(
         FervText::tr(QStringLiteral("O valor em dívida pode ser reduzido quando é positivo ou aumentado quando é negativo.")));
-    _gridGeneration = ~quint64(0);
+    // The tiles' amounts are written in the language's form.
+    _tilesSerial = ~quint64(0);
     _refresh();
 }
 
@@ -490,140 +457,20 @@ void DebtReceiptView::_refresh()
     _message->setText(_controller->message().value_or(QString()));
     _message->setVisible(_controller->message().has_value());
     _tileValues[3]->setText(bvFormatCents(_controller->selection().total()));
+    _refreshTiles();
     // New texts can widen the halves or the tiles.
     _arrange();
-    _fillGrid();
 }
 
-void DebtReceiptView::_fillGrid()
+// The first three tiles follow the rows alone: once per result set.
+void DebtReceiptView::_refreshTiles()
 {
-    if (_gridGeneration == _controller->resultSerial()) {
-        _refreshGrid();
+    if (_tilesSerial == _controller->resultSerial())
         return;
-    }
-    _gridGeneration = _controller->resultSerial();
-    const RowList &rows = _controller->selection().rows();
-    const bool duplicates = _controller->listKind() == u"duplicatas";
-    const bool sales = _controller->listKind() == u"vendas";
-    // The first three tiles follow the rows alone: once per result set.
+    _tilesSerial = _controller->resultSerial();
     const QList<qint64> tiles{_controller->documentsValue(), _controller->totalDebt(), _controller->overdue()};
     for (int i = 0; i < tiles.size(); ++i)
         _tileValues[i]->setText(bvFormatCents(tiles[i]));
-    _grid->clearContents();
-    _grid->setRowCount(int(rows.size()));
-    _lines = QList<Line>(rows.size());
-    // Subtotals follow the server's amounts, never the typed ones.
-    const QList<qint64> subtotals = _controller->subtotals();
-    const auto cell = [this](int line, int column, const QString &text, bool right = false) {
-        auto *item = new QTableWidgetItem(text);
-        if (right)
-            item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        _grid->setItem(line, column, item);
-        return item;
-    };
-    for (int line = 0; line < rows.size(); ++line) {
-        const Row &row = rows[line];
-        auto *tickBox = new QCheckBox(_grid);
-        tickBox->setObjectName(QStringLiteral("tick"));
-        tickBox->setStyleSheet(QStringLiteral("margin-left: 10px;"));
-        connect(tickBox, &QCheckBox::clicked, this,
-                [this, line](bool ticked) { TaskStarter::start(this, _controller->selectRow(line, ticked)); });
-        _grid->setCellWidget(line, tick, tickBox);
-        _lines[line].tick = tickBox;
-        QTableWidgetItem *dueItem = cell(line, due, row.value(u"Data_Vencimento", QString()));
-        if (DebtReceiptController::overdueDate(row.value(u"Data_Vencimento", QString())))
-            dueItem->setForeground(BvLook::Colour::fieldError);
-        cell(line, moved, row.value(duplicates ? u"Data_Protesto" : u"Data_Documento", QString()));
-        cell(line, description, row.value(u"Descricao", QString()));
-        cell(line, value, bvFormatCents(debtDocumentValue(row)), true);
-        cell(line, subtotal, bvFormatCents(subtotals.value(line)), true);
-        if (_controller->editsAmount(line)) {
-            auto *box = new QWidget(_grid);
-            auto *inner = new QVBoxLayout(box);
-            inner->setContentsMargins(2, 0, 2, 0);
-            inner->setSpacing(0);
-            auto *input = new QLineEdit(box);
-            input->setObjectName(QStringLiteral("amount"));
-            input->setFixedWidth(130);
-            input->setAlignment(Qt::AlignRight);
-            input->setText(_controller->amountTexts().value(line));
-            connect(input, &QLineEdit::textEdited, this,
-                    [this, line](const QString &text) { _controller->setAmountText(line, text); });
-            connect(input, &QLineEdit::editingFinished, this, [this, line] { _controller->finishAmount(line); });
-            auto *invalid = new QLabel(FervText::tr(QStringLiteral("Valor inválido")), box);
-            invalid->setObjectName(QStringLiteral("invalid"));
-            invalid->setStyleSheet(QStringLiteral("color: %1; font-size: 10px;")
-                                       .arg(BvLook::css(BvLook::Colour::fieldError)));
-            inner->addWidget(input);
-            inner->addWidget(invalid);
-            _lines[line].amount = input;
-            _lines[line].invalid = invalid;
-            _grid->setCellWidget(line, debt, box);
-        } else {
-            cell(line, debt, bvFormatCents(_controller->selection().limit(line)), true);
-        }
-        if (!_controller->selection().selectable(line))
-            continue;
-        auto *actions = new QWidget(_grid);
-        auto *actionRow = new QHBoxLayout(actions);
-        actionRow->setContentsMargins(2, 0, 2, 0);
-        auto *pdf = new QToolButton(actions);
-        pdf->setObjectName(QStringLiteral("document"));
-        pdf->setAutoRaise(true);
-        pdf->setIcon(QIcon(QStringLiteral(":/assets/classic/document-pdf.png")));
-        pdf->setIconSize(QSize(15, 15));
-        pdf->setToolTip(FervText::tr(QStringLiteral("Ver Documento")));
-        connect(pdf, &QToolButton::clicked, this, [this, row] {
-            if (_controller->printRow())
-                TaskStarter::start(this, _controller->printRow()(row));
-        });
-        actionRow->addWidget(pdf);
-        _lines[line].buttons.append(pdf);
-        auto *mark = new QToolButton(actions);
-        mark->setAutoRaise(true);
-        if (sales) {
-            mark->setObjectName(QStringLiteral("payment"));
-            mark->setIcon(style()->standardIcon(QStyle::SP_DialogApplyButton));
-            mark->setToolTip(FervText::tr(QStringLiteral("Pagamento de vendas: integração por validar.")));
-            mark->setEnabled(false);
-        } else {
-            const QString classCode = row.value(u"Classe", QString());
-            mark->setObjectName(QStringLiteral("class"));
-            mark->setIcon(_dot(_classColour(classCode)));
-            mark->setToolTip(FervText::format(QStringLiteral("Classe {p0}"), {classCode}));
-            connect(mark, &QToolButton::clicked, this, [this, line] { showClass(line); });
-            _lines[line].buttons.append(mark);
-        }
-        actionRow->addWidget(mark);
-        _grid->setCellWidget(line, buttons, actions);
-    }
-    _grid->resizeColumnToContents(due);
-    _grid->resizeColumnToContents(moved);
-    _grid->setRowHeight(0, _grid->rowHeight(0));
-    _grid->resizeRowsToContents();
-    _refreshGrid();
-}
-
-// What changes without new rows: ticks, typed amounts and marks.
-void DebtReceiptView::_refreshGrid()
-{
-    const bool loading = _controller->loading();
-    const QStringList &texts = _controller->amountTexts();
-    for (int line = 0; line < _lines.size(); ++line) {
-        const Line &controls = _lines[line];
-        if (controls.tick) {
-            controls.tick->setChecked(_controller->isTicked(line));
-            controls.tick->setEnabled(_controller->canTick(line));
-        }
-        if (controls.amount) {
-            if (controls.amount->text() != texts.value(line))
-                controls.amount->setText(texts.value(line));
-            controls.amount->setReadOnly(loading);
-            controls.invalid->setVisible(_controller->invalidRows().contains(line));
-        }
-        for (QToolButton *button : controls.buttons)
-            button->setEnabled(!loading);
-    }
 }
 
 void DebtReceiptView::showClass(int index)

@@ -4,7 +4,7 @@
 #include <QWidget>
 
 class BvValueList;
-class QCheckBox;
+class DebtDocumentGrid;
 class DebtReceiptController;
 class DocumentSearchCompanyHeader;
 class QComboBox;
@@ -13,7 +13,6 @@ class QLabel;
 class QLineEdit;
 class QProgressBar;
 class QPushButton;
-class QTableWidget;
 class QToolButton;
 
 // The "Dívida / Recibo" module's body: the filter card with the amounts to
@@ -28,11 +27,9 @@ public:
     explicit DebtReceiptView(DebtReceiptController *controller, QWidget *parent = nullptr);
 
     DebtReceiptController *controller() const { return _controller; }
-    QTableWidget *grid() const { return _grid; }
+    DebtDocumentGrid *grid() const { return _grid; }
     // The class dialog of a line, as its mark opens it.
     void showClass(int index);
-
-    enum Column { tick, due, moved, description, value, debt, subtotal, buttons, columnCount };
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -44,8 +41,7 @@ private:
     void _retranslate();
     void _refresh();
     void _refreshChoices();
-    void _fillGrid();
-    void _refreshGrid();
+    void _refreshTiles();
     void _arrange();
     void _pickDate(QLineEdit *field);
 
@@ -74,15 +70,8 @@ private:
     QGridLayout *_tiles = nullptr;
     QList<QLabel *> _tileValues;
     QList<QLabel *> _tileLabels;
-    QTableWidget *_grid = nullptr;
+    DebtDocumentGrid *_grid = nullptr;
     QLabel *_hint = nullptr;
-    quint64 _gridGeneration = ~quint64(0);
-    // The controls of each grid line, so a keystroke touches no lookup.
-    struct Line {
-        QCheckBox *tick = nullptr;
-        QLineEdit *amount = nullptr;
-        QLabel *invalid = nullptr;
-        QList<QToolButton *> buttons; // enabled while nothing loads
-    };
-    QList<Line> _lines;
+    // The result set the first three tiles show.
+    quint64 _tilesSerial = ~quint64(0);
 };

@@ -166,19 +166,24 @@ qint64 debtDocumentValue(const Row &row)
 DebtSelection::DebtSelection(RowList rows) : _rows(std::move(rows))
 {
     checkDebtRowAmounts(_rows);
-    for (int i = 0; i < _rows.size(); ++i)
-        _amounts.insert(i, _debt(_rows[i]));
+    // Read once: spreading an amount walks every row.
+    _limits.reserve(_rows.size());
+    _selectable.reserve(_rows.size());
+    for (const Row &row : std::as_const(_rows)) {
+        _limits.append(_debt(row));
+        _selectable.append(financeNamesDocument(row) && !_system(row));
+    }
+    _amounts = _limits;
 }
 
 qint64 DebtSelection::limit(int index) const
 {
-    return _debt(_rows.at(index));
+    return _limits.at(index);
 }
 
 bool DebtSelection::selectable(int index) const
 {
-    const Row &row = _rows.at(index);
-    return financeNamesDocument(row) && !_system(row);
+    return _selectable.at(index);
 }
 
 void DebtSelection::setAmount(int index, const QString &text)
@@ -188,7 +193,7 @@ void DebtSelection::setAmount(int index, const QString &text)
     const bool inRange = debt >= 0 ? cents >= 0 && cents <= debt : cents >= debt && cents <= 0;
     if (!inRange)
         throw FormatException(QStringLiteral("O montante não pode exceder a dívida nem inverter o sinal."));
-    _amounts.insert(index, cents);
+    _amounts[index] = cents;
 }
 
 void DebtSelection::distribute(const QString &text)
@@ -200,14 +205,14 @@ void DebtSelection::distribute(const QString &text)
     qint64 remaining = read < 0 ? -read : read;
     _selected.clear();
     for (int i = 0; i < _rows.size(); ++i) {
-        const qint64 debt = limit(i);
-        _amounts.insert(i, debt);
-        if (!selectable(i) || remaining == 0)
+        const qint64 debt = _limits[i];
+        _amounts[i] = debt;
+        if (!_selectable[i] || remaining == 0)
             continue;
         const qint64 part = qMin(remaining, debt < 0 ? -debt : debt);
         if (part == 0)
             continue;
-        _amounts.insert(i, debt < 0 ? -part : part);
+        _amounts[i] = debt < 0 ? -part : part;
         _selected.insert(i);
         remaining -= part;
     }

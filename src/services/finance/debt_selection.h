@@ -71,7 +71,10 @@ public:
 
 private:
     RowList _rows;
-    QHash<int, qint64> _amounts;
+    // Per row: its debt, whether it is selectable, and its chosen amount.
+    QList<qint64> _limits;
+    QList<bool> _selectable;
+    QList<qint64> _amounts;
     std::set<int> _selected;
     QHash<int, RowList> _openingBlocks;
 };

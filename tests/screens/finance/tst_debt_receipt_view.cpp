@@ -6,6 +6,7 @@
 
 #include "demo_finance.h"
 #include "demo_shop_customers.h"
+#include "screens/finance/debt_document_grid.h"
 #include "screens/finance/debt_receipt_controller.h"
 #include "screens/finance/debt_receipt_view.h"
 #include "screens/finance/receipt_controller.h"
@@ -16,11 +17,9 @@
 #include "support/task_starter.h"
 
 #include <QApplication>
-#include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTableWidget>
 #include <QTest>
 
 namespace {
@@ -40,10 +39,12 @@ void _click(QAbstractButton *button)
 }
 
 // On the box itself, not beside it.
-void _tick(QCheckBox *box)
+void _tick(DebtDocumentGrid *grid, int line)
 {
-    QVERIFY(box && box->isVisible() && box->isEnabled());
-    QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(16, box->height() / 2));
+    const QModelIndex cell = grid->model()->index(line, DebtDocumentModel::tick);
+    QVERIFY(grid->isVisible() && (cell.flags() & Qt::ItemIsUserCheckable) && (cell.flags() & Qt::ItemIsEnabled));
+    grid->scrollTo(cell);
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->tickRect(grid->visualRect(cell)).center());
 }
 
 void _shot(QWidget *widget, const QString &name)
@@ -114,10 +115,10 @@ private Q_SLOTS:
         // Tick the first two debts the grid offers.
         QStringList chosen;
         qint64 amount = 0;
-        for (int line = 0; line < view.grid()->rowCount() && chosen.size() < 2; ++line) {
+        for (int line = 0; line < view.grid()->model()->rowCount() && chosen.size() < 2; ++line) {
             if (!controller->selection().selectable(line) || controller->selection().limit(line) <= 0)
                 continue;
-            _tick(qobject_cast<QCheckBox *>(view.grid()->cellWidget(line, DebtReceiptView::tick)));
+            _tick(view.grid(), line);
             chosen << _documents(*controller)[line];
             amount += controller->selection().limit(line);
         }

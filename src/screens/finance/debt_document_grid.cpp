@@ -1,0 +1,794 @@
+#include "screens/finance/debt_document_grid.h"
+
+#include "screens/finance/debt_receipt_controller.h"
+#include "services/finance/debt_selection.h"
+#include "support/task_starter.h"
+#include "texts/bv_number_format.h"
+#include "texts/ferv_text.h"
+#include "widgets/bv_look.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QHelpEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPersistentModelIndex>
+#include <QPixmap>
+#include <QStyle>
+#include <QStyleOptionFrame>
+#include <QStyleOptionToolButton>
+#include <QStyledItemDelegate>
+#include <QToolTip>
+
+#include <functional>
+
+namespace {
+
+using Model = DebtDocumentModel;
+
+constexpr int _inputWidth = 130;
+constexpr int _cellMargin = 2;
+constexpr int _buttonWidth = 26;
+constexpr int _buttonHeight = 24;
+constexpr int _buttonGap = 4;
+constexpr int _markPixels = 10;
+
+const QString _duplicates = QStringLiteral("duplicatas");
+const QString _sales = QStringLiteral("vendas");
+
+QStyle *_style(const QStyleOptionViewItem &option)
+{
+    return option.widget ? option.widget->style() : QApplication::style();
+}
+
+// The cell's own background, as the view draws an empty cell.
+void _background(QPainter *painter, const QStyleOptionViewItem &option)
+{
+    QStyleOptionViewItem plain(option);
+    plain.text.clear();
+    plain.features = QStyleOptionViewItem::None;
+    plain.state &= ~QStyle::State_HasFocus;
+    _style(option)->drawPrimitive(QStyle::PE_PanelItemViewItem, &plain, painter, option.widget);
+}
+
+void _focusFrame(QPainter *painter, const QStyleOptionViewItem &option, const QRect &rect)
+{
+    QStyleOptionFocusRect focus;
+    focus.QStyleOption::operator=(option);
+    focus.rect = rect;
+    _style(option)->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, painter, option.widget);
+}
+
+QFont _markFont(QFont font)
+{
+    font.setPixelSize(_markPixels);
+    return font;
+}
+
+QColor _classColour(const QString &code)
+{
+    if (code == u"A")
+        return BvLook::Colour::debtClassA;
+    if (code == u"B")
+        return BvLook::Colour::debtClassB;
+    if (code == u"C")
+        return BvLook::Colour::debtClassC;
+    return BvLook::Colour::debtClassD;
+}
+
+// A filled circle in the class's colour; drawn once per class.
+const QIcon &_classDot(const QString &code)
+{
+    static QHash<QString, QIcon> dots;
+    const QString key = code == u"A" || code == u"B" || code == u"C" ? code : QStringLiteral("D");
+    auto found = dots.find(key);
+    if (found == dots.end()) {
+        QPixmap pixmap(14, 14);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setBrush(_classColour(key));
+        painter.setPen(Qt::NoPen);
+        painter.drawEllipse(1, 1, 12, 12);
+        painter.end();
+        found = dots.insert(key, QIcon(pixmap));
+    }
+    return *found;
+}
+
+const QIcon &_documentIcon()
+{
+    static const QIcon icon(QStringLiteral(":/assets/classic/document-pdf.png"));
+    return icon;
+}
+
+// The tick: a check box drawn in the middle of its cell, changed by a click
+// on the box or by Space.
+class TickDelegate : public QStyledItemDelegate {
+public:
+    explicit TickDelegate(DebtDocumentGrid *grid) : QStyledItemDelegate(grid), _grid(grid) {}
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        _background(painter, option);
+        QStyleOptionViewItem box(option);
+        box.rect = _grid->tickRect(option.rect);
+        box.state &= ~(QStyle::State_HasFocus | QStyle::State_On | QStyle::State_Off);
+        box.state |= index.data(Qt::CheckStateRole).toInt() == Qt::Checked ? QStyle::State_On : QStyle::State_Off;
+        _style(option)->drawPrimitive(QStyle::PE_IndicatorItemViewItemCheck, &box, painter, option.widget);
+        if (option.state & QStyle::State_HasFocus)
+            _focusFrame(painter, option, box.rect.adjusted(-2, -2, 2, 2));
+    }
+
+    bool editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
+                     const QModelIndex &index) override
+    {
+        if (!(index.flags() & Qt::ItemIsUserCheckable) || !(index.flags() & Qt::ItemIsEnabled))
+            return false;
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseButtonRelease: {
+            const auto *mouse = static_cast<QMouseEvent *>(event);
+            if (mouse->button() != Qt::LeftButton || !_grid->tickRect(option.rect).contains(mouse->position().toPoint()))
+                return false;
+            if (event->type() != QEvent::MouseButtonRelease)
+                return true;
+            break;
+        }
+        case QEvent::KeyPress: {
+            const int key = static_cast<QKeyEvent *>(event)->key();
+            if (key != Qt::Key_Space && key != Qt::Key_Select)
+                return false;
+            break;
+        }
+        default:
+            return false;
+        }
+        const bool ticked = index.data(Qt::CheckStateRole).toInt() == Qt::Checked;
+        return model->setData(index, ticked ? Qt::Unchecked : Qt::Checked, Qt::CheckStateRole);
+    }
+
+private:
+    DebtDocumentGrid *_grid;
+};
+
+// The amount: drawn as an input, with "Valor inválido" under it while the
+// typed amount is refused. The real input exists only while the cell is
+// edited; each keystroke goes to the controller at once, and the end of the
+// edit (Enter, or the focus leaving) has it rewrite the amount in its form.
+class AmountDelegate : public QStyledItemDelegate {
+public:
+    AmountDelegate(DebtDocumentGrid *grid, std::function<void(int)> finished)
+        : QStyledItemDelegate(grid), _grid(grid), _finished(std::move(finished))
+    {
+    }
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        if (!index.data(Model::inputRole).toBool()) {
+            QStyledItemDelegate::paint(painter, option, index);
+            return;
+        }
+        QStyle *style = _style(option);
+        _background(painter, option);
+        QStyleOptionFrame frame;
+        frame.QStyleOption::operator=(option);
+        const bool invalid = index.data(Model::invalidRole).toBool();
+        frame.rect = _grid->inputRect(option.rect, invalid);
+        frame.lineWidth = style->pixelMetric(QStyle::PM_DefaultFrameWidth, &frame, option.widget);
+        frame.midLineWidth = 0;
+        frame.state &= ~(QStyle::State_HasFocus | QStyle::State_Selected | QStyle::State_MouseOver);
+        frame.state |= QStyle::State_Sunken;
+        if (!(index.flags() & Qt::ItemIsEditable))
+            frame.state |= QStyle::State_ReadOnly;
+        style->drawPrimitive(QStyle::PE_PanelLineEdit, &frame, painter, option.widget);
+        // Where a line edit puts its text, within its own margins.
+        const QRect text =
+            style->subElementRect(QStyle::SE_LineEditContents, &frame, option.widget).adjusted(2, 1, -2, -1);
+        painter->save();
+        painter->setFont(option.font);
+        painter->setPen(option.palette.color(QPalette::Text));
+        const QString shown = option.fontMetrics.elidedText(index.data().toString(), Qt::ElideLeft, text.width());
+        painter->drawText(text, int(QStyle::visualAlignment(option.direction, Qt::AlignRight | Qt::AlignVCenter)),
+                          shown);
+        if (invalid) {
+            const QRect mark(frame.rect.left(), frame.rect.bottom() + 1, option.rect.right() - frame.rect.left(),
+                             option.rect.bottom() - frame.rect.bottom());
+            painter->setFont(_markFont(option.font));
+            painter->setPen(BvLook::Colour::fieldError);
+            painter->drawText(mark, int(QStyle::visualAlignment(option.direction, Qt::AlignLeft | Qt::AlignTop)),
+                              FervText::tr(QStringLiteral("Valor inválido")));
+        }
+        painter->restore();
+        if (option.state & QStyle::State_HasFocus)
+            _focusFrame(painter, option, frame.rect);
+    }
+
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &index) const override
+    {
+        if (!index.data(Model::inputRole).toBool())
+            return nullptr;
+        auto *editor = new QLineEdit(parent);
+        editor->setObjectName(QStringLiteral("amount"));
+        editor->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        auto *self = const_cast<AmountDelegate *>(this);
+        connect(editor, &QLineEdit::textEdited, self, [self, editor] { Q_EMIT self->commitData(editor); });
+        // A new result set takes the line away: its end then finishes nothing.
+        const QPersistentModelIndex line(index);
+        connect(editor, &QLineEdit::editingFinished, self, [self, line] {
+            if (line.isValid())
+                self->_finished(line.row());
+        });
+        return editor;
+    }
+
+    void setEditorData(QWidget *editor, const QModelIndex &index) const override
+    {
+        auto *input = static_cast<QLineEdit *>(editor);
+        const QString text = index.data(Qt::EditRole).toString();
+        if (input->text() != text)
+            input->setText(text);
+        input->setReadOnly(!(index.flags() & Qt::ItemIsEditable));
+    }
+
+    void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override
+    {
+        model->setData(index, static_cast<QLineEdit *>(editor)->text(), Qt::EditRole);
+    }
+
+    void updateEditorGeometry(QWidget *editor, const QStyleOptionViewItem &option,
+                              const QModelIndex &index) const override
+    {
+        editor->setGeometry(_grid->inputRect(option.rect, index.data(Model::invalidRole).toBool()));
+    }
+
+private:
+    DebtDocumentGrid *_grid;
+    std::function<void(int)> _finished;
+};
+
+// The line's buttons, drawn: "Ver Documento" and the class mark (or the
+// disabled payment button of a sales list). A button acts when the mouse is
+// let go over the button it went down on.
+class ActionsDelegate : public QStyledItemDelegate {
+public:
+    ActionsDelegate(DebtDocumentGrid *grid, std::function<void(int, int)> pressed)
+        : QStyledItemDelegate(grid), _grid(grid), _pressed(std::move(pressed))
+    {
+    }
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        _background(painter, option);
+        const int actions = index.data(Model::actionsRole).toInt();
+        if (actions == Model::noActions)
+            return;
+        const QWidget *widget = option.widget;
+        QStyle *style = _style(option);
+        const bool busy = index.data(Model::busyRole).toBool();
+        const QPoint mouse = widget ? widget->mapFromGlobal(QCursor::pos()) : QPoint(-1, -1);
+        for (int button = 0; button < DebtDocumentGrid::buttonCount; ++button) {
+            QStyleOptionToolButton tool;
+            tool.QStyleOption::operator=(option);
+            tool.rect = DebtDocumentGrid::buttonRect(option.rect, button);
+            if (button == DebtDocumentGrid::document) {
+                tool.icon = _documentIcon();
+                tool.iconSize = QSize(15, 15);
+            } else if (actions == Model::salesActions) {
+                tool.icon = style->standardIcon(QStyle::SP_DialogApplyButton, nullptr, widget);
+                tool.iconSize = QSize(16, 16);
+            } else {
+                tool.icon = _classDot(index.data(Model::classRole).toString());
+                tool.iconSize = QSize(14, 14);
+            }
+            tool.toolButtonStyle = Qt::ToolButtonIconOnly;
+            tool.subControls = QStyle::SC_ToolButton;
+            tool.activeSubControls = QStyle::SC_None;
+            tool.state = QStyle::State_AutoRaise;
+            const bool enabled = !busy && (button == DebtDocumentGrid::document || actions == Model::classActions);
+            if (enabled) {
+                tool.state |= QStyle::State_Enabled;
+                if (tool.rect.contains(mouse))
+                    tool.state |= QStyle::State_MouseOver | QStyle::State_Raised;
+                if (_pressedButton == button && _pressedIndex == index) {
+                    tool.state |= QStyle::State_Sunken;
+                    tool.activeSubControls = QStyle::SC_ToolButton;
+                }
+            }
+            style->drawComplexControl(QStyle::CC_ToolButton, &tool, painter, widget);
+            if ((option.state & QStyle::State_HasFocus) && _grid->focusedButton() == button)
+                _focusFrame(painter, option, tool.rect.adjusted(1, 1, -1, -1));
+        }
+    }
+
+    QSize sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const override
+    {
+        return {2 * _cellMargin + DebtDocumentGrid::buttonCount * (_buttonWidth + _buttonGap), _buttonHeight};
+    }
+
+    bool editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
+                     const QModelIndex &index) override
+    {
+        const auto type = event->type();
+        if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonRelease && type != QEvent::MouseButtonDblClick)
+            return QStyledItemDelegate::editorEvent(event, model, option, index);
+        const auto *mouse = static_cast<QMouseEvent *>(event);
+        if (mouse->button() != Qt::LeftButton)
+            return false;
+        const int actions = index.data(Model::actionsRole).toInt();
+        int hit = -1;
+        for (int button = 0; actions != Model::noActions && button < DebtDocumentGrid::buttonCount; ++button) {
+            if (DebtDocumentGrid::buttonRect(option.rect, button).contains(mouse->position().toPoint()))
+                hit = button;
+        }
+        if (const auto *view = qobject_cast<const QAbstractItemView *>(option.widget))
+            view->viewport()->update(option.rect);
+        if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick) {
+            _pressedIndex = hit >= 0 ? QPersistentModelIndex(index) : QPersistentModelIndex();
+            _pressedButton = hit;
+            return hit >= 0;
+        }
+        const bool act = hit >= 0 && hit == _pressedButton && _pressedIndex == index;
+        _pressedIndex = QPersistentModelIndex();
+        _pressedButton = -1;
+        if (act)
+            _pressed(index.row(), hit);
+        return hit >= 0;
+    }
+
+    bool helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
+                   const QModelIndex &index) override
+    {
+        if (event->type() != QEvent::ToolTip)
+            return QStyledItemDelegate::helpEvent(event, view, option, index);
+        const int actions = index.data(Model::actionsRole).toInt();
+        for (int button = 0; actions != Model::noActions && button < DebtDocumentGrid::buttonCount; ++button) {
+            const QRect rect = DebtDocumentGrid::buttonRect(option.rect, button);
+            if (!rect.contains(event->pos()))
+                continue;
+            QString tip;
+            if (button == DebtDocumentGrid::document)
+                tip = FervText::tr(QStringLiteral("Ver Documento"));
+            else if (actions == Model::salesActions)
+                tip = FervText::tr(QStringLiteral("Pagamento de vendas: integração por validar."));
+            else
+                tip = FervText::format(QStringLiteral("Classe {p0}"), {index.data(Model::classRole).toString()});
+            QToolTip::showText(event->globalPos(), tip, view->viewport(), rect);
+            return true;
+        }
+        QToolTip::hideText();
+        return true;
+    }
+
+private:
+    DebtDocumentGrid *_grid;
+    std::function<void(int, int)> _pressed;
+    QPersistentModelIndex _pressedIndex;
+    int _pressedButton = -1;
+};
+
+} // namespace
+
+// ---- the model -------------------------------------------------------------
+
+DebtDocumentModel::DebtDocumentModel(DebtReceiptController *controller, QObject *parent)
+    : QAbstractTableModel(parent), _controller(controller), _serial(controller->resultSerial()),
+      _rows(int(controller->selection().size())), _busy(controller->loading()), _subtotals(controller->subtotals())
+{
+    connect(_controller, &DebtReceiptController::changed, this, &DebtDocumentModel::_follow);
+    connect(_controller, &DebtReceiptController::linesChanged, this, &DebtDocumentModel::_linesChanged);
+    retranslate();
+}
+
+void DebtDocumentModel::retranslate()
+{
+    _headers = QStringList{QString(),
+                           FervText::tr(QStringLiteral("Data Ven.")),
+                           FervText::tr(QStringLiteral("Data Mov./Prot.")),
+                           FervText::tr(QStringLiteral("Descrição")),
+                           FervText::tr(QStringLiteral("Valor Doc.")),
+                           FervText::tr(QStringLiteral("Em dívida")),
+                           FervText::tr(QStringLiteral("Sub total")),
+                           QString()};
+    Q_EMIT headerDataChanged(Qt::Horizontal, 0, columns - 1);
+    // Amounts are written in the language's form.
+    if (_rows > 0)
+        Q_EMIT dataChanged(index(0, 0), index(_rows - 1, columns - 1));
+}
+
+// A new result set, or a request started or ended.
+void DebtDocumentModel::_follow()
+{
+    if (_serial != _controller->resultSerial()) {
+        beginResetModel();
+        _serial = _controller->resultSerial();
+        _rows = int(_controller->selection().size());
+        _subtotals = _controller->subtotals();
+        _busy = _controller->loading();
+        endResetModel();
+        return;
+    }
+    if (_busy != _controller->loading()) {
+        _busy = _controller->loading();
+        if (_rows > 0)
+            Q_EMIT dataChanged(index(0, 0), index(_rows - 1, columns - 1));
+    }
+}
+
+void DebtDocumentModel::_linesChanged(int first, int last)
+{
+    // Lines of another result set: the reset that follows shows them.
+    if (_serial != _controller->resultSerial() || _rows == 0)
+        return;
+    first = qBound(0, first, _rows - 1);
+    last = qBound(first, last, _rows - 1);
+    Q_EMIT dataChanged(index(first, 0), index(last, columns - 1));
+}
+
+bool DebtDocumentModel::_holds(int row) const
+{
+    return _serial == _controller->resultSerial() && row >= 0 && row < _rows && row < _controller->selection().size();
+}
+
+const Row &DebtDocumentModel::line(int row) const
+{
+    return _controller->selection().rows().at(row);
+}
+
+int DebtDocumentModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : _rows;
+}
+
+int DebtDocumentModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(columns);
+}
+
+QVariant DebtDocumentModel::data(const QModelIndex &index, int role) const
+{
+    const int row = index.row();
+    if (!index.isValid() || !_holds(row))
+        return {};
+    const DebtSelection &selection = _controller->selection();
+    const Row &line = selection.rows()[row];
+    switch (index.column()) {
+    case tick:
+        if (role == Qt::CheckStateRole)
+            return _controller->isTicked(row) ? Qt::Checked : Qt::Unchecked;
+        return {};
+    case due:
+        if (role == Qt::DisplayRole)
+            return line.value(u"Data_Vencimento", QString());
+        if (role == Qt::ForegroundRole && DebtReceiptController::overdueDate(line.value(u"Data_Vencimento", QString())))
+            return BvLook::Colour::fieldError;
+        return {};
+    case moved:
+        if (role == Qt::DisplayRole)
+            return line.value(_controller->listKind() == _duplicates ? u"Data_Protesto" : u"Data_Documento", QString());
+        return {};
+    case description:
+        return role == Qt::DisplayRole ? QVariant(line.value(u"Descricao", QString())) : QVariant();
+    case value:
+    case debt:
+    case subtotal:
+        break;
+    case buttons:
+        switch (role) {
+        case actionsRole:
+            if (!selection.selectable(row))
+                return noActions;
+            return _controller->listKind() == _sales ? salesActions : classActions;
+        case busyRole:
+            return _controller->loading();
+        case classRole:
+            return line.value(u"Classe", QString());
+        default:
+            return {};
+        }
+    default:
+        return {};
+    }
+    // The three amounts.
+    if (role == Qt::TextAlignmentRole)
+        return int(Qt::AlignRight | Qt::AlignVCenter);
+    if (index.column() == debt) {
+        const bool input = _controller->editsAmount(row);
+        if (role == inputRole)
+            return input;
+        if (role == invalidRole)
+            return input && _controller->invalidRows().contains(row);
+        if (input && (role == Qt::DisplayRole || role == Qt::EditRole))
+            return _controller->amountTexts().value(row);
+        return role == Qt::DisplayRole ? QVariant(bvFormatCents(selection.limit(row))) : QVariant();
+    }
+    if (role != Qt::DisplayRole)
+        return {};
+    return bvFormatCents(index.column() == value ? debtDocumentValue(line) : _subtotals.value(row));
+}
+
+QVariant DebtDocumentModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole)
+        return _headers.value(section);
+    return QAbstractTableModel::headerData(section, orientation, role);
+}
+
+Qt::ItemFlags DebtDocumentModel::flags(const QModelIndex &index) const
+{
+    const int row = index.row();
+    if (!index.isValid() || !_holds(row))
+        return Qt::NoItemFlags;
+    switch (index.column()) {
+    case tick:
+        // A tick that cannot change is drawn as such.
+        return _controller->canTick(row) ? Qt::ItemIsEnabled | Qt::ItemIsUserCheckable : Qt::NoItemFlags;
+    case debt:
+        if (_controller->editsAmount(row) && !_controller->loading())
+            return Qt::ItemIsEnabled | Qt::ItemIsEditable;
+        return Qt::ItemIsEnabled;
+    default:
+        return Qt::ItemIsEnabled;
+    }
+}
+
+bool DebtDocumentModel::setData(const QModelIndex &index, const QVariant &value, int role)
+{
+    const int row = index.row();
+    if (!index.isValid() || !_holds(row))
+        return false;
+    if (index.column() == tick && role == Qt::CheckStateRole) {
+        if (!_controller->canTick(row))
+            return false;
+        TaskStarter::start(this, _controller->selectRow(row, value.toInt() == Qt::Checked));
+        return true;
+    }
+    if (index.column() == debt && role == Qt::EditRole) {
+        if (!(flags(index) & Qt::ItemIsEditable))
+            return false;
+        _controller->setAmountText(row, value.toString());
+        return true;
+    }
+    return false;
+}
+
+// ---- the view --------------------------------------------------------------
+
+DebtDocumentGrid::DebtDocumentGrid(DebtReceiptController *controller, QWidget *parent)
+    : QTableView(parent), _controller(controller), _model(new DebtDocumentModel(controller, this))
+{
+    setModel(_model);
+    QLineEdit probe;
+    _inputHeight = probe.sizeHint().height();
+    setItemDelegateForColumn(DebtDocumentModel::tick, new TickDelegate(this));
+    auto *amounts = new AmountDelegate(this, [this](int row) { _controller->finishAmount(row); });
+    _amounts = amounts;
+    setItemDelegateForColumn(DebtDocumentModel::debt, amounts);
+    setItemDelegateForColumn(DebtDocumentModel::buttons,
+                             new ActionsDelegate(this, [this](int row, int button) { _press(row, button); }));
+    // An amount is edited as soon as its cell is reached, as an input is.
+    setEditTriggers(QAbstractItemView::CurrentChanged | QAbstractItemView::DoubleClicked
+                    | QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed
+                    | QAbstractItemView::AnyKeyPressed);
+    setSelectionMode(QAbstractItemView::NoSelection);
+    setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setWordWrap(false);
+    setMouseTracking(true); // the buttons light up under the mouse
+    QHeaderView *lines = verticalHeader();
+    lines->setVisible(false);
+    // One height for every line, room for an input and its mark: no line is
+    // measured, however many there are.
+    lines->setSectionResizeMode(QHeaderView::Fixed);
+    lines->setDefaultSectionSize(_inputHeight + QFontMetrics(_markFont(font())).height());
+    // Columns fitted to their texts read a screenful of lines, not all.
+    lines->setResizeContentsPrecision(64);
+    setColumnWidth(DebtDocumentModel::tick, 36);
+    setColumnWidth(DebtDocumentModel::description, 260);
+    setColumnWidth(DebtDocumentModel::debt, 150);
+    connect(_model, &QAbstractItemModel::modelReset, this, &DebtDocumentGrid::_fitColumns);
+    // An input being edited moves up when its amount is refused, as the
+    // drawn one does.
+    connect(_model, &QAbstractItemModel::dataChanged, this, [this] {
+        if (state() == EditingState)
+            updateEditorGeometries();
+    });
+}
+
+DebtDocumentGrid::~DebtDocumentGrid()
+{
+    // An input open as the grid goes loses its focus on the way: that ends
+    // no edit of a grid already gone.
+    for (QLineEdit *input : findChildren<QLineEdit *>())
+        QObject::disconnect(input, nullptr, _amounts, nullptr);
+}
+
+void DebtDocumentGrid::retranslate()
+{
+    _model->retranslate();
+}
+
+void DebtDocumentGrid::_fitColumns()
+{
+    resizeColumnToContents(DebtDocumentModel::due);
+    resizeColumnToContents(DebtDocumentModel::moved);
+}
+
+QRect DebtDocumentGrid::tickRect(const QRect &cell) const
+{
+    const int width = style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, this);
+    const int height = style()->pixelMetric(QStyle::PM_IndicatorHeight, nullptr, this);
+    return {cell.left() + (cell.width() - width) / 2, cell.top() + (cell.height() - height) / 2, width, height};
+}
+
+QRect DebtDocumentGrid::inputRect(const QRect &cell, bool invalid) const
+{
+    // In the middle of the line, or above its mark.
+    const int height = qMin(_inputHeight, cell.height());
+    const int top = invalid ? cell.top() : cell.top() + (cell.height() - height) / 2;
+    return {cell.left() + _cellMargin, top, _inputWidth, height};
+}
+
+QRect DebtDocumentGrid::buttonRect(const QRect &cell, int button)
+{
+    // Each in the middle of its half of the cell.
+    const int half = (cell.width() - 2 * _cellMargin) / buttonCount;
+    const int width = qMin(_buttonWidth, half);
+    const int top = cell.top() + qMax(0, (cell.height() - _buttonHeight) / 2);
+    return {cell.left() + _cellMargin + button * half + (half - width) / 2, top, width,
+            qMin(_buttonHeight, cell.height())};
+}
+
+bool DebtDocumentGrid::_buttonEnabled(int row, int button) const
+{
+    const QModelIndex cell = _model->index(row, DebtDocumentModel::buttons);
+    const int actions = cell.data(DebtDocumentModel::actionsRole).toInt();
+    if (actions == DebtDocumentModel::noActions || cell.data(DebtDocumentModel::busyRole).toBool())
+        return false;
+    return button == document || actions == DebtDocumentModel::classActions;
+}
+
+void DebtDocumentGrid::_press(int row, int button)
+{
+    if (row < 0 || row >= _model->rowCount() || !_buttonEnabled(row, button))
+        return;
+    if (button == document)
+        Q_EMIT documentRequested(_model->line(row)); // a copy: the receiver may search again
+    else
+        Q_EMIT classRequested(row);
+}
+
+bool DebtDocumentGrid::_isStop(const Stop &stop) const
+{
+    const QModelIndex cell = _model->index(stop.row, stop.column);
+    switch (stop.column) {
+    case DebtDocumentModel::tick:
+        return bool(cell.flags() & Qt::ItemIsEnabled);
+    case DebtDocumentModel::debt:
+        return cell.data(DebtDocumentModel::inputRole).toBool();
+    case DebtDocumentModel::buttons:
+        return _buttonEnabled(stop.row, stop.button);
+    default:
+        return false;
+    }
+}
+
+// The stops of a line, in the order Tab visits them.
+std::optional<DebtDocumentGrid::Stop> DebtDocumentGrid::_nextStop(Stop from, bool forward) const
+{
+    static constexpr Stop order[] = {{0, DebtDocumentModel::tick, 0},
+                                     {0, DebtDocumentModel::debt, 0},
+                                     {0, DebtDocumentModel::buttons, document},
+                                     {0, DebtDocumentModel::buttons, mark}};
+    constexpr int perLine = int(std::size(order));
+    const int lines = _model->rowCount();
+    // Positions count the stops of every line, in order: a cell between
+    // stops (a date, a description) lies after the stops before it.
+    int position = forward ? -1 : lines * perLine;
+    if (from.row >= 0 && from.row < lines) {
+        const auto key = [](const Stop &stop) { return stop.column * DebtDocumentGrid::buttonCount + stop.button; };
+        int before = 0;
+        int upTo = 0;
+        for (const Stop &stop : order) {
+            before += key(stop) < key(from) ? 1 : 0;
+            upTo += key(stop) <= key(from) ? 1 : 0;
+        }
+        position = from.row * perLine + (forward ? upTo - 1 : before);
+    }
+    for (position += forward ? 1 : -1; position >= 0 && position < lines * perLine; position += forward ? 1 : -1) {
+        const Stop stop{position / perLine, order[position % perLine].column, order[position % perLine].button};
+        if (_isStop(stop))
+            return stop;
+    }
+    return std::nullopt;
+}
+
+QModelIndex DebtDocumentGrid::moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers)
+{
+    if (cursorAction != MoveNext && cursorAction != MovePrevious)
+        return QTableView::moveCursor(cursorAction, modifiers);
+    const QModelIndex current = currentIndex();
+    const Stop from = current.isValid()
+        ? Stop{current.row(), current.column(), current.column() == DebtDocumentModel::buttons ? _button : 0}
+        : Stop{};
+    const std::optional<Stop> next = _nextStop(from, cursorAction == MoveNext);
+    if (!next)
+        return {};
+    _arrivingButton = next->button;
+    return _model->index(next->row, next->column);
+}
+
+void DebtDocumentGrid::keyPressEvent(QKeyEvent *event)
+{
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    const bool tab = event->key() == Qt::Key_Tab && modifiers == Qt::NoModifier;
+    const bool backtab = event->key() == Qt::Key_Backtab || (event->key() == Qt::Key_Tab && modifiers == Qt::ShiftModifier);
+    if ((tab || backtab) && tabKeyNavigation()) {
+        const QModelIndex current = currentIndex();
+        const QModelIndex next = moveCursor(tab ? MoveNext : MovePrevious, modifiers);
+        if (!next.isValid()) {
+            // Past the last stop: the focus goes on to the next control.
+            event->ignore();
+            return;
+        }
+        if (next == current) {
+            // The other button of the same line.
+            _button = _arrivingButton.value_or(document);
+            _arrivingButton.reset();
+            viewport()->update(visualRect(current));
+        } else {
+            setCurrentIndex(next);
+        }
+        event->accept();
+        return;
+    }
+    const QModelIndex current = currentIndex();
+    if (current.isValid() && current.column() == DebtDocumentModel::buttons && modifiers == Qt::NoModifier) {
+        switch (event->key()) {
+        case Qt::Key_Space:
+        case Qt::Key_Select:
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            _press(current.row(), _button);
+            event->accept();
+            return;
+        default:
+            break;
+        }
+    }
+    QTableView::keyPressEvent(event);
+}
+
+void DebtDocumentGrid::mouseMoveEvent(QMouseEvent *event)
+{
+    QTableView::mouseMoveEvent(event);
+    // The view repaints a cell as the mouse enters it; the buttons' cell
+    // also as it goes from one button to the other.
+    const QModelIndex under = indexAt(event->position().toPoint());
+    if (under.column() == DebtDocumentModel::buttons)
+        viewport()->update(visualRect(under));
+}
+
+void DebtDocumentGrid::currentChanged(const QModelIndex &current, const QModelIndex &previous)
+{
+    _button = current.column() == DebtDocumentModel::buttons ? _arrivingButton.value_or(document) : document;
+    _arrivingButton.reset();
+    QTableView::currentChanged(current, previous);
+}
+
+bool DebtDocumentGrid::edit(const QModelIndex &index, EditTrigger trigger, QEvent *event)
+{
+    // A click on the amount of the line in focus opens its input again, as
+    // reaching it does: no line is ever selected, so the view's own "click
+    // on a selected cell" never comes.
+    if (event && event->type() == QEvent::MouseButtonPress) {
+        _pressedCell = index;
+        _pressedCurrent = index == currentIndex();
+    } else if (event && event->type() == QEvent::MouseButtonRelease && _pressedCurrent && index == _pressedCell
+               && index.column() == DebtDocumentModel::debt) {
+        trigger = AllEditTriggers;
+    }
+    return QTableView::edit(index, trigger, event);
+}
