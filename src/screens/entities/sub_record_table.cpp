@@ -308,7 +308,8 @@ void SubRecordTable::mousePressEvent(QMouseEvent *event)
 void SubRecordTable::mouseDoubleClickEvent(QMouseEvent *event)
 {
     // A button takes the second press of a double click as one more press.
-    if (event->button() == Qt::LeftButton && _spotAt(event->position().toPoint())) {
+    const std::optional<Spot> spot = _spotAt(event->position().toPoint());
+    if (event->button() == Qt::LeftButton && spot && enabled(rows()[spot->row], spot->action)) {
         mousePressEvent(event);
         return;
     }
