@@ -9,56 +9,15 @@
 #include "widgets/flow_layout.h"
 
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QScrollBar>
-#include <QTableWidget>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
 
 using namespace EntitySubRecords;
-
-constexpr int _columnMinimum = 125;
-constexpr int _buttonsWidth = 52;
-constexpr int _fileButtonsWidth = 100;
-
-QTableWidget *_newTable(const QString &name)
-{
-    auto *table = new QTableWidget;
-    table->setObjectName(name);
-    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    table->setSelectionMode(QAbstractItemView::NoSelection);
-    table->setFocusPolicy(Qt::NoFocus);
-    table->verticalHeader()->hide();
-    table->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    table->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    table->setWordWrap(false);
-    table->setTextElideMode(Qt::ElideRight);
-    table->setAlternatingRowColors(true);
-    QHeaderView *header = table->horizontalHeader();
-    header->setMinimumSectionSize(_columnMinimum);
-    header->setDefaultAlignment(Qt::AlignLeading | Qt::AlignVCenter);
-    header->setStyleSheet(QStringLiteral("QHeaderView::section { background: %1; color: %2;"
-                                         " font-weight: bold; border: none; padding: 6px; }")
-                              .arg(BvLook::css(BvLook::Colour::tableHeader), BvLook::css(BvLook::Colour::tableHeaderText)));
-    return table;
-}
-
-QToolButton *_iconButton(const QString &icon, const QString &tip)
-{
-    auto *button = new QToolButton;
-    button->setIcon(QIcon(QStringLiteral(":/assets/icons/") + icon));
-    button->setIconSize(QSize(18, 18));
-    button->setAutoRaise(true);
-    button->setToolTip(FervText::tr(tip));
-    button->setAccessibleName(button->toolTip());
-    return button;
-}
 
 QLabel *_redLabel(const QString &name)
 {
@@ -124,9 +83,11 @@ EntitySubRecordPanel::EntitySubRecordPanel(EntityEditorController *controller, Q
 
     _error = _redLabel(QStringLiteral("entity-tab-error"));
     layout->addWidget(_error);
-    _table = _newTable(QStringLiteral("entity-tab-table"));
-    connect(_table, &QTableWidget::cellClicked, this,
-            [this](int row, int column) { _cellClicked(_controller->tabIndex(), row, column); });
+    _table = new SubRecordTable(QStringLiteral("entity-tab-table"));
+    connect(_table, &SubRecordTable::rowTapped, this, [this](const Row &row) { _rowTapped(_table->tableNumber(), row); });
+    connect(_table, &SubRecordTable::actionTriggered, this, [this](const Row &row, SubRecordTable::Action action) {
+        _actionTriggered(_table->tableNumber(), row, action);
+    });
     layout->addWidget(_table);
     _empty = new QLabel;
     _empty->setObjectName(QStringLiteral("entity-tab-empty"));
@@ -154,9 +115,13 @@ EntitySubRecordPanel::EntitySubRecordPanel(EntityEditorController *controller, Q
     _methodsBusy->setTextVisible(false);
     _methodsBusy->setFixedHeight(3);
     methods->addWidget(_methodsBusy);
-    _methodsTable = _newTable(QStringLiteral("entity-methods-table"));
-    connect(_methodsTable, &QTableWidget::cellClicked, this,
-            [this](int row, int column) { _cellClicked(contactMethodsTable, row, column); });
+    _methodsTable = new SubRecordTable(QStringLiteral("entity-methods-table"));
+    connect(_methodsTable, &SubRecordTable::rowTapped, this,
+            [this](const Row &row) { _rowTapped(contactMethodsTable, row); });
+    connect(_methodsTable, &SubRecordTable::actionTriggered, this,
+            [this](const Row &row, SubRecordTable::Action action) {
+                _actionTriggered(contactMethodsTable, row, action);
+            });
     methods->addWidget(_methodsTable);
     layout->addWidget(_methods);
     layout->addStretch();
@@ -188,11 +153,7 @@ void EntitySubRecordPanel::refresh()
     _error->setText(error.value_or(QString()));
     _error->setVisible(error.has_value());
     const RowList rows = _controller->tabRows(tab).value_or(RowList());
-    if (tab != _shownTab || rows != _rows) {
-        _shownTab = tab;
-        _rows = rows;
-        _fill(_table, tab, rows);
-    }
+    _table->showRows(tab, rows);
     _table->setVisible(!error);
     _empty->setText(FervText::format(QStringLiteral("Nenhum {p0}."), {FervText::tr(caption(tab)).toLower()}));
     _empty->setVisible(!error && rows.isEmpty() && !_controller->tabLoading());
@@ -202,97 +163,42 @@ void EntitySubRecordPanel::refresh()
         _methodsHeading->setText(_controller->contactMethodsHeading());
         _newMethod->setEnabled(_controller->selectedContact().has_value() && !_controller->contactMethodsLoading());
         _methodsBusy->setVisible(_controller->contactMethodsLoading());
-        if (_controller->contactMethods() != _methodRows || _methodsTable->columnCount() == 0) {
-            _methodRows = _controller->contactMethods();
-            _fill(_methodsTable, contactMethodsTable, _methodRows);
-        }
+        _methodsTable->showRows(contactMethodsTable, _controller->contactMethods());
     }
 }
 
-void EntitySubRecordPanel::_fill(QTableWidget *table, int tableNumber, const RowList &rows)
+void EntitySubRecordPanel::_rowTapped(int tableNumber, const Row &row)
 {
-    const QList<BvColumn> &columns = EntitySubRecords::columns(tableNumber);
-    const int buttonsColumn = int(columns.size());
-    table->clear();
-    table->setColumnCount(buttonsColumn + 1);
-    table->setRowCount(int(rows.size()));
-    QStringList titles;
-    for (const BvColumn &column : columns)
-        titles << FervText::tr(column.title);
-    titles << QString();
-    table->setHorizontalHeaderLabels(titles);
-    QHeaderView *header = table->horizontalHeader();
-    for (int c = 0; c < buttonsColumn; ++c)
-        header->setSectionResizeMode(c, QHeaderView::Stretch);
-    header->setSectionResizeMode(buttonsColumn, QHeaderView::Fixed);
-    const int buttonsWidth = tableNumber == files ? _fileButtonsWidth : _buttonsWidth;
-    header->resizeSection(buttonsColumn, buttonsWidth);
-    table->setMinimumWidth(qMin(600, _columnMinimum * buttonsColumn + buttonsWidth));
-    for (int r = 0; r < rows.size(); ++r) {
-        for (int c = 0; c < buttonsColumn; ++c) {
-            auto *item = new QTableWidgetItem(cellText(rows[r], columns[c]));
-            item->setToolTip(item->text());
-            table->setItem(r, c, item);
-        }
-        table->setCellWidget(r, buttonsColumn, _rowButtons(tableNumber, rows[r]));
+    switch (tableNumber) {
+    case contacts:
+        TaskStarter::start(this, _controller->selectContact(row));
+        return;
+    case files:
+        _controller->openFile(row);
+        return;
+    case contactMethodsTable:
+        TaskStarter::start(this, _controller->openContactMethod(row));
+        return;
+    default:
+        TaskStarter::start(this, _controller->openTabDialog(tableNumber, row));
+        return;
     }
-    table->resizeRowsToContents();
-    int height = header->sizeHint().height() + 2 * table->frameWidth();
-    for (int r = 0; r < table->rowCount(); ++r)
-        height += table->rowHeight(r);
-    height += table->horizontalScrollBar()->sizeHint().height();
-    table->setFixedHeight(height);
 }
 
-QWidget *EntitySubRecordPanel::_rowButtons(int tableNumber, const Row &row)
+void EntitySubRecordPanel::_actionTriggered(int tableNumber, const Row &row, SubRecordTable::Action action)
 {
-    auto *cell = new QWidget;
-    auto *layout = new QHBoxLayout(cell);
-    layout->setContentsMargins(2, 0, 2, 0);
-    layout->setSpacing(2);
-    if (tableNumber == files) {
-        auto *open = _iconButton(QStringLiteral("open.svg"), QStringLiteral("Abrir ficheiro"));
-        open->setObjectName(QStringLiteral("entity-file-open"));
-        connect(open, &QToolButton::clicked, this, [this, row] { _controller->openFile(row); });
-        layout->addWidget(open);
-        auto *remove = _iconButton(QStringLiteral("trash.svg"), QStringLiteral("Eliminar ficheiro"));
-        remove->setObjectName(QStringLiteral("entity-file-delete"));
-        remove->setEnabled(row.value(u"Sistema") != u"1");
-        connect(remove, &QToolButton::clicked, this,
-                [this, row] { TaskStarter::start(this, _controller->deleteFile(row)); });
-        layout->addWidget(remove);
-        return cell;
-    }
-    auto *edit = _iconButton(QStringLiteral("edit.svg"), QStringLiteral("Alterar registo"));
-    edit->setObjectName(QStringLiteral("entity-row-edit"));
-    connect(edit, &QToolButton::clicked, this, [this, tableNumber, row] {
+    switch (action) {
+    case SubRecordTable::Action::open:
+        _controller->openFile(row);
+        return;
+    case SubRecordTable::Action::remove:
+        TaskStarter::start(this, _controller->deleteFile(row));
+        return;
+    case SubRecordTable::Action::edit:
         if (tableNumber == contactMethodsTable)
             TaskStarter::start(this, _controller->openContactMethod(row));
         else
             TaskStarter::start(this, _controller->openTabDialog(tableNumber, row));
-    });
-    layout->addWidget(edit);
-    return cell;
-}
-
-void EntitySubRecordPanel::_cellClicked(int tableNumber, int row, int column)
-{
-    const RowList &rows = tableNumber == contactMethodsTable ? _methodRows : _rows;
-    if (row < 0 || row >= rows.size() || column >= int(EntitySubRecords::columns(tableNumber).size()))
-        return;
-    const Row chosen = rows[row];
-    switch (tableNumber) {
-    case contacts:
-        TaskStarter::start(this, _controller->selectContact(chosen));
-        return;
-    case files:
-        _controller->openFile(chosen);
-        return;
-    case contactMethodsTable:
-        TaskStarter::start(this, _controller->openContactMethod(chosen));
-        return;
-    default:
-        TaskStarter::start(this, _controller->openTabDialog(tableNumber, chosen));
         return;
     }
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/row.h"
+#include "screens/entities/sub_record_table.h"
 
 #include <QWidget>
 
@@ -10,7 +11,6 @@ class QLabel;
 class QLineEdit;
 class QProgressBar;
 class QPushButton;
-class QTableWidget;
 
 // The body of a sub-record tab of the entity editor: the new button (the
 // file header on the file tab), the table of the tab's rows or its error, and
@@ -21,7 +21,7 @@ public:
     explicit EntitySubRecordPanel(EntityEditorController *controller, QWidget *parent = nullptr);
 
     QPushButton *newButton() const { return _new; }
-    QTableWidget *table() const { return _table; }
+    SubRecordTable *table() const { return _table; }
     QLabel *errorLabel() const { return _error; }
     QLabel *emptyLabel() const { return _empty; }
     QLineEdit *fileDescription() const { return _fileDescription; }
@@ -30,15 +30,15 @@ public:
     QPushButton *uploadButton() const { return _upload; }
     QLabel *methodsHeading() const { return _methodsHeading; }
     QPushButton *newMethodButton() const { return _newMethod; }
-    QTableWidget *methodsTable() const { return _methodsTable; }
+    SubRecordTable *methodsTable() const { return _methodsTable; }
 
     // Shows the controller's state for its selected tab.
     void refresh();
 
 private:
-    void _fill(QTableWidget *table, int tableNumber, const RowList &rows);
-    QWidget *_rowButtons(int tableNumber, const Row &row);
-    void _cellClicked(int tableNumber, int row, int column);
+    // A tap on a line's text, and a line's button.
+    void _rowTapped(int tableNumber, const Row &row);
+    void _actionTriggered(int tableNumber, const Row &row, SubRecordTable::Action action);
 
     EntityEditorController *_controller;
     QWidget *_header;
@@ -50,15 +50,11 @@ private:
     QLabel *_fileName;
     QPushButton *_upload;
     QLabel *_error;
-    QTableWidget *_table;
+    SubRecordTable *_table;
     QLabel *_empty;
     QWidget *_methods;
     QLabel *_methodsHeading;
     QPushButton *_newMethod;
     QProgressBar *_methodsBusy;
-    QTableWidget *_methodsTable;
-
-    int _shownTab = -1;
-    RowList _rows;
-    RowList _methodRows;
+    SubRecordTable *_methodsTable;
 };

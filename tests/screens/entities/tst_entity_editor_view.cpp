@@ -17,16 +17,19 @@
 #include "widgets/bv_value_list.h"
 #include "widgets/dialogs.h"
 #include "widgets/entity_google_map.h"
+#include "platform/url_opener.h"
+#include "screens/entities/entity_sub_records.h"
 
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QTableWidget>
 #include <QTest>
 
 using namespace EntityEditorFixture;
+
+Q_DECLARE_METATYPE(RowList)
 
 namespace {
 
@@ -53,6 +56,31 @@ EntityTabDialog *_openDialog()
             return dialog;
     }
     return nullptr;
+}
+
+// Dialogs that the editor opens are recorded and closed at once.
+std::shared_ptr<DialogRuns> _recordDialogs(EntityEditorView *view)
+{
+    auto runs = std::make_shared<DialogRuns>();
+    for (int i = 0; i < 8; ++i)
+        runs->scripts.enqueue(DialogScript{.action = DialogScript::Action::close});
+    view->controller()->setDialogPresenter(presenter(runs));
+    return runs;
+}
+
+void _clickButton(SubRecordTable *table, int row, SubRecordTable::Action action)
+{
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->actionRect(row, action).center());
+}
+
+void _tapText(SubRecordTable *table, int row)
+{
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->visualRect(table->model()->index(row, 0)).center());
+}
+
+void _key(QWidget *target, int key)
+{
+    QTest::keyClick(target, Qt::Key(key));
 }
 
 } // namespace
@@ -193,8 +221,8 @@ private Q_SLOTS:
         _backend->setReply("Entity.Contact.Query", rowsReply({Row{{"Contacto", "7"}, {"Nome", "Rui"}}}));
         auto view = _editorWindow(_entity);
         QTest::mouseClick(view->tabButton(1), Qt::LeftButton);
-        QTRY_COMPARE(view->subRecords()->table()->rowCount(), 1);
-        QCOMPARE(view->subRecords()->table()->item(0, 0)->text(), QStringLiteral("Rui"));
+        QTRY_COMPARE(view->subRecords()->table()->model()->rowCount(), 1);
+        QCOMPARE(view->subRecords()->table()->model()->index(0, 0).data().toString(), QStringLiteral("Rui"));
         QCOMPARE(view->subRecords()->newButton()->text(), QStringLiteral("Novo contacto"));
         QCOMPARE(view->subRecords()->methodsHeading()->text(),
                  QStringLiteral("Formas de contacto — selecione um contacto"));
@@ -221,16 +249,157 @@ private Q_SLOTS:
         QTRY_VERIFY(!_openDialog());
         QTRY_COMPARE(_backend->requestsFor("Entity.Contact.Query").size(), 2);
         QTRY_VERIFY(view->controller()->tabRows(1).has_value());
-        QCOMPARE(view->subRecords()->table()->rowCount(), 1);
+        QCOMPARE(view->subRecords()->table()->model()->rowCount(), 1);
 
         // A tap on a contact shows its methods.
-        QTest::mouseClick(
-            view->subRecords()->table()->viewport(), Qt::LeftButton, {},
-            view->subRecords()->table()->visualItemRect(view->subRecords()->table()->item(0, 0)).center());
+        SubRecordTable *contacts = view->subRecords()->table();
+        QTest::mouseClick(contacts->viewport(), Qt::LeftButton, {},
+                          contacts->visualRect(contacts->model()->index(0, 0)).center());
         QTRY_COMPARE(view->subRecords()->methodsHeading()->text(), QStringLiteral("Formas de contacto — Rui"));
         QTRY_COMPARE(_backend->requestsFor("Entity.ContactMethod.Query").size(), 1);
         QCOMPARE(_backend->requestsFor("Entity.ContactMethod.Query").first().elementText("Query"),
                  QStringLiteral("C0001|7"));
+    }
+
+    // The edit button of a line opens that line in its dialog; a tap on the
+    // line's text does too, except on the contacts, where it chooses the
+    // contact instead.
+    void linesOpenTheirRow_data()
+    {
+        QTest::addColumn<int>("tab");
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<RowList>("rows");
+        QTest::newRow("contacts") << 1 << "Entity.Contact.Query"
+                                  << RowList{Row{{"Contacto", "7"}, {"Nome", "Rui"}},
+                                             Row{{"Contacto", "8"}, {"Nome", "Ana"}, {"Observacoes", "Loja"}}};
+        QTest::newRow("addresses") << 2 << "Entity.Address.Query"
+                                   << RowList{Row{{"Codigo_Morada", "1"}, {"Morada", "Rua A"}},
+                                              Row{{"Codigo_Morada", "2"}, {"Morada", "Rua B"}, {"Pais", "PT"}}};
+        QTest::newRow("variables") << 5 << "Entity.Variable.Query"
+                                   << RowList{Row{{"Variavel", "V1"}, {"Valor", "1"}},
+                                              Row{{"Variavel", "V2"}, {"Valor", "2"}, {"Data", "2024-01-02"}}};
+        QTest::newRow("accesses") << 7 << "Entity.Access.Query"
+                                  << RowList{Row{{"User", "rui"}, {"Nivel", "8"}},
+                                             Row{{"User", "ana"}, {"Nivel", "7"}, {"Activo", "true"}}};
+        QTest::newRow("prices") << 8 << "Entity.Price.Query"
+                                << RowList{Row{{"Referencia", "A1"}, {"Valor", "1.5"}},
+                                           Row{{"Referencia", "A2"}, {"Valor", "2.5"}, {"Fim", "10"}}};
+    }
+
+    void linesOpenTheirRow()
+    {
+        QFETCH(int, tab);
+        QFETCH(QString, query);
+        QFETCH(RowList, rows);
+        _backend->setReply(query, rowsReply(rows));
+        auto view = _editorWindow(_entity);
+        const auto runs = _recordDialogs(view.get());
+        QTest::mouseClick(view->tabButton(tab), Qt::LeftButton);
+        SubRecordTable *table = view->subRecords()->table();
+        QTRY_COMPARE(table->model()->rowCount(), 2);
+        const Row second = EntitySubRecords::dialogFields(tab, rows[1], "C0001");
+
+        _clickButton(table, 1, SubRecordTable::Action::edit);
+        QTRY_COMPARE(runs->setups.size(), 1);
+        QCOMPARE(runs->setups.first().title, EntitySubRecords::dialogTitle(tab));
+        QCOMPARE(runs->setups.first().initialValues, second);
+
+        _tapText(table, 1);
+        if (tab == EntitySubRecords::contacts) {
+            QTRY_COMPARE(view->subRecords()->methodsHeading()->text(), QStringLiteral("Formas de contacto — Ana"));
+            QTRY_COMPARE(_backend->requestsFor("Entity.ContactMethod.Query").size(), 1);
+            QCOMPARE(_backend->requestsFor("Entity.ContactMethod.Query").first().elementText("Query"),
+                     QStringLiteral("C0001|8"));
+            QCOMPARE(runs->setups.size(), 1);
+        } else {
+            QTRY_COMPARE(runs->setups.size(), 2);
+            QCOMPARE(runs->setups.last().initialValues, second);
+        }
+        QVERIFY(_backend->requestsFor(query.replace("Query", "Update")).isEmpty());
+    }
+
+    // A file line's buttons: open, and delete unless it is a system file; a
+    // tap on its text opens it too. A button acts only when let go over it,
+    // and the keyboard reaches both.
+    void fileLineButtons()
+    {
+        auto opener = std::make_shared<RecordingUrlOpener>();
+        UrlOpener::setInstance(opener);
+        auto dialogs = std::make_shared<ScriptedDialogs>();
+        Dialogs::setInstance(dialogs);
+        _backend->setReply("Entity.File.Query",
+                           rowsReply({Row{{"Nome", "Fatura"}, {"Ficheiro", "11"}, {"HL", "files.example.pt/a.pdf"}},
+                                      Row{{"Nome", "Contrato"},
+                                          {"Ficheiro", "12"},
+                                          {"HL", "https://files.example.pt/b.pdf"},
+                                          {"Sistema", "1"}}}));
+        _backend->setReply("Entity.File.Delete", rowsReply({Row{{"Confirmado", "1"}}}));
+        auto view = _editorWindow(_entity);
+        QTest::mouseClick(view->tabButton(EntitySubRecords::files), Qt::LeftButton);
+        SubRecordTable *table = view->subRecords()->table();
+        QTRY_COMPARE(table->model()->rowCount(), 2);
+        QCOMPARE(SubRecordTable::toolTip(SubRecordTable::Action::remove), QStringLiteral("Eliminar ficheiro"));
+
+        _clickButton(table, 1, SubRecordTable::Action::open);
+        _tapText(table, 0);
+        QCOMPARE(opener->opened,
+                 (QList<QUrl>{QUrl("https://files.example.pt/b.pdf"), QUrl("https://files.example.pt/a.pdf")}));
+
+        // A system file's delete button is disabled; a press let go
+        // elsewhere is no click.
+        _clickButton(table, 1, SubRecordTable::Action::remove);
+        QTest::mousePress(table->viewport(), Qt::LeftButton, {},
+                          table->actionRect(0, SubRecordTable::Action::remove).center());
+        QTest::mouseRelease(table->viewport(), Qt::LeftButton, {},
+                            table->visualRect(table->model()->index(0, 1)).center());
+        QCOMPARE(opener->opened.size(), 2);
+        QVERIFY(dialogs->asked().isEmpty());
+
+        // From the keyboard: Enter on the buttons opens, Delete deletes.
+        table->setFocus();
+        table->setCurrentIndex(table->model()->index(0, table->model()->columnCount() - 1));
+        _key(table, Qt::Key_Return);
+        QCOMPARE(opener->opened.size(), 3);
+        table->setCurrentIndex(table->model()->index(1, 0));
+        _key(table, Qt::Key_Delete);
+        QVERIFY(dialogs->asked().isEmpty());
+
+        _clickButton(table, 0, SubRecordTable::Action::remove);
+        QTRY_COMPARE(_backend->requestsFor("Entity.File.Delete").size(), 1);
+        QCOMPARE(dialogs->asked(), (QList<ScriptedDialogs::Question>{{"Eliminar ficheiro", "Eliminar registo?"}}));
+        QCOMPARE(sentFields(_backend->requestsFor("Entity.File.Delete").first()).value(u"Ficheiro"), QStringLiteral("11"));
+        QTRY_COMPARE(_backend->requestsFor("Entity.File.Query").size(), 2);
+        UrlOpener::setInstance(nullptr);
+    }
+
+    // Under the contacts, a method's edit button and a tap on its text both
+    // open that method.
+    void contactMethodLines()
+    {
+        _backend->setReply("Entity.Contact.Query", rowsReply({Row{{"Contacto", "7"}, {"Nome", "Rui"}}}));
+        _backend->setReply("Entity.ContactMethod.Query",
+                           rowsReply({Row{{"Tipo_Contacto", "T"}, {"Numero", "210000001"}},
+                                      Row{{"Tipo_Contacto", "E"}, {"Numero", "rui@example.pt"}}}));
+        auto view = _editorWindow(_entity);
+        const auto runs = _recordDialogs(view.get());
+        QTest::mouseClick(view->tabButton(EntitySubRecords::contacts), Qt::LeftButton);
+        SubRecordTable *contacts = view->subRecords()->table();
+        QTRY_COMPARE(contacts->model()->rowCount(), 1);
+        // Enter on a contact's text chooses it, as a tap does.
+        contacts->setFocus();
+        contacts->setCurrentIndex(contacts->model()->index(0, 0));
+        _key(contacts, Qt::Key_Enter);
+        SubRecordTable *methods = view->subRecords()->methodsTable();
+        QTRY_COMPARE(methods->model()->rowCount(), 2);
+        QCOMPARE(methods->model()->index(1, 1).data().toString(), QStringLiteral("rui@example.pt"));
+
+        _clickButton(methods, 1, SubRecordTable::Action::edit);
+        QTRY_COMPARE(runs->setups.size(), 1);
+        QCOMPARE(runs->setups.first().title, QStringLiteral("Forma de contacto"));
+        QCOMPARE(runs->setups.first().initialValues.value(u"Numero"), QStringLiteral("rui@example.pt"));
+        _tapText(methods, 0);
+        QTRY_COMPARE(runs->setups.size(), 2);
+        QCOMPARE(runs->setups.last().initialValues.value(u"Numero"), QStringLiteral("210000001"));
     }
 
     void mapTab()

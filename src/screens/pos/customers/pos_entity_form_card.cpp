@@ -13,6 +13,7 @@
 #include "widgets/bv_look.h"
 #include "widgets/bv_value_list.h"
 #include "widgets/dialogs.h"
+#include "widgets/row_table_model.h"
 #include "widgets/toast.h"
 
 #include <QCheckBox>
@@ -27,7 +28,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
-#include <QTableWidget>
+#include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -131,18 +132,24 @@ PosEntityFormCard::PosEntityFormCard(PosEntityFormController *controller, QWidge
     _tabMessage->setTextFormat(Qt::PlainText);
     _tabMessage->setWordWrap(true);
     tabLayout->addWidget(_tabMessage);
-    _table = new QTableWidget(_tabPanel);
+    // Only the lines on screen cost anything, however many rows a tab holds.
+    _tableModel = new RowTableModel(
+        {}, [](const QString &title) { return FervText::tr(title, BvTranslations::code()); }, this);
+    _tableModel->setSelectable(true);
+    _table = new QTableView(_tabPanel);
+    _table->setObjectName(QStringLiteral("card-tab-table"));
+    _table->setModel(_tableModel);
     _table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     _table->setSelectionBehavior(QAbstractItemView::SelectRows);
     _table->verticalHeader()->hide();
     _table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     _table->setTextElideMode(Qt::ElideRight);
     _table->setWordWrap(false);
-    connect(_table, &QTableWidget::cellClicked, this, [this](int line, int) {
-        const int tab = _controller->tabs().tabIndex();
-        const auto rows = _controller->tabs().tabRows(tab);
-        if (PosEntityFormTabs::tabOpensDialog(tab) && rows && line < rows->size())
-            TaskStarter::start(this, openTabDialog(tab, rows->at(line)));
+    connect(_table, &QTableView::clicked, this, [this](const QModelIndex &index) {
+        const int tab = _tableModel->table();
+        const RowList &rows = _tableModel->rows();
+        if (PosEntityFormTabs::tabOpensDialog(tab) && index.row() < rows.size())
+            TaskStarter::start(this, openTabDialog(tab, rows.at(index.row())));
     });
     tabLayout->addWidget(_table, 1);
     _pages->addWidget(_tabPanel);
@@ -387,6 +394,7 @@ void PosEntityFormCard::_retranslate()
         _tabButtons[i]->setText(
             PosEntityFormController::bvText(PosEntityFormTabs::tabLabelKey(PosEntityFormTabs::numbers()[i])));
     _backButton->setText(PosEntityFormController::bvText(QStringLiteral("back")));
+    _tableModel->textsChanged();
     _saveButton->setText(
         PosEntityFormController::bvText(isNew ? QStringLiteral("createCustomer") : QStringLiteral("editCustomer")));
     const PosText texts = PosText::current();
@@ -529,20 +537,7 @@ void PosEntityFormCard::_refreshTab()
     }
     _tabMessage->hide();
     _table->show();
-    const QList<BvColumn> columns = PosEntityFormController::tableColumns(tab);
-    const QString language = BvTranslations::code();
-    QStringList titles;
-    for (const BvColumn &column : columns)
-        titles.append(FervText::tr(column.title, language));
-    _table->clear();
-    _table->setColumnCount(int(columns.size()));
-    _table->setHorizontalHeaderLabels(titles);
-    const RowList shown = rows.value_or(RowList());
-    _table->setRowCount(int(shown.size()));
-    for (int line = 0; line < shown.size(); ++line) {
-        for (int column = 0; column < columns.size(); ++column)
-            _table->setItem(line, column, new QTableWidgetItem(columns[column].value(shown[line])));
-    }
+    _tableModel->show(tab, PosEntityFormController::tableColumns(tab), rows.value_or(RowList()));
 }
 
 QCoro::Task<> PosEntityFormCard::openTabDialog(int tab, Row row)

@@ -15,7 +15,8 @@ class QPlainTextEdit;
 class QCheckBox;
 class QPushButton;
 class QStackedWidget;
-class QTableWidget;
+class QTableView;
+class RowTableModel;
 class QToolButton;
 class QVBoxLayout;
 
@@ -61,7 +62,8 @@ private:
     QPushButton *_newRowButton;
     BusyIndicator *_tabBusy;
     QLabel *_tabMessage;
-    QTableWidget *_table;
+    RowTableModel *_tableModel;
+    QTableView *_table;
     QPushButton *_backButton;
     QPushButton *_saveButton;
 

@@ -1,0 +1,370 @@
+// The grids of an entity's sub-records that grow with the data, 5,000 lines
+// each: from the tab's request to its lines painted, against a bare
+// QTableView of the same rows read through the same request and reader
+// (within 2x). The grids: the entity editor's addresses (nine columns and an
+// edit button per line) and files (two buttons per line), and the point of
+// sale customer card's prices. The screen is built and shown, its value lists
+// read, before the timer starts; the fake back end answers from a thread of
+// its own, so its work is charged to neither side. "Painted" is a paint of
+// the grid's viewport while its model holds the 5,000 lines, on both sides.
+// For information, each grid given the rows in hand against the bare view
+// given the same, without the request.
+#include "paired.h"
+
+#include "fake_backend.h"
+#include "offscreen.h"
+#include "server_thread.h"
+#include "platform/preference_store.h"
+#include "pos/models/global_data.h"
+#include "pos/services/customers/pos_bv_entity_service.h"
+#include "screens/entities/entity_editor_controller.h"
+#include "screens/entities/entity_editor_view.h"
+#include "screens/entities/entity_sub_record_panel.h"
+#include "screens/entities/entity_sub_records.h"
+#include "screens/entities/sub_record_table.h"
+#include "screens/pos/customers/pos_entity_form_card.h"
+#include "screens/pos/customers/pos_entity_form_controller.h"
+#include "screens/pos/customers/pos_entity_form_lists.h"
+#include "screens/pos/customers/pos_entity_search_controller.h"
+#include "services/client/brevant_service.h"
+#include "services/entities/entity_service.h"
+
+#include <QAbstractTableModel>
+#include <QApplication>
+#include <QCoroTask>
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTableView>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr int _lines = 5000;
+const QString _entity = QStringLiteral("C0001");
+
+RowList _addresses()
+{
+    const QStringList towns{"Lisboa", "Porto", "Braga", "Faro", "Coimbra", "Évora"};
+    RowList rows;
+    rows.reserve(_lines);
+    for (int i = 1; i <= _lines; ++i) {
+        rows.append(Row{{"Codigo_Morada", QString::number(i)},
+                        {"Morada1", QStringLiteral("Rua da Liberdade %1").arg(i)},
+                        {"Numero", QString::number(i % 300)},
+                        {"Morada2", QStringLiteral("Loja %1").arg(i % 12)},
+                        {"Localidade", towns.at(i % towns.size())},
+                        {"Pais_Descricao", QStringLiteral("Portugal")},
+                        {"Codigo_Postal", QStringLiteral("4%1-001").arg(i % 1000, 3, 10, QLatin1Char('0'))},
+                        {"Descricao_Postal", towns.at((i + 1) % towns.size())},
+                        {"Correspondencia", i % 2 ? QStringLiteral("1") : QStringLiteral("0")}});
+    }
+    return rows;
+}
+
+RowList _files()
+{
+    RowList rows;
+    rows.reserve(_lines);
+    for (int i = 1; i <= _lines; ++i) {
+        rows.append(Row{{"Ficheiro", QString::number(i)},
+                        {"NOME", QStringLiteral("Fatura %1").arg(i)},
+                        {"Nome_Ficheiro", QStringLiteral("fatura-%1.pdf").arg(i)},
+                        {"Data", QStringLiteral("2026-05-%1").arg(1 + i % 28, 2, 10, QLatin1Char('0'))},
+                        {"HL", QStringLiteral("https://files.example.pt/%1.pdf").arg(i)},
+                        {"Sistema", i % 10 ? QStringLiteral("0") : QStringLiteral("1")}});
+    }
+    return rows;
+}
+
+RowList _prices()
+{
+    RowList rows;
+    rows.reserve(_lines);
+    for (int i = 1; i <= _lines; ++i) {
+        rows.append(Row{{"Referencia", QStringLiteral("ART%1").arg(i)},
+                        {"Descricao", QStringLiteral("Artigo %1 de padaria").arg(i)},
+                        {"Preco", QStringLiteral("%1,%2").arg(i % 90).arg(i % 100, 2, 10, QLatin1Char('0'))},
+                        {"Data", QStringLiteral("2026-05-01")}});
+    }
+    return rows;
+}
+
+// The columns' first keys: what the bare view shows of each row.
+QStringList _keys(const QList<BvColumn> &columns)
+{
+    QStringList keys;
+    for (const BvColumn &column : columns)
+        keys << column.keys.value(0);
+    return keys;
+}
+
+// Notes a paint of a view's viewport once its model holds every line.
+class PaintWatch : public QObject {
+public:
+    explicit PaintWatch(QAbstractItemView *view) : _view(view) { view->viewport()->installEventFilter(this); }
+    bool painted = false;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint && _view->model() && _view->model()->rowCount() == _lines)
+            painted = true;
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QAbstractItemView *_view;
+};
+
+// Runs events until `done` holds, at most 30 seconds.
+void _runUntil(const std::function<bool()> &done)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done() && timer.elapsed() < 30000)
+        QCoreApplication::processEvents();
+    if (!done())
+        Paired::failed() = true;
+}
+
+// Runs what is pending, the deletions and the paints they cause included.
+void _settle()
+{
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+    }
+}
+
+// The least a table of the rows is: each cell one key's text.
+class BareModel : public QAbstractTableModel {
+public:
+    explicit BareModel(QStringList keys) : _keys(std::move(keys)) { }
+
+    void reset(RowList rows)
+    {
+        beginResetModel();
+        _rows = std::move(rows);
+        endResetModel();
+    }
+
+    int rowCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : int(_rows.size()); }
+    int columnCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : int(_keys.size()); }
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        if (role != Qt::DisplayRole || !index.isValid())
+            return {};
+        return _rows[index.row()].value(_keys[index.column()]);
+    }
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
+    {
+        if (orientation == Qt::Horizontal && role == Qt::DisplayRole)
+            return _keys.value(section);
+        return QAbstractTableModel::headerData(section, orientation, role);
+    }
+
+private:
+    QStringList _keys;
+    RowList _rows;
+};
+
+// A bare QTableView in a window of the screen's size.
+struct Bare {
+    BareModel model;
+    QTableView view;
+    PaintWatch watch{&view};
+
+    explicit Bare(QStringList keys) : model(std::move(keys))
+    {
+        view.setModel(&model);
+        view.resize(1280, 860);
+        view.show();
+        _settle();
+    }
+
+    // Seconds from the read to the rows painted.
+    double show(const std::function<RowList()> &read)
+    {
+        model.reset({});
+        _settle();
+        watch.painted = false;
+        const double start = Paired::now(Paired::Clock::wall);
+        model.reset(read());
+        _runUntil([this] { return watch.painted; });
+        const double seconds = Paired::now(Paired::Clock::wall) - start;
+        if (model.rowCount() != _lines)
+            Paired::failed() = true;
+        return seconds;
+    }
+};
+
+// One grid's verdict: `screen` and `bare` each give the seconds of one call.
+void _verdict(const char *name, const std::function<double()> &screen, const std::function<double()> &bare,
+              double goal, int calls)
+{
+    Paired::failed() = false;
+    screen();
+    bare();
+    std::vector<double> ratios;
+    std::vector<double> screenSeconds;
+    std::vector<double> bareSeconds;
+    for (int pair = 0; pair < Paired::defaultPairs; ++pair) {
+        double a = 0;
+        double b = 0;
+        for (int i = 0; i < calls; ++i)
+            a += screen();
+        for (int i = 0; i < calls; ++i)
+            b += bare();
+        ratios.push_back(a / std::max(b, 1e-12));
+        screenSeconds.push_back(a / calls);
+        bareSeconds.push_back(b / calls);
+    }
+    Paired::report(name, ratios, goal, calls);
+    std::printf("        per call: screen median %.1f ms, bare median %.1f ms\n",
+                Paired::spread(screenSeconds).median * 1e3, Paired::spread(bareSeconds).median * 1e3);
+}
+
+// The entity editor, shown on its Ficha with its value lists read; a tap on
+// a tab then reads the tab's rows.
+double _editorTab(const EntityService &service, int tab)
+{
+    auto *controller = new EntityEditorController(Row{{"Entidade", _entity}, {"Nome", "Padaria Central"}}, false,
+                                                  service);
+    auto view = std::make_unique<EntityEditorView>(controller);
+    view->resize(1280, 860);
+    view->show();
+    _runUntil([controller] { return !controller->lookupsLoading(); });
+    _settle();
+    PaintWatch watch(view->subRecords()->table());
+    const double start = Paired::now(Paired::Clock::wall);
+    view->tabButton(tab)->click();
+    _runUntil([&watch] { return watch.painted; });
+    const double seconds = Paired::now(Paired::Clock::wall) - start;
+    if (view->subRecords()->table()->model()->rowCount() != _lines)
+        Paired::failed() = true;
+    view.reset();
+    _settle();
+    return seconds;
+}
+
+// The customer card of the point of sale, the same way.
+double _cardTab(PosEntitySearchController *search, int tab)
+{
+    auto *form = new PosEntityFormController(Row{{"Entidade", _entity}, {"Nome", "Padaria Central"}, {"Pais", "PT"}},
+                                             false, PosEntityFormController::callbacksOf(search), search);
+    auto card = std::make_unique<PosEntityFormCard>(form);
+    card->resize(1280, 860);
+    card->show();
+    _runUntil([form] { return !form->lists().lookupsLoading(); });
+    _settle();
+    auto *table = card->findChild<QTableView *>();
+    PaintWatch watch(table);
+    const double start = Paired::now(Paired::Clock::wall);
+    card->tabButton(tab)->click();
+    _runUntil([&watch] { return watch.painted; });
+    const double seconds = Paired::now(Paired::Clock::wall) - start;
+    if (table->model()->rowCount() != _lines)
+        Paired::failed() = true;
+    card.reset();
+    delete form;
+    _settle();
+    return seconds;
+}
+
+// The editor's grid alone in a page that scrolls, given the rows in hand.
+struct GridOnly {
+    QScrollArea page;
+    SubRecordTable *table = new SubRecordTable(QStringLiteral("grid"));
+    PaintWatch watch{table};
+
+    GridOnly()
+    {
+        page.setWidgetResizable(true);
+        page.setWidget(table);
+        page.resize(1280, 860);
+        page.show();
+        _settle();
+    }
+
+    double show(int tab, const RowList &rows)
+    {
+        table->showRows(tab, {});
+        _settle();
+        watch.painted = false;
+        const double start = Paired::now(Paired::Clock::wall);
+        table->showRows(tab, rows);
+        _runUntil([this] { return watch.painted; });
+        return Paired::now(Paired::Clock::wall) - start;
+    }
+};
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    benchOffscreenUnlessSet();
+    QApplication app(argc, argv);
+    const Paired::Options options = Paired::options(argc, argv);
+    if (!options.paired)
+        return 0;
+    PreferenceStore::setInstance(std::make_shared<MemoryPreferenceStore>());
+    const RowList addresses = _addresses();
+    const RowList files = _files();
+    const RowList prices = _prices();
+    BenchServerThread server(FakeBackend::rows({}), BenchServerThread::Transport::TrustedHttps, {},
+                             [addresses, files, prices](FakeBackend &backend) {
+                                 backend.setReply(QStringLiteral("Entity.Address.Query"),
+                                                  FakeBackend::ok(FakeBackend::rows(addresses)));
+                                 backend.setReply(QStringLiteral("Entity.File.Query"),
+                                                  FakeBackend::ok(FakeBackend::rows(files)));
+                                 backend.setReply(QStringLiteral("Ver_Precos"),
+                                                  FakeBackend::ok(FakeBackend::rows(prices)));
+                             });
+    const EntityService service(BrevantService::create({.api = server.url().toString()}),
+                                BrevantSession{.sessao = QStringLiteral("S"), .empresa = QStringLiteral("1")});
+    const GlobalData session({.sessao = "S1", .pais = "PT", .apiUrl = server.url().toString()});
+    PosEntitySearchController search(session);
+    const int calls = 2;
+
+    const auto readRows = [&service](EntitySubRecord kind) {
+        return QCoro::waitFor(service.subRecords(kind, _entity));
+    };
+    {
+        Bare bare(_keys(EntitySubRecords::columns(EntitySubRecords::addresses)));
+        _verdict("entity addresses, 5,000 lines, request to paint / bare",
+                 [&] { return _editorTab(service, EntitySubRecords::addresses); },
+                 [&] { return bare.show([&] { return readRows(EntitySubRecord::address); }); }, 2.0, calls);
+    }
+    {
+        Bare bare(_keys(EntitySubRecords::columns(EntitySubRecords::files)));
+        _verdict("entity files, 5,000 lines, request to paint / bare",
+                 [&] { return _editorTab(service, EntitySubRecords::files); },
+                 [&] { return bare.show([&] { return readRows(EntitySubRecord::file); }); }, 2.0, calls);
+    }
+    {
+        Bare bare(_keys(EntitySubRecords::cardPriceColumns()));
+        _verdict("customer card prices, 5,000 lines, request to paint / bare",
+                 [&] { return _cardTab(&search, 8); },
+                 [&] {
+                     return bare.show([&] {
+                         return QCoro::waitFor(
+                             PosBvEntityService::readLookup(QStringLiteral("Soap_Bv.Ver_Precos"), session, _entity));
+                     });
+                 },
+                 2.0, calls);
+    }
+    {
+        GridOnly grid;
+        Bare bare(_keys(EntitySubRecords::columns(EntitySubRecords::addresses)));
+        _verdict("entity addresses grid given 5,000 rows / bare",
+                 [&] { return grid.show(EntitySubRecords::addresses, addresses); },
+                 [&] { return bare.show([&] { return addresses; }); }, 0, 4);
+    }
+    PreferenceStore::setInstance(nullptr);
+    return 0;
+}
