@@ -34,6 +34,8 @@
 #include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <tuple>
 
 namespace {
 
@@ -96,6 +98,29 @@ QString _errorSheet()
     return QStringLiteral("color: %1;").arg(BvLook::css(BvLook::Colour::fieldError));
 }
 
+// A field's message: shown while the field is refused. The line it took
+// stays taken after the field is put right, until the user's next action,
+// so that nothing under it moves while the user works down the sheet.
+void _showFieldMessage(QLabel *label, const QString &error)
+{
+    if (!error.isEmpty()) {
+        label->setText(FervText::tr(error));
+        QSizePolicy policy = label->sizePolicy();
+        policy.setRetainSizeWhenHidden(true);
+        label->setSizePolicy(policy);
+    }
+    label->setVisible(!error.isEmpty());
+}
+
+void _releaseFieldMessage(QLabel *label)
+{
+    if (!label->isHidden())
+        return;
+    QSizePolicy policy = label->sizePolicy();
+    policy.setRetainSizeWhenHidden(false);
+    label->setSizePolicy(policy);
+}
+
 } // namespace
 
 ServiceOrderScreen::ServiceOrderScreen(std::shared_ptr<BrevantService> service, BrevantSession session,
@@ -128,22 +153,34 @@ void ServiceOrderScreen::_run(QCoro::Task<> &&task)
 
 void ServiceOrderScreen::search()
 {
+    _releaseFieldMessages();
     _run(_controller->search());
 }
 
 void ServiceOrderScreen::create()
 {
+    _releaseFieldMessages();
     _run(_controller->create());
 }
 
 void ServiceOrderScreen::save()
 {
+    _releaseFieldMessages();
     _run(_controller->save());
 }
 
 void ServiceOrderScreen::move(int step)
 {
+    _releaseFieldMessages();
     _run(_controller->moveResult(step));
+}
+
+void ServiceOrderScreen::_releaseFieldMessages()
+{
+    for (const Field &field : std::as_const(_fields))
+        _releaseFieldMessage(field.error);
+    for (QLabel *error : std::as_const(_lookupErrors))
+        _releaseFieldMessage(error);
 }
 
 void ServiceOrderScreen::goBack()
@@ -162,6 +199,7 @@ QCoro::Task<> ServiceOrderScreen::print()
         co_return;
     if (QWidget *focused = QApplication::focusWidget())
         focused->clearFocus();
+    _releaseFieldMessages();
     _controller->setBusy(true);
     QByteArray pdf;
     try {
@@ -194,6 +232,7 @@ void ServiceOrderScreen::_build()
         delete old;
     }
     _fields.clear();
+    _labels.clear();
     _lookups.clear();
     _lookupErrors.clear();
     _checks.clear();
@@ -468,6 +507,7 @@ QWidget *ServiceOrderScreen::_buildSignatures()
 QWidget *ServiceOrderScreen::_field(const QString &key, const QString &label, bool header)
 {
     Field field;
+    _labels.insert(key, label);
     field.box = new QWidget;
     auto *column = new QVBoxLayout(field.box);
     column->setContentsMargins(0, 0, 0, 0);
@@ -519,6 +559,7 @@ QWidget *ServiceOrderScreen::_field(const QString &key, const QString &label, bo
 
 QWidget *ServiceOrderScreen::_lookupField(const QString &name, const QString &label)
 {
+    _labels.insert(name, label);
     auto *box = new QWidget;
     auto *column = new QVBoxLayout(box);
     column->setContentsMargins(0, 0, 0, 0);
@@ -589,9 +630,7 @@ void ServiceOrderScreen::_refreshField(const QString &key, Field &field)
         field.calendar->setVisible(offered);
         field.calendar->setEnabled(!_controller->loading() && !readOnly);
     }
-    const QString error = _controller->fieldErrors().value(key);
-    field.error->setText(FervText::tr(error));
-    field.error->setVisible(!error.isEmpty());
+    _showFieldMessage(field.error, _controller->fieldErrors().value(key));
 }
 
 void ServiceOrderScreen::_refresh()
@@ -603,8 +642,19 @@ void ServiceOrderScreen::_refresh()
     const bool idle = !form.loading() && !form.busy();
     const bool fromEditor = form.fromEditor();
     _progress->setVisible(form.loading());
-    const bool failed = !form.error().isEmpty();
-    _message->setText(FervText::tr(failed ? form.error() : form.info()));
+    // The refused fields are named above the sheet, all at once: their
+    // messages may stand far apart, out of view.
+    QStringList refused;
+    for (const auto &[key, input] : _refusedInputs())
+        refused.append(FervText::tr(_labels.value(key)));
+    const bool failed = !form.error().isEmpty() || !refused.isEmpty();
+    if (!form.error().isEmpty())
+        _message->setText(FervText::tr(form.error()));
+    else if (!refused.isEmpty())
+        _message->setText(FervText::format(QStringLiteral("Verifique os campos assinalados: {p0}."),
+                                           {refused.join(QStringLiteral(", "))}));
+    else
+        _message->setText(FervText::tr(form.info()));
     _message->setStyleSheet(QStringLiteral("color: %1;").arg(
         BvLook::css(failed ? BvLook::Colour::fieldError : BvLook::Colour::figureSales)));
     _message->setVisible(!_message->text().isEmpty());
@@ -633,9 +683,7 @@ void ServiceOrderScreen::_refresh()
         it.value()->setEntries(entries);
         it.value()->setInitialValue(form.orderValue(it.key()));
         it.value()->setEnabled(idle && form.repair().isEmpty());
-        const QString error = form.fieldErrors().value(it.key());
-        _lookupErrors[it.key()]->setText(FervText::tr(error));
-        _lookupErrors[it.key()]->setVisible(!error.isEmpty());
+        _showFieldMessage(_lookupErrors[it.key()], form.fieldErrors().value(it.key()));
     }
     for (auto it = _checks.begin(); it != _checks.end(); ++it) {
         it.value()->setChecked(form.checked(it.key()));
@@ -654,26 +702,38 @@ void ServiceOrderScreen::_refresh()
     _refreshing = false;
 }
 
-void ServiceOrderScreen::_showFirstRefused()
+QList<std::pair<QString, QWidget *>> ServiceOrderScreen::_refusedInputs() const
 {
-    QWidget *first = nullptr;
-    QPoint firstAt;
-    for (const QString &key : _controller->fieldErrors().keys()) {
+    QList<std::tuple<int, int, QString, QWidget *>> placed;
+    const QHash<QString, QString> &errors = _controller->fieldErrors();
+    for (auto it = errors.cbegin(); it != errors.cend(); ++it) {
+        const QString &key = it.key();
         QWidget *input = nullptr;
         if (_fields.contains(key))
             input = _fields.value(key).line ? static_cast<QWidget *>(_fields.value(key).line) : _fields.value(key).text;
         else
             input = _lookups.value(key);
-        if (!input || !input->isVisible())
+        if (!input || !input->isVisibleTo(_sheet))
             continue;
         const QPoint at = input->mapTo(_sheet, QPoint(0, 0));
-        if (!first || at.y() < firstAt.y() || (at.y() == firstAt.y() && at.x() < firstAt.x())) {
-            first = input;
-            firstAt = at;
-        }
+        placed.append({at.y(), at.x(), key, input});
     }
-    if (!first)
+    std::sort(placed.begin(), placed.end(), [](const auto &a, const auto &b) {
+        return std::tie(std::get<0>(a), std::get<1>(a), std::get<2>(a))
+            < std::tie(std::get<0>(b), std::get<1>(b), std::get<2>(b));
+    });
+    QList<std::pair<QString, QWidget *>> inputs;
+    for (const auto &[y, x, key, input] : placed)
+        inputs.append({key, input});
+    return inputs;
+}
+
+void ServiceOrderScreen::_showFirstRefused()
+{
+    const QList<std::pair<QString, QWidget *>> refused = _refusedInputs();
+    if (refused.isEmpty())
         return;
+    QWidget *first = refused.first().second;
     // The field with its caption and message.
     _scroll->ensureWidgetVisible(first->parentWidget(), 20, 40);
     first->setFocus(Qt::OtherFocusReason);

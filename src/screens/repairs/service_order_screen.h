@@ -74,6 +74,11 @@ private:
     QWidget *_lookupField(const QString &name, const QString &label);
     void _refresh();
     void _refreshField(const QString &key, Field &field);
+    // Frees the lines that the messages of fields since put right still
+    // hold: done as the user acts, never while the user works on the sheet.
+    void _releaseFieldMessages();
+    // The refused fields' inputs on the sheet, in reading order.
+    QList<std::pair<QString, QWidget *>> _refusedInputs() const;
     void _refreshHtml();
     // The refused field highest on the sheet scrolled into view and given
     // the focus: its message may stand a screen above "Guardar".
@@ -94,6 +99,8 @@ private:
     QLabel *_headerFallback = nullptr;
     SafeTextBrowser *_footer = nullptr;
     QHash<QString, Field> _fields;
+    // Each field's and pick list's label, as written (not translated).
+    QHash<QString, QString> _labels;
     QHash<QString, BvValueList *> _lookups;
     QHash<QString, QLabel *> _lookupErrors;
     QWidget *_lookupBox = nullptr;

@@ -28,6 +28,7 @@
 #include <QStackedLayout>
 #include <QStyle>
 #include <QTimer>
+#include <QUrl>
 #include <functional>
 
 namespace {
@@ -71,6 +72,20 @@ protected:
         painter.drawRoundedRect(rect(), BvLook::Radius::signInCard, BvLook::Radius::signInCard);
     }
 };
+
+// The operator's web site as people write one ("www.example.com"): no
+// scheme, as the servers are named ("https://…/service.asmx"), so that it
+// never reads as the server this screen signs in to.
+QString _siteName(const QString &address)
+{
+    const QUrl url(address);
+    if (url.host().isEmpty())
+        return address;
+    QString path = url.path();
+    while (path.endsWith(u'/'))
+        path.chop(1);
+    return url.host() + path;
+}
 
 } // namespace
 
@@ -197,10 +212,16 @@ void LoginScreen::_build()
     scroll->setWidget(centre);
 
     auto *footer = new QHBoxLayout;
-    _website = new QPushButton(BrevantConfig::website());
+    _website = new QPushButton(_siteName(BrevantConfig::website()));
     _website->setObjectName(QStringLiteral("website"));
     _website->setFlat(true);
     _website->setCursor(Qt::PointingHandCursor);
+    // A web link to visit, not an address of the server in use.
+    QFont linkFont = _website->font();
+    linkFont.setUnderline(true);
+    _website->setFont(linkFont);
+    _website->setStyleSheet(
+        QStringLiteral("QPushButton { color: %1; border: none; }").arg(BvLook::css(BvLook::Colour::seedDeep)));
     _version = new QLabel(BrevantConfig::version());
     _version->setObjectName(QStringLiteral("version"));
     footer->addStretch();
@@ -251,6 +272,7 @@ void LoginScreen::_retranslate()
                                                      : QStringLiteral("Ocultar palavra-passe")));
     _demo->setText(FervText::tr(QStringLiteral("Teste")));
     _configure->setText(FervText::tr(QStringLiteral("Configuração")));
+    _website->setToolTip(FervText::tr(QStringLiteral("Abrir o sítio web no navegador")));
     _refresh();
 }
 

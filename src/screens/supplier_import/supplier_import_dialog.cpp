@@ -150,7 +150,13 @@ void SupplierImportDialog::_refresh()
         old->deleteLater();
     }
     _scroll->setWidget(body);
-    _scroll->verticalScrollBar()->setValue(position);
+    // A step refused ("Importar" at the foot of a long review) says why at
+    // the top of the body: a new message is brought into view, else the
+    // button would seem to do nothing.
+    const std::optional<QString> &error = _controller->error();
+    const bool newError = error && error != _shownError;
+    _shownError = error;
+    _scroll->verticalScrollBar()->setValue(newError ? 0 : position);
 }
 
 QWidget *SupplierImportDialog::_review()

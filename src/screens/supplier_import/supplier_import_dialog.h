@@ -56,4 +56,6 @@ private:
     QToolButton *_close;
     QProgressBar *_progress;
     QScrollArea *_scroll;
+    // The failure the body showed last: a new one is scrolled into view.
+    std::optional<QString> _shownError;
 };

@@ -9,11 +9,15 @@
 #include "services/client/brevant_service.h"
 #include "services/repair/service_order_pdf.h"
 #include "widgets/document_preview/pdf_bytes_preview.h"
+#include "widgets/bv_value_list.h"
 #include "widgets/safe_text_browser.h"
+#include "widgets/value_list_dialog.h"
 
 #include <QApplication>
 #include <QBuffer>
+#include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QProcess>
 #include <QPushButton>
 #include <QScrollArea>
@@ -39,6 +43,13 @@ QString _tool(const QString &program, const QStringList &arguments)
     process.start(program, arguments);
     process.waitForFinished(30000);
     return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+// Lets the layouts take in what changed (each level asks the next in turn).
+void _settle()
+{
+    for (int i = 0; i < 8; ++i)
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
 }
 
 } // namespace
@@ -118,6 +129,69 @@ private Q_SLOTS:
         QVERIFY(screen.controller()->fieldErrors().contains("Estado"));
         QTRY_VERIFY(inView(first));
         QVERIFY(first->hasFocus() || first->isAncestorOf(QApplication::focusWidget()));
+        QVERIFY(_backend->requestsFor("FERV/Repair.Create").isEmpty());
+    }
+
+    // A refused "Guardar" names every refused field at once above the
+    // sheet, however far apart their messages stand; putting fields right
+    // takes them off, and while the user does, nothing on the sheet moves:
+    // a message's line stays until the next action.
+    void refusedSaveNamesEveryFieldAndKeepsTheSheetStill()
+    {
+        _backend->setResponder("FERV/Repair.Lookup", [](const FakeBackend::Request &request) {
+            const QString name = request.children(QStringLiteral("xml")).value(u"Lookup");
+            return FakeBackend::okRows({Row{{"Codigo", name + "1"}, {"Descricao", name + " um"}}});
+        });
+        ServiceOrderScreen screen(_service, _session);
+        screen.resize(1350, 700);
+        screen.show();
+        screen.start();
+        QTRY_VERIFY(!screen.controller()->loading());
+        screen.findChild<QPushButton *>("os-new")->click();
+        QTRY_VERIFY(screen.controller()->isNew() && !screen.controller()->loading());
+        auto *message = screen.findChild<QLabel *>("os-message");
+        QVERIFY(!message->isVisible());
+
+        screen.findChild<QPushButton *>("os-save")->click();
+        QTRY_VERIFY(message->isVisible());
+        QCOMPARE(message->text(),
+                 QStringLiteral("Verifique os campos assinalados: Estado, Marca / Modelo, "
+                                "Condição do equipamento, Nº Série, Descrição do Cliente."));
+        auto *scroll = screen.findChild<QScrollArea *>();
+        QVERIFY(!scroll->isAncestorOf(message));
+
+        // The brand and model chosen, then the serial number typed where
+        // it stood: it lands there, not in the field under it.
+        auto *serial = screen.findChild<QLineEdit *>("os-NumeroSerie");
+        auto *imei = screen.findChild<QLineEdit *>("os-IMEI");
+        auto *sheet = screen.sheet();
+        _settle();
+        const QPoint serialAt = serial->mapTo(sheet, QPoint());
+        const QPoint imeiAt = imei->mapTo(sheet, QPoint());
+        const QPoint descriptionAt = screen.findChild<QWidget *>("os-DescricaoCliente")->mapTo(sheet, QPoint());
+        auto *model = screen.findChild<BvValueList *>("os-new-Codigo_MM");
+        model->openPicker();
+        QTRY_VERIFY(model->findChild<ValueListDialog *>());
+        auto *list = model->findChild<ValueListDialog *>()->findChild<QListWidget *>();
+        const auto items = list->findItems(QStringLiteral("Codigo_MM um"), Qt::MatchExactly);
+        QCOMPARE(items.size(), 1);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(items.first()).center());
+        QTRY_COMPARE(screen.controller()->orderValue("Codigo_MM"), QStringLiteral("Codigo_MM1"));
+        _settle();
+        QCOMPARE(serial->mapTo(sheet, QPoint()), serialAt);
+        QCOMPARE(imei->mapTo(sheet, QPoint()), imeiAt);
+        QCOMPARE(screen.findChild<QWidget *>("os-DescricaoCliente")->mapTo(sheet, QPoint()), descriptionAt);
+        QCOMPARE(message->text(),
+                 QStringLiteral("Verifique os campos assinalados: Estado, "
+                                "Condição do equipamento, Nº Série, Descrição do Cliente."));
+
+        serial->setText("SN-1");
+        Q_EMIT serial->textEdited("SN-1");
+        for (const char *name : {"Estado", "Condicao"})
+            screen.controller()->setOrderValue(QString::fromLatin1(name), QString::fromLatin1(name) + "1");
+        _settle();
+        QCOMPARE(imei->mapTo(sheet, QPoint()), imeiAt);
+        QCOMPARE(message->text(), QStringLiteral("Verifique os campos assinalados: Descrição do Cliente."));
         QVERIFY(_backend->requestsFor("FERV/Repair.Create").isEmpty());
     }
 

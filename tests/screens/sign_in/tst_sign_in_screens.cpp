@@ -10,6 +10,7 @@
 #include "platform/preference_store.h"
 #include "platform/secure_store.h"
 #include "platform/tls_trust.h"
+#include "platform/url_opener.h"
 #include "screens/sign_in/company_controller.h"
 #include "screens/sign_in/company_workspace.h"
 #include "screens/sign_in/ferv_app.h"
@@ -20,6 +21,7 @@
 #include "services/settings/login_credentials.h"
 #include "screens/window/workspace_screen.h"
 #include "services/settings/config_service.h"
+#include "support/brevant_config.h"
 #include "texts/bv_translations.h"
 #include "texts/pos_locale_controller.h"
 #include "widgets/app_language.h"
@@ -156,6 +158,7 @@ private Q_SLOTS:
     void cleanup()
     {
         _app.reset();
+        UrlOpener::setInstance(nullptr);
         delete _backend;
         PosLocaleController::followDevice();
     }
@@ -210,6 +213,30 @@ private Q_SLOTS:
         QTest::mouseClick(companies->findChild<QPushButton *>("drawer-sign-out"), Qt::LeftButton);
         QTRY_COMPARE(_app->pages()->depth(), 1);
         QTRY_VERIFY(_find<QPushButton>("signIn")->isEnabled());
+    }
+
+    // The footer's link is the operator's web site, a place to visit: it
+    // reads as a web site, never as an address of the server signed in to
+    // (here the device's saved one), and opens the site in the browser.
+    void footerNamesTheWebSiteNotTheServer()
+    {
+        auto opener = std::make_shared<RecordingUrlOpener>();
+        UrlOpener::setInstance(opener);
+        _app = std::make_unique<FervApp>(new FervAppController);
+        _app->resize(1100, 720);
+        _app->show();
+        QTRY_VERIFY(qobject_cast<LoginScreen *>(_app->pages()->root()));
+        QTRY_VERIFY(qobject_cast<LoginScreen *>(_app->pages()->root())->controller()->loaded());
+        auto *site = _find<QPushButton>("website");
+        QTRY_VERIFY(site->isVisible());
+        const QUrl address(BrevantConfig::website());
+        QVERIFY(site->text().startsWith(address.host()));
+        QVERIFY(!site->text().contains(u"://"));
+        QVERIFY(!site->text().contains(QString::number(_backend->port())));
+        QVERIFY(site->font().underline());
+        QVERIFY(!site->toolTip().isEmpty());
+        QTest::mouseClick(site, Qt::LeftButton);
+        QCOMPARE(opener->opened, QList<QUrl>{address});
     }
 
     void switchBlocksTheKeyboardOfTheWholeWindow()

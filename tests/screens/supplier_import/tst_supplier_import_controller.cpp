@@ -23,6 +23,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -246,6 +247,37 @@ private Q_SLOTS:
         QTRY_VERIFY(!dialog.controller()->busy());
         dialog.findChild<QPushButton *>("supplier-import-open")->click();
         QCOMPARE(dialog.result().value_or(Row()).value(u"Documento"), QStringLiteral("5001"));
+    }
+
+    // "Importar" at the foot of the review, on a laptop's screen, with a
+    // line still without its article: the message, at the top of the body,
+    // comes into view.
+    void refusedImportBringsItsMessageIntoView()
+    {
+        SupplierImportDialog dialog(_service, session, {});
+        dialog.resize(1366, 700);
+        dialog.show();
+        _chooser->enqueue(_sample("fatura_bebidas_atlantico.xml"));
+        dialog.findChild<QPushButton *>("supplier-import-pick")->click();
+        QTRY_VERIFY_WITH_TIMEOUT(dialog.findChild<QPushButton *>("supplier-import-commit"), TestSupport::waitLimitMs);
+        QTRY_VERIFY(!dialog.controller()->busy());
+        dialog.controller()->model().seriesCode = "2026";
+        auto *scroll = dialog.findChild<QScrollArea *>();
+        const auto inView = [scroll](QWidget *widget) {
+            const QRect shown(widget->mapTo(scroll->viewport(), QPoint(0, 0)), widget->size());
+            return scroll->viewport()->rect().contains(shown);
+        };
+        auto *commit = dialog.findChild<QPushButton *>("supplier-import-commit");
+        scroll->ensureWidgetVisible(commit);
+        QTRY_VERIFY(inView(commit));
+
+        commit->click();
+        QTRY_VERIFY_WITH_TIMEOUT(dialog.findChild<QLabel *>("supplier-import-error"), TestSupport::waitLimitMs);
+        QTRY_VERIFY(!dialog.controller()->busy());
+        auto *error = dialog.findChild<QLabel *>("supplier-import-error");
+        QCOMPARE(error->text(), QStringLiteral("Falta o artigo interno da linha 12."));
+        QTRY_VERIFY(inView(error));
+        QVERIFY(_backend->requestsFor("Supplier.Document.Create").isEmpty());
     }
 
     // The article search: the supplier's articles as found, a failure shown
