@@ -18,7 +18,46 @@ QByteArray _line(const QJsonObject &object)
     return QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n';
 }
 
-const QStringList _monthNames{"Jan", "Fev", "Mar", "Abr", "Mai", "Jun", "Jul", "Ago", "Set", "Out", "Nov", "Dez"};
+// The words of an answer, in the language the question was asked in
+// ("lingua"): English for "en…", Portuguese otherwise.
+struct Words {
+    QStringList months;
+    QString sales; // the one family of all sales
+    QString others;
+    QString series; // the chart's legend
+    QString pieText; // %1 leads with %2 €, then %3; sources for %4
+    QString barText; // %1 sales %2 €; best month %3 with %4 €; this month %5 €
+    QStringList progress; // %1: the year
+};
+
+const Words &_words(const QString &language)
+{
+    static const Words portuguese{
+        {"Jan", "Fev", "Mar", "Abr", "Mai", "Jun", "Jul", "Ago", "Set", "Out", "Nov", "Dez"},
+        QStringLiteral("Vendas"),
+        QStringLiteral("Outros"),
+        QStringLiteral("Vendas (€)"),
+        QStringLiteral("%1 lidera as vendas deste ano, com %2 €, seguida de %3.\n\n"
+                       "Fontes e relevância:\n- Documentos de venda de %4 (alta)\n"
+                       "- Tabela de famílias de artigos (média)"),
+        QStringLiteral("As vendas de %1 somam %2 €; o melhor mês foi %3, com %4 €, e este mês vai em %5 €.\n\n"
+                       "Fontes: documentos de venda de %1, por mês."),
+        {QStringLiteral("A analisar a pergunta…"), QStringLiteral("A consultar os documentos de %1…"),
+         QStringLiteral("A preparar o gráfico…")}};
+    static const Words english{
+        {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"},
+        QStringLiteral("Sales"),
+        QStringLiteral("Others"),
+        QStringLiteral("Sales (€)"),
+        QStringLiteral("%1 leads this year's sales, with %2 €, followed by %3.\n\n"
+                       "Sources and relevance:\n- Sale documents of %4 (high)\n"
+                       "- Table of article families (medium)"),
+        QStringLiteral("Sales in %1 add up to %2 €; the best month was %3, with %4 €, and this month stands at %5 €.\n\n"
+                       "Sources: sale documents of %1, by month."),
+        {QStringLiteral("Analysing the question…"), QStringLiteral("Looking through the documents of %1…"),
+         QStringLiteral("Preparing the chart…")}};
+    return language.startsWith(u"en") ? english : portuguese;
+}
 
 // "12.410,80", as the answers write amounts.
 QString _euros(qint64 cents)
@@ -38,7 +77,7 @@ QString _plain(qint64 cents)
 // The year's sales by family: the categories of the articles the company's
 // sale documents of the year sold, the four biggest and the rest together;
 // one family of all the sales when no line names one.
-QList<std::pair<QString, qint64>> _families(const FakeBackend &backend, qint64 year)
+QList<std::pair<QString, qint64>> _families(const FakeBackend &backend, qint64 year, const Words &words)
 {
     QHash<QString, qint64> byCategory;
     qint64 named = 0;
@@ -62,18 +101,18 @@ QList<std::pair<QString, qint64>> _families(const FakeBackend &backend, qint64 y
         return a.second != b.second ? a.second > b.second : a.first < b.first;
     });
     if (families.isEmpty() || named != year)
-        return {{QStringLiteral("Vendas"), year}};
+        return {{words.sales, year}};
     if (families.size() > 4) {
         qint64 rest = 0;
         for (qsizetype i = 3; i < families.size(); ++i)
             rest += families[i].second;
         families.resize(3);
-        families.append({QStringLiteral("Outros"), rest});
+        families.append({words.others, rest});
     }
     return families;
 }
 
-FakeBackend::Reply _answer(const FakeBackend &backend, const QString &question)
+FakeBackend::Reply _answer(const FakeBackend &backend, const QString &question, const Words &words)
 {
     const bool pie = question.contains(QStringLiteral("famíl"), Qt::CaseInsensitive)
         || question.contains(QStringLiteral("famil"), Qt::CaseInsensitive);
@@ -89,7 +128,7 @@ FakeBackend::Reply _answer(const FakeBackend &backend, const QString &question)
     QByteArray csv;
     QString text;
     if (pie) {
-        const QList<std::pair<QString, qint64>> families = _families(backend, year);
+        const QList<std::pair<QString, qint64>> families = _families(backend, year, words);
         QJsonArray data;
         csv = "familia;total\n";
         for (const auto &[name, cents] : families) {
@@ -98,30 +137,26 @@ FakeBackend::Reply _answer(const FakeBackend &backend, const QString &question)
         }
         chart = {{"type", "pie"},
                  {"x_field", "familia"},
-                 {"series", QJsonArray{QJsonObject{{"field", "total"}, {"name", "Vendas (€)"}}}},
+                 {"series", QJsonArray{QJsonObject{{"field", "total"}, {"name", words.series}}}},
                  {"data", data}};
-        text = QStringLiteral("%1 lidera as vendas deste ano, com %2 €, seguida de %3.\n\n"
-                              "Fontes e relevância:\n- Documentos de venda de %4 (alta)\n"
-                              "- Tabela de famílias de artigos (média)")
-                   .arg(families.first().first, _euros(families.first().second),
+        text = words.pieText.arg(families.first().first, _euros(families.first().second),
                         families.value(1, families.first()).first, yearText);
     } else {
         QJsonArray data;
         csv = "mes;vendas\n";
         qsizetype best = 0;
         for (qsizetype i = 0; i < months.size(); ++i) {
-            data.append(QJsonObject{{"mes", _monthNames[i]}, {"vendas", double(months[i]) / 100.0}});
-            csv += (_monthNames[i] + u';' + _plain(months[i]) + u'\n').toUtf8();
+            data.append(QJsonObject{{"mes", words.months[i]}, {"vendas", double(months[i]) / 100.0}});
+            csv += (words.months[i] + u';' + _plain(months[i]) + u'\n').toUtf8();
             if (months[i] > months[best])
                 best = i;
         }
         chart = {{"type", "bar"},
                  {"x_field", "mes"},
-                 {"series", QJsonArray{QJsonObject{{"field", "vendas"}, {"name", "Vendas (€)"}}}},
+                 {"series", QJsonArray{QJsonObject{{"field", "vendas"}, {"name", words.series}}}},
                  {"data", data}};
-        text = QStringLiteral("As vendas de %1 somam %2 €; o melhor mês foi %3, com %4 €, e este mês vai em %5 €.\n\n"
-                              "Fontes: documentos de venda de %1, por mês.")
-                   .arg(yearText, _euros(year), _monthNames[best], _euros(months[best]), _euros(months.last()));
+        text = words.barText.arg(yearText, _euros(year), words.months[best], _euros(months[best]),
+                                 _euros(months.last()));
     }
     const QString sql = pie ? QStringLiteral("SELECT f.Descricao AS familia, SUM(l.Total) AS total\n"
                                              "FROM Linhas l JOIN Artigos a ON a.Artigo = l.Artigo\n"
@@ -140,9 +175,9 @@ FakeBackend::Reply _answer(const FakeBackend &backend, const QString &question)
                              {"file_name", pie ? "vendas_por_familia.csv" : "vendas_por_mes.csv"},
                              {"file_bytes", QString::fromLatin1(csv.toBase64())}};
     return FakeBackend::chunked(
-        {{150, _line({{"fim", "0"}, {"resposta", "A analisar a pergunta…"}})},
-         {400, _line({{"fim", "0"}, {"resposta", QStringLiteral("A consultar os documentos de %1…").arg(yearText)}})},
-         {400, _line({{"fim", 0}, {"resposta", "A preparar o gráfico…"}})},
+        {{150, _line({{"fim", "0"}, {"resposta", words.progress[0]}})},
+         {400, _line({{"fim", "0"}, {"resposta", words.progress[1].arg(yearText)}})},
+         {400, _line({{"fim", 0}, {"resposta", words.progress[2]}})},
          {300, _line(answer)}});
 }
 
@@ -162,7 +197,7 @@ void installDemoAssistant(FakeBackend &backend)
         }
         if (prompt == u"command clear history")
             return FakeBackend::json(R"({"resposta":"Histórico limpo."})");
-        return _answer(*server, prompt);
+        return _answer(*server, prompt, _words(request.json().value(QStringLiteral("lingua")).toString()));
     });
     backend.setMobResponder(QStringLiteral("IA.PUT_QUESTION"), [](const FakeBackend::Request &request) {
         std::fprintf(stderr, "fake_backend: rating %s of \"%s\"\n",

@@ -15,6 +15,7 @@
 #include "support/money_text.h"
 
 #include <QFile>
+#include <QJsonArray>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -123,6 +124,50 @@ private Q_SLOTS:
             }
         }
         QVERIFY(compared >= std::min(6, QDate::currentDate().month()));
+    }
+
+    // The answer speaks the language the question was asked in: its
+    // progress, its text, its chart's months and legend.
+    void theAnswerSpeaksTheSessionLanguage_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("legend");
+        QTest::addColumn<QString>("february");
+        QTest::addColumn<QString>("firstProgress");
+        QTest::newRow("Portuguese") << "PT" << "Vendas (€)" << "Fev" << "A analisar a pergunta…";
+        QTest::newRow("English") << "EN" << "Sales (€)" << "Feb" << "Analysing the question…";
+    }
+    void theAnswerSpeaksTheSessionLanguage()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, legend);
+        QFETCH(QString, february);
+        QFETCH(QString, firstProgress);
+        FakeBackend backend;
+        QVERIFY(backend.listenTrusted());
+        installDemoAssistant(backend);
+        BrevantSession session{QStringLiteral("s-1"), QStringLiteral("1"), QStringLiteral("Padaria Central"),
+                               QStringLiteral("demo"), language};
+        session.raw = Row{{"Nivel", "1"}};
+        AiController controller(session);
+        const QString host = QStringLiteral("127.0.0.1:%1").arg(backend.port());
+        controller.setHosts(host, host);
+        QStringList progress;
+        connect(&controller, &AiController::changed, this, [&] {
+            if (!controller.progress().isEmpty() && !progress.contains(controller.progress()))
+                progress.append(controller.progress());
+        });
+        controller.setInput(QStringLiteral("Quais foram as vendas por mês este ano?"));
+        TestSupport::run(controller.send());
+        QVERIFY(!progress.isEmpty());
+        QCOMPARE(progress.first(), firstProgress);
+        const AiMessage &answer = controller.messages().last();
+        QVERIFY(answer.answer && answer.answer->chartSpec);
+        const QJsonObject chart = *answer.answer->chartSpec;
+        QCOMPARE(chart.value("series").toArray().first().toObject().value("name").toString(), legend);
+        const QJsonArray data = chart.value("data").toArray();
+        if (data.size() >= 2)
+            QCOMPARE(data.at(1).toObject().value("mes").toString(), february);
     }
 };
 
