@@ -59,6 +59,8 @@ QTableView *_makeTable(QTableView *table, bool texts)
     if (!texts) {
         QPalette palette = table->palette();
         palette.setColor(QPalette::Base, BvLook::Colour::base);
+        // The grid lines are drawn from the window colour, as on the text side.
+        palette.setColor(QPalette::Window, BvLook::Colour::base);
         palette.setColor(QPalette::AlternateBase, BvLook::Colour::rowShade);
         palette.setColor(QPalette::Text, BvLook::Colour::text);
         table->setPalette(palette);
@@ -79,17 +81,16 @@ const QIcon &_pdfImage()
     return icon;
 }
 
-// The PDF button in the middle of its column, where the button that
-// filled the cell drew its icon.
-CellButtonsDelegate::Layout _pdfLayout(QWidget *view)
+// The PDF button fills its cell, as the button that stood there did: the
+// whole cell lights up under the mouse and takes the click.
+CellButtonsDelegate::Layout _pdfLayout()
 {
     CellButtonsDelegate::Layout layout;
     layout.look = CellButtonsDelegate::Look::tool;
     layout.iconSize = QSize(_pdfIcon, _pdfIcon);
-    CellButton pdf;
-    pdf.icon = _pdfImage();
-    const int width = CellButtonsDelegate(layout, view).buttonSize(pdf).width();
-    layout.margin = qMax(0, (_pdfWidth - width) / 2);
+    layout.margin = 0;
+    // The cell inside its grid line.
+    layout.buttonSize = QSize(_pdfWidth - 1, _rowHeight - 1);
     return layout;
 }
 
@@ -315,7 +316,7 @@ DocumentSearchResults::DocumentSearchResults(DocumentSearchCellText cellText, Do
     // of their own were.
     _actions->setFocusPolicy(Qt::TabFocus);
     _actions->setItemDelegateForColumn(stateColumn, new StateMarkDelegate(_actions));
-    _pdf = new CellButtonsDelegate(_pdfLayout(_actions), _actions);
+    _pdf = new CellButtonsDelegate(_pdfLayout(), _actions);
     _actions->setItemDelegateForColumn(pdfColumn, _pdf);
     connect(_pdf, &CellButtonsDelegate::pressed, this, [this](const QModelIndex &index, int) {
         if (!index.isValid() || index.row() >= _model->rowCount())
