@@ -228,13 +228,17 @@ QVariant DocumentSearchResultsModel::data(const QModelIndex &index, int role) co
             return {};
         }
     }
-    if (role != CellButtonsDelegate::buttonsRole)
+    if (role != CellButtonsDelegate::buttonsRole && role != Qt::AccessibleTextRole)
         return {};
     const bool canPrint = financeDocumentCanPrint(shownRow);
+    const QString tip = FervText::tr(canPrint ? QStringLiteral("Ver PDF") : QStringLiteral("PDF indisponível"));
+    // Read out as the button's tooltip was.
+    if (role == Qt::AccessibleTextRole)
+        return tip;
     CellButton pdf;
     pdf.name = QStringLiteral("pdf");
     pdf.icon = _pdfImage();
-    pdf.toolTip = FervText::tr(canPrint ? QStringLiteral("Ver PDF") : QStringLiteral("PDF indisponível"));
+    pdf.toolTip = tip;
     pdf.enabled = canPrint && !_printing;
     pdf.busy = _printing && *_printing == shownRow.value(u"Documento").trimmed();
     return QVariant::fromValue(CellButtons{pdf});

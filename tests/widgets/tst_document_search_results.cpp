@@ -129,6 +129,7 @@ private Q_SLOTS:
         const CellButton pdf = _pdf(results.get(), 0);
         QVERIFY(!pdf.icon.isNull());
         QCOMPARE(pdf.toolTip, pdfTip);
+        QCOMPARE(_data(actions, 0, DocumentSearchResults::pdfColumn, Qt::AccessibleTextRole).toString(), pdfTip);
         QCOMPARE(pdf.enabled, pdfTip == u"Ver PDF");
         _printed.clear();
         const bool enabled = pdf.enabled;
