@@ -3,31 +3,42 @@
 #include "services/finance/finance_document.h"
 #include "support/task_starter.h"
 #include "texts/ferv_text.h"
+#include "widgets/action_grid_view.h"
 #include "widgets/busy_indicator.h"
 #include "widgets/bv_look.h"
+#include "widgets/cell_buttons_delegate.h"
 #include "widgets/document_search_state_marker.h"
 #include "widgets/flow_layout.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
-#include <QTableWidget>
-#include <QToolButton>
+#include <QStyledItemDelegate>
+#include <QTableView>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 
 constexpr int _rowHeight = 44;
+constexpr int _stateWidth = 38;
+constexpr int _pdfWidth = 48;
+constexpr int _pdfIcon = 18;
 
-QTableWidget *_makeTable(int columns, QWidget *parent)
+// `texts`: the view shows the text columns, whose look is a style sheet.
+// The other draws buttons, which a style sheet on their view would draw
+// with the view's own background and border: it takes its colours from
+// its palette, and only its header has the sheet.
+QTableView *_makeTable(QTableView *table, bool texts)
 {
-    auto *table = new QTableWidget(0, columns, parent);
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table->setSelectionMode(QAbstractItemView::NoSelection);
     table->setFocusPolicy(Qt::NoFocus);
@@ -44,13 +55,70 @@ QTableWidget *_makeTable(int columns, QWidget *parent)
     QFont font = table->font();
     font.setPixelSize(13);
     table->setFont(font);
-    table->setStyleSheet(QStringLiteral("QTableWidget { background: %1; alternate-background-color: %2; color: %3; }"
-                                        "QTableWidget::item { padding: 0 10px; }"
-                                        "QHeaderView::section { font-weight: 600; padding: 0 10px; }")
+    const QString header = QStringLiteral("QHeaderView::section { font-weight: 600; padding: 0 10px; }");
+    if (!texts) {
+        QPalette palette = table->palette();
+        palette.setColor(QPalette::Base, BvLook::Colour::base);
+        // The grid lines are drawn from the window colour, as on the text side.
+        palette.setColor(QPalette::Window, BvLook::Colour::base);
+        palette.setColor(QPalette::AlternateBase, BvLook::Colour::rowShade);
+        palette.setColor(QPalette::Text, BvLook::Colour::text);
+        table->setPalette(palette);
+        table->horizontalHeader()->setStyleSheet(header);
+        return table;
+    }
+    table->setStyleSheet(QStringLiteral("QTableView { background: %1; alternate-background-color: %2; color: %3; }"
+                                        "QTableView::item { padding: 0 10px; }")
                              .arg(BvLook::css(BvLook::Colour::base), BvLook::css(BvLook::Colour::rowShade),
-                                  BvLook::css(BvLook::Colour::text)));
+                                  BvLook::css(BvLook::Colour::text))
+                         + header);
     return table;
 }
+
+const QIcon &_pdfImage()
+{
+    static const QIcon icon(QStringLiteral(":/assets/classic/document-pdf.png"));
+    return icon;
+}
+
+// The PDF button fills its cell, as the button that stood there did: the
+// whole cell lights up under the mouse and takes the click.
+CellButtonsDelegate::Layout _pdfLayout()
+{
+    CellButtonsDelegate::Layout layout;
+    layout.look = CellButtonsDelegate::Look::tool;
+    layout.iconSize = QSize(_pdfIcon, _pdfIcon);
+    layout.margin = 0;
+    // The cell inside its grid line.
+    layout.buttonSize = QSize(_pdfWidth - 1, _rowHeight - 1);
+    return layout;
+}
+
+// The state mark, centred in its cell over the line's shading, at the
+// scale of the screen it is painted on; its tooltip is the model's.
+class StateMarkDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QStyleOptionViewItem cell(option);
+        initStyleOption(&cell, index);
+        const qreal scale = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+        const QPixmap mark = DocumentSearchStateMarker::pixmap(
+            index.data(DocumentSearchResultsModel::markRole).toString(), scale);
+        cell.icon = QIcon();
+        cell.features &= ~QStyleOptionViewItem::HasDecoration;
+        cell.state &= ~QStyle::State_HasFocus;
+        const QWidget *widget = option.widget;
+        QStyle *style = widget ? widget->style() : QApplication::style();
+        style->drawControl(QStyle::CE_ItemViewItem, &cell, painter, widget);
+        if (mark.isNull())
+            return;
+        const QSize size = mark.deviceIndependentSize().toSize();
+        painter->drawPixmap(QStyle::alignedRect(option.direction, Qt::AlignCenter, size, option.rect), mark);
+    }
+};
 
 const QList<int> &_pageSizes()
 {
@@ -59,6 +127,141 @@ const QList<int> &_pageSizes()
 }
 
 } // namespace
+
+DocumentSearchResultsModel::DocumentSearchResultsModel(const DocumentSearchGrid *grid, QObject *parent)
+    : QAbstractTableModel(parent), _grid(grid)
+{ }
+
+void DocumentSearchResultsModel::refresh(const std::optional<QString> &printing)
+{
+    _printing = printing;
+    QList<qsizetype> shown = _grid->shownRows();
+    const bool same = _grid->revision() == _revision;
+    if (!same || shown.size() < _shown.size() || !std::equal(_shown.cbegin(), _shown.cend(), shown.cbegin())) {
+        beginResetModel();
+        _shown = std::move(shown);
+        _revision = _grid->revision();
+        endResetModel();
+        return;
+    }
+    // The lines shown stay; a print or the language may have changed them.
+    const qsizetype before = _shown.size();
+    if (before > 0)
+        Q_EMIT dataChanged(index(0, 0), index(int(before) - 1, pdfColumn));
+    if (shown.size() > before) {
+        beginInsertRows({}, int(before), int(shown.size()) - 1);
+        _shown = std::move(shown);
+        endInsertRows();
+    }
+}
+
+void DocumentSearchResultsModel::retranslate()
+{
+    Q_EMIT headerDataChanged(Qt::Horizontal, 0, pdfColumn);
+}
+
+const Row &DocumentSearchResultsModel::row(int line) const
+{
+    return _grid->rows()[_shown[line]];
+}
+
+int DocumentSearchResultsModel::printingLine() const
+{
+    if (!_printing)
+        return -1;
+    for (int line = 0; line < _shown.size(); ++line) {
+        if (row(line).value(u"Documento").trimmed() == *_printing)
+            return line;
+    }
+    return -1;
+}
+
+int DocumentSearchResultsModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(_shown.size());
+}
+
+int DocumentSearchResultsModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : pdfColumn + 1;
+}
+
+QVariant DocumentSearchResultsModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= _shown.size())
+        return {};
+    const int column = index.column();
+    if (column < stateColumn) {
+        const DocumentSearchColumn &shown = documentSearchColumns()[column];
+        switch (role) {
+        case Qt::DisplayRole:
+            return _grid->cells(_shown[index.row()])[std::size_t(column)];
+        case Qt::TextAlignmentRole:
+            return int((shown.alignRight ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
+        case Qt::ForegroundRole: {
+            // A debt left is red; only exactly "0,00" reads as none.
+            const bool debt = shown.label == u"Valor Dívida"
+                && _grid->cells(_shown[index.row()])[std::size_t(column)] != u"0,00";
+            return QBrush(debt ? BvLook::Colour::fieldError : BvLook::Colour::text);
+        }
+        default:
+            return {};
+        }
+    }
+    const Row &shownRow = row(index.row());
+    if (column == stateColumn) {
+        switch (role) {
+        case markRole:
+            return DocumentSearchStateMarker::imageFor(shownRow);
+        case Qt::DecorationRole: {
+            const qreal scale = qApp ? qApp->devicePixelRatio() : 1.0;
+            const QString image = DocumentSearchStateMarker::imageFor(shownRow);
+            const QPixmap pixmap = DocumentSearchStateMarker::pixmap(image, scale);
+            return pixmap.isNull() ? QVariant() : QVariant(pixmap);
+        }
+        case Qt::ToolTipRole:
+        case Qt::AccessibleTextRole: {
+            const DocumentSearchStateMarker mark(shownRow, FervText::tr(documentSearchStatus(shownRow)));
+            return mark.label().isEmpty() ? QVariant() : QVariant(mark.label());
+        }
+        default:
+            return {};
+        }
+    }
+    if (role != CellButtonsDelegate::buttonsRole && role != Qt::AccessibleTextRole)
+        return {};
+    const bool canPrint = financeDocumentCanPrint(shownRow);
+    const QString tip = FervText::tr(canPrint ? QStringLiteral("Ver PDF") : QStringLiteral("PDF indisponível"));
+    // Read out as the button's tooltip was.
+    if (role == Qt::AccessibleTextRole)
+        return tip;
+    CellButton pdf;
+    pdf.name = QStringLiteral("pdf");
+    pdf.icon = _pdfImage();
+    pdf.toolTip = tip;
+    pdf.enabled = canPrint && !_printing;
+    pdf.busy = _printing && *_printing == shownRow.value(u"Documento").trimmed();
+    return QVariant::fromValue(CellButtons{pdf});
+}
+
+QVariant DocumentSearchResultsModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || section < 0 || section > pdfColumn)
+        return {};
+    if (section >= stateColumn)
+        return role == Qt::DisplayRole ? QVariant(QString()) : QVariant();
+    const DocumentSearchColumn &column = documentSearchColumns()[section];
+    if (role == Qt::DisplayRole)
+        return FervText::tr(column.label);
+    if (role == Qt::TextAlignmentRole)
+        return int((column.alignRight ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
+    return {};
+}
+
+Qt::ItemFlags DocumentSearchResultsModel::flags(const QModelIndex &index) const
+{
+    return index.isValid() ? Qt::ItemIsEnabled : Qt::NoItemFlags;
+}
 
 DocumentSearchResults::DocumentSearchResults(DocumentSearchCellText cellText, DocumentSearchGrid::Require require,
                                              Print print, QWidget *parent)
@@ -85,10 +288,13 @@ DocumentSearchResults::DocumentSearchResults(DocumentSearchCellText cellText, Do
     _progress->setTextVisible(false);
     layout->addWidget(_progress);
 
-    const QList<DocumentSearchColumn> &columns = documentSearchColumns();
-    _table = _makeTable(int(columns.size()), this);
+    _model = new DocumentSearchResultsModel(_grid, this);
+    _table = _makeTable(new QTableView(this), true);
     _table->setObjectName(QStringLiteral("results"));
+    _table->setModel(_model);
     _table->horizontalHeader()->setSectionsClickable(true);
+    for (int column = stateColumn; column <= pdfColumn; ++column)
+        _table->setColumnHidden(column, true);
     // The columns keep their widths; the table scrolls sideways.
     _fitColumns();
     connect(_table->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int section) {
@@ -98,14 +304,36 @@ DocumentSearchResults::DocumentSearchResults(DocumentSearchCellText cellText, Do
         TaskStarter::start(_grid, _grid->sortBy(columns[section].label));
     });
     // The marks and PDF buttons stay in sight however far the text scrolls;
-    // both tables scroll up and down together.
-    _actions = _makeTable(2, this);
+    // both views scroll up and down together.
+    _actions = new ActionGridView(this);
+    _makeTable(_actions, false);
     _actions->setObjectName(QStringLiteral("resultActions"));
-    _actions->setColumnWidth(stateColumn, 38);
-    _actions->setColumnWidth(pdfColumn, 48);
-    _actions->setFixedWidth(38 + 48 + 2 * _actions->frameWidth());
+    _actions->setModel(_model);
+    for (int column = 0; column < stateColumn; ++column)
+        _actions->setColumnHidden(column, true);
+    _actions->setColumnWidth(stateColumn, _stateWidth);
+    _actions->setColumnWidth(pdfColumn, _pdfWidth);
+    _actions->setFixedWidth(_stateWidth + _pdfWidth + 2 * _actions->frameWidth());
     _actions->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     _actions->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The PDF buttons are reached by Tab, not taken by a click, as buttons
+    // of their own were.
+    _actions->setFocusPolicy(Qt::TabFocus);
+    _actions->setItemDelegateForColumn(stateColumn, new StateMarkDelegate(_actions));
+    _pdf = new CellButtonsDelegate(_pdfLayout(), _actions);
+    _actions->setItemDelegateForColumn(pdfColumn, _pdf);
+    connect(_pdf, &CellButtonsDelegate::pressed, this, [this](const QModelIndex &index, int) {
+        if (!index.isValid() || index.row() >= _model->rowCount())
+            return;
+        // Later: the print redraws the lines, this one's button with them.
+        QMetaObject::invokeMethod(
+            this,
+            [this, row = _model->row(index.row())] {
+                if (_print)
+                    _print(row);
+            },
+            Qt::QueuedConnection);
+    });
     connect(_table->verticalScrollBar(), &QScrollBar::valueChanged, _actions->verticalScrollBar(),
             &QScrollBar::setValue);
     connect(_actions->verticalScrollBar(), &QScrollBar::valueChanged, _table->verticalScrollBar(),
@@ -143,6 +371,9 @@ DocumentSearchResults::DocumentSearchResults(DocumentSearchCellText cellText, Do
     for (QWidget *part : std::initializer_list<QWidget *>{_pageSizeLabel, _pageSize, _count, _previous, _pageNumber, _next})
         flow->addWidget(part);
     layout->addWidget(footer);
+    // Tab reaches the PDF buttons after the footer, where the buttons made
+    // per line came.
+    setTabOrder(_next, _actions);
 
     connect(_grid, &DocumentSearchGrid::changed, this, &DocumentSearchResults::_refresh);
     FervText::build(this, [this] { _retranslate(); });
@@ -162,19 +393,15 @@ void DocumentSearchResults::_fitColumns()
         _table->setColumnWidth(column, columns[column].width);
 }
 
+QWidget *DocumentSearchResults::printingCell() const
+{
+    return _spinnerAt.isValid() ? _actions->indexWidget(_spinnerAt) : nullptr;
+}
+
 void DocumentSearchResults::_retranslate()
 {
     _filter->setPlaceholderText(FervText::tr(QStringLiteral("Digite o texto a pesquisar")));
-    QStringList titles;
-    for (const DocumentSearchColumn &column : documentSearchColumns())
-        titles << FervText::tr(column.label);
-    _table->setHorizontalHeaderLabels(titles);
-    _actions->setHorizontalHeaderLabels({QString(), QString()});
-    for (int column = 0; column < titles.size(); ++column) {
-        const bool right = documentSearchColumns()[column].alignRight;
-        _table->horizontalHeaderItem(column)->setTextAlignment((right ? Qt::AlignRight : Qt::AlignLeft)
-                                                               | Qt::AlignVCenter);
-    }
+    _model->retranslate();
     _pageSizeLabel->setText(FervText::tr(QStringLiteral("Regs/pág.:")));
     _pageSize->setItemText(int(_pageSizes().size()) - 1, FervText::tr(QStringLiteral("Todos")));
     _previous->setText(FervText::tr(QStringLiteral("Anterior")));
@@ -209,60 +436,25 @@ void DocumentSearchResults::_refresh()
     _previous->setEnabled(_grid->canGoBack());
     _next->setEnabled(_grid->canGoForward());
     _pageNumber->setText(QString::number(_grid->page().shown + 1));
-    _fillTable();
+    _model->refresh(_printing);
+    _placeSpinner();
 }
 
-void DocumentSearchResults::_fillTable()
+// One spinner, in the line being printed: the only widget among the lines.
+void DocumentSearchResults::_placeSpinner()
 {
-    const QList<qsizetype> shown = _grid->shownRows();
-    const QList<DocumentSearchColumn> &columns = documentSearchColumns();
-    const bool anyPrinting = _printing.has_value();
-    _table->clearContents();
-    _table->setRowCount(int(shown.size()));
-    _actions->clearContents();
-    _actions->setRowCount(int(shown.size()));
-    for (int line = 0; line < shown.size(); ++line) {
-        const Row &row = _grid->rows()[shown[line]];
-        const DocumentSearchCells &cells = _grid->cells(shown[line]);
-        for (int column = 0; column < columns.size(); ++column) {
-            const QString &text = cells[std::size_t(column)];
-            auto *item = new QTableWidgetItem(text);
-            item->setTextAlignment((columns[column].alignRight ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
-            // A debt left is red; only exactly "0,00" reads as none.
-            const bool debt = columns[column].label == u"Valor Dívida" && text != u"0,00";
-            item->setForeground(debt ? BvLook::Colour::fieldError : BvLook::Colour::text);
-            _table->setItem(line, column, item);
-        }
-        _actions->setCellWidget(line, stateColumn,
-                                new DocumentSearchStateMarker(row, FervText::tr(documentSearchStatus(row)), _actions));
-        const QString document = row.value(u"Documento").trimmed();
-        if (anyPrinting && *_printing == document) {
-            auto *cell = new QWidget(_actions);
-            auto *box = new QHBoxLayout(cell);
-            box->setContentsMargins(0, 0, 0, 0);
-            auto *spinner = new BusyIndicator(BvLook::seed, 18, cell);
-            spinner->setObjectName(QStringLiteral("printingSpinner"));
-            box->addWidget(spinner, 0, Qt::AlignCenter);
-            _actions->setCellWidget(line, pdfColumn, cell);
-            continue;
-        }
-        const bool canPrint = financeDocumentCanPrint(row);
-        auto *pdf = new QToolButton(_actions);
-        pdf->setObjectName(QStringLiteral("pdfButton"));
-        pdf->setAutoRaise(true);
-        static const QIcon pdfIcon(QStringLiteral(":/assets/classic/document-pdf.png"));
-        pdf->setIcon(pdfIcon);
-        pdf->setIconSize(QSize(18, 18));
-        pdf->setToolTip(FervText::tr(canPrint ? QStringLiteral("Ver PDF") : QStringLiteral("PDF indisponível")));
-        pdf->setEnabled(canPrint && !anyPrinting);
-        // Queued: the print redraws the table, and with it this button.
-        connect(
-            pdf, &QToolButton::clicked, this,
-            [this, row] {
-                if (_print)
-                    _print(row);
-            },
-            Qt::QueuedConnection);
-        _actions->setCellWidget(line, pdfColumn, pdf);
-    }
+    const int line = _model->printingLine();
+    const QModelIndex at = line >= 0 ? _model->index(line, pdfColumn) : QModelIndex();
+    if (_spinnerAt.isValid() && _spinnerAt != at)
+        _actions->setIndexWidget(_spinnerAt, nullptr);
+    _spinnerAt = at;
+    if (!at.isValid() || _actions->indexWidget(at))
+        return;
+    auto *cell = new QWidget;
+    auto *box = new QHBoxLayout(cell);
+    box->setContentsMargins(0, 0, 0, 0);
+    auto *spinner = new BusyIndicator(BvLook::seed, _pdfIcon, cell);
+    spinner->setObjectName(QStringLiteral("printingSpinner"));
+    box->addWidget(spinner, 0, Qt::AlignCenter);
+    _actions->setIndexWidget(at, cell);
 }

@@ -2,16 +2,57 @@
 
 #include "services/documents/document_search_grid.h"
 
+#include <QAbstractTableModel>
+#include <QPersistentModelIndex>
 #include <QWidget>
 #include <functional>
 #include <optional>
 
+class ActionGridView;
+class CellButtonsDelegate;
 class QComboBox;
 class QLabel;
 class QLineEdit;
 class QProgressBar;
 class QPushButton;
-class QTableWidget;
+class QTableView;
+
+// The lines of the shown page as a table: the seven texts, then the state
+// mark and the PDF button of each line. It reads the grid's state: a page,
+// sort or filter that changes the lines shown is one reset; anything else
+// (a print starting or ending, the language) repaints the lines in place.
+class DocumentSearchResultsModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    static constexpr int stateColumn = 7;
+    static constexpr int pdfColumn = 8;
+    // The state mark's image name ("ball_greenS", ...; empty without one).
+    static constexpr int markRole = Qt::UserRole + 1;
+
+    explicit DocumentSearchResultsModel(const DocumentSearchGrid *grid, QObject *parent = nullptr);
+
+    // Reads the grid again; `printing` is the Documento whose PDF is being
+    // opened, if any.
+    void refresh(const std::optional<QString> &printing);
+    // The language changed: the headings read again.
+    void retranslate();
+    // The held row a line shows.
+    const Row &row(int line) const;
+    // The line of the row being printed, or -1.
+    int printingLine() const;
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    int columnCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+
+private:
+    const DocumentSearchGrid *_grid;
+    QList<qsizetype> _shown;
+    quint64 _revision = 0;
+    std::optional<QString> _printing;
+};
 
 // The document search results: the local filter box, the table of the
 // shown page (seven columns, the state mark and the PDF button of each
@@ -30,11 +71,14 @@ public:
     void setData(const RowList &rows, int total, bool loading, const std::optional<QString> &printing);
 
     DocumentSearchGrid *grid() const { return _grid; }
+    DocumentSearchResultsModel *model() const { return _model; }
     // The seven text columns, which scroll sideways.
-    QTableWidget *table() const { return _table; }
+    QTableView *table() const { return _table; }
     // The state mark and PDF button of each shown row, beside the table and
-    // outside its sideways scroll.
-    QTableWidget *actions() const { return _actions; }
+    // outside its sideways scroll; the same model, the text columns hidden.
+    ActionGridView *actions() const { return _actions; }
+    // The spinner's cell, in the row being printed; none otherwise.
+    QWidget *printingCell() const;
     QLineEdit *filterBox() const { return _filter; }
     QComboBox *pageSizeBox() const { return _pageSize; }
     QPushButton *previousButton() const { return _previous; }
@@ -42,23 +86,26 @@ public:
     QLabel *countLabel() const { return _count; }
     QLabel *pageLabel() const { return _pageNumber; }
 
-    // The columns of actions().
-    static constexpr int stateColumn = 0;
-    static constexpr int pdfColumn = 1;
+    // The columns of the model that actions() shows.
+    static constexpr int stateColumn = DocumentSearchResultsModel::stateColumn;
+    static constexpr int pdfColumn = DocumentSearchResultsModel::pdfColumn;
 
 private:
     void _fitColumns();
     void _retranslate();
     void _refresh();
-    void _fillTable();
+    void _placeSpinner();
 
     DocumentSearchGrid *_grid;
+    DocumentSearchResultsModel *_model;
     Print _print;
     std::optional<QString> _printing;
     QLineEdit *_filter = nullptr;
     QProgressBar *_progress = nullptr;
-    QTableWidget *_table = nullptr;
-    QTableWidget *_actions = nullptr;
+    QTableView *_table = nullptr;
+    ActionGridView *_actions = nullptr;
+    CellButtonsDelegate *_pdf = nullptr;
+    QPersistentModelIndex _spinnerAt;
     QLabel *_pageSizeLabel = nullptr;
     QComboBox *_pageSize = nullptr;
     QLabel *_count = nullptr;

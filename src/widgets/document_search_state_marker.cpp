@@ -4,7 +4,6 @@
 
 #include <QHash>
 #include <QIcon>
-#include <QPixmap>
 
 QString DocumentSearchStateMarker::imageFor(const Row &row)
 {
@@ -17,22 +16,23 @@ QString DocumentSearchStateMarker::imageFor(const Row &row)
     return QStringLiteral("ball_greenS");
 }
 
-DocumentSearchStateMarker::DocumentSearchStateMarker(const Row &row, const QString &label, QWidget *parent)
-    : QLabel(parent), _image(imageFor(row))
+DocumentSearchStateMarker::DocumentSearchStateMarker(const Row &row, QString label) : _image(imageFor(row))
 {
-    setAlignment(Qt::AlignCenter);
-    if (_image.isEmpty())
-        return;
-    // Drawn once per mark and scale: every page shown builds its marks again.
+    if (!_image.isEmpty())
+        _label = std::move(label);
+}
+
+QPixmap DocumentSearchStateMarker::pixmap(const QString &image, qreal scale)
+{
+    if (image.isEmpty())
+        return {};
+    // Drawn once per mark and scale: every line painted asks for it.
     static QHash<QString, QPixmap> drawn;
-    const qreal scale = devicePixelRatioF();
-    const QString key = _image + u'@' + QString::number(scale);
+    const QString key = image + u'@' + QString::number(scale);
     auto found = drawn.constFind(key);
     if (found == drawn.constEnd()) {
-        const QIcon icon(QStringLiteral(":/assets/document_search/%1.svg").arg(_image));
-        found = drawn.insert(key, icon.pixmap(QSize(18, 18), scale));
+        const QIcon icon(QStringLiteral(":/assets/document_search/%1.svg").arg(image));
+        found = drawn.insert(key, icon.pixmap(QSize(size, size), scale));
     }
-    setPixmap(*found);
-    setToolTip(label);
-    setAccessibleName(label);
+    return *found;
 }

@@ -1,18 +1,25 @@
 // The document search results as drawn: each row's state mark, debt colour
-// and PDF button, and a tap on a column head sorting the rows.
+// and PDF button, taken by mouse and keyboard where they are drawn, no
+// widget per line, changes reaching the lines, and a tap on a column head
+// sorting the rows.
+#include "grid_clicks.h"
+#include "support/task_starter.h"
 #include "texts/pos_locale_controller.h"
+#include "widgets/action_grid_view.h"
 #include "widgets/bv_look.h"
+#include "widgets/cell_buttons_delegate.h"
 #include "widgets/document_search_results.h"
-#include "widgets/document_search_state_marker.h"
 
 #include <QCoreApplication>
+#include <QComboBox>
 #include <QHeaderView>
+#include <QLineEdit>
+#include <QSignalSpy>
 #include <QLabel>
 #include <QPushButton>
-#include <QTableWidget>
 #include <QScrollBar>
+#include <QTableView>
 #include <QTest>
-#include <QToolButton>
 
 namespace {
 
@@ -37,6 +44,24 @@ Row _row(const QString &number, Row flags)
     for (const auto &[name, value] : flags)
         row.insert(name, value);
     return row;
+}
+
+QVariant _data(const QTableView *view, int line, int column, int role)
+{
+    return view->model()->index(line, column).data(role);
+}
+
+QString _text(const QTableView *view, int line, int column)
+{
+    return _data(view, line, column, Qt::DisplayRole).toString();
+}
+
+// The PDF button of a line, as the grid draws it.
+CellButton _pdf(const DocumentSearchResults *results, int line)
+{
+    const CellButtons buttons = CellButtonsDelegate::buttons(
+        results->model()->index(line, DocumentSearchResults::pdfColumn));
+    return buttons.value(0);
 }
 
 } // namespace
@@ -91,24 +116,25 @@ private Q_SLOTS:
         QFETCH(bool, debtRed);
         QFETCH(QString, pdfTip);
         std::unique_ptr<DocumentSearchResults> results(_make({_row("7", flags)}));
-        QTableWidget *table = results->table();
-        QCOMPARE(table->rowCount(), 1);
-        QTableWidget *actions = results->actions();
-        auto *mark =
-            qobject_cast<DocumentSearchStateMarker *>(actions->cellWidget(0, DocumentSearchResults::stateColumn));
-        QVERIFY(mark);
-        QCOMPARE(mark->imageName(), marker);
-        QCOMPARE(mark->toolTip(), state);
-        QCOMPARE(mark->pixmap().isNull(), marker.isEmpty());
-        const QColor debt = table->item(0, 6)->foreground().color();
+        QTableView *table = results->table();
+        QCOMPARE(table->model()->rowCount(), 1);
+        QTableView *actions = results->actions();
+        const int mark = DocumentSearchResults::stateColumn;
+        QCOMPARE(_data(actions, 0, mark, DocumentSearchResultsModel::markRole).toString(), marker);
+        QCOMPARE(_data(actions, 0, mark, Qt::ToolTipRole).toString(), state);
+        QCOMPARE(_data(actions, 0, mark, Qt::AccessibleTextRole).toString(), state);
+        QCOMPARE(_data(actions, 0, mark, Qt::DecorationRole).value<QPixmap>().isNull(), marker.isEmpty());
+        const QColor debt = _data(table, 0, 6, Qt::ForegroundRole).value<QBrush>().color();
         QCOMPARE(debt, debtRed ? BvLook::Colour::fieldError : BvLook::Colour::text);
-        auto *pdf = qobject_cast<QToolButton *>(actions->cellWidget(0, DocumentSearchResults::pdfColumn));
-        QVERIFY(pdf);
-        QCOMPARE(pdf->toolTip(), pdfTip);
-        QCOMPARE(pdf->isEnabled(), pdfTip == u"Ver PDF");
+        const CellButton pdf = _pdf(results.get(), 0);
+        QVERIFY(!pdf.icon.isNull());
+        QCOMPARE(pdf.toolTip, pdfTip);
+        QCOMPARE(_data(actions, 0, DocumentSearchResults::pdfColumn, Qt::AccessibleTextRole).toString(), pdfTip);
+        QCOMPARE(pdf.enabled, pdfTip == u"Ver PDF");
         _printed.clear();
-        const bool enabled = pdf->isEnabled();
-        QTest::mouseClick(pdf, Qt::LeftButton);
+        const bool enabled = pdf.enabled;
+        QVERIFY(GridClicks::press(results->actions(),
+                                  results->model()->index(0, DocumentSearchResults::pdfColumn), QStringLiteral("pdf")));
         QCoreApplication::processEvents();
         QCOMPARE(_printed.size(), enabled ? 1 : 0);
     }
@@ -132,7 +158,7 @@ private Q_SLOTS:
         results->resize(width, 700);
         results->show();
         QCoreApplication::processEvents();
-        QTableWidget *table = results->table();
+        QTableView *table = results->table();
         const QList<DocumentSearchColumn> &columns = documentSearchColumns();
         QList<int> shown;
         QList<int> own;
@@ -152,21 +178,131 @@ private Q_SLOTS:
     void onePrintAtATime()
     {
         std::unique_ptr<DocumentSearchResults> results(_make({_row("1", {}), _row("2", {})}, QStringLiteral("102")));
-        QTableWidget *actions = results->actions();
-        QVERIFY(qobject_cast<QToolButton *>(actions->cellWidget(0, DocumentSearchResults::pdfColumn)));
-        QVERIFY(!actions->cellWidget(0, DocumentSearchResults::pdfColumn)->isEnabled());
-        QVERIFY(actions->cellWidget(1, DocumentSearchResults::pdfColumn)->findChild<QWidget *>("printingSpinner"));
+        QVERIFY(!_pdf(results.get(), 0).busy);
+        QVERIFY(!_pdf(results.get(), 0).enabled);
+        QVERIFY(_pdf(results.get(), 1).busy);
+        QVERIFY(results->printingCell());
+        QCOMPARE(results->printingCell(),
+                 results->actions()->indexWidget(results->model()->index(1, DocumentSearchResults::pdfColumn)));
+        QVERIFY(results->printingCell()->findChild<QWidget *>("printingSpinner"));
+    }
+
+    // The lines are drawn, not built: however many a page shows, the only
+    // widget among them is the spinner of the row being printed.
+    void noWidgetPerLine()
+    {
+        RowList rows;
+        for (int number = 1; number <= 60; ++number)
+            rows << _row(QString::number(number), {});
+        std::unique_ptr<DocumentSearchResults> results(_make(rows));
+        TaskStarter::start(results->grid(), results->grid()->choosePageSize(0));
+        QTRY_COMPARE(results->model()->rowCount(), 60);
+        const auto widgets = [&results] {
+            qsizetype count = 0;
+            for (QTableView *view : {results->table(), static_cast<QTableView *>(results->actions())})
+                count += view->viewport()->findChildren<QWidget *>(Qt::FindDirectChildrenOnly).size();
+            return count;
+        };
+        QCOMPARE(widgets(), 0);
+        results->setData(rows, 60, false, QStringLiteral("130"));
+        QTRY_COMPARE(widgets(), 1);
+        QCOMPARE(results->printingCell(),
+                 results->actions()->indexWidget(results->model()->index(29, DocumentSearchResults::pdfColumn)));
+        results->setData(rows, 60, false, std::nullopt);
+        QTRY_COMPARE(widgets(), 0);
+        QVERIFY(!results->printingCell());
+    }
+
+    // What changes the lines shown is one reset; further rows on the page
+    // of every row are added; a print starting repaints the lines in place.
+    void changesReachTheLines_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("reset");
+        QTest::addColumn<int>("added");
+        QTest::addColumn<QString>("first"); // the first line's "Documento" after it
+        QTest::newRow("a print starts") << "print" << false << 0 << "FT 1";
+        QTest::newRow("further rows, every row on one page") << "more" << false << 5 << "FT 1";
+        QTest::newRow("the next page") << "next" << true << 0 << "FT 11";
+        QTest::newRow("sorted in the order shown: in place") << "sort" << false << 0 << "FT 1";
+        QTest::newRow("sorted the other way") << "sort twice" << true << 0 << "FT 20";
+        QTest::newRow("the rows read again") << "reread" << true << 0 << "FT 41";
+    }
+
+    void changesReachTheLines()
+    {
+        QFETCH(QString, change);
+        QFETCH(bool, reset);
+        QFETCH(int, added);
+        QFETCH(QString, first);
+        const auto rows = [](int from, int count) {
+            RowList rows;
+            for (int number = from; number < from + count; ++number)
+                rows << _row(QString::number(number), {});
+            return rows;
+        };
+        std::unique_ptr<DocumentSearchResults> results(_make(rows(1, 20)));
+        if (change == u"more") {
+            TaskStarter::start(results->grid(), results->grid()->choosePageSize(0));
+            QTRY_COMPARE(results->model()->rowCount(), 20);
+        }
+        DocumentSearchResultsModel *model = results->model();
+        QSignalSpy resets(model, &QAbstractItemModel::modelReset);
+        QSignalSpy inserted(model, &QAbstractItemModel::rowsInserted);
+        QSignalSpy changed(model, &QAbstractItemModel::dataChanged);
+        if (change == u"print")
+            results->setData(rows(1, 20), 20, false, QStringLiteral("105"));
+        else if (change == u"more")
+            results->setData(rows(1, 25), 25, false, std::nullopt);
+        else if (change == u"next")
+            TaskStarter::start(results->grid(), results->grid()->next());
+        else if (change.startsWith(u"sort"))
+            TaskStarter::start(results->grid(), results->grid()->sortBy(QStringLiteral("Documento")));
+        if (change == u"sort twice")
+            TaskStarter::start(results->grid(), results->grid()->sortBy(QStringLiteral("Documento")));
+        else if (change == u"reread")
+            results->setData(rows(41, 20), 20, false, std::nullopt);
+        QTRY_VERIFY(!resets.isEmpty() || !inserted.isEmpty() || !changed.isEmpty());
+        QCOMPARE(resets.size(), reset ? 1 : 0);
+        QCOMPARE(inserted.size(), added > 0 ? 1 : 0);
+        if (added > 0)
+            QCOMPARE(inserted.first().at(2).toInt() - inserted.first().at(1).toInt() + 1, added);
+        if (!reset)
+            QVERIFY(!changed.isEmpty());
+        QCOMPARE(_text(results->table(), 0, 1), first);
+    }
+
+    // The PDF buttons are reached from the keyboard after the footer: Tab
+    // goes from one that can print to the next, Space prints its row.
+    void keyboardReachesThePdfButtons()
+    {
+        std::unique_ptr<DocumentSearchResults> results(
+            _make({_row("1", {}), _row("2", {{"Sistema", "1"}}), _row("3", {})}));
+        results->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(results.get()));
+        ActionGridView *actions = results->actions();
+        DocumentSearchResultsModel *model = results->model();
+        results->pageSizeBox()->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(results->pageSizeBox(), Qt::Key_Tab);
+        QTRY_VERIFY(actions->hasFocus());
+        QCOMPARE(actions->currentIndex(), model->index(0, DocumentSearchResults::pdfColumn));
+        QTest::keyClick(actions, Qt::Key_Tab);
+        QCOMPARE(actions->currentIndex(), model->index(2, DocumentSearchResults::pdfColumn));
+        _printed.clear();
+        QTest::keyClick(actions, Qt::Key_Space);
+        QTRY_COMPARE(_printed.size(), 1);
+        QCOMPARE(_printed.first().value(u"Documento"), "103");
     }
 
     void headTapsSortAndTheFooterCounts()
     {
         std::unique_ptr<DocumentSearchResults> results(
             _make({_row("10", {}), _row("9", {}), _row("30", {}), _row("2", {})}));
-        QTableWidget *table = results->table();
+        QTableView *table = results->table();
         const auto column = [table] {
             QStringList texts;
-            for (int line = 0; line < table->rowCount(); ++line)
-                texts << table->item(line, 5)->text();
+            for (int line = 0; line < table->model()->rowCount(); ++line)
+                texts << _text(table, line, 5);
             return texts;
         };
         const int valueHead = 5;

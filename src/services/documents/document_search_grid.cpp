@@ -16,19 +16,14 @@ void DocumentSearchGrid::setRows(const RowList &rows, int total, bool ownerLoadi
     // Rows read again from the start are worked out afresh.
     const qsizetype held = _rows.size();
     const bool grown = rows.size() >= held && (held == 0 || rows[held - 1] == _rows[held - 1]);
-    const qsizetype from = grown ? held : 0;
     const bool rowsChanged = rows.size() != held || !grown;
     if (!grown) {
         _cells.clear();
         _folded.clear();
+        ++_revision;
     }
     _rows = rows;
-    _cells.reserve(_rows.size());
-    _folded.reserve(_rows.size());
-    for (qsizetype at = from; at < _rows.size(); ++at) {
-        _cells.append(documentSearchCells(_rows[at], _cellText));
-        _folded.append(documentSearchFolded(_cells.last()));
-    }
+    _cells.resize(_rows.size());
     _total = total;
     _ownerLoading = ownerLoading;
     if (rowsChanged)
@@ -44,7 +39,24 @@ void DocumentSearchGrid::_reorder()
 
 void DocumentSearchGrid::_refilter()
 {
+    if (!_filter.isEmpty())
+        _foldHeld();
     _kept = documentSearchFiltered(_order, _folded, _filter);
+}
+
+void DocumentSearchGrid::_foldHeld()
+{
+    _folded.reserve(_rows.size());
+    for (qsizetype at = _folded.size(); at < _rows.size(); ++at)
+        _folded.append(documentSearchFolded(cells(at)));
+}
+
+const DocumentSearchCells &DocumentSearchGrid::cells(qsizetype row) const
+{
+    std::optional<DocumentSearchCells> &cells = _cells[row];
+    if (!cells)
+        cells = documentSearchCells(_rows[row], _cellText);
+    return *cells;
 }
 
 DocumentSearchPage DocumentSearchGrid::page() const

@@ -12,8 +12,9 @@
 // The state of one document search results grid: the rows its owner holds,
 // the local filter, sort and paging over them, and the owner's require for
 // more rows when a page, a sort or a filter needs them. One grid per search:
-// a new search starts a new one. Cell texts are worked out once per row, so
-// a keystroke in the filter only compares texts.
+// a new search starts a new one. Cell texts are worked out once per row,
+// when first shown or filtered by, so rows given cost nothing until then
+// and a keystroke in the filter only compares texts.
 class DocumentSearchGrid : public QObject {
     Q_OBJECT
 public:
@@ -27,6 +28,9 @@ public:
     void setRows(const RowList &rows, int total, bool ownerLoading);
 
     const RowList &rows() const { return _rows; }
+    // Moves on whenever held rows are read again from the start, so their
+    // texts may differ at the same places; further pages leave it.
+    quint64 revision() const { return _revision; }
     int total() const { return _total; }
     const QString &filter() const { return _filter; }
     const DocumentSearchSort &sort() const { return _sort; }
@@ -41,7 +45,7 @@ public:
     // The positions shown on the current page.
     QList<qsizetype> shownRows() const;
     // The shown texts of a held row's cells.
-    const DocumentSearchCells &cells(qsizetype row) const { return _cells[row]; }
+    const DocumentSearchCells &cells(qsizetype row) const;
     bool canGoBack() const;
     bool canGoForward() const;
 
@@ -65,12 +69,15 @@ Q_SIGNALS:
 private:
     void _reorder();
     void _refilter();
+    void _foldHeld();
     int _heldRows() const { return int(_rows.size()); }
 
     DocumentSearchCellText _cellText;
     Require _require;
     RowList _rows;
-    QList<DocumentSearchCells> _cells;
+    // Worked out on first use.
+    mutable QList<std::optional<DocumentSearchCells>> _cells;
+    // Every held row's, from the first filter on.
     QList<DocumentSearchCells> _folded;
     int _total = 0;
     bool _ownerLoading = false;
@@ -82,4 +89,5 @@ private:
     // Every held row in sort order; the filter walks it.
     QList<qsizetype> _order;
     QList<qsizetype> _kept;
+    quint64 _revision = 0;
 };

@@ -2,6 +2,7 @@
 // pages through rows loaded 20 at a time as it needs them, a tap on a column
 // head sorts every row, and a row's PDF opens in the program's viewer.
 #include "fake_backend.h"
+#include "grid_clicks.h"
 #include "task_runner.h"
 #include "sample_report_pdf.h"
 
@@ -13,7 +14,9 @@
 #include "services/client/brevant_service.h"
 #include "texts/bv_translations.h"
 #include "texts/pos_locale_controller.h"
+#include "widgets/action_grid_view.h"
 #include "widgets/bv_value_list.h"
+#include "widgets/cell_buttons_delegate.h"
 #include "widgets/document_preview/document_pdf_view.h"
 #include "widgets/document_preview/document_preview_dialog.h"
 #include "widgets/document_search_results.h"
@@ -26,7 +29,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTest>
 #include <QToolButton>
 
@@ -72,11 +75,16 @@ DocumentPreviewDialog *_openPreview()
     return nullptr;
 }
 
-QStringList _column(QTableWidget *table, int column)
+QString _text(const QTableView *table, int line, int column)
+{
+    return table->model()->index(line, column).data().toString();
+}
+
+QStringList _column(const QTableView *table, int column)
 {
     QStringList texts;
-    for (int line = 0; line < table->rowCount(); ++line)
-        texts << table->item(line, column)->text();
+    for (int line = 0; line < table->model()->rowCount(); ++line)
+        texts << _text(table, line, column);
     return texts;
 }
 
@@ -132,8 +140,8 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(view->results() && view->results()->isVisible()
                                      && !screen->controller()->loading(), TestSupport::waitLimitMs);
         DocumentSearchResults *results = view->results();
-        QTableWidget *table = results->table();
-        QCOMPARE(table->rowCount(), 10);
+        QTableView *table = results->table();
+        QCOMPARE(table->model()->rowCount(), 10);
         QCOMPARE(results->countLabel()->text(), "20 de 45 resultados");
         const auto sent = backend.requestsFor("Document.Search");
         QCOMPARE(sent.size(), 1);
@@ -148,7 +156,7 @@ private Q_SLOTS:
         QCOMPARE(backend.requestsFor("Document.Search").size(), 1);
         QTest::mouseClick(results->nextButton(), Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(results->pageLabel()->text(), "3", TestSupport::waitLimitMs);
-        QCOMPARE(table->item(0, 0)->text(), "Fatura 21");
+        QCOMPARE(_text(table, 0, 0), "Fatura 21");
         QCOMPARE(backend.requestsFor("Document.Search").last().elementText("Page"), "1");
 
         // A tap on "Valor Doc." loads the rest, then sorts all 45 from page 1.
@@ -161,13 +169,18 @@ private Q_SLOTS:
         QCOMPARE(backend.requestsFor("Document.Search").last().elementText("Inicio"), "2026-01-01");
         const QStringList values = _column(table, 5);
         QCOMPARE(values.first(), "17,50"); // the least of all 45
-        QCOMPARE(table->item(0, 0)->text(), "Fatura 11");
+        QCOMPARE(_text(table, 0, 0), "Fatura 11");
 
         // The first row's PDF opens in the viewer; its row spins meanwhile.
-        QTableWidget *actions = results->actions();
-        auto *pdf = qobject_cast<QToolButton *>(actions->cellWidget(0, DocumentSearchResults::pdfColumn));
-        QVERIFY(pdf && pdf->isEnabled());
-        QTest::mouseClick(pdf, Qt::LeftButton);
+        ActionGridView *actions = results->actions();
+        const QModelIndex pdf = results->model()->index(0, DocumentSearchResults::pdfColumn);
+        const auto pdfEnabled = [results] {
+            const CellButtons buttons =
+                CellButtonsDelegate::buttons(results->model()->index(0, DocumentSearchResults::pdfColumn));
+            return buttons.size() == 1 && buttons.first().enabled;
+        };
+        QVERIFY(pdfEnabled());
+        QVERIFY(GridClicks::press(actions, pdf, QStringLiteral("pdf")));
         QTRY_VERIFY_WITH_TIMEOUT(_openPreview(), TestSupport::waitLimitMs);
         QCOMPARE(backend.requestsFor("Document.Print.Query").size(), 1);
         QCOMPARE(backend.requestsFor("Document.Print.Query").first().elementText("Documento"), "511");
@@ -175,8 +188,7 @@ private Q_SLOTS:
         // running when the test ends.
         QTRY_VERIFY(_openPreview()->pdfView()->state() == DocumentPdfView::State::shown);
         _openPreview()->reject();
-        QTRY_VERIFY(qobject_cast<QToolButton *>(actions->cellWidget(0, DocumentSearchResults::pdfColumn))
-                    && actions->cellWidget(0, DocumentSearchResults::pdfColumn)->isEnabled());
+        QTRY_VERIFY(pdfEnabled() && !results->printingCell());
     }
 
     // The filter card as shown in another language: the lists open on the

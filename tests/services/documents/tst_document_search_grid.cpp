@@ -185,6 +185,41 @@ private Q_SLOTS:
         QCOMPARE(fixture.owner.asked, QList<int>{30});
         QCOMPARE(fixture.grid.kept().size(), 30);
     }
+
+    // A row's texts are worked out once, when it is first shown or filtered
+    // by: rows given cost nothing before. Rows read again from the start
+    // are worked out afresh; further pages leave the texts held.
+    void cellTextsWhenNeeded()
+    {
+        int asked = 0;
+        const DocumentSearchCellText counting = [&asked](const QString &label, const Row &row) {
+            ++asked;
+            return _ownerCell(label, row);
+        };
+        DocumentSearchGrid grid(counting, [](int) -> QCoro::Task<bool> { co_return false; });
+        const RowList server = _server(1000);
+        grid.setRows(server.mid(0, 900), 1000, false);
+        QCOMPARE(asked, 0);
+        const int perRow = int(documentSearchColumns().size()) - 2; // "Documento" and "Entidade" are the grid's
+        QCOMPARE(grid.cells(grid.shownRows().first())[0], "Fatura 1");
+        QCOMPARE(asked, perRow);
+        grid.cells(grid.shownRows().first());
+        QCOMPARE(asked, perRow);
+        grid.setFilter(QStringLiteral("fatura 90"));
+        QCOMPARE(grid.kept().size(), 2); // 90 and 900
+        QCOMPARE(asked, 900 * perRow);
+        grid.setRows(server, 1000, false);
+        QCOMPARE(grid.kept().size(), 11); // and 901 to 909
+        QCOMPARE(asked, 1000 * perRow);
+        grid.setFilter(QString());
+        QCOMPARE(asked, 1000 * perRow);
+
+        RowList again = _server(1000);
+        again.first().insert(QStringLiteral("Descricao"), QStringLiteral("Fatura lida de novo"));
+        again.last().insert(QStringLiteral("Numero_Documento"), QStringLiteral("1000A"));
+        grid.setRows(again, 1000, false);
+        QCOMPARE(grid.cells(grid.shownRows().first())[0], "Fatura lida de novo");
+    }
 };
 
 QTEST_GUILESS_MAIN(TestDocumentSearchGrid)
