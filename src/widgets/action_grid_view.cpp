@@ -34,7 +34,8 @@ QList<int> ActionGridView::_stopsOf(int row, int visualColumn) const
         return stops;
     }
     const Qt::ItemFlags flags = cell.flags();
-    if ((flags & Qt::ItemIsEnabled) && (flags & (Qt::ItemIsUserCheckable | Qt::ItemIsEditable)))
+    const bool editable = (flags & Qt::ItemIsEditable) && editTriggers() != NoEditTriggers;
+    if ((flags & Qt::ItemIsEnabled) && ((flags & Qt::ItemIsUserCheckable) || editable))
         return {0};
     return {};
 }
