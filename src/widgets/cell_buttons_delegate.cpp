@@ -23,6 +23,8 @@ CellButtons CellButtonsDelegate::buttons(const QModelIndex &index)
 // As QToolButton::sizeHint and QPushButton::sizeHint measure themselves.
 QSize CellButtonsDelegate::buttonSize(const CellButton &button) const
 {
+    if (_layout.buttonSize)
+        return *_layout.buttonSize;
     // Every icon of a layout is drawn at one size; a busy button keeps the
     // place of an icon for its spinner.
     const bool icon = !button.icon.isNull() || button.busy;

@@ -8,6 +8,7 @@
 #include <QSize>
 #include <QString>
 #include <QStyledItemDelegate>
+#include <optional>
 
 class QStyleOptionViewItem;
 
@@ -46,6 +47,8 @@ public:
         int spacing = 4; // between two buttons
         int margin = 2; // between the cell's edge and the first or last button
         Qt::Alignment alignment = Qt::AlignLeft; // AlignLeft or AlignRight
+        // Every button this size; otherwise each as its widget would take.
+        std::optional<QSize> buttonSize;
     };
 
     // Measures and draws with the style and font of `view`.
@@ -56,7 +59,7 @@ public:
     // button at a point, or -1.
     QRect buttonRect(const QRect &cell, const QModelIndex &index, int button) const;
     int buttonAt(const QRect &cell, const QModelIndex &index, const QPoint &point) const;
-    // The size of one button, as its widget would take.
+    // The size of one button: the layout's, or as its widget would take.
     QSize buttonSize(const CellButton &button) const;
     // The width that a row of these buttons takes, margins included.
     int width(const CellButtons &buttons) const;

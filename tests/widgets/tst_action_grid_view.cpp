@@ -9,6 +9,7 @@
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QStandardItemModel>
 #include <QTest>
@@ -142,22 +143,27 @@ private Q_SLOTS:
         QCOMPARE(grid.cell(2, 0).data(Qt::CheckStateRole).toInt(), int(Qt::Checked));
     }
 
-    // The buttons stand side by side from the cell's start or its end;
-    // right to left, the row is mirrored.
+    // The buttons stand side by side from the cell's start or its end, each
+    // as its widget would be or all of one size; right to left, the row is
+    // mirrored.
     void buttonsStandWhereTheLayoutSays_data()
     {
         QTest::addColumn<bool>("right");
         QTest::addColumn<bool>("mirrored");
-        QTest::newRow("from the start") << false << false;
-        QTest::newRow("from the end") << true << false;
-        QTest::newRow("from the start, right to left") << false << true;
+        QTest::addColumn<QSize>("size"); // empty: as a push button would be
+        QTest::newRow("from the start") << false << false << QSize();
+        QTest::newRow("from the end") << true << false << QSize();
+        QTest::newRow("from the start, right to left") << false << true << QSize();
+        QTest::newRow("all of one size") << false << false << QSize(26, 24);
     }
     void buttonsStandWhereTheLayoutSays()
     {
         QFETCH(bool, right);
         QFETCH(bool, mirrored);
+        QFETCH(QSize, size);
         Fixture grid({.look = CellButtonsDelegate::Look::push, .spacing = 6, .margin = 2,
-                      .alignment = right ? Qt::AlignRight : Qt::AlignLeft});
+                      .alignment = right ? Qt::AlignRight : Qt::AlignLeft,
+                      .buttonSize = size.isEmpty() ? std::nullopt : std::optional<QSize>(size)});
         if (mirrored)
             grid.view->setLayoutDirection(Qt::RightToLeft);
         QVERIFY(QTest::qWaitForWindowExposed(&grid.window));
@@ -166,6 +172,15 @@ private Q_SLOTS:
         const QRect mark = GridClicks::buttonRect(grid.view, grid.cell(0, 2), 1);
         QVERIFY(cell.contains(open) && cell.contains(mark));
         QCOMPARE(open.height(), mark.height());
+        if (!size.isEmpty()) {
+            QCOMPARE(open.size(), size);
+            QCOMPARE(mark.size(), size);
+        } else {
+            // As wide as a push button with its text.
+            QPushButton button(QStringLiteral("Abrir"));
+            button.setFont(grid.view->font());
+            QCOMPARE(open.width(), button.sizeHint().width());
+        }
         if (!mirrored) {
             QCOMPARE(mark.left() - open.right() - 1, 6);
             if (right)
