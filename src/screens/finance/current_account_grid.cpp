@@ -145,7 +145,7 @@ Qt::ItemFlags CurrentAccountModel::flags(const QModelIndex &index) const
 
 CurrentAccountGrid::CurrentAccountGrid(WorkspaceController *workspace, FinanceDocumentPrinter *printer,
                                        QWidget *parent)
-    : QFrame(parent), _workspace(workspace), _printer(printer), _model(new CurrentAccountModel(workspace, printer, this)),
+    : QFrame(parent), _printer(printer), _model(new CurrentAccountModel(workspace, printer, this)),
       _strip(new ActionGridView(this)), _band(new ActionGridView(this)), _scroll(new QScrollBar(Qt::Vertical, this))
 {
     setFrameShape(QFrame::StyledPanel);

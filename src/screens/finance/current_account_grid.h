@@ -92,7 +92,6 @@ private:
     void _placeSpinners();
     void _pressed(int row, int button);
 
-    WorkspaceController *_workspace;
     FinanceDocumentPrinter *_printer;
     CurrentAccountModel *_model;
     ActionGridView *_strip;
