@@ -208,3 +208,9 @@ FiscalGrid::FiscalGrid(FiscalViewController *controller, QWidget *parent)
     horizontalHeader()->setResizeContentsPrecision(fitLines);
     connect(_model, &FiscalGridModel::rowsReplaced, this, [this] { resizeColumnsToContents(); });
 }
+
+void FiscalGrid::retranslate()
+{
+    _model->retranslate();
+    resizeColumnsToContents();
+}

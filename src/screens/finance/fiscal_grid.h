@@ -55,7 +55,8 @@ public:
     explicit FiscalGrid(FiscalViewController *controller, QWidget *parent = nullptr);
 
     FiscalGridModel *lines() const { return _model; }
-    void retranslate() { _model->retranslate(); }
+    // The headings and texts in the view's words, the columns fitted again.
+    void retranslate();
 
 private:
     FiscalViewController *_controller;
