@@ -35,6 +35,11 @@ CatalogLanguagePanel::CatalogLanguagePanel(CatalogLanguageController *controller
     CatalogLinePanel::bind(_list, _controller);
     connect(_list, &CatalogLineList::addRequested, this,
             [this] { TaskStarter::start(_controller, _controller->create()); });
+    // Queued: the list is shown again while the row's action starts.
+    connect(_list, &CatalogLineList::rowButtonPressed, _controller, [this](const Row &translation, const QString &name) {
+        if (name == u"language-delete")
+            TaskStarter::start(_controller, _controller->remove(translation));
+    }, Qt::QueuedConnection);
     connect(_controller, &CatalogLanguageController::changed, this, &CatalogLanguagePanel::_refresh);
     FervText::observe(this, [this] { _refresh(); });
     _refresh();
@@ -54,22 +59,15 @@ void CatalogLanguagePanel::showEvent(QShowEvent *event)
 
 void CatalogLanguagePanel::_refresh()
 {
+    _list->setRowButtons({{.name = QStringLiteral("language-delete"), .text = QStringLiteral("✕"),
+                           .toolTip = FervText::tr(QStringLiteral("Eliminar"))}});
     CatalogLineList::View view = CatalogLinePanel::view(*_controller);
     view.canAdd = !_controller->options().isEmpty();
-    const RowList shown = _controller->pageRows();
-    for (const Row &row : shown)
-        view.cells << _controller->cells(row);
-    _list->show(view, [this, shown](int row) {
-        const Row translation = shown.at(row);
-        auto *remove = new QPushButton(QStringLiteral("✕"));
-        remove->setObjectName(QStringLiteral("language-delete"));
-        remove->setToolTip(FervText::tr(QStringLiteral("Eliminar")));
-        connect(
-            remove, &QPushButton::clicked, _controller,
-            [this, translation] { TaskStarter::start(_controller, _controller->remove(translation)); },
-            Qt::QueuedConnection);
-        return QList<QPushButton *>{remove};
-    });
+    view.rows = _controller->pageRows();
+    // The controller outlives the list's rows: both belong to this panel.
+    const CatalogLanguageController *controller = _controller;
+    view.cells = [controller](const Row &row) { return controller->cells(row); };
+    _list->show(view);
 }
 
 LanguageEditor::LanguageEditor(RowList options, QWidget *parent)

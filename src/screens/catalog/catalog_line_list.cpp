@@ -1,9 +1,11 @@
 #include "screens/catalog/catalog_line_list.h"
 
 #include "texts/ferv_text.h"
+#include "widgets/action_grid_view.h"
 #include "widgets/bv_look.h"
 #include "widgets/shipped_icon.h"
 
+#include <QAbstractTableModel>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -12,8 +14,93 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStackedWidget>
-#include <QTableWidget>
 #include <QVBoxLayout>
+
+// The page shown: its rows, their cells made as they are first drawn, and
+// the row buttons in the last column.
+class CatalogLineList::Model : public QAbstractTableModel {
+public:
+    using QAbstractTableModel::QAbstractTableModel;
+
+    void setColumns(QStringList titles)
+    {
+        beginResetModel();
+        _titles = std::move(titles);
+        _rows.clear();
+        _texts.clear();
+        endResetModel();
+    }
+
+    void setTitles(QStringList titles)
+    {
+        _titles = std::move(titles);
+        Q_EMIT headerDataChanged(Qt::Horizontal, 0, columnCount() - 1);
+    }
+
+    void setButtons(CellButtons buttons)
+    {
+        _buttons = std::move(buttons);
+        _buttonsChanged();
+    }
+
+    void show(RowList rows, std::function<QStringList(const Row &)> cells, bool busy)
+    {
+        beginResetModel();
+        _rows = std::move(rows);
+        _cells = std::move(cells);
+        _busy = busy;
+        _texts = QList<std::optional<QStringList>>(_rows.size());
+        endResetModel();
+    }
+
+    const Row &row(int at) const { return _rows.at(at); }
+    int buttonsColumn() const { return int(_titles.size()) - 1; }
+
+    int rowCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : int(_rows.size()); }
+    int columnCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : int(_titles.size()); }
+
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        if (!index.isValid() || index.row() >= _rows.size())
+            return {};
+        if (index.column() == buttonsColumn()) {
+            if (role != CellButtonsDelegate::buttonsRole)
+                return {};
+            CellButtons buttons = _buttons;
+            for (CellButton &button : buttons)
+                button.enabled = !_busy;
+            return QVariant::fromValue(buttons);
+        }
+        if (role != Qt::DisplayRole)
+            return {};
+        std::optional<QStringList> &texts = _texts[index.row()];
+        if (!texts)
+            texts = _cells ? _cells(_rows.at(index.row())) : QStringList();
+        return texts->value(index.column());
+    }
+
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
+    {
+        if (orientation == Qt::Horizontal && role == Qt::DisplayRole)
+            return _titles.value(section);
+        return QAbstractTableModel::headerData(section, orientation, role);
+    }
+
+private:
+    void _buttonsChanged()
+    {
+        if (!_rows.isEmpty())
+            Q_EMIT dataChanged(index(0, buttonsColumn()), index(rowCount() - 1, buttonsColumn()));
+    }
+
+    QStringList _titles; // the columns' and the buttons' (empty)
+    RowList _rows;
+    std::function<QStringList(const Row &)> _cells;
+    CellButtons _buttons;
+    bool _busy = false;
+    // Per row, made when the row is first drawn.
+    mutable QList<std::optional<QStringList>> _texts;
+};
 
 CatalogLineList::CatalogLineList(QStringList columns, QList<int> pageSizes, Texts texts, QWidget *parent)
     : QWidget(parent)
@@ -57,12 +144,26 @@ CatalogLineList::CatalogLineList(QStringList columns, QList<int> pageSizes, Text
     _progress->setMaximumHeight(4);
     _progress->setTextVisible(false);
     layout->addWidget(_progress);
-    _table = new QTableWidget(0, int(_columns.size()) + 1);
+    _model = new Model(this);
+    _model->setColumns(QStringList(_columns.size() + 1));
+    _table = new ActionGridView;
     _table->setObjectName(QStringLiteral("line-list-table"));
+    _table->setModel(_model);
     _table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     _table->setSelectionMode(QAbstractItemView::NoSelection);
     _table->verticalHeader()->hide();
+    // One height for every line: no line is measured, however many there are.
+    _table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    // Columns fit the lines a screen or two shows, not every line.
+    _table->horizontalHeader()->setResizeContentsPrecision(ActionGridView::fitLines);
     _table->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    auto *buttons = new CellButtonsDelegate({.look = CellButtonsDelegate::Look::push, .spacing = 6}, _table);
+    _table->setItemDelegate(buttons);
+    connect(buttons, &CellButtonsDelegate::pressed, this, [this](const QModelIndex &index, int button) {
+        const CellButtons shown = CellButtonsDelegate::buttons(index);
+        if (index.row() < _model->rowCount() && button < shown.size())
+            Q_EMIT rowButtonPressed(_model->row(index.row()), shown[button].name);
+    });
     layout->addWidget(_table, 1);
     _empty = new QLabel;
     _empty->setObjectName(QStringLiteral("line-list-empty"));
@@ -112,7 +213,7 @@ void CatalogLineList::_retranslate()
     for (const QString &column : _columns)
         titles << FervText::tr(column);
     titles << QString();
-    _table->setHorizontalHeaderLabels(titles);
+    _model->setTitles(titles);
     _empty->setText(FervText::tr(_texts.empty));
     _sizesLabel->setText(FervText::tr(QStringLiteral("Regs/pág.:")));
     for (int i = 0; i < _sizes->count(); ++i) {
@@ -133,37 +234,30 @@ void CatalogLineList::setTexts(Texts texts)
 void CatalogLineList::setColumns(QStringList columns)
 {
     _columns = std::move(columns);
-    _table->setRowCount(0);
-    _table->setColumnCount(int(_columns.size()) + 1);
+    _model->setColumns(QStringList(_columns.size() + 1));
     _retranslate();
 }
 
-void CatalogLineList::show(const View &view, const RowButtons &buttons)
+QTableView *CatalogLineList::table() const
+{
+    return _table;
+}
+
+void CatalogLineList::setRowButtons(CellButtons buttons)
+{
+    _model->setButtons(std::move(buttons));
+}
+
+void CatalogLineList::show(const View &view)
 {
     _stack->setCurrentIndex(view.blank ? 0 : 1);
     _errorSource = view.error;
     _error->setText(view.error.isEmpty() ? QString() : FervText::tr(view.error));
     _error->setVisible(!view.error.isEmpty());
     _progress->setVisible(view.busy);
-    _table->setRowCount(0);
-    _table->setRowCount(int(view.cells.size()));
-    for (int row = 0; row < view.cells.size(); ++row) {
-        const QStringList &cells = view.cells.at(row);
-        for (int column = 0; column < cells.size() && column < _columns.size(); ++column)
-            _table->setItem(row, column, new QTableWidgetItem(cells.at(column)));
-        if (buttons) {
-            auto *box = new QWidget;
-            auto *boxLayout = new QHBoxLayout(box);
-            boxLayout->setContentsMargins(2, 0, 2, 0);
-            for (QPushButton *button : buttons(row)) {
-                button->setEnabled(!view.busy);
-                boxLayout->addWidget(button);
-            }
-            _table->setCellWidget(row, int(_columns.size()), box);
-        }
-    }
+    _model->show(view.rows, view.cells, view.busy);
     _table->resizeColumnsToContents();
-    _empty->setVisible(!view.busy && view.cells.isEmpty());
+    _empty->setVisible(!view.busy && view.rows.isEmpty());
     _page->setText(QString::number(view.page + 1));
     _previous->setEnabled(view.previous);
     _next->setEnabled(view.next);

@@ -1,25 +1,31 @@
 #pragma once
 
+#include "models/row.h"
+#include "widgets/cell_buttons_delegate.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
 #include <functional>
 
+class ActionGridView;
 class QComboBox;
 class QLabel;
 class QLineEdit;
 class QProgressBar;
 class QPushButton;
 class QStackedWidget;
-class QTableWidget;
+class QTableView;
 
 // The frame the article's line-editing panels share: a search box, the
 // error line, a progress bar while busy, the table with the row buttons in
 // its last column, the empty-list text and the footer with the page sizes,
 // "Anterior", the page number, "Próximo" and "NOVO". It only shows what its
 // panel hands it and forwards the user's choices. Texts are Portuguese
-// sources, shown translated.
+// sources, shown translated. The table is a model and a view: a line's
+// cells are made when it is first drawn and its buttons are drawn, so a
+// page of "Todos" costs only the lines on screen.
 class CatalogLineList : public QWidget {
     Q_OBJECT
 public:
@@ -35,15 +41,18 @@ public:
         bool blank = false;
         bool busy = false;
         QString error;
-        QList<QStringList> cells; // the rows of the page shown
-        int page = 0;             // from 0
+        RowList rows; // the rows of the page shown
+        // The cells of a row, in column order; asked for the lines drawn.
+        std::function<QStringList(const Row &)> cells;
+        int page = 0; // from 0
         bool previous = false;
         bool next = false;
         bool canAdd = true;
     };
-    // Builds the row buttons of a shown row (its position on the page).
-    using RowButtons = std::function<QList<QPushButton *>(int row)>;
-    void show(const View &view, const RowButtons &buttons);
+    void show(const View &view);
+    // The buttons at the end of every row (a name, a text and a tooltip
+    // each); all are disabled while busy.
+    void setRowButtons(CellButtons buttons);
     // For a panel that shows several kinds of line.
     void setTexts(Texts texts);
     void setColumns(QStringList columns);
@@ -51,7 +60,7 @@ public:
     QLineEdit *search() const { return _search; }
     QLabel *error() const { return _error; }
     QProgressBar *progress() const { return _progress; }
-    QTableWidget *table() const { return _table; }
+    QTableView *table() const;
     QLabel *emptyText() const { return _empty; }
     QLabel *blankText() const { return _blank; }
     QComboBox *pageSizes() const { return _sizes; }
@@ -67,8 +76,12 @@ Q_SIGNALS:
     void previousPage();
     void nextPage();
     void addRequested();
+    // A row's button: the row as shown and the button's name.
+    void rowButtonPressed(const Row &row, const QString &name);
 
 private:
+    class Model;
+
     void _retranslate();
 
     QStringList _columns;
@@ -80,7 +93,8 @@ private:
     QLineEdit *_search = nullptr;
     QLabel *_error = nullptr;
     QProgressBar *_progress = nullptr;
-    QTableWidget *_table = nullptr;
+    Model *_model = nullptr;
+    ActionGridView *_table = nullptr;
     QLabel *_empty = nullptr;
     QLabel *_sizesLabel = nullptr;
     QComboBox *_sizes = nullptr;

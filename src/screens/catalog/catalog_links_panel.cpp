@@ -6,7 +6,6 @@
 #include "screens/catalog/catalog_line_list.h"
 
 #include <QLineEdit>
-#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -37,6 +36,13 @@ CatalogLinksPanel::CatalogLinksPanel(CatalogLinksController *controller, std::fu
     CatalogLinePanel::bind(_list, _controller);
     connect(_list, &CatalogLineList::addRequested, this,
             [this] { TaskStarter::start(_controller, _controller->edit(std::nullopt)); });
+    // Queued: the list is shown again while the row's action starts.
+    connect(_list, &CatalogLineList::rowButtonPressed, _controller, [this](const Row &line, const QString &name) {
+        if (name == u"link-delete")
+            TaskStarter::start(_controller, _controller->remove(line));
+        else if (name == u"link-change" && CatalogLinksController::changeable(_controller->kind()))
+            TaskStarter::start(_controller, _controller->edit(line));
+    }, Qt::QueuedConnection);
     connect(_controller, &CatalogLinksController::changed, this, &CatalogLinksPanel::_refresh);
     FervText::observe(this, [this] { _refresh(); });
     _refresh();
@@ -67,28 +73,14 @@ void CatalogLinksPanel::_refresh()
         _list->setColumns(CatalogLinksController::columns(kind));
         _list->setTexts(_texts(kind));
     }
+    CellButtons buttons{{.name = QStringLiteral("link-delete"), .text = QStringLiteral("✕"),
+                         .toolTip = FervText::tr(QStringLiteral("Eliminar"))}};
+    if (CatalogLinksController::changeable(kind))
+        buttons.append({.name = QStringLiteral("link-change"), .text = QStringLiteral("✎"),
+                        .toolTip = FervText::tr(QStringLiteral("Alterar"))});
+    _list->setRowButtons(buttons);
     CatalogLineList::View view = CatalogLinePanel::view(*_controller);
-    const RowList shown = _controller->pageRows();
-    for (const Row &line : shown)
-        view.cells << CatalogLinksController::cells(kind, line);
-    _list->show(view, [this, shown, kind](int row) {
-        const Row line = shown.at(row);
-        QList<QPushButton *> buttons;
-        auto *remove = new QPushButton(QStringLiteral("✕"));
-        remove->setObjectName(QStringLiteral("link-delete"));
-        remove->setToolTip(FervText::tr(QStringLiteral("Eliminar")));
-        connect(remove, &QPushButton::clicked, _controller,
-                [this, line] { TaskStarter::start(_controller, _controller->remove(line)); }, Qt::QueuedConnection);
-        buttons << remove;
-        if (CatalogLinksController::changeable(kind)) {
-            auto *change = new QPushButton(QStringLiteral("✎"));
-            change->setObjectName(QStringLiteral("link-change"));
-            change->setToolTip(FervText::tr(QStringLiteral("Alterar")));
-            connect(change, &QPushButton::clicked, _controller,
-                    [this, line] { TaskStarter::start(_controller, _controller->edit(line)); },
-                    Qt::QueuedConnection);
-            buttons << change;
-        }
-        return buttons;
-    });
+    view.rows = _controller->pageRows();
+    view.cells = [kind](const Row &line) { return CatalogLinksController::cells(kind, line); };
+    _list->show(view);
 }

@@ -6,7 +6,6 @@
 #include "texts/ferv_text.h"
 #include "screens/catalog/catalog_line_list.h"
 
-#include <QPushButton>
 #include <QVBoxLayout>
 
 CatalogPricesPanel::CatalogPricesPanel(CatalogPricesController *controller, std::function<QString()> reference,
@@ -26,6 +25,13 @@ CatalogPricesPanel::CatalogPricesPanel(CatalogPricesController *controller, std:
     CatalogLinePanel::bind(_list, _controller);
     connect(_list, &CatalogLineList::addRequested, this,
             [this] { TaskStarter::start(_controller, _controller->edit(std::nullopt)); });
+    // Queued: the list is shown again while the row's action starts.
+    connect(_list, &CatalogLineList::rowButtonPressed, _controller, [this](const Row &line, const QString &name) {
+        if (name == u"price-delete")
+            TaskStarter::start(_controller, _controller->remove(line));
+        else if (name == u"price-change")
+            TaskStarter::start(_controller, _controller->edit(line));
+    }, Qt::QueuedConnection);
     connect(_controller, &CatalogPricesController::changed, this, &CatalogPricesPanel::_refresh);
     FervText::observe(this, [this] { _refresh(); });
     _refresh();
@@ -45,22 +51,12 @@ void CatalogPricesPanel::showEvent(QShowEvent *event)
 
 void CatalogPricesPanel::_refresh()
 {
+    _list->setRowButtons({{.name = QStringLiteral("price-delete"), .text = QStringLiteral("✕"),
+                           .toolTip = FervText::tr(QStringLiteral("Eliminar"))},
+                          {.name = QStringLiteral("price-change"), .text = QStringLiteral("✎"),
+                           .toolTip = FervText::tr(QStringLiteral("Alterar"))}});
     CatalogLineList::View view = CatalogLinePanel::view(*_controller);
-    const RowList shown = _controller->pageRows();
-    for (const Row &line : shown)
-        view.cells << CatalogPricesController::cells(line);
-    _list->show(view, [this, shown](int row) {
-        const Row line = shown.at(row);
-        auto *remove = new QPushButton(QStringLiteral("✕"));
-        remove->setObjectName(QStringLiteral("price-delete"));
-        remove->setToolTip(FervText::tr(QStringLiteral("Eliminar")));
-        connect(remove, &QPushButton::clicked, _controller,
-                [this, line] { TaskStarter::start(_controller, _controller->remove(line)); }, Qt::QueuedConnection);
-        auto *change = new QPushButton(QStringLiteral("✎"));
-        change->setObjectName(QStringLiteral("price-change"));
-        change->setToolTip(FervText::tr(QStringLiteral("Alterar")));
-        connect(change, &QPushButton::clicked, _controller,
-                [this, line] { TaskStarter::start(_controller, _controller->edit(line)); }, Qt::QueuedConnection);
-        return QList<QPushButton *>{remove, change};
-    });
+    view.rows = _controller->pageRows();
+    view.cells = &CatalogPricesController::cells;
+    _list->show(view);
 }

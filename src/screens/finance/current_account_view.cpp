@@ -1,6 +1,7 @@
 #include "screens/finance/current_account_view.h"
 
 #include "screens/finance/current_account_cancel_dialog.h"
+#include "screens/finance/current_account_grid.h"
 #include "screens/finance/finance_document_printer.h"
 #include "screens/workspace/workspace_controller.h"
 #include "screens/finance/workspace_current_account.h"
@@ -13,14 +14,12 @@
 #include "widgets/date_picker.h"
 #include "widgets/dialogs.h"
 #include "widgets/document_search_company_header.h"
-#include "widgets/finance_row_actions.h"
 
 #include <QComboBox>
 #include <QEvent>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -28,7 +27,6 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QStyle>
-#include <QTableWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -96,20 +94,9 @@ CurrentAccountView::CurrentAccountView(WorkspaceController *workspace, Workspace
     _count = new QLabel(_listCard);
     _count->setObjectName(QStringLiteral("count"));
     listLayout->addWidget(_count);
-    _grid = new QTableWidget(0, 7, _listCard);
+    _grid = new CurrentAccountGrid(_workspace, _printer, _listCard);
     _grid->setObjectName(QStringLiteral("grid"));
-    _grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    _grid->setSelectionMode(QAbstractItemView::NoSelection);
-    _grid->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
-    _grid->verticalHeader()->setVisible(false);
-    _grid->verticalHeader()->setDefaultSectionSize(56);
-    _grid->horizontalHeader()->setFixedHeight(44);
-    _grid->setWordWrap(false);
-    _grid->setTextElideMode(Qt::ElideRight);
-    _grid->setAlternatingRowColors(true);
-    // The first band grey, the next white.
-    _grid->setStyleSheet(QStringLiteral("QTableWidget { background: %1; alternate-background-color: %2; }")
-                             .arg(BvLook::css(BvLook::Colour::rowShade), BvLook::css(BvLook::Colour::base)));
+    connect(_grid, &CurrentAccountGrid::statusRequested, this, &CurrentAccountView::showStatus);
     listLayout->addWidget(_grid, 1);
     _result->addWidget(_errorCard);
     _result->addWidget(_empty);
@@ -285,12 +272,7 @@ void CurrentAccountView::_retranslate()
     _print->setText(FervText::tr(QStringLiteral("Imprimir")));
     _retry->setText(FervText::tr(QStringLiteral("Tentar novamente")));
     _empty->setText(FervText::tr(QStringLiteral("Sem resultados para esta consulta.")));
-    QStringList titles;
-    for (const WorkspaceColumn &column : WorkspaceModules::columns(WorkspaceModules::currentAccount))
-        titles << FervText::tr(column.title);
-    titles << FervText::tr(QStringLiteral("Estado / imprimir"));
-    _grid->setHorizontalHeaderLabels(titles);
-    _gridKey.clear();
+    _grid->retranslate();
     _refresh();
 }
 
@@ -338,45 +320,6 @@ void CurrentAccountView::_refresh()
         _count->setText(FervText::format(QStringLiteral("{p0} de {p1} resultados"),
                                          {QString::number(_workspace->rows().size()),
                                           QString::number(_workspace->total())}));
-    }
-    _fillGrid();
-}
-
-void CurrentAccountView::_fillGrid()
-{
-    const RowList &rows = _workspace->rows();
-    const QString printing = _printer && _printer->printingDocument() ? *_printer->printingDocument() : QString();
-    const QString key = QString::number(_workspace->loadGeneration()) + u'|' + QString::number(rows.size()) + u'|'
-        + printing + u'|' + (_printer && _printer->isPrinting() ? u'1' : u'0');
-    if (key == _gridKey)
-        return;
-    _gridKey = key;
-    const QList<WorkspaceColumn> &columns = WorkspaceModules::columns(WorkspaceModules::currentAccount);
-    _grid->clearContents();
-    _grid->setRowCount(int(rows.size()));
-    for (int column = 0; column < columns.size(); ++column)
-        _grid->setColumnWidth(column, columns[column].pixelWidth());
-    _grid->setColumnWidth(columns.size(), 136);
-    _grid->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Stretch);
-    for (int line = 0; line < rows.size(); ++line) {
-        const Row &row = rows[line];
-        for (int column = 0; column < columns.size(); ++column) {
-            auto *item = new QTableWidgetItem(_workspace->cells().tableValue(row, columns[column]));
-            item->setTextAlignment((columns[column].numeric ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
-            _grid->setItem(line, column, item);
-        }
-        const QString document = row.value(u"Documento").trimmed();
-        FinanceRowActions::Action print;
-        if (_printer && !_printer->isPrinting()) {
-            const QPointer<FinanceDocumentPrinter> printer = _printer;
-            print = [printer, row] {
-                if (printer)
-                    TaskStarter::start(printer, printer->printFinanceDocument(row));
-            };
-        }
-        auto *actions = new FinanceRowActions(row, true, !printing.isEmpty() && printing == document, print,
-                                              [this, line] { showStatus(line); }, _grid);
-        _grid->setCellWidget(line, int(columns.size()), actions);
     }
 }
 

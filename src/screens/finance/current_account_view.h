@@ -5,6 +5,7 @@
 
 class BusyIndicator;
 class BvValueList;
+class CurrentAccountGrid;
 class DocumentSearchCompanyHeader;
 class FinanceDocumentPrinter;
 class QComboBox;
@@ -14,7 +15,6 @@ class QLineEdit;
 class QProgressBar;
 class QPushButton;
 class QStackedWidget;
-class QTableWidget;
 class QToolButton;
 class WorkspaceController;
 class WorkspaceCurrentAccount;
@@ -30,7 +30,7 @@ public:
     CurrentAccountView(WorkspaceController *workspace, WorkspaceCurrentAccount *account,
                        FinanceDocumentPrinter *printer, QWidget *parent = nullptr);
 
-    QTableWidget *grid() const { return _grid; }
+    CurrentAccountGrid *grid() const { return _grid; }
     // The cancel dialog of a row, as its status button opens it.
     void showStatus(int line);
 
@@ -42,7 +42,6 @@ private:
     QWidget *_buildFilters();
     void _retranslate();
     void _refresh();
-    void _fillGrid();
     void _pickDate(bool start);
 
     WorkspaceController *_workspace;
@@ -79,6 +78,5 @@ private:
     QLabel *_empty = nullptr;
     QWidget *_listCard = nullptr;
     QLabel *_count = nullptr;
-    QTableWidget *_grid = nullptr;
-    QString _gridKey;
+    CurrentAccountGrid *_grid = nullptr;
 };

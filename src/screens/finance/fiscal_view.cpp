@@ -1,32 +1,27 @@
 #include "screens/finance/fiscal_view.h"
 
+#include "screens/finance/fiscal_grid.h"
 #include "screens/finance/fiscal_view_controller.h"
-#include "services/finance/fiscal_rows.h"
 #include "support/task_starter.h"
 #include "texts/ferv_text.h"
 #include "widgets/bv_look.h"
 #include "widgets/bv_value_list.h"
 #include "widgets/date_picker.h"
 
-#include <QCheckBox>
 #include <QDate>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStyle>
-#include <QTableWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
 
 namespace {
-
-enum Column { tick, print, number, name, state, registered, sent, error, mail, nfe, columnCount };
 
 QLabel *_errorLabel(QWidget *parent)
 {
@@ -132,15 +127,8 @@ void FiscalView::_build()
     _error->setWordWrap(true);
     outer->addWidget(_error);
 
-    _grid = new QTableWidget(0, columnCount, this);
+    _grid = new FiscalGrid(_controller, this);
     _grid->setObjectName(QStringLiteral("grid"));
-    _grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    _grid->setSelectionMode(QAbstractItemView::NoSelection);
-    _grid->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
-    _grid->verticalHeader()->setVisible(false);
-    _grid->setWordWrap(false);
-    _grid->setTextElideMode(Qt::ElideRight);
-    _grid->horizontalHeader()->setStretchLastSection(true);
     outer->addWidget(_grid, 1);
 }
 
@@ -158,9 +146,7 @@ void FiscalView::_retranslate()
     _search->setText(text("Pesquisar"));
     _print->setText(text("Imprimir"));
     _email->setText(text("Email"));
-    _grid->setHorizontalHeaderLabels({QString(), text("Imprimir"), text("Documento"), text("Nome"), text("Estado"),
-                                      text("Data Registo"), text("Data Envio"), text("Erro"), QString(), QString()});
-    _gridGeneration = ~quint64(0); // cells with texts are made again
+    _grid->retranslate();
     _refresh();
 }
 
@@ -196,66 +182,4 @@ void FiscalView::_refresh()
     _progress->setVisible(busy);
     _error->setText(_controller->error() ? FervText::tr(*_controller->error()) : QString());
     _error->setVisible(_controller->error().has_value());
-    _fillGrid();
-}
-
-void FiscalView::_fillGrid()
-{
-    const RowList &rows = _controller->rows();
-    if (_gridGeneration != _controller->generation() || _gridRows != rows.size()) {
-        _gridGeneration = _controller->generation();
-        _gridRows = rows.size();
-        _grid->clearContents();
-        _grid->setRowCount(int(rows.size()));
-        for (int line = 0; line < rows.size(); ++line) {
-            const Row &row = rows[line];
-            auto *tickBox = new QCheckBox(_grid);
-            tickBox->setObjectName(QStringLiteral("tick"));
-            connect(tickBox, &QCheckBox::toggled, this,
-                    [this, row](bool ticked) { _controller->setTicked(row, ticked); });
-            _grid->setCellWidget(line, tick, tickBox);
-            auto *printButton = new QToolButton(_grid);
-            printButton->setObjectName(QStringLiteral("printRow"));
-            printButton->setAutoRaise(true);
-            printButton->setIcon(QIcon(QStringLiteral(":/assets/classic/document-pdf.png")));
-            printButton->setToolTip(_controller->text(QStringLiteral("Imprimir")));
-            connect(printButton, &QToolButton::clicked, this,
-                    [this, row] { TaskStarter::start(this, _controller->preview(row)); });
-            _grid->setCellWidget(line, print, printButton);
-            const auto cell = [this, line](int column, const QString &text, const QString &tip) {
-                auto *item = new QTableWidgetItem(text);
-                item->setToolTip(BvLook::plainToolTip(tip));
-                _grid->setItem(line, column, item);
-            };
-            const QList<std::pair<int, QString>> plain{{number, QStringLiteral("Numero_Documento")},
-                                                       {name, QStringLiteral("Nome")},
-                                                       {state, QStringLiteral("Descricao")},
-                                                       {registered, QStringLiteral("Data_Registo")},
-                                                       {sent, QStringLiteral("Data_Envio")}};
-            for (const auto &[column, key] : plain)
-                cell(column, row.value(key, QString()), row.value(key, QString()));
-            cell(error, _controller->text(fiscalErrorFlag(row) ? QStringLiteral("Sim") : QStringLiteral("Não")),
-                 row.value(u"Erro_", QString()));
-            cell(mail, fiscalMailMark(row) ? QStringLiteral("✉") : QString(), QString());
-            cell(nfe, row.value(u"Nfe", QString()), row.value(u"Nfe", QString()));
-        }
-        _grid->resizeColumnsToContents();
-    }
-    for (int line = 0; line < rows.size(); ++line) {
-        const Row &row = rows[line];
-        const bool usable = _controller->canOpenRow(row);
-        if (auto *tickBox = qobject_cast<QCheckBox *>(_grid->cellWidget(line, tick))) {
-            const QSignalBlocker blocker(tickBox);
-            tickBox->setChecked(_controller->isTicked(row));
-            tickBox->setEnabled(usable);
-        }
-        if (QWidget *printButton = _grid->cellWidget(line, print))
-            printButton->setEnabled(usable);
-        // A ticked line shows as selected.
-        const QBrush shade = _controller->isTicked(row) ? QBrush(BvLook::Colour::chipChecked) : QBrush();
-        for (int column = number; column < columnCount; ++column) {
-            if (QTableWidgetItem *item = _grid->item(line, column))
-                item->setBackground(shade);
-        }
-    }
 }

@@ -3,16 +3,16 @@
 #include <QWidget>
 
 class BvValueList;
+class FiscalGrid;
 class FiscalViewController;
 class QLabel;
 class QLineEdit;
 class QProgressBar;
 class QPushButton;
-class QTableWidget;
 class QToolButton;
 
-// The "EFactura" module's body: the filters, the submissions grid with tick
-// boxes and a print button per line, and print and e-mail of the ticked
+// The "EFactura" module's body: the filters, the submissions grid with a
+// tick and a print button per line, and print and e-mail of the ticked
 // lines. Lays out and forwards; the controller does the work.
 class FiscalView : public QWidget {
     Q_OBJECT
@@ -21,13 +21,12 @@ public:
     explicit FiscalView(FiscalViewController *controller, QWidget *parent = nullptr);
 
     FiscalViewController *controller() const { return _controller; }
-    QTableWidget *grid() const { return _grid; }
+    FiscalGrid *grid() const { return _grid; }
 
 private:
     void _build();
     void _retranslate();
     void _refresh();
-    void _fillGrid();
     void _pickDate(QLineEdit *field);
 
     FiscalViewController *_controller;
@@ -45,7 +44,5 @@ private:
     QPushButton *_email = nullptr;
     QProgressBar *_progress = nullptr;
     QLabel *_error = nullptr;
-    QTableWidget *_grid = nullptr;
-    quint64 _gridGeneration = ~quint64(0);
-    qsizetype _gridRows = -1;
+    FiscalGrid *_grid = nullptr;
 };

@@ -7,6 +7,7 @@
 #include "demo_catalog_prices.h"
 #include "demo_shop_customers.h"
 #include "fake_backend.h"
+#include "grid_clicks.h"
 #include "task_runner.h"
 
 #include "screens/catalog/catalog_current_account_controller.h"
@@ -60,6 +61,12 @@ void _type(QLineEdit *field, const QString &text)
     field->selectAll();
     QTest::keyClick(field, Qt::Key_Backspace);
     QTest::keyClicks(field, text);
+}
+
+// The text a line list shows in a cell.
+QString _cellText(CatalogLineList *list, int row, int column)
+{
+    return list->table()->model()->index(row, column).data().toString();
 }
 
 } // namespace
@@ -235,7 +242,7 @@ private Q_SLOTS:
 
         QTest::mouseClick(editor->tabButton(CatalogFormController::prices), Qt::LeftButton);
         CatalogLineList *list = editor->pricesPanel()->list();
-        QTRY_COMPARE(list->table()->rowCount(), 6);
+        QTRY_COMPARE(list->table()->model()->rowCount(), 6);
         QCOMPARE(list->search()->maximumWidth(), 340);
         // The search box carries its search icon beside its clear button.
         auto *search = list->findChild<QLineEdit *>(QStringLiteral("line-list-search"));
@@ -263,12 +270,10 @@ private Q_SLOTS:
         QTRY_COMPARE(editor->pricesPanel()->controller()->rows().size(), 7);
         QTRY_VERIFY(!editor->pricesPanel()->controller()->busy());
         QCOMPARE(editor->pricesPanel()->controller()->error(), QString());
-        QCOMPARE(list->table()->rowCount(), 7);
-        QCOMPARE(list->table()->item(6, 4)->text(), QStringLiteral("0,99"));
+        QCOMPARE(list->table()->model()->rowCount(), 7);
+        QCOMPARE(_cellText(list, 6, 4), QStringLiteral("0,99"));
 
-        auto *remove = list->table()->cellWidget(6, 9)->findChild<QPushButton *>(QStringLiteral("price-delete"));
-        QVERIFY(remove);
-        QTest::mouseClick(remove, Qt::LeftButton);
+        QVERIFY(GridClicks::press(list->table(), list->table()->model()->index(6, 9), QStringLiteral("price-delete")));
         QTRY_COMPARE(editor->pricesPanel()->controller()->rows().size(), 6);
         QTRY_VERIFY(!editor->pricesPanel()->controller()->busy());
         QCOMPARE(editor->pricesPanel()->controller()->error(), QString());
@@ -289,7 +294,7 @@ private Q_SLOTS:
         QTest::mouseClick(editor->tabButton(CatalogFormController::components), Qt::LeftButton);
         CatalogLinksController *links = editor->linksPanel()->controller();
         CatalogLineList *list = editor->linksPanel()->list();
-        QTRY_COMPARE(list->table()->rowCount(), 4);
+        QTRY_COMPARE(list->table()->model()->rowCount(), 4);
         QCOMPARE(list->search()->maximumWidth(), 330);
         QTRY_VERIFY(list->addButton()->isEnabled());
         _shot("c41-components");
@@ -317,24 +322,23 @@ private Q_SLOTS:
         QTRY_COMPARE(links->rows().size(), 5);
         QTRY_VERIFY(!links->busy());
         QCOMPARE(links->error(), QString());
-        QCOMPARE(list->table()->item(4, 1)->text(), picked);
-        QCOMPARE(list->table()->item(4, 2)->text(), QStringLiteral("2,50000"));
+        QCOMPARE(_cellText(list, 4, 1), picked);
+        QCOMPARE(_cellText(list, 4, 2), QStringLiteral("2,50000"));
 
         QTest::mouseClick(editor->tabButton(CatalogFormController::compatibles), Qt::LeftButton);
         QTRY_VERIFY(links->kind() == CatalogLinkKind::compatible);
-        QTRY_COMPARE(list->table()->rowCount(), 2);
+        QTRY_COMPARE(list->table()->model()->rowCount(), 2);
         QTRY_VERIFY(!links->busy());
-        QVERIFY(!list->table()->cellWidget(0, 3)->findChild<QPushButton *>(QStringLiteral("link-change")));
+        QCOMPARE(GridClicks::buttonNamed(list->table()->model()->index(0, 3), QStringLiteral("link-change")), -1);
+        QVERIFY(GridClicks::buttonNamed(list->table()->model()->index(0, 3), QStringLiteral("link-delete")) >= 0);
 
         QTest::mouseClick(editor->tabButton(CatalogFormController::industry), Qt::LeftButton);
         CatalogLinksController *industry = editor->industryPanel()->controller();
         CatalogLineList *lines = editor->industryPanel()->list();
-        QTRY_COMPARE(lines->table()->rowCount(), 3);
+        QTRY_COMPARE(lines->table()->model()->rowCount(), 3);
         QTRY_VERIFY(!industry->busy());
         _shot("c41-industry");
-        auto *change = lines->table()->cellWidget(0, 10)->findChild<QPushButton *>(QStringLiteral("link-change"));
-        QVERIFY(change);
-        QTest::mouseClick(change, Qt::LeftButton);
+        QVERIFY(GridClicks::press(lines->table(), lines->table()->model()->index(0, 10), QStringLiteral("link-change")));
         QTRY_VERIFY(editor->findChild<CatalogLineEditorDialog *>());
         lineEditor = editor->findChild<CatalogLineEditorDialog *>();
         QTRY_VERIFY(lineEditor->isVisible());
@@ -350,7 +354,7 @@ private Q_SLOTS:
         _type(lineEditor->number(QStringLiteral("Factor")), "2");
         QTest::mouseClick(lineEditor->findChild<QPushButton *>(QStringLiteral("line-save")), Qt::LeftButton);
         QTRY_VERIFY(!industry->busy());
-        QTRY_COMPARE(lines->table()->item(0, 2)->text(), QStringLiteral("4,000"));
+        QTRY_COMPARE(_cellText(lines, 0, 2), QStringLiteral("4,000"));
         QCOMPARE(industry->error(), QString());
         Dialogs::setInstance(nullptr);
     }
@@ -397,7 +401,7 @@ private Q_SLOTS:
         QTest::mouseClick(editor->tabButton(CatalogFormController::language), Qt::LeftButton);
         CatalogLanguageController *languages = editor->languagePanel()->controller();
         CatalogLineList *list = editor->languagePanel()->list();
-        QTRY_COMPARE(list->table()->rowCount(), 3);
+        QTRY_COMPARE(list->table()->model()->rowCount(), 3);
         QTRY_VERIFY(list->addButton()->isEnabled());
         QCOMPARE(languages->options().size(), 8);
 
@@ -419,10 +423,8 @@ private Q_SLOTS:
         QCOMPARE(languages->error(), QString());
         _shot("c41-languages");
 
-        QCOMPARE(list->table()->item(3, 1)->text(), QStringLiteral("Alemão"));
-        auto *remove = list->table()->cellWidget(3, 5)->findChild<QPushButton *>(QStringLiteral("language-delete"));
-        QVERIFY(remove);
-        QTest::mouseClick(remove, Qt::LeftButton);
+        QCOMPARE(_cellText(list, 3, 1), QStringLiteral("Alemão"));
+        QVERIFY(GridClicks::press(list->table(), list->table()->model()->index(3, 5), QStringLiteral("language-delete")));
         QTRY_COMPARE(languages->rows().size(), 3);
         QTRY_VERIFY(!languages->busy());
         QCOMPARE(languages->error(), QString());

@@ -2,8 +2,10 @@
 // from a line's print button and from "Imprimir" to the report in the
 // preview, against the fake back end as report server.
 #include "backend_test.h"
+#include "grid_clicks.h"
 #include "sample_report_pdf.h"
 
+#include "screens/finance/fiscal_grid.h"
 #include "screens/finance/fiscal_view.h"
 #include "screens/finance/fiscal_view_controller.h"
 #include "services/client/brevant_service.h"
@@ -16,13 +18,10 @@
 #include "widgets/document_preview/document_print_open.h"
 
 #include <QApplication>
-#include <QCheckBox>
 #include <QLabel>
 #include <QPdfDocument>
 #include <QPushButton>
-#include <QTableWidget>
 #include <QTest>
-#include <QToolButton>
 
 namespace {
 
@@ -52,6 +51,9 @@ class TestFiscalView : public BackendTest {
 
     QWidget *_host = nullptr;
     FiscalView *_view = nullptr;
+
+    QModelIndex _cell(int line, int column) const { return _view->grid()->model()->index(line, column); }
+    QString _text(int line, int column) const { return _cell(line, column).data().toString(); }
 
     Row _printRow() const
     {
@@ -92,7 +94,7 @@ private Q_SLOTS:
         _view->findChild<QPushButton *>("search")->click();
         QTRY_VERIFY_WITH_TIMEOUT(controller->rows().size() == 3 || controller->error(), TestSupport::waitLimitMs);
         QVERIFY2(!controller->error(), qPrintable(controller->error().value_or(QString())));
-        QCOMPARE(_view->grid()->rowCount(), 3);
+        QCOMPARE(_view->grid()->model()->rowCount(), 3);
     }
 
     void cleanup()
@@ -103,17 +105,16 @@ private Q_SLOTS:
 
     void cellsAndEnabling()
     {
-        QTableWidget *grid = _view->grid();
-        QCOMPARE(grid->item(0, 7)->text(), QStringLiteral("Sim"));
-        QVERIFY(grid->item(0, 7)->toolTip().contains(u"NIF inválido"));
-        QCOMPARE(grid->item(1, 7)->text(), QStringLiteral("Sim"));
-        QCOMPARE(grid->item(2, 7)->text(), QStringLiteral("Não"));
-        QVERIFY(!grid->item(0, 8)->text().isEmpty());
-        QVERIFY(grid->item(1, 8)->text().isEmpty());
+        QCOMPARE(_text(0, 7), QStringLiteral("Sim"));
+        QVERIFY(_cell(0, 7).data(Qt::ToolTipRole).toString().contains(u"NIF inválido"));
+        QCOMPARE(_text(1, 7), QStringLiteral("Sim"));
+        QCOMPARE(_text(2, 7), QStringLiteral("Não"));
+        QVERIFY(!_text(0, 8).isEmpty());
+        QVERIFY(_text(1, 8).isEmpty());
         // A line without a document can be neither ticked nor printed.
-        QVERIFY(!grid->cellWidget(2, 0)->isEnabled());
-        QVERIFY(!grid->cellWidget(2, 1)->isEnabled());
-        QVERIFY(grid->cellWidget(0, 1)->isEnabled());
+        QVERIFY(!(_cell(2, 0).flags() & Qt::ItemIsEnabled));
+        QVERIFY(!GridClicks::buttons(_cell(2, 1)).value(0).enabled);
+        QVERIFY(GridClicks::buttons(_cell(0, 1)).value(0).enabled);
         QVERIFY(!_view->findChild<QPushButton *>("printSelection")->isEnabled());
         if (qEnvironmentVariableIsSet("BREVANT_GRAB_VIEW"))
             _host->grab().save(qEnvironmentVariable("BREVANT_GRAB_VIEW"));
@@ -142,16 +143,16 @@ private Q_SLOTS:
         BvTranslations::loadFromJson(JsonSupport::readFile(QStringLiteral(":/assets/bv_translations.json")), "[]");
         PosLocaleController::useConfiguredCode(language);
         auto *entity = _view->findChild<BvValueList *>("entity");
-        const QTableWidget *grid = _view->grid();
+        const QAbstractItemModel *grid = _view->grid()->model();
         const QStringList shown{entity->decoration().label,
                                 entity->entries().first().label,
                                 _view->findChild<QLabel *>("startLabel")->text(),
                                 _view->findChild<QLabel *>("endLabel")->text(),
                                 _view->findChild<QPushButton *>("search")->text(),
                                 _view->findChild<QPushButton *>("printSelection")->text(),
-                                grid->horizontalHeaderItem(4)->text(),
-                                grid->horizontalHeaderItem(6)->text(),
-                                grid->item(0, 7)->text()};
+                                grid->headerData(4, Qt::Horizontal).toString(),
+                                grid->headerData(6, Qt::Horizontal).toString(),
+                                _text(0, 7)};
         PosLocaleController::followDevice();
         BvTranslations::clear();
         QCOMPARE(shown, labels);
@@ -159,7 +160,7 @@ private Q_SLOTS:
 
     void aLinesPrintButtonShowsItsReport()
     {
-        qobject_cast<QToolButton *>(_view->grid()->cellWidget(1, 1))->click();
+        QVERIFY(GridClicks::press(_view->grid(), _cell(1, 1), QStringLiteral("printRow")));
         QTRY_VERIFY_WITH_TIMEOUT(_openPreview(), TestSupport::waitLimitMs);
         DocumentPdfView *pdf = _openPreview()->pdfView();
         QTRY_VERIFY_WITH_TIMEOUT(pdf->state() == DocumentPdfView::State::shown, TestSupport::waitLimitMs);
@@ -171,9 +172,9 @@ private Q_SLOTS:
 
     void tickedLinesPrintAsOneReport()
     {
-        QTableWidget *grid = _view->grid();
-        qobject_cast<QCheckBox *>(grid->cellWidget(1, 0))->click();
-        qobject_cast<QCheckBox *>(grid->cellWidget(0, 0))->click();
+        GridClicks::tick(_view->grid(), _cell(1, 0));
+        GridClicks::tick(_view->grid(), _cell(0, 0));
+        QCOMPARE(_cell(1, 0).data(Qt::CheckStateRole).toInt(), int(Qt::Checked));
         auto *print = _view->findChild<QPushButton *>("printSelection");
         QVERIFY(print->isEnabled());
         print->click();
