@@ -11,6 +11,8 @@
 #include "screens/pos/vendedor/pos_vendedor_form.h"
 #include "screens/pos/vendedor/pos_vendedor_screen.h"
 #include "screens/pos/vendedor/pos_vendedor_search.h"
+#include "texts/bv_translations.h"
+#include "texts/pos_locale_controller.h"
 #include "texts/pos_text.h"
 
 #include <QAction>
@@ -20,6 +22,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
 
 using TestSupport::run;
@@ -110,6 +113,48 @@ private Q_SLOTS:
         QCOMPARE(create.pixmap(24, 24).toImage(), drawn("person-add"));
         run(screen.controller()->search().selectClient({.code = "7", .name = "Ana Lda"}));
         QCOMPARE(form->pixmap().toImage(), drawn("person-settings"));
+    }
+
+    // A search that finds nobody says so under the field, in the interface
+    // language; the next keystroke takes the line away, and a search that
+    // finds someone shows the rows alone.
+    void aSearchThatFindsNobodySaysSo()
+    {
+        _backend->setMobResponder("ReadEntity", [](const FakeBackend::Request &request) {
+            if (request.elementText("Query") == u"Maria")
+                return FakeBackend::okMobRows({});
+            return FakeBackend::okMobRows({{{"Entidade", "7"}, {"Nome", "Ana Lda"}}});
+        });
+        PosVendedorScreen screen(_session("2"), {});
+        screen.resize(700, 900);
+        screen.show();
+        screen.controller()->showSection(PosVendedorController::Section::pesquisarEntidade);
+        auto *search = _named<QLineEdit>(&screen, "vendedorSearch");
+        auto *nothing = _named<QLabel>(&screen, "vendedorNothingFound");
+        QVERIFY(!nothing->isVisible());
+
+        QTest::keyClicks(search, "Maria");
+        QTRY_VERIFY(nothing->isVisible());
+        QCOMPARE(nothing->text(), "Nenhum cliente encontrado para «Maria».");
+        QVERIFY(!screen.findChild<QFrame *>("vendedorResult"));
+
+        QTest::keyClick(search, Qt::Key_Backspace);
+        QVERIFY(!nothing->isVisible());
+        search->clear();
+        QTest::keyClicks(search, "Ana");
+        QTRY_VERIFY(screen.findChild<QFrame *>("vendedorResult"));
+        QVERIFY(!nothing->isVisible());
+
+        QVERIFY(run(BvTranslations::load()).ok());
+        PosLocaleController::useConfiguredCode(QStringLiteral("en"));
+        const auto restore = qScopeGuard([] {
+            PosLocaleController::followDevice();
+            BvTranslations::clear();
+        });
+        search->clear();
+        QTest::keyClicks(search, "Maria");
+        QTRY_VERIFY(nothing->isVisible());
+        QCOMPARE(nothing->text(), "No customer found for “Maria”.");
     }
 
     void anOrderFromSearchToClose()
