@@ -168,7 +168,8 @@ private Q_SLOTS:
                               FakeBackend::okMobRows({{{"Referencia", "CAF01"}, {"Descricao", "Café em grão"}, {"Preco_Venda", "12,50"}}}));
         _backend->setMobReply("SaveRequest", FakeBackend::ok(FakeBackend::mobPlain("<Status>OK</Status>")));
         _backend->setMobReply("CloseRequest",
-                              FakeBackend::okMobRows({{{"Tipo_Documento", "FT"}, {"Documento", "123"}, {"Total", "12.50"}}}));
+                              FakeBackend::okMobRows({{{"Tipo_Documento", "ENC"}, {"Serie", "A"}, {"Documento", "1"},
+                                                       {"Total", "12,50"}}}));
         PosVendedorScreen screen(_session("2"), {});
         screen.resize(700, 900);
         screen.show();
@@ -210,7 +211,8 @@ private Q_SLOTS:
         QTest::mouseClick(_named<QPushButton>(&screen, "vendedorCloseOrder"), Qt::LeftButton);
         auto *summary = _named<QLabel>(&screen, "vendedorSummary");
         QTRY_VERIFY(summary->isVisible());
-        QCOMPARE(summary->text(), "Talão/Documento gerado · FT · 123 · Total 12.50");
+        // The order's document named by type, series and number.
+        QCOMPARE(summary->text(), "Talão/Documento gerado · ENC A/1 · Total 12,50");
         QTRY_VERIFY(!screen.findChild<QFrame *>("vendedorLine"));
     }
 };
