@@ -45,6 +45,20 @@ const QRegularExpression &_placeholder()
     return pattern;
 }
 
+bool _endsWithStop(const QString &value)
+{
+    return value.endsWith(u'.') || value.endsWith(QChar(0x2026));
+}
+
+// A full stop at `at` that ends a sentence: the end of the text, or a
+// break after it; not the first of "..." nor the dot of "{p0}.pdf".
+bool _sentenceStopAt(const QString &text, qsizetype at)
+{
+    if (at >= text.size() || text.at(at) != u'.')
+        return false;
+    return at + 1 == text.size() || text.at(at + 1).isSpace();
+}
+
 constexpr qsizetype _minimumLiteral = 14;
 constexpr qsizetype _longestMessage = 10000;
 
@@ -219,8 +233,13 @@ QString BvTranslations::fillPlaceholders(const QString &text, const TextValues &
         out += QStringView(text).mid(at, match.capturedStart() - at);
         const QString name = match.captured(1);
         const auto value = std::find_if(values.begin(), values.end(), [&](const auto &v) { return v.first == name; });
-        out += value == values.end() ? match.captured(0) : value->second.value_or(QString());
+        const QString filled = value == values.end() ? match.captured(0) : value->second.value_or(QString());
+        out += filled;
         at = match.capturedEnd();
+        // A value that ends a sentence with its own full stop ("Lda.") takes
+        // no second one from the text.
+        if (value != values.end() && _endsWithStop(filled) && _sentenceStopAt(text, at))
+            ++at;
     }
     out += QStringView(text).mid(at);
     return out;

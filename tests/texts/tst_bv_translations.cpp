@@ -116,6 +116,40 @@ private Q_SLOTS:
         QCOMPARE(FervText::tr(saved, QStringLiteral("en")), QStringLiteral("Document FT 7 saved"));
     }
 
+    // A value that ends with its own full stop ("Lda.") ends the sentence
+    // once; a dot that is not the sentence's end stays.
+    void aValueEndingInAFullStopEndsTheSentenceOnce_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("expected");
+        const QString sent = QStringLiteral("O documento {n} foi enviado para {n}.");
+        QTest::newRow("at the end") << "pt" << sent << "Padaria Central, Lda."
+                                    << "O documento Padaria Central, Lda. foi enviado para Padaria Central, Lda.";
+        QTest::newRow("translated") << "en" << sent << "Lda." << "Document Lda. was sent to Lda.";
+        QTest::newRow("an ellipsis") << "pt" << sent << "Aguarde…" << "O documento Aguarde… foi enviado para Aguarde…";
+        QTest::newRow("a name without one") << "pt" << sent << "Loja 1"
+                                            << "O documento Loja 1 foi enviado para Loja 1.";
+        QTest::newRow("followed by more") << "pt" << "{n}. Fim" << "Lda." << "Lda. Fim";
+        QTest::newRow("the text's own ellipsis") << "en" << "A carregar os dados completos de {n}..." << "Lda."
+                                                 << "A carregar os dados completos de Lda....";
+        QTest::newRow("a file name") << "pt" << "{n}.pdf" << "Fatura." << "Fatura..pdf";
+        QTest::newRow("a stop inside the value") << "pt" << "{n}." << "Lda. Porto" << "Lda. Porto.";
+    }
+
+    void aValueEndingInAFullStopEndsTheSentenceOnce()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, text);
+        QFETCH(QString, value);
+        QFETCH(QString, expected);
+        QCOMPARE(FervText::formatNamed(text, {{"n", value}}, language), expected);
+        // The point of sale's keyed texts are filled the same way.
+        if (language == u"pt")
+            QCOMPARE(PosText::current().literal(text, {{"n", value}}), expected);
+    }
+
     void serverMessageTemplates_data()
     {
         QTest::addColumn<QString>("message");

@@ -57,6 +57,8 @@
 #include <QButtonGroup>
 #include <QCoroTask>
 #include <QEvent>
+#include <QHideEvent>
+#include <QShowEvent>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QIcon>
@@ -1170,6 +1172,26 @@ void WorkspaceScreen::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     _arrange();
+}
+
+void WorkspaceScreen::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    // A minimised window hides it too, but nothing can change meanwhile.
+    if (!event->spontaneous())
+        _covered = true;
+}
+
+void WorkspaceScreen::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (event->spontaneous() || !_covered)
+        return;
+    _covered = false;
+    // Back from a page above: a sale made there changes the home figures,
+    // so the dashboard reads them again, once; never while it stays shown.
+    if (_controller->moduleIndex() == WorkspaceModules::home && !_controller->loading())
+        TaskStarter::start(this, _controller->load());
 }
 
 void WorkspaceScreen::_arrange()

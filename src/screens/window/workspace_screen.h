@@ -79,6 +79,8 @@ Q_SIGNALS:
 protected:
     void resizeEvent(QResizeEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     void _build();
@@ -114,6 +116,9 @@ private:
     SelectorFactory _selectorFactory;
     ForwardModule _forward;
     bool _supplierDocuments;
+    // A page over it (the point of sale, a copy, a form) hid it: what was
+    // done there may have changed the home figures.
+    bool _covered = false;
 
     // Header.
     QLabel *_title = nullptr;

@@ -19,13 +19,14 @@ namespace {
 const QString _guid1 = QStringLiteral("11111111-2222-3333-4444-555555555555");
 const QString _guid2 = QStringLiteral("aaaaaaaa-bbbb-cccc-dddd-eeeeeeeeeeee");
 
-Row _session(const QString &company, const QString &guid, const QString &language = QStringLiteral("PT"))
+Row _session(const QString &company, const QString &guid, const QString &language = QStringLiteral("PT"),
+             const QString &name = {})
 {
     return Row{{"Empresa", company},
                {"Sessao", guid},
                {"Utilizador", "ana"},
                {"UserID", "7"},
-               {"Descricao", "Loja " + company},
+               {"Descricao", name.isEmpty() ? "Loja " + company : name},
                {"Codigo_Lingua", language}};
 }
 
@@ -125,22 +126,36 @@ private Q_SLOTS:
         QVERIFY(!controller.switching());
     }
 
+    // A name that ends with its own full stop ends the sentence once.
+    void unconfirmedSwitchShowsTheRestoredCompany_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("notice");
+        QTest::newRow("plain name") << "Loja 1"
+                                    << "O servidor não confirmou a mudança de empresa. Continua em Loja 1.";
+        QTest::newRow("name ending in a full stop")
+            << "Padaria Central, Lda."
+            << "O servidor não confirmou a mudança de empresa. Continua em Padaria Central, Lda.";
+    }
+
     void unconfirmedSwitchShowsTheRestoredCompany()
     {
+        QFETCH(QString, name);
+        QFETCH(QString, notice);
         // The switch answers for another company; the way back confirms 1.
-        _backend->setResponder("Company/Switch", [](const FakeBackend::Request &request) {
+        _backend->setResponder("Company/Switch", [name](const FakeBackend::Request &request) {
             const QString target = request.children("xml").value(u"Empresa_Destino");
-            return FakeBackend::ok(FakeBackend::rows({_session(target == u"1" ? "1" : "3", _guid2)}));
+            return FakeBackend::ok(FakeBackend::rows({_session(target == u"1" ? "1" : "3", _guid2, "PT", name)}));
         });
-        _backend->setReply("Access", FakeBackend::ok(FakeBackend::rows({_session("1", _guid1, "PT")}, "Session")));
+        _backend->setReply("Access",
+                           FakeBackend::ok(FakeBackend::rows({_session("1", _guid1, "PT", name)}, "Session")));
         CompanyController controller(_client->fork(), _sessions);
         QSignalSpy notices(&controller, &CompanyController::notice);
         run(controller.select("2"));
         QCOMPARE(controller.current().empresa, QStringLiteral("1"));
         QCOMPARE(notices.count(), 1);
         // Back in the previous company: nothing asks to sign in again.
-        QCOMPARE(notices.first().first().toString(),
-                 QStringLiteral("O servidor não confirmou a mudança de empresa. Continua em Loja 1."));
+        QCOMPARE(notices.first().first().toString(), notice);
         QVERIFY(!controller.unconfirmed());
     }
 

@@ -278,6 +278,45 @@ private Q_SLOTS:
         QTRY_VERIFY(!PosLocaleController::configuredCode());
     }
 
+    // A sale on the point of sale changes the home figures: the dashboard
+    // shows fresh ones when the user comes back to it, read once; another
+    // module coming back reads no home figures.
+    void comingBackFromThePointOfSaleRefreshesTheDashboard_data()
+    {
+        QTest::addColumn<int>("module");
+        QTest::addColumn<int>("homeReads"); // on coming back
+        QTest::newRow("home") << int(Modules::home) << 1;
+        QTest::newRow("categories") << int(Modules::categories) << 0;
+    }
+
+    void comingBackFromThePointOfSaleRefreshesTheDashboard()
+    {
+        QFETCH(int, module);
+        QFETCH(int, homeReads);
+        QTRY_VERIFY(!_workspace->controller()->loading());
+        _workspace->select(module);
+        QTRY_VERIFY(!_workspace->controller()->loading());
+        const qsizetype homeBefore = _backend->requestsFor("Home.Read").size();
+        const Row sold{{"Tipo", "Indicador"}, {"Descricao", "Vendas de hoje"}, {"Valor", "1296.9"}, {"Unidade", "EUR"}};
+        _backend->setReply("Home.Read", FakeBackend::ok(FakeBackend::rows({sold})));
+        _workspace->select(Modules::pos);
+        QTRY_VERIFY(qobject_cast<EmbeddedPosScreen *>(_stack->top()));
+        QCOMPARE(_backend->requestsFor("Home.Read").size(), homeBefore); // nothing while it is covered
+        const qsizetype categoryReads = _backend->requestsFor("Category.Query").size();
+        _stack->pop(_stack->top());
+        QTRY_COMPARE(_stack->top(), _workspace);
+        if (module == int(Modules::home)) {
+            QTRY_COMPARE(_backend->requestsFor("Home.Read").size(), homeBefore + homeReads);
+            QTRY_COMPARE(_find<QLabel>("dashboardValue")->text(), WorkspaceDashboardData::value(sold));
+            QVERIFY(_find<WorkspaceDashboard>("dashboard")->isVisible());
+        } else {
+            // A read the user asks for comes after anything the return would send.
+            _find<QToolButton>("refresh")->click();
+            QTRY_COMPARE(_backend->requestsFor("Category.Query").size(), categoryReads + 1);
+            QCOMPARE(_backend->requestsFor("Home.Read").size(), homeBefore + homeReads);
+        }
+    }
+
     void searchReloadsAfterThePause()
     {
         QTRY_VERIFY(!_workspace->controller()->loading());

@@ -55,6 +55,23 @@ QString _pick(const QString &mine, const QString &theirs)
     return theirs.trimmed().isEmpty() ? mine : theirs;
 }
 
+// The document as every screen writes it, "ENC A/1", where the reply names
+// its series (apart, or in the number); a number that already carries its
+// type is written once. Without a series: the type and the number apart.
+QStringList _documentName(const QString &type, const QString &series, const QString &number)
+{
+    if (number.isEmpty())
+        return {type};
+    if (!type.isEmpty() && number.startsWith(type + u' ', Qt::CaseInsensitive))
+        return {number};
+    QString numbered = number;
+    if (!series.isEmpty() && !number.contains(u'/'))
+        numbered = series + u'/' + number;
+    if (!numbered.contains(u'/'))
+        return {type, number};
+    return {type.isEmpty() ? numbered : type + u' ' + numbered};
+}
+
 } // namespace
 
 VendedorEntity VendedorEntity::mergedWith(const VendedorEntity &other) const
@@ -227,12 +244,11 @@ QString summarizeClose(const RowList &found)
     const Row &row = found.first();
     const QString number = first(row, {"Documento", "Document", "Talao", "Talão", "Numero", "Number", "NFe"});
     const QString type = first(row, {"Tipo_Documento", "Tipo", "Type", "Descricao", "Description"});
+    const QString series = first(row, {"Serie", "Series", "Serie_Documento"});
     const QString total = first(row, {"Total", "Valor", "Value"});
     QStringList parts{generated};
-    if (!type.isEmpty())
-        parts << type;
-    if (!number.isEmpty())
-        parts << number;
+    parts << _documentName(type, series, number);
+    parts.removeAll(QString());
     if (!total.isEmpty())
         parts << QStringLiteral("Total ") + total;
     return parts.join(QStringLiteral(" · "));

@@ -62,7 +62,8 @@ QList<ProdutoPos> parseProducts(const QString &reply);
 QList<ProdutoPos> parseProducts(const RowList &rows);
 
 // "Talão/Documento gerado · FT · 123 · Total 10.00" from the first row of a
-// close reply, parts without a value left out; "Talão/Documento gerado."
+// close reply, parts without a value left out; with a series, the document
+// as "ENC A/1" ("· ENC A/1 · Total 3,10"); "Talão/Documento gerado."
 // when the reply has no rows or does not read.
 QString summarizeClose(const QString &reply);
 QString summarizeClose(const RowList &rows);

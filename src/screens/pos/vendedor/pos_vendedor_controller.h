@@ -85,6 +85,9 @@ public:
         QList<VendedorEntity> results;
         bool searchBusy = false; // search and choice
         std::optional<QString> searchInFlight; // lower case
+        // The text of the last search that found no customer, until the next
+        // search or keystroke: the page says so rather than show nothing.
+        std::optional<QString> nothingFound;
         QList<VendedorAddress> addresses;
 
         std::optional<EntityTaxIdResult> taxResult;

@@ -111,6 +111,7 @@ void PosVendedorForm::newClient()
     _state.color = QStringLiteral("Green");
     _state.addressCode.reset();
     _state.results.clear();
+    _state.nothingFound.reset();
     _state.addresses.clear();
     _owner.order().clearLines();
     _state.closeSummary.reset();
@@ -387,6 +388,7 @@ void PosVendedorForm::fill(const VendedorEntity &merged, const QString &taxNumbe
     set(Field::stateRegistration, {});
     set(Field::municipalRegistration, {});
     _state.results.clear();
+    _state.nothingFound.reset();
     _state.articles.clear();
     _owner.order().clearLines();
     _state.articleSearch.clear();

@@ -347,6 +347,10 @@ QWidget *PosVendedorScreen::_searchPage()
     connect(_results, &VendedorResultList::chosen, this,
             [this](const VendedorEntity &entity) { TaskStarter::start(_controller, _controller->search().selectClient(entity)); });
     body->addWidget(_results);
+    _nothingFound = _text(card, 1.0, false, BvLook::Colour::mutedText);
+    _nothingFound->setObjectName(QStringLiteral("vendedorNothingFound"));
+    _nothingFound->hide();
+    body->addWidget(_nothingFound);
     _searchCreate = _button(QStringLiteral("person-add"), true, card);
     _searchCreate->setObjectName(QStringLiteral("vendedorSearchCreate"));
     connect(_searchCreate, &QPushButton::clicked, _controller, [this] { _controller->form().newClient(); });
@@ -738,6 +742,11 @@ void PosVendedorScreen::_refreshSearch()
     _searchBusy->setVisible(state.searchBusy);
     _searchCreate->setEnabled(!state.busy);
     _results->setResults(state.results);
+    const bool nothing = state.nothingFound && state.results.isEmpty() && !state.searchBusy;
+    _nothingFound->setVisible(nothing);
+    _nothingFound->setText(nothing ? PosText::current().literal(QStringLiteral("Nenhum cliente encontrado para «{p0}»."),
+                                                                {{QStringLiteral("p0"), *state.nothingFound}})
+                                   : QString());
 }
 
 void PosVendedorScreen::_refreshOrder()

@@ -106,6 +106,7 @@ private:
     QLineEdit *_search = nullptr;
     QProgressBar *_searchBusy = nullptr;
     VendedorResultList *_results = nullptr;
+    QLabel *_nothingFound = nullptr;
     QPushButton *_searchCreate = nullptr;
 
     // The order.

@@ -32,6 +32,7 @@ void PosVendedorSearch::setSearchText(const QString &text)
 {
     _state.searchText = text;
     _state.searchInFlight.reset();
+    _state.nothingFound.reset();
     _searchPause->stop();
     _searches.invalidate(); // a search in flight no longer matches the field
     _searchPause->start();
@@ -52,6 +53,7 @@ QCoro::Task<bool> PosVendedorSearch::searchClients(QString text)
     // A newer search, or a new text in the field, stops this one's request.
     const RequestAbort::Handle abort = _searches.abortHandle();
     const QString query = text.trimmed();
+    _state.nothingFound.reset();
     if (query.size() < 2) {
         _state.searchInFlight.reset();
         _state.searchBusy = false;
@@ -70,6 +72,8 @@ QCoro::Task<bool> PosVendedorSearch::searchClients(QString text)
         if (!_searches.isCurrent(ticket))
             co_return false;
         _state.results = VendedorReplies::parseEntities(rows);
+        if (_state.results.isEmpty())
+            _state.nothingFound = query;
         _state.searchBusy = false;
         _state.searchInFlight.reset();
         Q_EMIT _owner.changed();

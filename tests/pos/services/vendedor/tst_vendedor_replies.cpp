@@ -136,6 +136,23 @@ private Q_SLOTS:
             << QStringLiteral("Talão/Documento gerado · FT · 123 · Total 10.00");
         QTest::newRow("number only") << QString::fromUtf8(FakeBackend::mobRows({{{"Talao", "55"}}}))
                                      << QStringLiteral("Talão/Documento gerado · 55");
+        // The document as every screen writes it, where the reply names its series.
+        QTest::newRow("series apart")
+            << QString::fromUtf8(FakeBackend::mobRows(
+                   {{{"Tipo_Documento", "ENC"}, {"Serie", "A"}, {"Documento", "1"}, {"Total", "12,50"}}}))
+            << QStringLiteral("Talão/Documento gerado · ENC A/1 · Total 12,50");
+        QTest::newRow("series in the number")
+            << QString::fromUtf8(FakeBackend::mobRows({{{"Tipo_Documento", "ENC"}, {"Documento", "A/1"}}}))
+            << QStringLiteral("Talão/Documento gerado · ENC A/1");
+        QTest::newRow("type and series in the number")
+            << QString::fromUtf8(FakeBackend::mobRows({{{"Tipo_Documento", "ENC"}, {"Documento", "ENC A/1"}}}))
+            << QStringLiteral("Talão/Documento gerado · ENC A/1");
+        QTest::newRow("type in the number, no series")
+            << QString::fromUtf8(FakeBackend::mobRows({{{"Tipo_Documento", "ENC"}, {"Documento", "ENC 1"}}}))
+            << QStringLiteral("Talão/Documento gerado · ENC 1");
+        QTest::newRow("series without a type")
+            << QString::fromUtf8(FakeBackend::mobRows({{{"Serie", "A"}, {"Documento", "1"}}}))
+            << QStringLiteral("Talão/Documento gerado · A/1");
         QTest::newRow("no rows") << QString::fromUtf8(FakeBackend::mobPlain("<Status>OK</Status>"))
                                  << QStringLiteral("Talão/Documento gerado.");
         QTest::newRow("not xml") << QStringLiteral("<<") << QStringLiteral("Talão/Documento gerado.");
@@ -157,7 +174,7 @@ private Q_SLOTS:
             BvTranslations::clear();
         });
         const RowList rows{{{"Tipo_Documento", "ENC"}, {"Documento", "ENC 1"}, {"Total", "3.10"}}};
-        QCOMPARE(VendedorReplies::summarizeClose(rows), QStringLiteral("Receipt/document issued · ENC · ENC 1 · Total 3.10"));
+        QCOMPARE(VendedorReplies::summarizeClose(rows), QStringLiteral("Receipt/document issued · ENC 1 · Total 3.10"));
         QCOMPARE(VendedorReplies::summarizeClose(RowList{}), QStringLiteral("Receipt/document issued."));
     }
 

@@ -11,6 +11,8 @@
 #include "screens/pos/vendedor/pos_vendedor_form.h"
 #include "screens/pos/vendedor/pos_vendedor_screen.h"
 #include "screens/pos/vendedor/pos_vendedor_search.h"
+#include "texts/bv_translations.h"
+#include "texts/pos_locale_controller.h"
 #include "texts/pos_text.h"
 
 #include <QAction>
@@ -20,6 +22,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
 
 using TestSupport::run;
@@ -112,6 +115,48 @@ private Q_SLOTS:
         QCOMPARE(form->pixmap().toImage(), drawn("person-settings"));
     }
 
+    // A search that finds nobody says so under the field, in the interface
+    // language; the next keystroke takes the line away, and a search that
+    // finds someone shows the rows alone.
+    void aSearchThatFindsNobodySaysSo()
+    {
+        _backend->setMobResponder("ReadEntity", [](const FakeBackend::Request &request) {
+            if (request.elementText("Query") == u"Maria")
+                return FakeBackend::okMobRows({});
+            return FakeBackend::okMobRows({{{"Entidade", "7"}, {"Nome", "Ana Lda"}}});
+        });
+        PosVendedorScreen screen(_session("2"), {});
+        screen.resize(700, 900);
+        screen.show();
+        screen.controller()->showSection(PosVendedorController::Section::pesquisarEntidade);
+        auto *search = _named<QLineEdit>(&screen, "vendedorSearch");
+        auto *nothing = _named<QLabel>(&screen, "vendedorNothingFound");
+        QVERIFY(!nothing->isVisible());
+
+        QTest::keyClicks(search, "Maria");
+        QTRY_VERIFY(nothing->isVisible());
+        QCOMPARE(nothing->text(), "Nenhum cliente encontrado para «Maria».");
+        QVERIFY(!screen.findChild<QFrame *>("vendedorResult"));
+
+        QTest::keyClick(search, Qt::Key_Backspace);
+        QVERIFY(!nothing->isVisible());
+        search->clear();
+        QTest::keyClicks(search, "Ana");
+        QTRY_VERIFY(screen.findChild<QFrame *>("vendedorResult"));
+        QVERIFY(!nothing->isVisible());
+
+        QVERIFY(run(BvTranslations::load()).ok());
+        PosLocaleController::useConfiguredCode(QStringLiteral("en"));
+        const auto restore = qScopeGuard([] {
+            PosLocaleController::followDevice();
+            BvTranslations::clear();
+        });
+        search->clear();
+        QTest::keyClicks(search, "Maria");
+        QTRY_VERIFY(nothing->isVisible());
+        QCOMPARE(nothing->text(), "No customer found for “Maria”.");
+    }
+
     void anOrderFromSearchToClose()
     {
         _backend->setMobResponder("ReadEntity", [](const FakeBackend::Request &) {
@@ -123,7 +168,8 @@ private Q_SLOTS:
                               FakeBackend::okMobRows({{{"Referencia", "CAF01"}, {"Descricao", "Café em grão"}, {"Preco_Venda", "12,50"}}}));
         _backend->setMobReply("SaveRequest", FakeBackend::ok(FakeBackend::mobPlain("<Status>OK</Status>")));
         _backend->setMobReply("CloseRequest",
-                              FakeBackend::okMobRows({{{"Tipo_Documento", "FT"}, {"Documento", "123"}, {"Total", "12.50"}}}));
+                              FakeBackend::okMobRows({{{"Tipo_Documento", "ENC"}, {"Serie", "A"}, {"Documento", "1"},
+                                                       {"Total", "12,50"}}}));
         PosVendedorScreen screen(_session("2"), {});
         screen.resize(700, 900);
         screen.show();
@@ -165,7 +211,8 @@ private Q_SLOTS:
         QTest::mouseClick(_named<QPushButton>(&screen, "vendedorCloseOrder"), Qt::LeftButton);
         auto *summary = _named<QLabel>(&screen, "vendedorSummary");
         QTRY_VERIFY(summary->isVisible());
-        QCOMPARE(summary->text(), "Talão/Documento gerado · FT · 123 · Total 12.50");
+        // The order's document named by type, series and number.
+        QCOMPARE(summary->text(), "Talão/Documento gerado · ENC A/1 · Total 12,50");
         QTRY_VERIFY(!screen.findChild<QFrame *>("vendedorLine"));
     }
 };
