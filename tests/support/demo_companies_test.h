@@ -23,11 +23,13 @@ protected:
     BrevantSession _shop; // company 1, the bakery
     BrevantSession _cafe; // company 2
 
-    void startDemo()
+    // `mail`: the SMTP server the back end mails through, as the demo's.
+    void startDemo(const std::optional<DemoPos::MailServer> &mail = std::nullopt)
     {
         _backend = std::make_unique<FakeBackend>();
         QVERIFY(_backend->listenTrusted());
-        QVERIFY(installDemoShop(*_backend, {demoShopData(), demoShopDataFile(QStringLiteral("demo_entities.json"))}));
+        QVERIFY(installDemoShop(*_backend, {demoShopData(), demoShopDataFile(QStringLiteral("demo_entities.json"))},
+                                mail));
         _service = BrevantService::create({.api = _backend->url().toString()});
         const auto signedIn = TestSupport::run(_service->loginSessions(QStringLiteral("demo"), QStringLiteral("demo")));
         QVERIFY(signedIn.ok());

@@ -151,14 +151,14 @@ QString _email(const Shop &shop, const QString &entity)
     return QString();
 }
 
-// The e-invoice's PDF to its customer, through the shop's SMTP server, as
-// the receipts of the point of sale go.
-void _mail(FakeBackend &backend, const DemoPos::MailServer &mail, const DemoPrintedDocument &document,
-           const QString &number, const QString &to)
+// The e-invoice's PDF to its customer, through the shop's SMTP server and
+// under the company's name, as the receipts of the point of sale go.
+void _mail(FakeBackend &backend, const DemoPos::MailServer &mail, const QString &sender,
+           const DemoPrintedDocument &document, const QString &number, const QString &to)
 {
     MailMessage message;
     message.fromAddress = mail.from;
-    message.fromName = QStringLiteral("Ombrel Demo");
+    message.fromName = sender;
     message.to = to;
     message.subject = document.title;
     message.plainBody = QStringLiteral("Caro cliente,\n\nSegue em anexo a %1 (%2).\n")
@@ -278,7 +278,8 @@ void installDemoReports(FakeBackend &backend, RowList entityRecords, std::option
             const QString to = _email(*shop, shop->company->namedCustomer(*document).entity);
             if (to.isEmpty())
                 continue;
-            _mail(*server, *shop->mail, demoPrintedDocument(*shop->company, *document), document->numberText(), to);
+            _mail(*server, *shop->mail, shop->company->header().value(u"Empresa_Nome"),
+                  demoPrintedDocument(*shop->company, *document), document->numberText(), to);
             document->mailed = true;
             ++sent;
         }

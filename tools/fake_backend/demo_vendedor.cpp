@@ -85,6 +85,9 @@ RowList _states()
         rows.append(Row{{"Pais", "PT"}, {"Codigo", code}, {"Descricao", name}});
     rows.append(Row{{"Pais", "BR"}, {"Codigo", "MG"}, {"Descricao", "Minas Gerais"}});
     rows.append(Row{{"Pais", "BR"}, {"Codigo", "RS"}, {"Descricao", "Rio Grande do Sul"}});
+    rows.append(Row{{"Pais", "ES"}, {"Codigo", "B"}, {"Descricao", "Barcelona"}});
+    rows.append(Row{{"Pais", "ES"}, {"Codigo", "BI"}, {"Descricao", "Bizkaia"}});
+    rows.append(Row{{"Pais", "ES"}, {"Codigo", "M"}, {"Descricao", "Madrid"}});
     return rows;
 }
 
@@ -107,6 +110,8 @@ RowList _cities()
         {"PT", "16", "1609", "Viana do Castelo"},
         {"BR", "MG", "3106200", "Belo Horizonte"}, {"BR", "MG", "3170206", "Uberlândia"},
         {"BR", "RS", "4314902", "Porto Alegre"},
+        {"ES", "B", "08019", "Barcelona"},     {"ES", "BI", "48020", "Bilbao"},
+        {"ES", "M", "28079", "Madrid"},        {"ES", "M", "28005", "Alcalá de Henares"},
     };
     RowList rows;
     for (const City &city : cities)

@@ -13,9 +13,11 @@
 #include "demo_shop_install.h"
 #include "fake_backend.h"
 #include "pdf_text.h"
+#include "smtp_server.h"
 #include "task_runner.h"
 
 #include "platform/secure_store.h"
+#include "platform/tls_trust.h"
 #include "pos/services/close/pos_close_service.h"
 #include "pos/services/customers/pos_customer_service.h"
 #include "pos/services/reports/pos_history_document.h"
@@ -554,6 +556,32 @@ private Q_SLOTS:
             QVERIFY(owed > 0);
             QCOMPARE(_figure(session, QStringLiteral("Dividas")), owed);
         }
+    }
+
+    // The shop's e-mails go under one name: an e-invoice mailed by the back
+    // end names the company, as the point of sale's mail does.
+    void theShopMailsUnderOneName()
+    {
+        SmtpServer smtp;
+        QVERIFY2(smtp.start(), qPrintable(smtp.error()));
+        QVERIFY(TlsTrust::addCertificateAuthorities(smtp.authorityFile()));
+        stopDemo();
+        startDemo(DemoPos::MailServer{QStringLiteral("127.0.0.1"), int(smtp.port()), smtp.options().user,
+                                      smtp.options().password, QStringLiteral("loja@demo.example"), false});
+        const QString today = QDate::currentDate().toString(Qt::ISODate);
+        const QString yearAgo = QDate::currentDate().addYears(-1).toString(Qt::ISODate);
+        const FiscalService fiscal(_service, _shop);
+        const auto submissions = run(fiscal.submissions({QStringLiteral("0"), yearAgo, today}));
+        QVERIFY(submissions.ok() && !submissions.value->isEmpty());
+        for (const Row &row : *submissions.value) {
+            QVERIFY(run(fiscal.selectForEmail(row.value(u"Documento"))).ok());
+            if (!smtp.messages().isEmpty())
+                break;
+        }
+        QVERIFY(!smtp.messages().isEmpty());
+        const QString from = smtp.messages().first().parsed.value(QStringLiteral("from")).toString();
+        QCOMPARE(_shop.descricao, QStringLiteral("Padaria Central, Lda."));
+        QVERIFY2(from.contains(_shop.descricao), qPrintable(from));
     }
 };
 

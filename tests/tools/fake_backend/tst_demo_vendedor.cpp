@@ -149,7 +149,7 @@ private Q_SLOTS:
         QCOMPARE(controller->state().lines.size(), 3);
         run(controller->order().closeRequest());
         QVERIFY(controller->state().lines.isEmpty());
-        QVERIFY(controller->state().closeSummary->startsWith("Talão/Documento gerado · ENC "));
+        QVERIFY(controller->state().closeSummary->startsWith("Talão/Documento gerado · ENC A/"));
         QVERIFY(controller->state().closeSummary->contains("Total "));
 
         // A Portuguese customer without a tax number shows the final consumer's.
