@@ -139,6 +139,10 @@ private Q_SLOTS:
         run(controller->search().selectClient(controller->state().results.first()));
         QCOMPARE(controller->state().field(Field::taxId), "B12345674");
         QCOMPARE(controller->state().addresses.size(), 2);
+        // A Spanish customer's province offers Spain's, not an empty list.
+        QTRY_VERIFY(!controller->state().statesLoading);
+        QCOMPARE(controller->state().country, "ES");
+        QVERIFY(!controller->state().states.isEmpty());
         controller->form().chooseAddress("2");
         controller->order().startRequest();
         for (const QString &search : QStringList{"Galão", "Pastel", "Bitoque"}) {
