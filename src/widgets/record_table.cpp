@@ -22,6 +22,9 @@ constexpr int _topMargin = 2;
 constexpr int _spacing = 6;
 // The first lines whose contents set every line's height.
 constexpr int _measuredLines = 50;
+// The lines whose texts a column's width is fitted to, those in view
+// first: a long list is not measured line by line.
+constexpr int _fittedLines = 250;
 
 QFont _filledFont(QFont font)
 {
@@ -242,6 +245,7 @@ RecordTable::RecordTable(QWidget *parent) : QTableView(parent), _model(new Model
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setMouseTracking(true);
     verticalHeader()->hide();
+    horizontalHeader()->setResizeContentsPrecision(_fittedLines);
     connect(this, &QAbstractItemView::clicked, this, [this](const QModelIndex &index) {
         if (index.isValid() && !_model->rows.isEmpty())
             Q_EMIT rowTapped(index.row());

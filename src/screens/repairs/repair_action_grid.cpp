@@ -270,6 +270,9 @@ RepairActionGrid::RepairActionGrid(FervRepairController *controller, QWidget *pa
                     | QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
     verticalHeader()->hide();
     horizontalHeader()->setStretchLastSection(true);
+    // Columns fit the texts of the lines in view and those around them, up
+    // to 250, not every line of a long list.
+    horizontalHeader()->setResizeContentsPrecision(250);
 }
 
 RepairActionGrid::~RepairActionGrid() = default;
