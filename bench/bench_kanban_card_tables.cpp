@@ -6,7 +6,7 @@
 // charged to both; what differs is the dialog: controller, tab and record
 // table against a minimal model in a bare view of the same size. The fake
 // back end answers from a thread of its own. Tabs: users, notes, files,
-// history, links.
+// history, links; a tab's name as argument runs that one alone.
 #include "grid_paint.h"
 #include "offscreen.h"
 #include "server_thread.h"
@@ -202,7 +202,11 @@ int main(int argc, char **argv)
     const Paired::Options options = Paired::options(argc, argv);
     if (!options.paired)
         return 0;
-    const QList<TabCase> cases = _cases();
+    // A tab's name as argument runs that tab alone.
+    const QString only = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
+    QList<TabCase> cases = _cases();
+    if (!only.isEmpty())
+        cases.removeIf([&only](const TabCase &tabCase) { return QString::fromLatin1(tabCase.name) != only; });
     QHash<QString, std::array<QByteArray, 2>> replies;
     for (const TabCase &tabCase : cases)
         replies.insert(tabCase.operation, {FakeBackend::rows(_rows(tabCase, 0)), FakeBackend::rows(_rows(tabCase, 1))});
