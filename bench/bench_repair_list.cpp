@@ -4,14 +4,33 @@
 // - a header tap: the 100 shown rows sorted again on a text column.
 // Each verdict is printed as min / median / max of the time per call over
 // 21 samples, against 16 ms; the machine's load is printed beside it.
+// Then, paired in one run: the list's reload when the query answers 5,000
+// repairs, from the read to the 100 kept painted in the list, against a bare
+// QTableView of the same 100 rows (goal: within 2x). The bare side reads the
+// same reply through the same service call over the same loopback and keeps
+// the same rows, so the exchange, the reading and the cap are charged to
+// both; what differs is the screen: controller, list and its table against
+// a minimal model in a bare view of the same size.
 #include "fake_backend.h"
+#include "grid_paint.h"
+#include "offscreen.h"
 #include "paired.h"
+#include "server_thread.h"
 
+#include "screens/repairs/ferv_native_screen.h"
+#include "screens/repairs/repair_home_controller.h"
+#include "services/client/brevant_service.h"
 #include "services/client/reply_document.h"
 #include "services/repair/repair_list.h"
+#include "services/repair/repair_service.h"
+#include "support/task_starter.h"
 
-#include <QCoreApplication>
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QCoroTask>
+#include <array>
 #include <cstdio>
+#include <memory>
 
 namespace {
 
@@ -43,11 +62,122 @@ Row _repair(int i)
                {"Nome", QStringLiteral("Cliente número %1, Lda.").arg(i % 97)}};
 }
 
+constexpr int _replied = 5000;
+
+const BrevantSession _session{QStringLiteral("bench"), QStringLiteral("1"), QStringLiteral("Loja"),
+                              QStringLiteral("ana"), QStringLiteral("PT")};
+
+// 5,000 repairs, the highest number first, its fault carrying the variant's
+// mark: the first line of the list.
+RowList _replyRows(int variant)
+{
+    RowList rows;
+    rows.reserve(_replied);
+    for (int i = 0; i < _replied; ++i) {
+        Row row = _repair(i);
+        row.insert(QStringLiteral("Reparacao"), QString::number(100000 + _replied - i));
+        rows.append(row);
+    }
+    rows.first().insert(QStringLiteral("Descricao"), rows.first().value(u"Descricao") + GridPaint::mark(variant));
+    return rows;
+}
+
+// The repair list on screen, over the real client.
+struct List {
+    RepairHomeController *home = nullptr;
+    std::unique_ptr<FervNativeScreen> screen;
+    GridPaint::Toggle toggle;
+
+    List(const std::shared_ptr<BrevantService> &service, GridPaint::PaintWatch &watch)
+    {
+        watch.expect(toggle.take(), RepairList::rowCap);
+        home = new RepairHomeController(service, _session, 1);
+        screen = std::make_unique<FervNativeScreen>(home, service, _session, 1, std::function<void()>());
+        home->setParent(screen.get());
+        screen->resize(1280, 900);
+        screen->show();
+        if (!GridPaint::spinUntil([&watch] { return watch.done(); }))
+            Paired::failed() = true;
+    }
+
+    QAbstractItemView *table() const { return screen->findChild<QAbstractItemView *>(QStringLiteral("ferv-list")); }
+
+    double load(GridPaint::PaintWatch &watch)
+    {
+        RepairHomeController *controller = home;
+        GridPaint::spinUntil([controller] { return !controller->loading(); });
+        watch.expect(toggle.take(), RepairList::rowCap);
+        const double start = Paired::now(Paired::Clock::wall);
+        TaskStarter::start(home, home->load());
+        if (!GridPaint::spinUntil([&watch] { return watch.done(); }))
+            Paired::failed() = true;
+        return Paired::now(Paired::Clock::wall) - start;
+    }
+};
+
+QStringList _listKeys()
+{
+    QStringList keys;
+    for (const RepairList::Column &column : RepairList::columns())
+        keys.append(column.keys.first());
+    return keys;
+}
+
+// The same query through the same service, capped as the list caps it, in
+// a bare view.
+struct BareList {
+    RepairService repairs;
+    GridPaint::BareView view;
+    GridPaint::Toggle toggle;
+
+    BareList(std::shared_ptr<BrevantService> service, QSize size)
+        : repairs(std::move(service), _session), view(_listKeys(), size)
+    {
+    }
+
+    double load(GridPaint::PaintWatch &watch)
+    {
+        watch.expect(toggle.take(), RepairList::rowCap);
+        const double start = Paired::now(Paired::Clock::wall);
+        RowList rows = QCoro::waitFor(repairs.list(QString(), QStringLiteral("%")));
+        view.model.setRows(RepairList::capped(std::move(rows), 0, false));
+        if (!GridPaint::spinUntil([&watch] { return watch.done(); }))
+            Paired::failed() = true;
+        return Paired::now(Paired::Clock::wall) - start;
+    }
+};
+
+// The list's reload of 5,000 repairs against a bare view of its 100 rows.
+bool _listVerdict()
+{
+    const std::array<QByteArray, 2> bodies{FakeBackend::rows(_replyRows(0)), FakeBackend::rows(_replyRows(1))};
+    BenchServerThread server(FakeBackend::rows({}), BenchServerThread::Transport::TrustedHttps, {},
+                             [bodies](FakeBackend &backend) {
+                                 backend.setResponder(QStringLiteral("FERV/Query"), [bodies](const FakeBackend::Request &) {
+                                     return FakeBackend::ok(bodies.at(std::size_t(GridPaint::variant().load())));
+                                 });
+                             });
+    GridPaint::PaintWatch watch;
+    Paired::failed() = false;
+    List list(BrevantService::create({.api = server.url().toString()}), watch);
+    QAbstractItemView *shown = list.table();
+    if (Paired::failed() || !shown) {
+        std::printf("PAIRED repair list of 5,000: the list did not show its %d lines FAILED\n", RepairList::rowCap);
+        return false;
+    }
+    BareList bare(BrevantService::create({.api = server.url().toString()}), shown->size());
+    GridPaint::ratio(
+        "repair list, 5,000 replied, 100 painted / bare view", [&list, &watch] { return list.load(watch); },
+        [&bare, &watch] { return bare.load(watch); }, 2.0);
+    return !Paired::failed();
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
+    benchOffscreenUnlessSet();
+    QApplication app(argc, argv);
     RowList repairs;
     for (int i = 0; i < 2000; ++i)
         repairs.append(_repair(i));
@@ -85,5 +215,6 @@ int main(int argc, char **argv)
     _frameRatio("header re-sort of 100 rows", resort);
     if (!ok)
         std::printf("the list did not keep 100 rows\n");
+    ok = _listVerdict() && ok;
     return ok ? 0 : 1;
 }

@@ -29,7 +29,6 @@
 #include <QScrollArea>
 #include <QSlider>
 #include <QTabWidget>
-#include <QTableWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <cmath>
@@ -93,6 +92,18 @@ QPlainTextEdit *_area(const QString &caption, QString *text, bool readOnly, int 
     edit->setFixedHeight(edit->fontMetrics().lineSpacing() * lines + 14);
     QObject::connect(edit, &QPlainTextEdit::textChanged, edit, [edit, text] { *text = edit->toPlainText(); });
     return edit;
+}
+
+// An icon button at the end of a table's row.
+RecordTableButton _rowIcon(const QString &name, const QString &icon, const QString &tip, bool enabled)
+{
+    RecordTableButton button;
+    button.name = name;
+    button.icon = QStringLiteral(":/assets/icons/%1.svg").arg(icon);
+    button.iconSize = 16;
+    button.toolTip = FervText::tr(tip);
+    button.enabled = enabled;
+    return button;
 }
 
 QToolButton *_iconButton(const QString &icon, const QString &tip, QWidget *parent)
@@ -476,45 +487,59 @@ QWidget *KanbanCardDialog::_userSelect(const QString &caption, const QString &cu
 }
 
 QWidget *KanbanCardDialog::_table(int tab, const QList<std::pair<QString, QString>> &columns,
-                                  std::function<void(const Row &)> onTap, RowAction rowActions)
+                                  std::function<void(const Row &)> onTap, RowButtons buttons, ButtonAction onButton)
 {
     const RowList *rows = _controller->tabRows(tab);
     if (!rows || rows->isEmpty()) {
+        _tables.remove(tab);
         auto *none = _plain(FervText::tr(QStringLiteral("Sem registos para apresentar.")));
         none->setObjectName(QStringLiteral("kanban-table-empty"));
         return none;
     }
-    auto *table = new QTableWidget(int(rows->size()), int(columns.size()) + (rowActions ? 1 : 0));
-    table->setObjectName(QStringLiteral("kanban-table"));
-    table->setSelectionMode(QAbstractItemView::NoSelection);
-    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    table->verticalHeader()->hide();
-    table->verticalHeader()->setMinimumSectionSize(48);
-    table->horizontalHeader()->setStretchLastSection(true);
+    QPointer<RecordTable> table = _tables.value(tab);
+    if (table) {
+        // It leaves the panel drawn before, which goes.
+        table->setParent(nullptr);
+    } else {
+        table = new RecordTable;
+        table->setObjectName(QStringLiteral("kanban-table"));
+        table->verticalHeader()->setMinimumSectionSize(48);
+        table->horizontalHeader()->setStretchLastSection(true);
+        table->setTextToolTips(true);
+        QStringList keys;
+        for (const auto &column : columns)
+            keys.append(column.first);
+        table->setCellText([keys](const Row &row, int c) { return kanbanText(row.value(keys.at(c), QString())); });
+        if (buttons)
+            table->setButtons(std::move(buttons));
+        if (onTap) {
+            connect(table, &RecordTable::rowTapped, this, [table, onTap](int line) {
+                if (table && line >= 0 && line < table->rows().size())
+                    onTap(Row(table->rows().at(line)));
+            });
+        }
+        if (onButton) {
+            connect(table, &RecordTable::buttonPressed, this, [table, onButton](int line, const QString &name) {
+                if (table && line >= 0 && line < table->rows().size())
+                    onButton(Row(table->rows().at(line)), name);
+            });
+        }
+        _tables.insert(tab, table);
+    }
     QStringList headers;
     for (const auto &column : columns)
         headers.append(FervText::tr(column.second));
-    if (rowActions)
-        headers.append(QString());
-    table->setHorizontalHeaderLabels(headers);
-    for (int r = 0; r < rows->size(); ++r) {
-        const Row &row = rows->at(r);
+    table->setHeadings(headers);
+    if (!table->shows(*rows)) {
+        table->setRows(*rows);
         for (int c = 0; c < columns.size(); ++c) {
-            const QString text = kanbanText(row.value(columns.at(c).first, QString()));
-            auto *item = new QTableWidgetItem(text);
-            item->setToolTip(text);
-            table->setItem(r, c, item);
+            table->resizeColumnToContents(c);
+            table->setColumnWidth(c, std::min(240, std::max(80, table->columnWidth(c) + 18)));
         }
-        if (rowActions)
-            table->setCellWidget(r, int(columns.size()), rowActions(row));
-    }
-    for (int c = 0; c < columns.size(); ++c) {
-        table->resizeColumnToContents(c);
-        table->setColumnWidth(c, std::min(240, std::max(80, table->columnWidth(c) + 18)));
-    }
-    if (onTap) {
-        const RowList copy = *rows;
-        connect(table, &QTableWidget::cellClicked, table, [copy, onTap](int r, int) { onTap(copy.at(r)); });
+        if (table->buttonColumn() >= 0)
+            table->resizeColumnToContents(table->buttonColumn());
+    } else {
+        table->refreshButtons();
     }
     table->setMinimumHeight(220);
     return table;
@@ -551,14 +576,13 @@ QWidget *KanbanCardDialog::_usersTab()
                 return;
             _openPermissions(id);
         },
-        [this](const Row &user) -> QWidget * {
+        [this](const Row &user) -> QList<RecordTableButton> {
             if (user.value(u"UserID") == u"All")
-                return new QWidget;
-            auto *remove = _iconButton(QStringLiteral("trash"), QStringLiteral("Remover utilizador"), nullptr);
-            remove->setEnabled(!_controller->saving());
-            connect(remove, &QToolButton::clicked, this, [this, user] { _start(_controller->deleteUser(user)); });
-            return remove;
-        }));
+                return {};
+            return {_rowIcon(QStringLiteral("kanban-user-delete"), QStringLiteral("trash"),
+                             QStringLiteral("Remover utilizador"), !_controller->saving())};
+        },
+        [this](const Row &user, const QString &) { _start(_controller->deleteUser(user)); }));
     layout->addStretch();
     return tab;
 }
@@ -587,30 +611,27 @@ QWidget *KanbanCardDialog::_notesTab()
     add->setEnabled(!state->saving());
     connect(add, &QPushButton::clicked, this, [this] { _start(_controller->addNote()); });
     layout->addWidget(add, 0, Qt::AlignLeft);
-    layout->addWidget(_table(KanbanCardDialogController::notes,
-                             {{"From", "De"}, {"To", "Para"}, {"Message", "Assunto"}, {"Data", "Data"}}, {},
-                             [this](const Row &row) -> QWidget * {
-                                 auto *box = new QWidget;
-                                 auto *buttons = new QHBoxLayout(box);
-                                 buttons->setContentsMargins(0, 0, 0, 0);
-                                 for (const bool like : {true, false}) {
-                                     const QString mark = row.value(like ? u"Like" : u"Dislike", QString()).toLower();
-                                     auto *button = new QToolButton(box);
-                                     const QString caption = FervText::tr(like ? QStringLiteral("Gosto") : QStringLiteral("Não gosto"));
-                                     button->setText(caption);
-                                     button->setToolTip(caption);
-                                     button->setObjectName(like ? QStringLiteral("kanban-note-like") : QStringLiteral("kanban-note-dislike"));
-                                     button->setEnabled(!_controller->saving());
-                                     button->setCheckable(true);
-                                     button->setChecked(mark == u"1" || mark == u"true");
-                                     if (button->isChecked())
-                                         button->setStyleSheet(QStringLiteral("background: %1; color: %2;").arg(BvLook::css(BvLook::Colour::reactionChosen), BvLook::css(BvLook::Colour::onDark)));
-                                     connect(button, &QToolButton::clicked, this,
-                                             [this, row, like] { _start(_controller->react(row, like)); });
-                                     buttons->addWidget(button);
-                                 }
-                                 return box;
-                             }));
+    layout->addWidget(_table(
+        KanbanCardDialogController::notes, {{"From", "De"}, {"To", "Para"}, {"Message", "Assunto"}, {"Data", "Data"}},
+        {},
+        [this](const Row &row) {
+            QList<RecordTableButton> reactions;
+            for (const bool like : {true, false}) {
+                const QString mark = row.value(like ? u"Like" : u"Dislike", QString()).toLower();
+                RecordTableButton button;
+                button.name = like ? QStringLiteral("kanban-note-like") : QStringLiteral("kanban-note-dislike");
+                button.look = RecordTableButton::Look::toggle;
+                button.text = FervText::tr(like ? QStringLiteral("Gosto") : QStringLiteral("Não gosto"));
+                button.toolTip = button.text;
+                button.enabled = !_controller->saving();
+                button.on = mark == u"1" || mark == u"true";
+                reactions.append(button);
+            }
+            return reactions;
+        },
+        [this](const Row &row, const QString &name) {
+            _start(_controller->react(row, name == u"kanban-note-like"));
+        }));
     layout->addStretch();
     return tab;
 }
@@ -634,23 +655,20 @@ QWidget *KanbanCardDialog::_filesTab()
     add->setEnabled(!state->saving() && state->pickedFile().has_value());
     connect(add, &QPushButton::clicked, this, [this] { _start(_controller->addFile()); });
     layout->addWidget(add, 0, Qt::AlignLeft);
-    layout->addWidget(_table(KanbanCardDialogController::files,
-                             {{"Nome_Ficheiro", "Ficheiro"}, {"Nome", "Descrição"}, {"Data", "Data"}}, {},
-                             [this](const Row &row) -> QWidget * {
-                                 auto *box = new QWidget;
-                                 auto *buttons = new QHBoxLayout(box);
-                                 buttons->setContentsMargins(0, 0, 0, 0);
-                                 auto *open = _iconButton(QStringLiteral("open"), QStringLiteral("Abrir ficheiro"), box);
-                                 connect(open, &QToolButton::clicked, this,
-                                         [this, row] { _controller->openUrl(row.value(u"HL", QString())); });
-                                 auto *remove = _iconButton(QStringLiteral("trash"), QStringLiteral("Eliminar ficheiro"), box);
-                                 remove->setEnabled(!_controller->saving());
-                                 connect(remove, &QToolButton::clicked, this,
-                                         [this, row] { _start(_controller->deleteFile(row)); });
-                                 buttons->addWidget(open);
-                                 buttons->addWidget(remove);
-                                 return box;
-                             }));
+    layout->addWidget(_table(
+        KanbanCardDialogController::files, {{"Nome_Ficheiro", "Ficheiro"}, {"Nome", "Descrição"}, {"Data", "Data"}}, {},
+        [this](const Row &) -> QList<RecordTableButton> {
+            return {_rowIcon(QStringLiteral("kanban-file-open"), QStringLiteral("open"), QStringLiteral("Abrir ficheiro"),
+                             true),
+                    _rowIcon(QStringLiteral("kanban-file-delete"), QStringLiteral("trash"),
+                             QStringLiteral("Eliminar ficheiro"), !_controller->saving())};
+        },
+        [this](const Row &row, const QString &name) {
+            if (name == u"kanban-file-open")
+                _controller->openUrl(row.value(u"HL", QString()));
+            else
+                _start(_controller->deleteFile(row));
+        }));
     layout->addStretch();
     return tab;
 }
@@ -696,23 +714,20 @@ QWidget *KanbanCardDialog::_linksTab()
     add->setEnabled(!state->saving());
     connect(add, &QPushButton::clicked, this, [this] { _start(_controller->addLink()); });
     layout->addWidget(add, 0, Qt::AlignLeft);
-    layout->addWidget(_table(KanbanCardDialogController::links,
-                             {{"URL", "Link"}, {"Observacao", "Observação"}, {"Data", "Data"}}, {},
-                             [this](const Row &row) -> QWidget * {
-                                 auto *box = new QWidget;
-                                 auto *buttons = new QHBoxLayout(box);
-                                 buttons->setContentsMargins(0, 0, 0, 0);
-                                 auto *open = _iconButton(QStringLiteral("open"), QStringLiteral("Abrir link"), box);
-                                 connect(open, &QToolButton::clicked, this,
-                                         [this, row] { _controller->openUrl(row.value(u"URL", QString())); });
-                                 auto *remove = _iconButton(QStringLiteral("trash"), QStringLiteral("Eliminar link"), box);
-                                 remove->setEnabled(!_controller->saving());
-                                 connect(remove, &QToolButton::clicked, this,
-                                         [this, row] { _start(_controller->deleteLink(row)); });
-                                 buttons->addWidget(open);
-                                 buttons->addWidget(remove);
-                                 return box;
-                             }));
+    layout->addWidget(_table(
+        KanbanCardDialogController::links, {{"URL", "Link"}, {"Observacao", "Observação"}, {"Data", "Data"}}, {},
+        [this](const Row &) -> QList<RecordTableButton> {
+            return {_rowIcon(QStringLiteral("kanban-link-open"), QStringLiteral("open"), QStringLiteral("Abrir link"),
+                             true),
+                    _rowIcon(QStringLiteral("kanban-link-delete"), QStringLiteral("trash"),
+                             QStringLiteral("Eliminar link"), !_controller->saving())};
+        },
+        [this](const Row &row, const QString &name) {
+            if (name == u"kanban-link-open")
+                _controller->openUrl(row.value(u"URL", QString()));
+            else
+                _start(_controller->deleteLink(row));
+        }));
     layout->addStretch();
     return tab;
 }

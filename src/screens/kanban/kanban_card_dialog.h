@@ -1,9 +1,11 @@
 #pragma once
 
 #include "services/kanban/kanban_service.h"
+#include "widgets/record_table.h"
 
 #include <QDialog>
 #include <QHash>
+#include <QPointer>
 #include <QTimer>
 #include <functional>
 
@@ -47,9 +49,11 @@ private:
     QWidget *_filesTab();
     QWidget *_mapsTab();
     QWidget *_linksTab();
-    using RowAction = std::function<QWidget *(const Row &)>;
+    // The buttons at the end of a row, and what a press on one does.
+    using RowButtons = std::function<QList<RecordTableButton>(const Row &)>;
+    using ButtonAction = std::function<void(const Row &, const QString &name)>;
     QWidget *_table(int tab, const QList<std::pair<QString, QString>> &columns,
-                    std::function<void(const Row &)> onTap = {}, RowAction rowActions = {});
+                    std::function<void(const Row &)> onTap = {}, RowButtons buttons = {}, ButtonAction onButton = {});
     QWidget *_userSelect(const QString &caption, const QString &current, std::function<void(const QString &)> chosen);
     void _start(QCoro::Task<> &&task);
     void _openPermissions(const QString &userId);
@@ -64,5 +68,8 @@ private:
     QLabel *_error;
     QList<QWidget *> _pages;
     QHash<QString, QString> _fieldErrors;
+    // Each tab's record table, kept while the tab is drawn anew: new rows
+    // are one reset, anything else only draws its buttons again.
+    QHash<int, QPointer<RecordTable>> _tables;
     QTimer _refreshTimer;
 };

@@ -11,6 +11,7 @@
 #include "widgets/bv_look.h"
 #include "widgets/bv_value_list.h"
 #include "widgets/flow_layout.h"
+#include "widgets/record_table.h"
 
 #include <QHeaderView>
 #include <QIcon>
@@ -19,7 +20,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QTableWidget>
 #include <QVBoxLayout>
 
 FervNativeScreen::FervNativeScreen(RepairHomeController *home, std::shared_ptr<BrevantService> service,
@@ -123,11 +123,9 @@ void FervNativeScreen::_buildList()
     _empty->setObjectName(QStringLiteral("ferv-empty"));
     column->addWidget(_empty);
 
-    _table = new QTableWidget(0, RepairList::columnCount);
+    _table = new RecordTable;
     _table->setObjectName(QStringLiteral("ferv-list"));
-    _table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    _table->setSelectionMode(QAbstractItemView::NoSelection);
-    _table->verticalHeader()->hide();
+    _table->setCellText([](const Row &row, int column) { return RepairList::cell(row, column); });
     _table->horizontalHeader()->setSectionsClickable(true);
     _table->horizontalHeader()->setSortIndicatorShown(true);
     _table->horizontalHeader()->setStretchLastSection(true);
@@ -135,7 +133,7 @@ void FervNativeScreen::_buildList()
     _table->setMinimumHeight(360);
     connect(_table->horizontalHeader(), &QHeaderView::sectionClicked, this,
             [this](int column) { _home->sort(column, _home->ascendingForTap(column)); });
-    connect(_table, &QTableWidget::cellClicked, this, [this](int row, int) { openRow(row); });
+    connect(_table, &RecordTable::rowTapped, this, [this](int row) { openRow(row); });
     column->addWidget(_table, 1);
     scroll->setWidget(page);
     layout()->addWidget(scroll);
@@ -147,13 +145,15 @@ void FervNativeScreen::_retranslate()
         QStringList headings;
         for (const RepairList::Column &column : RepairList::columns())
             headings.append(FervText::tr(column.heading));
-        _table->setHorizontalHeaderLabels(headings);
+        _table->setHeadings(headings);
         _searchLabel->setText(FervText::tr(QStringLiteral("Pesquisar reparação")));
         _searchButton->setText(FervText::tr(QStringLiteral("Pesquisar")));
         _newButton->setText(FervText::tr(QStringLiteral("Nova reparação")));
         _empty->setText(FervText::tr(QStringLiteral("Sem resultados.")));
     }
     _refresh();
+    if (_table)
+        _table->resizeColumnsToContents();
 }
 
 void FervNativeScreen::_refresh()
@@ -189,17 +189,15 @@ void FervNativeScreen::_refresh()
 
 void FervNativeScreen::_refreshTable()
 {
+    // New rows (a load, a re-sort) are one reset; any other change leaves
+    // the lines as they are.
     const RowList &rows = _home->rows();
-    _table->setRowCount(int(rows.size()));
-    for (int r = 0; r < rows.size(); ++r) {
-        for (int c = 0; c < RepairList::columnCount; ++c) {
-            auto *item = new QTableWidgetItem(RepairList::cell(rows.at(r), c));
-            _table->setItem(r, c, item);
-        }
+    if (!_table->shows(rows)) {
+        _table->setRows(rows);
+        _table->resizeColumnsToContents();
     }
     _table->horizontalHeader()->setSortIndicator(_home->sortColumn(),
                                                  _home->ascending() ? Qt::AscendingOrder : Qt::DescendingOrder);
-    _table->resizeColumnsToContents();
 }
 
 void FervNativeScreen::openRow(int index)

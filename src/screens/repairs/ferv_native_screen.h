@@ -15,7 +15,7 @@ class QLabel;
 class QLineEdit;
 class QProgressBar;
 class QPushButton;
-class QTableWidget;
+class RecordTable;
 
 // The workspace's body for its three repair modules: view 0 the dashboard,
 // view 1 the repair list, view 2 the service order. The
@@ -54,5 +54,5 @@ private:
     QProgressBar *_progress = nullptr;
     QLabel *_error = nullptr;
     QLabel *_empty = nullptr;
-    QTableWidget *_table = nullptr;
+    RecordTable *_table = nullptr;
 };

@@ -1,5 +1,6 @@
 #include "screens/repairs/ferv_repair_screen.h"
 
+#include "screens/repairs/repair_action_grid.h"
 #include "screens/repairs/repair_customer_picker.h"
 #include "screens/repairs/ferv_repair_controller.h"
 #include "screens/repairs/service_order_screen.h"
@@ -32,7 +33,6 @@
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QTabBar>
-#include <QTableWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <cmath>
@@ -239,6 +239,7 @@ void FervRepairScreen::_rebuildTab()
         _tabContent->deleteLater();
     }
     _tabContent = nullptr;
+    _gridResets.clear();
     _shownTab = _controller->tab();
     _shownData = _tabData();
     _shownWide = width() >= _wideTab;
@@ -280,11 +281,28 @@ void FervRepairScreen::_rebuildTab()
     content->setMinimumHeight(qMax(350, content->sizeHint().height()));
 }
 
-void FervRepairScreen::_refresh()
+void FervRepairScreen::_showData()
 {
-    if (_shownTab != _controller->tab() || _shownData != _tabData()) {
+    const QList<RowList> data = _tabData();
+    if (data.size() != qsizetype(_gridResets.size())) {
         _syncers.clear();
         _rebuildTab();
+        return;
+    }
+    _shownData = data;
+    for (qsizetype i = 0; i < data.size(); ++i)
+        _gridResets.at(std::size_t(i))(data.at(i));
+    if (_tabContent)
+        _tabContent->setMinimumHeight(qMax(350, _tabContent->sizeHint().height()));
+}
+
+void FervRepairScreen::_refresh()
+{
+    if (_shownTab != _controller->tab()) {
+        _syncers.clear();
+        _rebuildTab();
+    } else if (_shownData != _tabData()) {
+        _showData();
     }
     const bool busy = _controller->busy(), loading = _controller->loading();
     _progress->setVisible(busy || loading);
@@ -487,73 +505,85 @@ QPushButton *FervRepairScreen::_button(const QString &label, std::function<void(
     return button;
 }
 
-QWidget *FervRepairScreen::_deleteButton(std::function<void()> action)
+FervRepairScreen::GridAction FervRepairScreen::_deleteAction(std::function<void(const Row &)> run)
 {
-    QPointer<QToolButton> button = PageBar::iconButton(QStringLiteral("close"), QStringLiteral("ferv-delete"), nullptr);
-    button->setToolTip(FervText::tr(QStringLiteral("Eliminar")));
-    connect(button, &QToolButton::clicked, this, std::move(action));
+    RecordTableButton button;
+    button.name = QStringLiteral("ferv-delete");
+    button.icon = QStringLiteral(":/assets/icons/close.svg");
+    button.toolTip = FervText::tr(QStringLiteral("Eliminar"));
     QPointer<FervRepairController> controller = _controller;
-    _syncers.push_back([controller, button] {
-        if (controller && button)
-            button->setEnabled(!controller->busy());
-    });
-    return button;
+    return {button, [controller] { return controller && !controller->busy(); }, std::move(run)};
 }
 
-QTableWidget *FervRepairScreen::_grid(const RowList &rows, const QList<GridColumn> &columns, const QString &emptyText,
-                                      const QStringList &money, std::function<QWidget *(const Row &)> action,
-                                      std::function<void(const Row &)> onRow)
+FervRepairScreen::GridAction FervRepairScreen::_textAction(const QString &name, const QString &label,
+                                                          std::function<void(const Row &)> run)
 {
-    const int count = int(columns.size()) + (action ? 1 : 0);
-    auto *table = new QTableWidget(0, count);
+    RecordTableButton button;
+    button.name = name;
+    button.look = RecordTableButton::Look::filled;
+    button.text = FervText::tr(label);
+    // As the page's other text buttons: held while a write or a load runs.
+    QPointer<FervRepairController> controller = _controller;
+    return {button, [controller] { return controller && !controller->busy() && !controller->loading(); },
+            std::move(run)};
+}
+
+RecordTable *FervRepairScreen::_grid(const RowList &rows, const QList<GridColumn> &columns, const QString &emptyText,
+                                     const QStringList &money, std::optional<GridAction> action,
+                                     std::function<void(const Row &)> onRow)
+{
+    QPointer<RecordTable> table = new RecordTable;
     table->setObjectName(QStringLiteral("ferv-grid"));
-    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    table->setSelectionMode(QAbstractItemView::NoSelection);
-    table->verticalHeader()->hide();
     table->horizontalHeader()->setStretchLastSection(true);
     QStringList headings;
-    for (const GridColumn &column : columns)
+    QList<bool> amounts;
+    for (const GridColumn &column : columns) {
         headings.append(FervText::tr(column.label));
-    if (action)
-        headings.append(QString());
-    table->setHorizontalHeaderLabels(headings);
-    if (rows.isEmpty()) {
-        table->setRowCount(1);
-        table->setItem(0, 0, new QTableWidgetItem(FervText::tr(
-                                 emptyText.isEmpty() ? QStringLiteral("Não existem registros disponíveis.") : emptyText)));
-    } else {
-        table->setRowCount(int(rows.size()));
-        for (int r = 0; r < rows.size(); ++r) {
-            const Row &row = rows.at(r);
-            for (int c = 0; c < columns.size(); ++c) {
-                QString text = row.firstNonBlank(columns.at(c).names);
-                // An amount the server wrote with a point is formatted; any
-                // other text, dates included, shows as it came.
-                const std::optional<double> number =
-                    money.contains(columns.at(c).names.first()) ? NumberText::readWithPoint(text) : std::nullopt;
-                if (number)
-                    text = bvFormatNumber(*number);
-                table->setItem(r, c, new QTableWidgetItem(text));
-            }
-            if (action) {
-                auto *cell = new QWidget;
-                auto *line = new QHBoxLayout(cell);
-                line->setContentsMargins(4, 2, 4, 2);
-                line->addWidget(action(row));
-                line->addStretch();
-                table->setCellWidget(r, int(columns.size()), cell);
-            }
-        }
+        amounts.append(money.contains(column.names.first()));
     }
-    if (onRow && !rows.isEmpty()) {
-        connect(table, &QTableWidget::cellClicked, this, [onRow, rows](int r, int) {
-            if (r >= 0 && r < rows.size())
-                onRow(rows.at(r));
+    table->setHeadings(headings);
+    table->setEmptyText(
+        FervText::tr(emptyText.isEmpty() ? QStringLiteral("Não existem registros disponíveis.") : emptyText));
+    table->setCellText([columns, amounts](const Row &row, int c) {
+        QString text = row.firstNonBlank(columns.at(c).names);
+        // An amount the server wrote with a point is formatted; any other
+        // text, dates included, shows as it came.
+        const std::optional<double> number = amounts.at(c) ? NumberText::readWithPoint(text) : std::nullopt;
+        if (number)
+            text = bvFormatNumber(*number);
+        return text;
+    });
+    if (action) {
+        table->setButtons([button = action->button, enabled = action->enabled](const Row &) {
+            RecordTableButton shown = button;
+            shown.enabled = enabled();
+            return QList<RecordTableButton>{shown};
+        });
+        connect(table, &RecordTable::buttonPressed, this, [table, run = action->run](int line, const QString &) {
+            if (table && line >= 0 && line < table->rows().size())
+                run(Row(table->rows().at(line)));
+        });
+        _syncers.push_back([table] {
+            if (table)
+                table->refreshButtons();
         });
     }
-    table->resizeColumnsToContents();
-    table->resizeRowsToContents();
-    table->setMinimumHeight(qMin(420, 40 + table->rowCount() * 44));
+    if (onRow) {
+        connect(table, &RecordTable::rowTapped, this, [table, onRow](int line) {
+            if (table && line >= 0 && line < table->rows().size())
+                onRow(Row(table->rows().at(line)));
+        });
+    }
+    auto show = [table](const RowList &shown) {
+        if (!table)
+            return;
+        table->setRows(shown);
+        table->resizeColumnsToContents();
+        table->fitLines();
+        table->setMinimumHeight(qMin(420, 40 + table->model()->rowCount() * 44));
+    };
+    show(rows);
+    _gridResets.push_back(show);
     return table;
 }
 
@@ -666,55 +696,22 @@ QWidget *FervRepairScreen::_commands()
 
 QWidget *FervRepairScreen::_actions()
 {
-    const RowList &rows = _controller->rows(FervRepairController::actions);
-    auto *table = new QTableWidget(0, 5);
-    table->setObjectName(QStringLiteral("ferv-actions"));
-    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    table->setSelectionMode(QAbstractItemView::NoSelection);
-    table->verticalHeader()->hide();
-    table->horizontalHeader()->setStretchLastSection(true);
-    table->setHorizontalHeaderLabels({FervText::tr(QStringLiteral("Obrig.")), FervText::tr(QStringLiteral("Ação")),
-                                      FervText::tr(QStringLiteral("Sim")), FervText::tr(QStringLiteral("Não")),
-                                      FervText::tr(QStringLiteral("Observações"))});
-    if (rows.isEmpty()) {
-        table->setRowCount(1);
-        table->setItem(0, 0, new QTableWidgetItem(FervText::tr(QStringLiteral("Nenhuma ação encontrada."))));
-    }
-    table->setRowCount(qMax(1, int(rows.size())));
-    QPointer<FervRepairController> controller = _controller;
-    for (int r = 0; r < rows.size(); ++r) {
-        const Row action = rows.at(r);
-        const bool required = RepairRecord::isTrue(action.firstNonBlank({u"Obrigatorio", u"Obrigatoria"}));
-        table->setItem(r, 0, new QTableWidgetItem(required ? QStringLiteral("★") : QString()));
-        table->setItem(r, 1, new QTableWidgetItem(action.firstNonBlank({u"Descricao", u"Facilidade"})));
-        for (const bool yes : {true, false}) {
-            QPointer<QCheckBox> box = new QCheckBox;
-            box->setChecked(RepairRecord::isTrue(action.value(yes ? u"Sim" : u"Nao", QString())));
-            connect(box, &QCheckBox::clicked, this,
-                    [this, action, yes](bool ticked) { _run(_controller->answerAction(action, yes, ticked)); });
-            _syncers.push_back([controller, box] {
-                if (controller && box)
-                    box->setEnabled(!controller->busy());
-            });
-            table->setCellWidget(r, yes ? 2 : 3, box);
-        }
-        const QString key = QStringLiteral("ActionNotes-") + action.value(u"Facilidade", QString());
-        QPointer<QLineEdit> note = new QLineEdit(_controller->actionNote(action));
-        note->setPlaceholderText(FervText::tr(QStringLiteral("Observações")));
-        connect(note, &QLineEdit::textEdited, this, [controller, key](const QString &text) {
-            if (controller)
-                controller->setValue(key, text);
-        });
-        connect(note, &QLineEdit::returnPressed, this, [this, action] { _run(_controller->saveActionNote(action)); });
-        _syncers.push_back([controller, note] {
-            if (controller && note)
-                note->setEnabled(!controller->busy());
-        });
-        table->setCellWidget(r, 4, note);
-    }
-    table->resizeColumnsToContents();
-    table->setMinimumHeight(qMin(460, 40 + table->rowCount() * 38));
-    return table;
+    QPointer<RepairActionGrid> grid = new RepairActionGrid(_controller);
+    grid->setObjectName(QStringLiteral("ferv-actions"));
+    auto show = [grid](const RowList &rows) {
+        if (!grid)
+            return;
+        grid->setRows(rows);
+        grid->resizeColumnsToContents();
+        grid->setMinimumHeight(qMin(460, 40 + grid->model()->rowCount() * 38));
+    };
+    show(_controller->rows(FervRepairController::actions));
+    _gridResets.push_back(show);
+    _syncers.push_back([grid] {
+        if (grid)
+            grid->refresh();
+    });
+    return grid;
 }
 
 QWidget *FervRepairScreen::_laboratory()
@@ -759,9 +756,7 @@ QWidget *FervRepairScreen::_laboratory()
     flow->addWidget(create);
     column->addWidget(form);
 
-    auto remove = [this](const Row &line) {
-        return _deleteButton([this, line] { _run(_controller->deleteLine(line)); });
-    };
+    const GridAction remove = _deleteAction([this](const Row &line) { _run(_controller->deleteLine(line)); });
     QGroupBox *products = _box(QStringLiteral("Produtos"));
     (new QVBoxLayout(products))
         ->addWidget(_grid(_controller->productRows(),
@@ -822,9 +817,7 @@ QWidget *FervRepairScreen::_variables()
              {"Ordem", {"Ordem"}},
              {"Data", {"Data"}}},
             {}, {},
-            [this](const Row &variable) {
-                return _deleteButton([this, variable] { _run(_controller->deleteVariable(variable)); });
-            },
+            _deleteAction([this](const Row &variable) { _run(_controller->deleteVariable(variable)); }),
             [this](const Row &variable) { _controller->chooseVariable(variable); }));
     column->addWidget(list);
     return content;
@@ -873,13 +866,8 @@ QWidget *FervRepairScreen::_billing()
                            {"Data", {"Data"}}},
                           QStringLiteral("Não existem documentos disponíveis."),
                           {"Valor_Debito", "Valor_Credito", "Valor_Impostos", "Valor_Total"},
-                          [this](const Row &document) -> QWidget * {
-                              QPushButton *view = _button(QStringLiteral("Ver"), [this, document] {
-                                  _run(_controller->viewDocument(document));
-                              });
-                              view->setObjectName(QStringLiteral("ferv-document-view"));
-                              return view;
-                          }));
+                          _textAction(QStringLiteral("ferv-document-view"), QStringLiteral("Ver"),
+                                      [this](const Row &document) { _run(_controller->viewDocument(document)); })));
     column->addWidget(documents);
     return content;
 }
@@ -977,11 +965,8 @@ QWidget *FervRepairScreen::_files()
                            {"Descrição", {"NOME", "Nome", "Descricao"}},
                            {"Data", {"Data"}}},
                           QStringLiteral("Não existem ficheiros disponíveis."), {},
-                          [this](const Row &file) -> QWidget * {
-                              QPushButton *open = _button(QStringLiteral("Abrir"), [this, file] { _controller->openFile(file); });
-                              open->setObjectName(QStringLiteral("ferv-file-open"));
-                              return open;
-                          }));
+                          _textAction(QStringLiteral("ferv-file-open"), QStringLiteral("Abrir"),
+                                      [this](const Row &file) { _controller->openFile(file); })));
     column->addWidget(list);
     return content;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "services/repair/repair_editor_service.h"
+#include "widgets/record_table.h"
 
 #include <QCoroTask>
 #include <QList>
@@ -8,6 +9,7 @@
 #include <QVariant>
 #include <QWidget>
 #include <functional>
+#include <optional>
 #include <vector>
 
 class FervRepairController;
@@ -17,7 +19,6 @@ class QLabel;
 class QProgressBar;
 class QPushButton;
 class QTabBar;
-class QTableWidget;
 class QToolButton;
 class QVBoxLayout;
 
@@ -42,6 +43,13 @@ public:
         QString label;
         QStringList names;
     };
+    // The button at the end of each line of a record table, and what it
+    // does with its row; `enabled` is asked whenever the line is drawn.
+    struct GridAction {
+        RecordTableButton button;
+        std::function<bool()> enabled;
+        std::function<void(const Row &)> run;
+    };
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -50,6 +58,8 @@ private:
     void _build();
     void _refresh();
     void _rebuildTab();
+    // New rows for the tab shown: its tables take them, the rest stays.
+    void _showData();
     // The repair's service order, as a page over the editor.
     QCoro::Task<> _openServiceOrder();
     QList<RowList> _tabData() const;
@@ -64,10 +74,11 @@ private:
     QWidget *_customerField(const QString &key, const QString &label, bool ownCustomer);
     QGroupBox *_box(const QString &title);
     QPushButton *_button(const QString &label, std::function<void()> action);
-    QTableWidget *_grid(const RowList &rows, const QList<GridColumn> &columns, const QString &emptyText = {},
-                        const QStringList &money = {}, std::function<QWidget *(const Row &)> action = {},
-                        std::function<void(const Row &)> onRow = {});
-    QWidget *_deleteButton(std::function<void()> action);
+    RecordTable *_grid(const RowList &rows, const QList<GridColumn> &columns, const QString &emptyText = {},
+                       const QStringList &money = {}, std::optional<GridAction> action = {},
+                       std::function<void(const Row &)> onRow = {});
+    GridAction _deleteAction(std::function<void(const Row &)> run);
+    GridAction _textAction(const QString &name, const QString &label, std::function<void(const Row &)> run);
 
     QWidget *_general();
     QWidget *_actions();
@@ -91,4 +102,6 @@ private:
     QList<RowList> _shownData;
     // Each bound control keeps itself up to date through one of these.
     std::vector<std::function<void()>> _syncers;
+    // The tab's tables, in the order of _tabData(): each takes new rows.
+    std::vector<std::function<void(const RowList &)>> _gridResets;
 };

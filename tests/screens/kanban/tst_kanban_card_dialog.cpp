@@ -8,10 +8,12 @@
 
 #include "screens/kanban/kanban_card_dialog.h"
 #include "screens/kanban/kanban_card_dialog_controller.h"
+#include "screens/kanban/kanban_permissions_dialog.h"
 #include "services/client/brevant_service.h"
 #include "services/kanban/kanban_literal.h"
 #include "texts/pos_locale_controller.h"
 #include "widgets/bv_value_list.h"
+#include "widgets/record_table.h"
 #include "widgets/value_list_dialog.h"
 
 #include <QApplication>
@@ -23,7 +25,6 @@
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
-#include <QTableWidget>
 #include <QTest>
 
 using namespace KanbanFixture;
@@ -33,24 +34,26 @@ using Tab = KanbanCardDialogController::Tab;
 namespace {
 
 // The row of a table whose column `header` reads `text`; -1 when none.
-int _rowWith(QTableWidget *table, const QString &header, const QString &text)
+int _rowWith(QAbstractItemView *table, const QString &header, const QString &text)
 {
-    for (int column = 0; column < table->columnCount(); ++column) {
-        if (!table->horizontalHeaderItem(column) || table->horizontalHeaderItem(column)->text() != header)
+    const QAbstractItemModel *model = table->model();
+    for (int column = 0; column < model->columnCount(); ++column) {
+        if (model->headerData(column, Qt::Horizontal).toString() != header)
             continue;
-        for (int row = 0; row < table->rowCount(); ++row) {
-            if (table->item(row, column) && table->item(row, column)->text() == text)
+        for (int row = 0; row < model->rowCount(); ++row) {
+            if (model->index(row, column).data().toString() == text)
                 return row;
         }
     }
     return -1;
 }
 
-QString _cell(QTableWidget *table, int row, const QString &header)
+QString _cell(QAbstractItemView *table, int row, const QString &header)
 {
-    for (int column = 0; column < table->columnCount(); ++column) {
-        if (table->horizontalHeaderItem(column) && table->horizontalHeaderItem(column)->text() == header)
-            return table->item(row, column) ? table->item(row, column)->text() : QString();
+    const QAbstractItemModel *model = table->model();
+    for (int column = 0; column < model->columnCount(); ++column) {
+        if (model->headerData(column, Qt::Horizontal).toString() == header)
+            return model->index(row, column).data().toString();
     }
     return QString();
 }
@@ -104,6 +107,78 @@ private Q_SLOTS:
         QCOMPARE(dialog->findChild<QLabel *>("kanban-field-error-valor")->text(), QStringLiteral("Número inválido"));
         QCOMPARE(dialog->findChild<QLineEdit *>("kanban-field-valor")->text(), QStringLiteral("doze")); // kept
         QVERIFY(_backend->requestsFor("Kanban.Save").isEmpty());
+        delete dialog;
+    }
+
+    // The reactions are the notes table's own buttons: the one the server
+    // marks is drawn chosen, a press sends that note's reaction, and no
+    // reaction can be pressed while it is written.
+    void aReactionPressedOnItsNote()
+    {
+        _backend->setReply("Kanban.Notes", FakeBackend::ok(FakeBackend::rows(
+                                               {{{"IDMessage", "m1"}, {"From", "ana"}, {"Message", "Primeira"}, {"Like", "1"}},
+                                                {{"IDMessage", "m2"}, {"From", "rui"}, {"Message", "Segunda"},
+                                                 {"Data", "2026-05-02"}}})));
+        FakeBackend::Reply slow = confirmed();
+        slow.delayMs = 300;
+        _backend->setReply("Kanban.Note.React", slow);
+        QPointer<KanbanCardDialog> dialog = _open({});
+        dialog->resize(760, 700);
+        dialog->show();
+        QVERIFY(QTest::qWaitForWindowExposed(dialog));
+        dialog->tabs()->setCurrentIndex(Tab::notes);
+        QPointer<RecordTable> table;
+        QTRY_VERIFY((table = dialog->tabs()->currentWidget()->findChild<RecordTable *>(QStringLiteral("kanban-table"))));
+        const int first = _rowWith(table, QStringLiteral("Assunto"), QStringLiteral("Primeira"));
+        const int second = _rowWith(table, QStringLiteral("Assunto"), QStringLiteral("Segunda"));
+        QVERIFY(first >= 0 && second >= 0);
+        QCOMPARE(_cell(table, second, QStringLiteral("De")), QStringLiteral("rui"));
+        QVERIFY(table->buttons(first).at(0).on);
+        QVERIFY(!table->buttons(second).at(0).on);
+        QCOMPARE(table->buttons(second).at(1).name, QStringLiteral("kanban-note-dislike"));
+
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {},
+                          table->buttonRect(second, QStringLiteral("kanban-note-like")).center());
+        QTRY_COMPARE(_backend->requestsFor("Kanban.Note.React").size(), 1);
+        const Row sent = _backend->requestsFor("Kanban.Note.React").first().children("xml");
+        QCOMPARE(sent.value(u"IDMessage"), QStringLiteral("m2"));
+        QCOMPARE(sent.value(u"Like"), QStringLiteral("1"));
+        QCOMPARE(sent.value(u"Dislike"), QStringLiteral("0"));
+        QVERIFY(dialog->controller()->saving());
+        dialog->refreshNow();
+        QVERIFY(table); // the same table, in the tab drawn anew
+        QTRY_VERIFY(table->isVisible());
+        QVERIFY(!table->buttons(first).at(1).enabled);
+        // The notes read again, the reactions can be pressed again.
+        QTRY_VERIFY(!dialog->controller()->saving());
+        QTRY_VERIFY((table = dialog->tabs()->currentWidget()->findChild<RecordTable *>(QStringLiteral("kanban-table")))
+                    && table->isVisible() && table->buttons(first).at(1).enabled);
+        delete dialog;
+    }
+
+    // The users table: "All" has no delete button and opens no permissions;
+    // a tap on another user opens that user's.
+    void usersTableTaps()
+    {
+        _backend->setReply("Kanban.Users", FakeBackend::ok(FakeBackend::rows(
+                                               {{{"UserID", "All"}, {"Views", "3"}}, {{"UserID", "rui"}, {"Views", "1"}}})));
+        QPointer<KanbanCardDialog> dialog = _open({});
+        dialog->resize(760, 700);
+        dialog->show();
+        QVERIFY(QTest::qWaitForWindowExposed(dialog));
+        dialog->tabs()->setCurrentIndex(Tab::users);
+        QPointer<RecordTable> table;
+        QTRY_VERIFY((table = dialog->tabs()->currentWidget()->findChild<RecordTable *>(QStringLiteral("kanban-table"))));
+        const int all = _rowWith(table, QStringLiteral("Utilizador"), QStringLiteral("All"));
+        const int rui = _rowWith(table, QStringLiteral("Utilizador"), QStringLiteral("rui"));
+        QVERIFY(table->buttons(all).isEmpty());
+        QCOMPARE(table->buttons(rui).size(), 1);
+        QCOMPARE(table->buttons(rui).first().toolTip, QStringLiteral("Remover utilizador"));
+
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->visualRect(table->model()->index(all, 0)).center());
+        QVERIFY(!dialog->findChild<KanbanPermissionsDialog *>());
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->visualRect(table->model()->index(rui, 0)).center());
+        QTRY_VERIFY(dialog->findChild<KanbanPermissionsDialog *>());
         delete dialog;
     }
 
@@ -173,8 +248,8 @@ private Q_SLOTS:
         QCOMPARE(sent.elementText(QStringLiteral("Message")), QStringLiteral("Rever a montra"));
         // The notes read again: the new one, from the signed-in user.
         QTRY_VERIFY(dialog->controller()->noteText.isEmpty());
-        QTableWidget *table = nullptr;
-        QTRY_VERIFY((table = dialog->tabs()->currentWidget()->findChild<QTableWidget *>(QStringLiteral("kanban-table")))
+        RecordTable *table = nullptr;
+        QTRY_VERIFY((table = dialog->tabs()->currentWidget()->findChild<RecordTable *>(QStringLiteral("kanban-table")))
                     && _rowWith(table, QStringLiteral("Assunto"), QStringLiteral("Rever a montra")) >= 0);
         const int row = _rowWith(table, QStringLiteral("Assunto"), QStringLiteral("Rever a montra"));
         QCOMPARE(_cell(table, row, QStringLiteral("De")), QStringLiteral("rui"));

@@ -11,10 +11,10 @@
 #include "screens/repairs/service_order_screen.h"
 #include "services/client/brevant_service.h"
 #include "widgets/page_stack.h"
+#include "widgets/record_table.h"
 
 #include <QHeaderView>
 #include <QPushButton>
-#include <QTableWidget>
 #include <QTest>
 
 class TestFervNativeScreen : public QObject {
@@ -42,20 +42,21 @@ private Q_SLOTS:
         stack.setRoot(list);
         stack.show();
         QTRY_VERIFY(!home->loading());
-        auto *table = list->findChild<QTableWidget *>("ferv-list");
-        QCOMPARE(table->rowCount(), 3);
-        QCOMPARE(table->item(0, 0)->text(), "10"); // highest number first
+        auto *table = list->findChild<RecordTable *>("ferv-list");
+        const auto cell = [table](int row, int column) { return table->model()->index(row, column).data().toString(); };
+        QCOMPARE(table->model()->rowCount(), 3);
+        QCOMPARE(cell(0, 0), "10"); // highest number first
         // The dates show their calendar day; another form stays as it came.
-        QCOMPARE(table->item(0, 4)->text(), "2024-05-02");
-        QCOMPARE(table->item(0, 5)->text(), "02/06/2024");
+        QCOMPARE(cell(0, 4), "2024-05-02");
+        QCOMPARE(cell(0, 5), "02/06/2024");
 
         const qsizetype queries = backend.requestsFor("FERV/Query").size();
         table->horizontalHeader()->sectionClicked(3); // "Estado", ascending
         QCOMPARE(home->sortColumn(), 3);
         QVERIFY(home->ascending());
-        QCOMPARE(table->item(0, 0)->text(), "10");
-        QCOMPARE(table->item(1, 0)->text(), ""); // an equal state: the number decides
-        QCOMPARE(table->item(2, 0)->text(), "9");
+        QCOMPARE(cell(0, 0), "10");
+        QCOMPARE(cell(1, 0), ""); // an equal state: the number decides
+        QCOMPARE(cell(2, 0), "9");
         QCOMPARE(backend.requestsFor("FERV/Query").size(), queries);
 
         list->openRow(1);

@@ -3,6 +3,7 @@
 #include "backend_test.h"
 #include "task_runner.h"
 
+#include "screens/repairs/repair_action_grid.h"
 #include "screens/repairs/repair_customer_picker.h"
 #include "screens/repairs/ferv_repair_controller.h"
 #include "screens/repairs/ferv_repair_screen.h"
@@ -10,16 +11,37 @@
 #include "services/repair/repair_service.h"
 #include "texts/pos_locale_controller.h"
 #include "widgets/page_stack.h"
+#include "widgets/record_table.h"
 
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionViewItem>
 #include <QTabBar>
-#include <QTableWidget>
 #include <QTest>
 #include <QToolButton>
+
+namespace {
+
+// Where a cell's check box is drawn, for a tap on it.
+QPoint _checkPoint(QAbstractItemView *view, const QModelIndex &index)
+{
+    QStyleOptionViewItem option;
+    option.initFrom(view->viewport());
+    option.rect = view->visualRect(index);
+    option.features = QStyleOptionViewItem::HasCheckIndicator;
+    return view->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, view).center();
+}
+
+Row _sentFields(const FakeBackend &backend, const QString &operation)
+{
+    return backend.requestsFor("FERV/" + operation).constLast().children("xml");
+}
+
+} // namespace
 
 class TestFervRepairScreen : public BackendTest {
     Q_OBJECT
@@ -135,11 +157,116 @@ private Q_SLOTS:
         page.show();
         TestSupport::run(page.controller()->selectTab(FervRepairController::billing));
         QTRY_VERIFY(page.findChild<QWidget *>("ferv-tab-billing"));
-        auto *table = page.findChild<QWidget *>("ferv-tab-billing")->findChild<QTableWidget *>("ferv-grid");
+        auto *table = page.findChild<QWidget *>("ferv-tab-billing")->findChild<RecordTable *>("ferv-grid");
         QVERIFY(table);
-        const QStringList shown{table->item(0, 2)->text(), table->item(0, 5)->text(), table->item(0, 6)->text()};
+        const auto cell = [table](int column) { return table->model()->index(0, column).data().toString(); };
+        const QStringList shown{cell(2), cell(5), cell(6)};
         PosLocaleController::followDevice();
         QCOMPARE(shown, QStringList({"12,50", "1,234.50", "2025-03-12T02:09:36"}));
+    }
+
+    // The checklist: a tick on "Sim" is saved at once and clears "Não";
+    // while its write runs no tick or note can be used; a note typed on its
+    // line and confirmed with Enter is saved for that line.
+    void actionTicksAndNotesAreSaved()
+    {
+        _backend->setReply("FERV/Action.Query",
+                           FakeBackend::ok(FakeBackend::rows(
+                               {Row{{"Facilidade", "F1"}, {"Descricao", "Ecrã"}, {"Nao", "1"}},
+                                Row{{"Facilidade", "F2"}, {"Descricao", "Bateria"}, {"Obrigatorio", "1"},
+                                    {"Observacoes", "velha"}}})));
+        auto slow = FakeBackend::ok(FakeBackend::rows({}));
+        slow.delayMs = 300;
+        _backend->setReply("FERV/Action.Save", slow);
+        FervRepairScreen page(_repair("41"), Row{{"Reparacao", "41"}});
+        page.resize(1200, 800);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        TestSupport::run(page.controller()->selectTab(FervRepairController::actions));
+        RepairActionGrid *grid = nullptr;
+        QTRY_VERIFY((grid = page.findChild<RepairActionGrid *>("ferv-actions")) && grid->rows().size() == 2);
+        const auto cell = [grid](int row, int column, int role = Qt::DisplayRole) {
+            return grid->model()->index(row, column).data(role);
+        };
+        QCOMPARE(cell(0, RepairActionGrid::required).toString(), "");
+        QCOMPARE(cell(1, RepairActionGrid::required).toString(), "★");
+        QCOMPARE(cell(1, RepairActionGrid::name).toString(), "Bateria");
+        QCOMPARE(cell(0, RepairActionGrid::no, Qt::CheckStateRole).toInt(), int(Qt::Checked));
+        QCOMPARE(cell(1, RepairActionGrid::note).toString(), "velha");
+
+        const QModelIndex yes = grid->model()->index(0, RepairActionGrid::yes);
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, _checkPoint(grid, yes));
+        QTRY_COMPARE(_backend->requestsFor("FERV/Action.Save").size(), 1);
+        QCOMPARE(cell(0, RepairActionGrid::yes, Qt::CheckStateRole).toInt(), int(Qt::Checked));
+        QVERIFY(page.controller()->busy());
+        QVERIFY(!(yes.flags() & Qt::ItemIsEnabled));
+        QVERIFY(!(grid->model()->index(1, RepairActionGrid::note).flags() & Qt::ItemIsEditable));
+        const Row ticked = _sentFields(*_backend, "Action.Save");
+        QCOMPARE(ticked.value(u"Facilidade"), "F1");
+        QCOMPARE(ticked.value(u"Sim"), "true");
+        QCOMPARE(ticked.value(u"Nao"), "false");
+        QTRY_VERIFY(!page.controller()->busy());
+        QVERIFY(yes.flags() & Qt::ItemIsEnabled);
+
+        const QModelIndex note = grid->model()->index(1, RepairActionGrid::note);
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(note).center());
+        QLineEdit *editor = nullptr;
+        QTRY_VERIFY((editor = grid->findChild<QLineEdit *>()) && editor->isVisible());
+        QCOMPARE(editor->text(), "velha");
+        QTest::keyClicks(editor, " e nova");
+        QCOMPARE(page.controller()->value("ActionNotes-F2"), "velha e nova");
+        QTest::keyClick(editor, Qt::Key_Return);
+        QTRY_COMPARE(_backend->requestsFor("FERV/Action.Save").size(), 2);
+        const Row noted = _sentFields(*_backend, "Action.Save");
+        QCOMPARE(noted.value(u"Facilidade"), "F2");
+        QCOMPARE(noted.value(u"Observacoes"), "velha e nova");
+        QCOMPARE(noted.value(u"Sim"), "false");
+        QTRY_VERIFY(!page.controller()->busy());
+        QCOMPARE(cell(1, RepairActionGrid::note).toString(), "velha e nova");
+    }
+
+    // A record table's lines: a tap chooses its variable, its button
+    // deletes its own row and is held while the write runs; the rows read
+    // again land in the same table.
+    void recordTableLinesReachTheirRows()
+    {
+        auto reads = std::make_shared<int>(0);
+        _backend->setResponder("FERV/Variable.Query", [reads](const FakeBackend::Request &) {
+            RowList rows{Row{{"Variavel", "V1"}, {"Valor", "a"}, {"Data", "d1"}},
+                         Row{{"Variavel", "V2"}, {"Valor", "b"}, {"Data", "d2"}},
+                         Row{{"Variavel", "V3"}, {"Valor", "c"}, {"Data", "d3"}}};
+            if (++*reads > 1)
+                rows.removeLast();
+            return FakeBackend::ok(FakeBackend::rows(rows));
+        });
+        auto slow = FakeBackend::ok(FakeBackend::rows({}));
+        slow.delayMs = 300;
+        _backend->setReply("FERV/Variable.Delete", slow);
+        FervRepairScreen page(_repair("41"), Row{{"Reparacao", "41"}});
+        page.resize(1200, 800);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        TestSupport::run(page.controller()->selectTab(FervRepairController::variables));
+        QPointer<RecordTable> table;
+        QTRY_VERIFY((table = page.findChild<RecordTable *>("ferv-grid")) && table->rows().size() == 3);
+        QCOMPARE(table->model()->index(1, 1).data().toString(), "b");
+
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->visualRect(table->model()->index(1, 0)).center());
+        QVERIFY(page.controller()->chosenVariable());
+        QCOMPARE(page.controller()->chosenVariable()->value(u"Variavel"), "V2");
+        QTRY_COMPARE(page.findChild<QPushButton *>("ferv-variable-save")->text(), "Alterar");
+
+        QVERIFY(table->buttons(2).at(0).enabled);
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->buttonRect(2, "ferv-delete").center());
+        QTRY_COMPARE(_backend->requestsFor("FERV/Variable.Delete").size(), 1);
+        QCOMPARE(_sentFields(*_backend, "Variable.Delete").value(u"Variavel"), "V3");
+        QVERIFY(page.controller()->busy());
+        QVERIFY(!table->buttons(0).at(0).enabled);
+        QTRY_VERIFY(!page.controller()->busy());
+        QTRY_COMPARE(table->rows().size(), 2);
+        QVERIFY(table); // the same table, its rows reset
+        QCOMPARE(page.findChildren<RecordTable *>("ferv-grid").size(), 1);
+        QVERIFY(table->buttons(0).at(0).enabled);
     }
 
     void messageStopsAt6000Characters()

@@ -1,0 +1,181 @@
+#pragma once
+
+#include "paired.h"
+
+#include "models/row.h"
+
+#include <QAbstractItemView>
+#include <QAbstractTableModel>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QSet>
+#include <QTableView>
+#include <atomic>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+// Grids timed from a reply to the view painted, against a bare QTableView
+// of the same rows, paired in one run. Each load answers one of two
+// variants of the rows, told apart by a mark in the first row's texts, so
+// that every load brings rows the view has not shown yet, and "painted"
+// means a view of the grid received its paint event showing the new rows:
+// the same watch, on both sides alike.
+namespace GridPaint {
+
+// The variant the server answers now; set by the side about to load.
+inline std::atomic<int> &variant()
+{
+    static std::atomic<int> current{0};
+    return current;
+}
+
+inline QString mark(int variant)
+{
+    return QStringLiteral(" #v%1").arg(variant);
+}
+
+// The rows with the variant's mark on every text of the first row.
+inline RowList marked(RowList rows, int variant)
+{
+    if (rows.isEmpty())
+        return rows;
+    Row first;
+    for (const auto &[name, value] : rows.first())
+        first.insert(name, value + mark(variant));
+    rows.first() = first;
+    return rows;
+}
+
+// Sees every paint event of an item view's viewport: done once `wanted`
+// views of `lines` lines have painted with the mark in their first line.
+class PaintWatch : public QObject {
+public:
+    PaintWatch() { qApp->installEventFilter(this); }
+    ~PaintWatch() override { qApp->removeEventFilter(this); }
+
+    void expect(int variant, int lines, int views = 1)
+    {
+        _mark = mark(variant);
+        _lines = lines;
+        _wanted = views;
+        _seen.clear();
+    }
+    bool done() const { return _wanted > 0 && _seen.size() >= _wanted; }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::Paint || _wanted <= 0)
+            return false;
+        auto *view = qobject_cast<QAbstractItemView *>(watched->parent());
+        if (view && view->viewport() == watched && _shows(view->model()))
+            _seen.insert(view);
+        return false;
+    }
+
+private:
+    bool _shows(const QAbstractItemModel *model) const
+    {
+        if (!model || model->rowCount() != _lines)
+            return false;
+        for (int column = 0; column < model->columnCount(); ++column) {
+            if (model->index(0, column).data().toString().contains(_mark))
+                return true;
+        }
+        return false;
+    }
+
+    QString _mark;
+    int _lines = 0;
+    int _wanted = 0;
+    QSet<QObject *> _seen;
+};
+
+// Runs the event loop until `done` holds; false after `limitMs`.
+inline bool spinUntil(const std::function<bool()> &done, int limitMs = 60000)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > limitMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
+}
+
+// The least a table shows: a row's text under each key.
+class BareModel : public QAbstractTableModel {
+public:
+    explicit BareModel(QStringList keys) : _keys(std::move(keys)) { }
+
+    void setRows(RowList rows)
+    {
+        beginResetModel();
+        _rows = std::move(rows);
+        endResetModel();
+    }
+    int rowCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : int(_rows.size()); }
+    int columnCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : int(_keys.size()); }
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        if (role != Qt::DisplayRole || !index.isValid())
+            return {};
+        return _rows.at(index.row()).value(_keys.at(index.column()));
+    }
+
+private:
+    QStringList _keys;
+    RowList _rows;
+};
+
+// A bare view of the keys, shown at the size of the grid it stands beside.
+struct BareView {
+    BareModel model;
+    QTableView view;
+
+    BareView(QStringList keys, QSize size) : model(std::move(keys))
+    {
+        view.setModel(&model);
+        view.resize(size);
+        view.show();
+    }
+};
+
+// One side of a pair: each call loads once and gives the seconds it timed.
+using Side = std::function<double()>;
+
+// `pairs` pairs of `calls` loads of each side, A then B; prints the median
+// of the pairs' ratios against `goal`.
+inline Paired::Spread ratio(const char *name, const Side &program, const Side &bare, double goal, int calls = 3,
+                            int pairs = Paired::defaultPairs)
+{
+    Paired::failed() = false;
+    program();
+    bare();
+    std::vector<double> ratios;
+    for (int pair = 0; pair < pairs; ++pair) {
+        double a = 0, b = 0;
+        for (int call = 0; call < calls; ++call)
+            a += program();
+        for (int call = 0; call < calls; ++call)
+            b += bare();
+        ratios.push_back(a / std::max(b, 1e-12));
+    }
+    return Paired::report(name, ratios, goal, calls);
+}
+
+// A side's toggle between the two variants: each load of a side brings
+// the rows it did not show last.
+struct Toggle {
+    int next = 0;
+    int take()
+    {
+        const int now = next;
+        next = 1 - next;
+        variant().store(now);
+        return now;
+    }
+};
+
+} // namespace GridPaint
