@@ -6,6 +6,7 @@
 #include "texts/ferv_text.h"
 #include "widgets/busy_indicator.h"
 #include "widgets/bv_look.h"
+#include "widgets/calendar_names.h"
 #include "widgets/dialogs.h"
 #include "widgets/page_bar.h"
 #include "widgets/page_stack.h"
@@ -408,7 +409,7 @@ QWidget *AgendaScreen::_dayView()
     auto *layout = new QVBoxLayout(view);
     layout->setSpacing(2);
     const QDate day = _controller->focused();
-    auto *header = _plain(AgendaController::shortDate(day), view);
+    auto *header = _plain(CalendarNames::current().shortDate(day), view);
     QFont bold = header->font();
     bold.setBold(true);
     header->setFont(bold);
@@ -445,8 +446,9 @@ QWidget *AgendaScreen::_grid(bool month)
     const QDate first = month ? AgendaController::monthGridStart(_controller->focused())
                               : AgendaController::monday(_controller->focused());
     const int rows = month ? 6 : 1;
+    const CalendarNames names = CalendarNames::current();
     for (int cell = 0; cell < rows * 7; ++cell)
-        grid->addWidget(_dayCell(first.addDays(cell), month), cell / 7, cell % 7);
+        grid->addWidget(_dayCell(first.addDays(cell), month, names), cell / 7, cell % 7);
     for (int column = 0; column < 7; ++column)
         grid->setColumnStretch(column, 1);
     if (month)
@@ -454,7 +456,7 @@ QWidget *AgendaScreen::_grid(bool month)
     return view;
 }
 
-QWidget *AgendaScreen::_dayCell(QDate day, bool month)
+QWidget *AgendaScreen::_dayCell(QDate day, bool month, const CalendarNames &names)
 {
     auto *cell = new ClickFrame;
     cell->setObjectName(QStringLiteral("agendaDay"));
@@ -466,7 +468,7 @@ QWidget *AgendaScreen::_dayCell(QDate day, bool month)
     auto *layout = new QVBoxLayout(cell);
     layout->setContentsMargins(4, 4, 4, 4);
     layout->setSpacing(2);
-    auto *date = _plain(AgendaController::shortDate(day), cell);
+    auto *date = _plain(names.shortDate(day), cell);
     date->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     QFont bold = date->font();
     bold.setBold(true);

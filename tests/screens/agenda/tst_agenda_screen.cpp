@@ -7,6 +7,9 @@
 #include "screens/agenda/agenda_screen.h"
 #include "services/client/brevant_service.h"
 #include "support/task_starter.h"
+#include "texts/bv_translations.h"
+#include "texts/pos_locale_controller.h"
+#include "task_runner.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -24,6 +27,14 @@ const RowList _bookings{
     Row{{"Agenda", "3"}, {"Nome", "Ana"}, {"Inicio", "2025-03-12 14:00:00"}},
     Row{{"Agenda", "4"}, {"Nome", "Sem data"}, {"Inicio", ""}},
 };
+
+QStringList _texts(const QWidget *widget)
+{
+    QStringList texts;
+    for (const QLabel *label : widget->findChildren<QLabel *>())
+        texts.append(label->text());
+    return texts;
+}
 
 QWidget *_cell(QWidget *body, QDate day)
 {
@@ -101,6 +112,38 @@ private Q_SLOTS:
         _backend->setReply("Agenda.Query", FakeBackend::okRows({}));
         _view(AgendaView::agenda);
         QCOMPARE(_screen->body()->findChild<QLabel *>("agendaEmpty")->text(), "Sem eventos neste período.");
+    }
+
+    // A day is written out as a short date in the interface language, over
+    // the day's hours and in the month grid; Irish, which Qt has no labels
+    // for, takes the catalogue's month names.
+    void daysAreWrittenAsShortDates_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("day");
+        QTest::newRow("Portuguese") << "pt-PT"
+                                    << "12 de março de 2025";
+        QTest::newRow("English") << "en"
+                                 << "March 12, 2025";
+        QTest::newRow("Irish") << "ga"
+                               << "12 Márta 2025";
+    }
+
+    void daysAreWrittenAsShortDates()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, day);
+        QVERIFY(TestSupport::run(BvTranslations::load()).ok());
+        PosLocaleController::useConfiguredCode(language);
+        _view(AgendaView::day);
+        const QStringList overHours = _texts(_screen->body());
+        _view(AgendaView::month);
+        QWidget *cell = _cell(_screen->body(), QDate(2025, 3, 12));
+        const QStringList inGrid = cell ? _texts(cell) : QStringList();
+        PosLocaleController::followDevice();
+        BvTranslations::clear();
+        QVERIFY2(overHours.contains(day), qPrintable(overHours.join(u'|')));
+        QVERIFY2(inGrid.contains(day), qPrintable(inGrid.join(u'|')));
     }
 
     void invalidPeriodKeepsWhatWasTyped()
