@@ -47,6 +47,29 @@ protected:
     }
 };
 
+// Runs `onClick` when the widget it watches is clicked.
+class ClickWatcher : public QObject {
+public:
+    std::function<void()> onClick;
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::MouseButtonRelease
+            && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton && onClick)
+            onClick();
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+// A field the user reads but does not type in looks it.
+void _showReadOnly(QLineEdit *field)
+{
+    field->setReadOnly(true);
+    field->setStyleSheet(QStringLiteral("background: %1;").arg(BvLook::css(BvLook::Colour::readOnlyField)));
+}
+
 QLabel *_plain(const QString &text, QWidget *parent = nullptr)
 {
     auto *label = new QLabel(text, parent);
@@ -564,7 +587,7 @@ AgendaEditorDialog::AgendaEditorDialog(AgendaEditorController *controller, QWidg
     auto *dateLayout = new QHBoxLayout(dateRow);
     dateLayout->setContentsMargins(0, 0, 0, 0);
     QLineEdit *date = text(QStringLiteral("date"));
-    date->setReadOnly(true);
+    _showReadOnly(date);
     _pickDate = new QToolButton(dateRow);
     _pickDate->setIcon(QIcon(QStringLiteral(":/assets/icons/calendar.svg")));
     _pickDate->setToolTip(FervText::tr(QStringLiteral("Escolher data")));
@@ -572,6 +595,15 @@ AgendaEditorDialog::AgendaEditorDialog(AgendaEditorController *controller, QWidg
     connect(_pickDate, &QToolButton::clicked, this, [this, dateField] {
         TaskStarter::start(this, _pickInto(dateField, FervText::tr(QStringLiteral("Escolher data")), {}));
     });
+    // The date is chosen on the calendar only: a tap on the field opens it.
+    date->setCursor(Qt::PointingHandCursor);
+    auto *dateClicks = new ClickWatcher(date);
+    QPointer<QToolButton> pick = _pickDate;
+    dateClicks->onClick = [pick] {
+        if (pick && pick->isEnabled())
+            pick->click();
+    };
+    date->installEventFilter(dateClicks);
     dateLayout->addWidget(date, 1);
     dateLayout->addWidget(_pickDate);
     labelled(QStringLiteral("Data"), dateRow, row, 0);
@@ -583,7 +615,7 @@ AgendaEditorDialog::AgendaEditorDialog(AgendaEditorController *controller, QWidg
     labelled(QStringLiteral("Hora"), _time, row++, 1);
     labelled(QStringLiteral("Atendente"), choice(QStringLiteral("attendant"), QStringLiteral("Atendente")), row, 0);
     auto *number = new QLineEdit(_controller->number());
-    number->setReadOnly(true);
+    _showReadOnly(number);
     labelled(QStringLiteral("Agenda"), number, row++, 1);
     labelled(QStringLiteral("Nome"), text(QStringLiteral("name")), row++, 0, 2);
     labelled(QStringLiteral("Telefone"), text(QStringLiteral("phone")), row, 0);

@@ -12,6 +12,7 @@
 #include "task_runner.h"
 
 #include <QApplication>
+#include <QCalendarWidget>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -173,6 +174,30 @@ private Q_SLOTS:
         QCOMPARE(sent.value(u"Nome"), "Carlos Mendes");
         QCOMPARE(sent.value(u"Data_Agenda"), "2025-03-12");
         QCOMPARE(sent.value(u"Hora_Agenda"), "08:00");
+    }
+
+    // The booking's date takes no typing: a tap on the field opens the
+    // calendar, as its button does, and the day chosen there is saved.
+    void bookingDateIsChosenOnTheCalendar()
+    {
+        _backend->setReply("Agenda.Create", FakeBackend::okRows({Row{{"Confirmado", "1"}}}));
+        _screen->newButton()->click();
+        AgendaEditorDialog *dialog = nullptr;
+        QTRY_VERIFY((dialog = _screen->findChild<AgendaEditorDialog *>()));
+        QTRY_VERIFY(dialog->isVisible());
+        QLineEdit *date = dialog->field("date");
+        QVERIFY(date->isReadOnly());
+        QTest::mouseClick(date, Qt::LeftButton);
+        QCalendarWidget *calendar = nullptr;
+        QTRY_VERIFY((calendar = dialog->findChild<QCalendarWidget *>()) && calendar->isVisible());
+        QCOMPARE(calendar->selectedDate(), QDate(2025, 3, 12));
+        calendar->setSelectedDate(QDate(2025, 3, 20));
+        Q_EMIT calendar->activated(calendar->selectedDate());
+        QTRY_COMPARE(date->text(), "2025-03-20");
+        dialog->field("name")->setText("Carlos Mendes");
+        dialog->saveButton()->click();
+        QTRY_COMPARE(_backend->requestsFor("Agenda.Create").size(), 1);
+        QCOMPARE(_backend->requestsFor("Agenda.Create").first().children("xml").value(u"Data_Agenda"), "2025-03-20");
     }
 
     // The editor is taller than its fields: the spare height goes below
