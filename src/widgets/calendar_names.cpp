@@ -5,6 +5,7 @@
 #include "widgets/app_language.h"
 
 #include <QLibraryInfo>
+#include <QRegularExpression>
 
 CalendarNames CalendarNames::current()
 {
@@ -40,4 +41,17 @@ QString CalendarNames::weekday(int weekday) const
 {
     return _ours ? FervLocalizations::weekdayName(weekday, _languageTag)
                  : _locale.standaloneDayName(weekday, QLocale::LongFormat);
+}
+
+QString CalendarNames::shortDate(QDate date) const
+{
+    if (_ours)
+        return FervLocalizations::shortDate(date, _languageTag);
+    // The weekday ("dddd") with the comma (Latin or Arabic) and blanks that
+    // join it to the rest.
+    static const QRegularExpression weekday(
+        QStringLiteral("[,\\x{060C}]?\\s*d{4,}$|d{4,}[,\\x{060C}]?\\s*"));
+    QString format = _locale.dateFormat(QLocale::LongFormat);
+    format.remove(weekday);
+    return _locale.toString(date, format.trimmed());
 }

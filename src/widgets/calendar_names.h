@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDate>
 #include <QLocale>
 #include <QString>
 
@@ -23,6 +24,9 @@ public:
     // A column head: the first letter of ours, else the locale's short name.
     QString weekdayHead(int weekday) const; // 1 (Monday)..7
     QString weekday(int weekday) const;
+    // A day written out: ours "5 March 2025"; else the locale's long date
+    // without its weekday ("March 5, 2025", "5 de março de 2025").
+    QString shortDate(QDate date) const;
 
 private:
     bool _ours;

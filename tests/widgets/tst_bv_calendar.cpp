@@ -50,6 +50,32 @@ private Q_SLOTS:
         QCOMPARE(qts.weekdayHead(1), locale.standaloneDayName(1, QLocale::ShortFormat));
     }
 
+    // A day written out: the locale's long date without its weekday,
+    // wherever the locale puts it; ours, day, month and year.
+    void shortDates_data()
+    {
+        QTest::addColumn<bool>("ours");
+        QTest::addColumn<QString>("tag");
+        QTest::addColumn<QLocale>("locale");
+        QTest::addColumn<QString>("day");
+        QTest::newRow("French") << false << "fr-FR" << QLocale(QLocale::French, QLocale::France) << "5 mars 2025";
+        QTest::newRow("German") << false << "de-DE" << QLocale(QLocale::German, QLocale::Germany) << "5. März 2025";
+        QTest::newRow("US English") << false << "en-US" << QLocale(QLocale::English, QLocale::UnitedStates)
+                                    << "March 5, 2025";
+        QTest::newRow("weekday last") << false << "ja-JP" << QLocale(QLocale::Japanese, QLocale::Japan)
+                                      << "2025年3月5日";
+        QTest::newRow("ours") << true << "ga-IE" << QLocale(QLocale::Irish, QLocale::Ireland) << "5 Márta 2025";
+    }
+
+    void shortDates()
+    {
+        QFETCH(bool, ours);
+        QFETCH(QString, tag);
+        QFETCH(QLocale, locale);
+        QFETCH(QString, day);
+        QCOMPARE(CalendarNames(ours, tag, locale).shortDate(QDate(2025, 3, 5)), day);
+    }
+
     // A language Qt lacks: the bar and the heads take the catalogue's names,
     // and follow a change of language.
     void calendarShowsTheNames()

@@ -234,11 +234,6 @@ void AgendaController::close()
     _requests.invalidate();
 }
 
-QString AgendaController::shortDate(QDate day)
-{
-    return PosLocaleController::effectiveDefinition().locale.toQLocale().toString(day, QLocale::ShortFormat);
-}
-
 QString AgendaController::title() const
 {
     static const QStringList months{

@@ -92,8 +92,6 @@ public:
     // the start does not.
     static QString eventTimes(const Row &booking);
     static QString date(QDate day) { return day.toString(QStringLiteral("yyyy-MM-dd")); }
-    // A day as the calendar shows it: the interface language's short date.
-    static QString shortDate(QDate day);
     static const QColor defaultColour;
 
 Q_SIGNALS:

@@ -6,6 +6,7 @@
 #include "texts/ferv_text.h"
 #include "widgets/busy_indicator.h"
 #include "widgets/bv_look.h"
+#include "widgets/calendar_names.h"
 #include "widgets/dialogs.h"
 #include "widgets/page_bar.h"
 #include "widgets/page_stack.h"
@@ -45,6 +46,29 @@ protected:
             onClick();
     }
 };
+
+// Runs `onClick` when the widget it watches is clicked.
+class ClickWatcher : public QObject {
+public:
+    std::function<void()> onClick;
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::MouseButtonRelease
+            && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton && onClick)
+            onClick();
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+// A field the user reads but does not type in looks it.
+void _showReadOnly(QLineEdit *field)
+{
+    field->setReadOnly(true);
+    field->setStyleSheet(QStringLiteral("background: %1;").arg(BvLook::css(BvLook::Colour::readOnlyField)));
+}
 
 QLabel *_plain(const QString &text, QWidget *parent = nullptr)
 {
@@ -408,7 +432,7 @@ QWidget *AgendaScreen::_dayView()
     auto *layout = new QVBoxLayout(view);
     layout->setSpacing(2);
     const QDate day = _controller->focused();
-    auto *header = _plain(AgendaController::shortDate(day), view);
+    auto *header = _plain(CalendarNames::current().shortDate(day), view);
     QFont bold = header->font();
     bold.setBold(true);
     header->setFont(bold);
@@ -445,8 +469,9 @@ QWidget *AgendaScreen::_grid(bool month)
     const QDate first = month ? AgendaController::monthGridStart(_controller->focused())
                               : AgendaController::monday(_controller->focused());
     const int rows = month ? 6 : 1;
+    const CalendarNames names = CalendarNames::current();
     for (int cell = 0; cell < rows * 7; ++cell)
-        grid->addWidget(_dayCell(first.addDays(cell), month), cell / 7, cell % 7);
+        grid->addWidget(_dayCell(first.addDays(cell), month, names), cell / 7, cell % 7);
     for (int column = 0; column < 7; ++column)
         grid->setColumnStretch(column, 1);
     if (month)
@@ -454,7 +479,7 @@ QWidget *AgendaScreen::_grid(bool month)
     return view;
 }
 
-QWidget *AgendaScreen::_dayCell(QDate day, bool month)
+QWidget *AgendaScreen::_dayCell(QDate day, bool month, const CalendarNames &names)
 {
     auto *cell = new ClickFrame;
     cell->setObjectName(QStringLiteral("agendaDay"));
@@ -466,7 +491,7 @@ QWidget *AgendaScreen::_dayCell(QDate day, bool month)
     auto *layout = new QVBoxLayout(cell);
     layout->setContentsMargins(4, 4, 4, 4);
     layout->setSpacing(2);
-    auto *date = _plain(AgendaController::shortDate(day), cell);
+    auto *date = _plain(names.shortDate(day), cell);
     date->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     QFont bold = date->font();
     bold.setBold(true);
@@ -562,7 +587,7 @@ AgendaEditorDialog::AgendaEditorDialog(AgendaEditorController *controller, QWidg
     auto *dateLayout = new QHBoxLayout(dateRow);
     dateLayout->setContentsMargins(0, 0, 0, 0);
     QLineEdit *date = text(QStringLiteral("date"));
-    date->setReadOnly(true);
+    _showReadOnly(date);
     _pickDate = new QToolButton(dateRow);
     _pickDate->setIcon(QIcon(QStringLiteral(":/assets/icons/calendar.svg")));
     _pickDate->setToolTip(FervText::tr(QStringLiteral("Escolher data")));
@@ -570,6 +595,15 @@ AgendaEditorDialog::AgendaEditorDialog(AgendaEditorController *controller, QWidg
     connect(_pickDate, &QToolButton::clicked, this, [this, dateField] {
         TaskStarter::start(this, _pickInto(dateField, FervText::tr(QStringLiteral("Escolher data")), {}));
     });
+    // The date is chosen on the calendar only: a tap on the field opens it.
+    date->setCursor(Qt::PointingHandCursor);
+    auto *dateClicks = new ClickWatcher(date);
+    QPointer<QToolButton> pick = _pickDate;
+    dateClicks->onClick = [pick] {
+        if (pick && pick->isEnabled())
+            pick->click();
+    };
+    date->installEventFilter(dateClicks);
     dateLayout->addWidget(date, 1);
     dateLayout->addWidget(_pickDate);
     labelled(QStringLiteral("Data"), dateRow, row, 0);
@@ -581,7 +615,7 @@ AgendaEditorDialog::AgendaEditorDialog(AgendaEditorController *controller, QWidg
     labelled(QStringLiteral("Hora"), _time, row++, 1);
     labelled(QStringLiteral("Atendente"), choice(QStringLiteral("attendant"), QStringLiteral("Atendente")), row, 0);
     auto *number = new QLineEdit(_controller->number());
-    number->setReadOnly(true);
+    _showReadOnly(number);
     labelled(QStringLiteral("Agenda"), number, row++, 1);
     labelled(QStringLiteral("Nome"), text(QStringLiteral("name")), row++, 0, 2);
     labelled(QStringLiteral("Telefone"), text(QStringLiteral("phone")), row, 0);

@@ -100,8 +100,8 @@ bool FiscalViewController::canOpenRow(const Row &row) const
 
 QString FiscalViewController::text(const QString &portuguese) const
 {
-    // The view's own words come first: the shared catalogue has other
-    // meanings for some of them ("Início" is the home page there).
+    // The view's own words come first: the shared catalogue words some of
+    // them otherwise (French "Entidade" is "Tiers" there, "Entité" here).
     if (fiscalTextHolds(portuguese))
         return fiscalText(portuguese, BvTranslations::code());
     return FervText::tr(portuguese);

@@ -182,7 +182,9 @@ KanbanCardDialog::KanbanCardDialog(KanbanService api, KanbanCard card, RowList l
     connect(&_refreshTimer, &QTimer::timeout, this, &KanbanCardDialog::_refresh);
     connect(_controller, &KanbanCardDialogController::stateChanged, this, &KanbanCardDialog::_scheduleRefresh);
     FervText::build(this, [this] {
-        static const char *const captions[] = {"Data", "Users", "Notas", "Ficheiros", "Histórico", "Maps", "Link"};
+        // "Data (dados)" reads "Data", the card's data: "Data" alone is a date.
+        static const char *const captions[] = {"Data (dados)", "Users", "Notas", "Ficheiros",
+                                               "Histórico",    "Maps",  "Link"};
         for (int tab = 0; tab < KanbanCardDialogController::tabCount; ++tab)
             _tabs->setTabText(tab, FervText::tr(QString::fromUtf8(captions[tab])));
         _cancel->setText(FervText::tr(QStringLiteral("CANCELAR")));

@@ -13,7 +13,9 @@ const QList<WorkspaceModule> &modules()
     using Rules = WorkspaceCellRules;
     using Record = WorkspaceRecord;
     static const QList<WorkspaceModule> table{
-        {.title = "Início",
+        // Shown as "Início"; a key of its own, as "Início" alone is the start
+        // of a range ("Start" in English).
+        {.title = "Início (página inicial)",
          .action = "Home.Read",
          .icon = "home",
          .body = Body::dashboard,
@@ -141,7 +143,7 @@ const QList<WorkspaceMenuSection> &menuSections()
 const QList<WorkspaceShortcut> &shortcuts()
 {
     static const QList<WorkspaceShortcut> list{
-        {"Início", "home", home},
+        {"Início (página inicial)", "home", home},
         {"Agenda", "calendar", std::nullopt},
         {"Kanban", "kanban", std::nullopt},
     };

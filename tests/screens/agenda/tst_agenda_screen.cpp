@@ -7,8 +7,12 @@
 #include "screens/agenda/agenda_screen.h"
 #include "services/client/brevant_service.h"
 #include "support/task_starter.h"
+#include "texts/bv_translations.h"
+#include "texts/pos_locale_controller.h"
+#include "task_runner.h"
 
 #include <QApplication>
+#include <QCalendarWidget>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -24,6 +28,14 @@ const RowList _bookings{
     Row{{"Agenda", "3"}, {"Nome", "Ana"}, {"Inicio", "2025-03-12 14:00:00"}},
     Row{{"Agenda", "4"}, {"Nome", "Sem data"}, {"Inicio", ""}},
 };
+
+QStringList _texts(const QWidget *widget)
+{
+    QStringList texts;
+    for (const QLabel *label : widget->findChildren<QLabel *>())
+        texts.append(label->text());
+    return texts;
+}
 
 QWidget *_cell(QWidget *body, QDate day)
 {
@@ -103,6 +115,38 @@ private Q_SLOTS:
         QCOMPARE(_screen->body()->findChild<QLabel *>("agendaEmpty")->text(), "Sem eventos neste período.");
     }
 
+    // A day is written out as a short date in the interface language, over
+    // the day's hours and in the month grid; Irish, which Qt has no labels
+    // for, takes the catalogue's month names.
+    void daysAreWrittenAsShortDates_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("day");
+        QTest::newRow("Portuguese") << "pt-PT"
+                                    << "12 de março de 2025";
+        QTest::newRow("English") << "en"
+                                 << "March 12, 2025";
+        QTest::newRow("Irish") << "ga"
+                               << "12 Márta 2025";
+    }
+
+    void daysAreWrittenAsShortDates()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, day);
+        QVERIFY(TestSupport::run(BvTranslations::load()).ok());
+        PosLocaleController::useConfiguredCode(language);
+        _view(AgendaView::day);
+        const QStringList overHours = _texts(_screen->body());
+        _view(AgendaView::month);
+        QWidget *cell = _cell(_screen->body(), QDate(2025, 3, 12));
+        const QStringList inGrid = cell ? _texts(cell) : QStringList();
+        PosLocaleController::followDevice();
+        BvTranslations::clear();
+        QVERIFY2(overHours.contains(day), qPrintable(overHours.join(u'|')));
+        QVERIFY2(inGrid.contains(day), qPrintable(inGrid.join(u'|')));
+    }
+
     void invalidPeriodKeepsWhatWasTyped()
     {
         const qsizetype before = _backend->requestsFor("Agenda.Query").size();
@@ -130,6 +174,30 @@ private Q_SLOTS:
         QCOMPARE(sent.value(u"Nome"), "Carlos Mendes");
         QCOMPARE(sent.value(u"Data_Agenda"), "2025-03-12");
         QCOMPARE(sent.value(u"Hora_Agenda"), "08:00");
+    }
+
+    // The booking's date takes no typing: a tap on the field opens the
+    // calendar, as its button does, and the day chosen there is saved.
+    void bookingDateIsChosenOnTheCalendar()
+    {
+        _backend->setReply("Agenda.Create", FakeBackend::okRows({Row{{"Confirmado", "1"}}}));
+        _screen->newButton()->click();
+        AgendaEditorDialog *dialog = nullptr;
+        QTRY_VERIFY((dialog = _screen->findChild<AgendaEditorDialog *>()));
+        QTRY_VERIFY(dialog->isVisible());
+        QLineEdit *date = dialog->field("date");
+        QVERIFY(date->isReadOnly());
+        QTest::mouseClick(date, Qt::LeftButton);
+        QCalendarWidget *calendar = nullptr;
+        QTRY_VERIFY((calendar = dialog->findChild<QCalendarWidget *>()) && calendar->isVisible());
+        QCOMPARE(calendar->selectedDate(), QDate(2025, 3, 12));
+        calendar->setSelectedDate(QDate(2025, 3, 20));
+        Q_EMIT calendar->activated(calendar->selectedDate());
+        QTRY_COMPARE(date->text(), "2025-03-20");
+        dialog->field("name")->setText("Carlos Mendes");
+        dialog->saveButton()->click();
+        QTRY_COMPARE(_backend->requestsFor("Agenda.Create").size(), 1);
+        QCOMPARE(_backend->requestsFor("Agenda.Create").first().children("xml").value(u"Data_Agenda"), "2025-03-20");
     }
 
     // The editor is taller than its fields: the spare height goes below

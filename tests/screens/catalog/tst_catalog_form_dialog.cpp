@@ -454,6 +454,35 @@ private Q_SLOTS:
         QTRY_COMPARE(_table()->rows().size(), before + 1);
     }
 
+    // The components' two flags are headed in the interface language: in
+    // Portuguese as the editor's check boxes name them, in English "Show?".
+    void componentFlagHeadings_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QStringList>("headings");
+        QTest::newRow("Portuguese") << "pt-PT" << QStringList{"Apresenta?", "Fixo?"};
+        QTest::newRow("English") << "en" << QStringList{"Show?", "Fixed?"};
+    }
+
+    void componentFlagHeadings()
+    {
+        QFETCH(QString, language);
+        QFETCH(QStringList, headings);
+        QVERIFY(TestSupport::run(BvTranslations::load()).ok());
+        PosLocaleController::useConfiguredCode(language);
+        CatalogFormDialog *editor = _openFirstArticle();
+        QVERIFY(editor);
+        QTest::mouseClick(editor->tabButton(CatalogFormController::components), Qt::LeftButton);
+        CatalogLineList *list = editor->linksPanel()->list();
+        QTRY_COMPARE(list->table()->model()->rowCount(), 4);
+        const QAbstractItemModel *model = list->table()->model();
+        const QStringList shown{model->headerData(8, Qt::Horizontal).toString(),
+                                model->headerData(9, Qt::Horizontal).toString()};
+        PosLocaleController::followDevice();
+        BvTranslations::clear();
+        QCOMPARE(shown, headings);
+    }
+
     // The pick lists' labels, on the list's filter and in the editor, follow
     // the interface language like the other labels.
     void pickListLabelsFollowTheLanguage()

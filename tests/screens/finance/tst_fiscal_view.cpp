@@ -121,7 +121,7 @@ private Q_SLOTS:
     }
 
     // The view's labels in its own words, not the catalogue's (where
-    // "Início" is the home page).
+    // French "Entidade" is "Tiers").
     void labelsInTheViewsOwnWords_data()
     {
         QTest::addColumn<QString>("language");

@@ -11,6 +11,7 @@
 #include "screens/kanban/kanban_permissions_dialog.h"
 #include "services/client/brevant_service.h"
 #include "services/kanban/kanban_literal.h"
+#include "texts/bv_translations.h"
 #include "texts/pos_locale_controller.h"
 #include "widgets/bv_value_list.h"
 #include "widgets/record_table.h"
@@ -91,6 +92,32 @@ private Q_SLOTS:
         QVERIFY(!dialog->findChild<QPushButton *>("kanban-data-save")->isEnabled());
         QVERIFY(!dialog->headerSave()->isEnabled());
         delete dialog;
+    }
+
+    // In English the tab of the card's fields reads "Data", not the date
+    // of a column, and a card's start and end dates read "Start:" and
+    // "End:", not the home page.
+    void englishWordsOfTheDataTab()
+    {
+        QVERIFY(run(BvTranslations::load()).ok());
+        PosLocaleController::useConfiguredCode(QStringLiteral("en"));
+        QPointer<KanbanCardDialog> dialog =
+            _open({{{"Payload", "{\"bind\":\"inicio\",\"label\":\"Início\",\"type\":\"date\"}"}},
+                   {{"Payload", "{\"bind\":\"fim\",\"label\":\"Fim\",\"type\":\"date\"}"}}});
+        const auto captions = [&dialog] {
+            QStringList texts;
+            for (const QLabel *label : dialog->findChildren<QLabel *>())
+                texts.append(label->text());
+            return texts;
+        };
+        QTRY_VERIFY(captions().contains(QStringLiteral("End:")));
+        const QStringList shown = captions();
+        const QStringList tabs{dialog->tabs()->tabText(0), dialog->tabs()->tabText(4)};
+        delete dialog;
+        PosLocaleController::followDevice();
+        BvTranslations::clear();
+        QVERIFY2(shown.contains(QStringLiteral("Start:")), qPrintable(shown.join(u'|')));
+        QCOMPARE(tabs, QStringList({"Data", "History"}));
     }
 
     void checkShowsUnderTheField()

@@ -9,6 +9,7 @@
 #include "screens/repairs/ferv_repair_screen.h"
 #include "services/client/brevant_service.h"
 #include "services/repair/repair_service.h"
+#include "texts/bv_translations.h"
 #include "texts/pos_locale_controller.h"
 #include "widgets/page_stack.h"
 #include "widgets/record_table.h"
@@ -163,6 +164,42 @@ private Q_SLOTS:
         const QStringList shown{cell(2), cell(5), cell(6)};
         PosLocaleController::followDevice();
         QCOMPARE(shown, QStringList({"12,50", "1,234.50", "2025-03-12T02:09:36"}));
+    }
+
+    // The laboratory's service lines start and end: in English "Start" and
+    // "End" (not the home page), beside the line's "Date".
+    void laboratoryHeadingsInTheLanguage_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QStringList>("headings");
+        QTest::newRow("Portuguese") << "pt-PT"
+                                    << QStringList{"#", "Referência", "Descrição", "Início", "Fim", "Valor", "Data", ""};
+        QTest::newRow("English") << "en"
+                                 << QStringList{"#", "Reference", "Description", "Start", "End", "Value", "Date", ""};
+    }
+
+    void laboratoryHeadingsInTheLanguage()
+    {
+        QFETCH(QString, language);
+        QFETCH(QStringList, headings);
+        QVERIFY(TestSupport::run(BvTranslations::load()).ok());
+        PosLocaleController::useConfiguredCode(language);
+        FervRepairScreen page(_repair("41"), Row{{"Reparacao", "41"}});
+        page.resize(1200, 800);
+        page.show();
+        TestSupport::run(page.controller()->selectTab(FervRepairController::laboratory));
+        QTRY_VERIFY(page.findChild<QWidget *>("ferv-tab-laboratory"));
+        const QList<RecordTable *> tables =
+            page.findChild<QWidget *>("ferv-tab-laboratory")->findChildren<RecordTable *>("ferv-grid");
+        QStringList shown;
+        if (tables.size() == 2) {
+            const QAbstractItemModel *services = tables.at(1)->model();
+            for (int column = 0; column < services->columnCount(); ++column)
+                shown.append(services->headerData(column, Qt::Horizontal).toString());
+        }
+        PosLocaleController::followDevice();
+        BvTranslations::clear();
+        QCOMPARE(shown, headings);
     }
 
     // The checklist: a tick on "Sim" is saved at once and clears "Não";

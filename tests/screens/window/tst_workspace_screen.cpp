@@ -117,9 +117,33 @@ private Q_SLOTS:
         QTRY_VERIFY(!_workspace->controller()->loading());
         QCOMPARE(_backend->requestsFor("Home.Read").size(), 1);
         QVERIFY(_find<WorkspaceDashboard>("dashboard")->isVisible());
-        QCOMPARE(_find<QLabel>("module-title")->text(), QStringLiteral("Início"));
         QVERIFY(!_find<QPushButton>("sign-out")->isVisible()); // no sign-out on the home module
         _shot("w1-dashboard");
+    }
+
+    // The home module and its shortcut read "Início" in Portuguese and
+    // "Home" in English, where "Início" alone is a start ("Start").
+    void homeIsNamedInTheLanguage_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("home");
+        QTest::newRow("Portuguese") << "pt-PT"
+                                    << "Início";
+        QTest::newRow("English") << "en"
+                                 << "Home";
+    }
+
+    void homeIsNamedInTheLanguage()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, home);
+        QVERIFY(TestSupport::run(BvTranslations::load()).ok());
+        QTRY_VERIFY(!_workspace->controller()->loading());
+        PosLocaleController::useConfiguredCode(language);
+        const QStringList shown{_find<QLabel>("module-title")->text(), _find<QPushButton>("shortcut-home")->text()};
+        PosLocaleController::followDevice();
+        BvTranslations::clear();
+        QCOMPARE(shown, QStringList({home, home}));
     }
 
     void customersOpenTheirEditorFromTheListAndSave()
