@@ -173,6 +173,19 @@ QString _state(const Document &document)
                               : QStringLiteral("Aberto");
 }
 
+// What a document amounts to, as its head and its row in the list carry
+// it: without VAT on the debit side (a credit note's and a receipt's on
+// the credit side), its VAT and its total.
+Row _amounts(const Document &document)
+{
+    const bool credit = document.type == u"NC" || document.type == u"RC";
+    const qint64 net = document.netCents();
+    return Row{{"Valor_Debito", demoCommaMoney(credit ? 0 : net)},
+               {"Valor_Credito", demoCommaMoney(credit ? net : 0)},
+               {"Valor_Impostos", demoCommaMoney(document.taxCents())},
+               {"Valor_Total", demoCommaMoney(document.totalCents())}};
+}
+
 // The document's head as the editor reads it: the fields saved with it,
 // under what the company keeps of it.
 Row _header(const DemoCompany &company, const Document &document)
@@ -182,7 +195,6 @@ Row _header(const DemoCompany &company, const Document &document)
         header.insert(name, value);
     const DemoCompany::Customer customer = company.namedCustomer(document);
     const bool credit = document.type == u"NC" || document.type == u"RC";
-    const qint64 net = document.netCents();
     const Row kept{{"Documento", document.internalId},
                    {"Numero", document.internalId},
                    {"Tipo_Documento", document.type},
@@ -201,12 +213,10 @@ Row _header(const DemoCompany &company, const Document &document)
                    {"Estado", _state(document)},
                    {"Fechado", document.closed ? "1" : "0"},
                    {"Anulado", document.cancelled ? "1" : "0"},
-                   {"Valor_Debito", demoCommaMoney(credit ? 0 : net)},
-                   {"Valor_Credito", demoCommaMoney(credit ? net : 0)},
-                   {"Valor_Impostos", demoCommaMoney(document.taxCents())},
-                   {"Valor_Total", demoCommaMoney(document.totalCents())},
                    {"Debito", credit ? "0" : "1"}};
     for (const auto &[name, value] : kept)
+        header.insert(name, value);
+    for (const auto &[name, value] : _amounts(document))
         header.insert(name, value);
     if (document.cancelled)
         header.insert(QStringLiteral("Motivo"), document.cancelReason);
@@ -442,18 +452,20 @@ FakeBackend::Reply _list(const DemoCompany &company, const Request &request)
     RowList rows;
     for (const Document *document : std::as_const(found)) {
         const DemoCompany::Customer named = company.namedCustomer(*document);
-        rows.append(Row{{"Documento", document->internalId},
-                        {"Cliente", named.name},
-                        {"Entidade", named.entity},
-                        {"Tipo", document->type},
-                        {"Tipo_Documento", document->type},
-                        {"Descricao", company.typeName(document->type)},
-                        {"Serie", document->series},
-                        {"Numero_Visivel", document->numberText()},
-                        {"Data", _day(document->date.date())},
-                        {"Vencimento", _day(document->due.isValid() ? document->due : document->date.date())},
-                        {"Valor_Total", demoCommaMoney(document->totalCents())},
-                        {"Estado", _state(*document)}});
+        Row row{{"Documento", document->internalId},
+                {"Cliente", named.name},
+                {"Entidade", named.entity},
+                {"Tipo", document->type},
+                {"Tipo_Documento", document->type},
+                {"Descricao", company.typeName(document->type)},
+                {"Serie", document->series},
+                {"Numero_Visivel", document->numberText()},
+                {"Data", _day(document->date.date())},
+                {"Vencimento", _day(document->due.isValid() ? document->due : document->date.date())}};
+        for (const auto &[name, value] : _amounts(*document))
+            row.insert(name, value);
+        row.insert(QStringLiteral("Estado"), _state(*document));
+        rows.append(row);
     }
     return _reply(rows);
 }

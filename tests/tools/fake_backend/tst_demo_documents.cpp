@@ -17,12 +17,15 @@
 #include "screens/documents/document_editor_controller.h"
 #include "screens/documents/document_editor_view.h"
 #include "screens/documents/document_lines_table.h"
+#include "screens/workspace/workspace_cells.h"
 #include "screens/workspace/workspace_controller.h"
 #include "screens/documents/workspace_documents.h"
 #include "services/client/brevant_service.h"
 #include "services/documents/document_delete.h"
 #include "services/documents/document_delete_text.h"
+#include "services/workspace/workspace_modules.h"
 #include "services/workspace/workspace_service.h"
+#include "support/money_text.h"
 #include "texts/pos_locale_controller.h"
 #include "widgets/dialogs.h"
 
@@ -142,6 +145,43 @@ private Q_SLOTS:
         }
         QCOMPARE(types, (QSet<QString>{"FT", "FS", "FR", "NC", "GR"}));
         QCOMPARE(customers.size(), 6);
+    }
+
+    // Each row of the list shows the amounts the editor shows for its
+    // document: without VAT on the debit or the credit side, and its VAT.
+    void eachRowShowsItsDocumentsAmounts()
+    {
+        WorkspaceDocuments documents(*_workspace);
+        _workspace->selectModule(2);
+        QVERIFY(run(documents.prepare()).ok());
+        documents.clearEntity();
+        QTRY_VERIFY(!_workspace->loading());
+        QTRY_COMPARE(_workspace->rows().size(), 32);
+        const QList<WorkspaceColumn> &columns = WorkspaceModules::columns(WorkspaceModules::documents);
+        const auto cents = [](QString text) {
+            text.remove(u' ').remove(QChar(0x00a0)).remove(QChar(0x202f));
+            return MoneyText::readCents(text);
+        };
+        int credited = 0;
+        for (const Row &row : _workspace->rows()) {
+            const auto read = run(_service->query(_session, QStringLiteral("Document.Read"), 0, row.value(u"Documento")));
+            QVERIFY(read.ok() && !read.value->isEmpty());
+            const Row &header = read.value->first();
+            for (const auto &[title, key] : {std::pair{"Débito", u"Valor_Debito"}, std::pair{"Crédito", u"Valor_Credito"},
+                                             std::pair{"Imposto", u"Valor_Impostos"}}) {
+                const QString name = QString::fromUtf8(title);
+                const auto column = std::find_if(columns.cbegin(), columns.cend(),
+                                                 [&name](const WorkspaceColumn &c) { return c.title == name; });
+                QVERIFY(column != columns.cend());
+                const QString shown = _workspace->cells().tableValue(row, *column);
+                QVERIFY2(cents(shown) == cents(header.value(key)) && cents(shown).has_value(),
+                         qPrintable(QStringLiteral("%1 of %2: %3, the editor's %4")
+                                        .arg(QString::fromUtf8(title), row.value(u"Documento"), shown,
+                                             header.value(key))));
+            }
+            credited += cents(header.value(u"Valor_Credito")).value_or(0) > 0;
+        }
+        QVERIFY(credited > 0);
     }
 
     void onlyAnEmptyOpenDraftIsDeleted_data()
