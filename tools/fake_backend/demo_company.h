@@ -88,6 +88,29 @@ public:
         QString code() const; // vatCode, or the rate's
     };
 
+    // What lines owe at one VAT rate: the rate's base, without VAT, and
+    // the VAT on it.
+    struct VatShare {
+        int rate = 0;
+        qint64 baseCents = 0;
+        qint64 taxCents = 0;
+        // The part of the base from lines priced with VAT, and its VAT.
+        qint64 includedBaseCents = 0;
+        qint64 includedTaxCents = 0;
+        // What the general discounts took from the lines priced without VAT.
+        qint64 generalDiscountCents = 0;
+    };
+    // The VAT of lines, one share per rate, in the order the rates first
+    // appear. VAT is worked out once per rate, never per line: on the
+    // rate's base for lines priced without it (13 % of 8,09 is 1,05), after
+    // the document's general discounts (percentages in hundredths, one after
+    // the other); for lines priced with it, as the point of sale sells,
+    // their total stands and the base is that total without its VAT. A
+    // rate's base and VAT add up to its lines' total, and the shares to the
+    // document's.
+    static QList<VatShare> vatShares(const QList<Line> &lines, qint64 generalDiscount1 = 0,
+                                     qint64 generalDiscount2 = 0);
+
     struct Payment {
         QString type; // "N", "M", "V", "NU", "MB", ...
         QString method; // its label
@@ -160,11 +183,23 @@ public:
         RowList duplicates;
         RowList imports;
         QString repair; // the repair it bills
+        // The back office's general discounts 1 and 2: percentages in
+        // hundredths, taken one after the other from the lines priced
+        // without VAT.
+        qint64 generalDiscount1 = 0;
+        qint64 generalDiscount2 = 0;
 
+        // Its lines' VAT by rate, its general discounts taken.
+        QList<VatShare> vatShares() const;
+        // Worked out per VAT rate (vatShares): the base and its VAT.
         qint64 totalCents() const;
         qint64 netCents() const;
         qint64 taxCents() const;
         qint64 discountCents() const;
+        // Each line's part of the total: its own total with VAT, the last
+        // line of each rate taking what the rate's VAT rounds apart, so
+        // that they add up to totalCents().
+        QList<qint64> lineTotals() const;
         // "FT A/12".
         QString numberText() const;
         bool open() const { return !closed && !cancelled; }

@@ -130,6 +130,12 @@ QString _percentText(qint64 hundredths)
     return QString::number(double(hundredths) / 100.0, 'f', 2).replace(u'.', u',');
 }
 
+// A percentage in hundredths as the back office writes an amount: "5,00".
+QString _percentCents(qint64 hundredths)
+{
+    return demoCommaMoney(hundredths);
+}
+
 // A line as the back office reads it.
 Row _lineRow(const Line &line, int position)
 {
@@ -213,6 +219,8 @@ Row _header(const DemoCompany &company, const Document &document)
                    {"Estado", _state(document)},
                    {"Fechado", document.closed ? "1" : "0"},
                    {"Anulado", document.cancelled ? "1" : "0"},
+                   {"Desconto_Geral1", _percentCents(document.generalDiscount1)},
+                   {"Desconto_Geral2", _percentCents(document.generalDiscount2)},
                    {"Debito", credit ? "0" : "1"}};
     for (const auto &[name, value] : kept)
         header.insert(name, value);
@@ -296,6 +304,12 @@ void _write(DemoCompany &company, Document &document, const Row &fields)
         document.due = due;
     if (const QString currency = fields.value(u"Moeda", "").trimmed(); !currency.isEmpty())
         document.currency = currency;
+    // The general discounts, percentages taken from the document's lines.
+    for (const auto &[key, discount] : {std::pair{u"Desconto_Geral1", &Document::generalDiscount1},
+                                        std::pair{u"Desconto_Geral2", &Document::generalDiscount2}}) {
+        if (const QString text = fields.value(key, "").trimmed(); !text.isEmpty())
+            document.*discount = std::clamp<qint64>(_hundredths(text), 0, 10000);
+    }
     const Row customer = company.customer(fields.value(u"Entidade", "").trimmed());
     if (!customer.isEmpty())
         _setCustomer(document, customer);
@@ -606,11 +620,10 @@ Row _listItem(const QString &codeKey, const QString &code, const QString &descri
 RowList _taxes(const Document &document)
 {
     QMap<int, std::pair<qint64, qint64>> byRate;
+    for (const DemoCompany::VatShare &share : document.vatShares())
+        byRate.insert(share.rate, {share.baseCents, share.taxCents});
     qint64 services = 0;
     for (const Line &line : document.lines) {
-        auto &[net, tax] = byRate[line.vatRate];
-        net += line.netCents();
-        tax += line.taxCents();
         if (line.service)
             services += line.netCents();
     }

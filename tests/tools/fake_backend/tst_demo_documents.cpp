@@ -466,6 +466,46 @@ private Q_SLOTS:
         QCOMPARE(_backend->requestsFor("Document.Create").size(), 1);
     }
 
+    // A new document's general discounts come back as the server writes
+    // every amount ("0,00"), and a discount given is taken from its total.
+    void aNewDocumentsGeneralDiscountsReadAsTheServerWrites_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("read");
+        QTest::addColumn<QString>("total");
+        // Two loaves at 0,35 without VAT, 6 %.
+        QTest::newRow("none, as the form starts") << "0.00" << "0,00" << "0,74";
+        QTest::newRow("ten percent") << "10" << "10,00" << "0,67";
+    }
+
+    void aNewDocumentsGeneralDiscountsReadAsTheServerWrites()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, read);
+        QFETCH(QString, total);
+        WorkspaceDocuments documents(*_workspace);
+        _workspace->selectModule(2);
+        QVERIFY(run(documents.prepare()).ok());
+        documents.setPicker(_pickMaria);
+        QVERIFY(run(documents.newDocument()).ok());
+        const auto open = _workspace->records().row(WorkspaceRecord::document);
+        QVERIFY(open.has_value());
+        std::unique_ptr<DocumentEditorController> editor(_editor(*open, true));
+        QCOMPARE(editor->field("DescontoGeral1"), "0.00");
+        editor->setField("DescontoGeral1", typed);
+        QVERIFY(run(editor->lineEditor().saveLine(Row{{"Referencia", "PAD01"}, {"Quantidade", "2"}, {"Preco", "0,35"}}, true)).ok());
+        QVERIFY(run(editor->save()).ok());
+        QVERIFY2(!editor->errorText(), qPrintable(editor->errorText().value_or("")));
+        // The saved document, as its editor opens it.
+        const auto created = _workspace->records().row(WorkspaceRecord::document);
+        QVERIFY(created.has_value() && !_workspace->records().isNew(WorkspaceRecord::document));
+        std::unique_ptr<DocumentEditorController> saved(_editor(*created));
+        QTRY_VERIFY_WITH_TIMEOUT(saved->loaded(), TestSupport::waitLimitMs);
+        QCOMPARE(saved->field("DescontoGeral1"), read);
+        QCOMPARE(saved->field("DescontoGeral2"), "0,00");
+        QCOMPARE(saved->field("Total"), total);
+    }
+
     // "Entregas" lists the company's delivery notes, as the documents list
     // has them, and a card reads one back: gone out once finalised.
     void theDeliveriesAreTheDeliveryNotes()
