@@ -918,8 +918,9 @@ void installDemoDocuments(FakeBackend &backend)
     });
     _installSections(backend, company);
     // The company's articles, as the document editor reads one (by query
-    // text) for a line: its price without VAT. The catalog's own screens
-    // name the article in a field and read its whole record.
+    // text) for a line: its price with VAT, as the catalog has it, and
+    // without, as the line takes it. The catalog's own screens name the
+    // article in a field and read its whole record.
     const auto catalogRead = backend.responder(QStringLiteral("Catalog.Read"));
     backend.setResponder(QStringLiteral("Catalog.Read"), [company, catalogRead](const Request &request) {
         if (catalogRead && !request.elementText(QStringLiteral("Referencia")).isNull())
@@ -928,7 +929,9 @@ void installDemoDocuments(FakeBackend &backend)
         if (const DemoCompany::Article *article = company->article(reference))
             return _reply({Row{{"Referencia", article->reference},
                                {"Descricao", article->description},
-                               {"Preco_Venda", demoCommaMoney(article->netCents())},
+                               {"Preco_Venda", demoCommaMoney(article->priceCents)},
+                               {"Iva_Incluido", "1"},
+                               {"Preco", demoCommaMoney(article->netCents())},
                                {"Codigo_Iva_Empresa", article->vatCode()},
                                {"Servico", article->service ? "1" : "0"},
                                {"Stock", article->service ? "0" : "1"}}});

@@ -472,10 +472,37 @@ private Q_SLOTS:
         QCOMPARE(sold.value->first().value(u"Preco_Venda"), price);
         QCOMPARE(sold.value->first().value(u"Iva"), rate);
 
-        // The document editor's line takes its VAT code.
+        // The document editor's line takes its VAT code, and its price
+        // without VAT, which with its VAT is the till's.
         const auto line = run(DocumentService(_service, _shop).searchArticles(reference));
         QVERIFY(line.ok() && !line.value->isEmpty());
         QCOMPARE(line.value->first().value(u"Codigo_Iva_Empresa"), vatCode);
+        const qint64 net = MoneyText::readCents(line.value->first().value(u"Preco")).value_or(-1);
+        QVERIFY(net > 0 && net < _cents(price));
+        QCOMPARE(net + (net * rate.toInt() + 50) / 100, _cents(price));
+    }
+
+    // Every article of each company costs on a document line, priced
+    // without VAT as the back office prices, what the till charges for it
+    // with VAT: one unit of it makes its price to the cent.
+    void everyArticleCostsTheTillsPriceOnADocumentLine()
+    {
+        static const QHash<QString, int> rates{{"N", 23}, {"I", 13}, {"R", 6}, {"E", 0}};
+        for (const BrevantSession &session : {_shop, _cafe}) {
+            const auto articles = run(DocumentService(_service, session).searchArticles(QString()));
+            QVERIFY(articles.ok());
+            QVERIFY(articles.value->size() > 40);
+            for (const Row &article : *articles.value) {
+                const QString code = article.value(u"Codigo_Iva_Empresa");
+                QVERIFY2(rates.contains(code), qPrintable(article.value(u"Referencia")));
+                const qint64 net = MoneyText::readCents(article.value(u"Preco")).value_or(-1);
+                const qint64 price = _cents(article.value(u"Preco_Venda"));
+                QVERIFY2(net + (net * rates.value(code) + 50) / 100 == price,
+                         qPrintable(QStringLiteral("%1 of %2: %3 without VAT, %4 with")
+                                        .arg(article.value(u"Referencia"), session.descricao,
+                                             article.value(u"Preco"), article.value(u"Preco_Venda"))));
+            }
+        }
     }
 
     // An article saved in the catalog is the till's: its button reads its

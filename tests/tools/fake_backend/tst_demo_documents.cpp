@@ -65,6 +65,16 @@ QCoro::Task<std::optional<Row>> _pickFirst(RowPickRequest request)
     co_return rows.isEmpty() ? std::nullopt : std::optional<Row>(rows.first());
 }
 
+// Picks the first article the search finds, and keeps its row.
+QCoro::Task<std::optional<Row>> _pickFirstInto(std::shared_ptr<Row> picked, RowPickRequest request)
+{
+    const RowList rows = co_await request.search(request.query);
+    if (rows.isEmpty())
+        co_return std::nullopt;
+    *picked = rows.first();
+    co_return rows.first();
+}
+
 QCoro::Task<> _printed(std::shared_ptr<RowList> printed, Row row)
 {
     printed->append(row);
@@ -413,6 +423,47 @@ private Q_SLOTS:
         QVERIFY(run(controller->lineEditor().createLine()).ok());
         QCOMPARE(controller->errorText().value_or(""), "Indique o IVA da linha.");
         QCOMPARE(controller->lines().size(), before + 1);
+    }
+
+    // One article, one price: an article picked for a line of an empty
+    // draft brings its price without VAT, and the document then costs what
+    // the catalog's "Preço Venda", the till's price, says.
+    void aPickedArticleCostsWhatTheTillCharges_data()
+    {
+        QTest::addColumn<QString>("search");
+        QTest::addColumn<QString>("reference");
+        QTest::newRow("bread, 6 %") << "forma" << "PAD08";
+        QTest::newRow("pastry, 13 %") << "Palmier" << "PAS10";
+        QTest::newRow("room, 23 %") << "Aluguer" << "SER02";
+    }
+
+    void aPickedArticleCostsWhatTheTillCharges()
+    {
+        QFETCH(QString, search);
+        QFETCH(QString, reference);
+        installDemoCatalogEditor(*_backend);
+        installDemoDocuments(*_backend);
+        WorkspaceDocuments documents(*_workspace);
+        QVERIFY(run(documents.openDocument(Row{{"Documento", _made(31)}})).ok());
+        auto *controller = _editor(*_workspace->records().row(WorkspaceRecord::document));
+        DocumentEditorView view(controller);
+        auto picked = std::make_shared<Row>();
+        DocumentEditorController::Presenters presenters;
+        presenters.product = [picked](RowPickRequest request) { return _pickFirstInto(picked, std::move(request)); };
+        controller->setPresenters(presenters);
+        QTRY_VERIFY_WITH_TIMEOUT(controller->loaded(), TestSupport::waitLimitMs);
+        QTRY_VERIFY(!controller->lookups().list(DocumentEditorController::List::vatCodes).isEmpty());
+        QVERIFY(controller->lines().isEmpty());
+        controller->setField("LinhaProduto", search);
+        QVERIFY(run(controller->lineEditor().pickInlineProduct()).ok());
+        QCOMPARE(controller->field("LinhaProduto"), reference);
+        const qint64 price = MoneyText::readCents(picked->value(u"Preco_Venda")).value_or(-1);
+        QVERIFY(price > 0);
+        QVERIFY(MoneyText::readCents(controller->field("LinhaPreco")).value_or(price) < price);
+        QVERIFY(run(controller->lineEditor().createLine()).ok());
+        QVERIFY2(!controller->errorText(), qPrintable(controller->errorText().value_or("")));
+        QCOMPARE(controller->lines().size(), 1);
+        QCOMPARE(MoneyText::readCents(controller->field("Total")), std::optional<qint64>(price));
     }
 
     // A closed document refuses a new line: the user sees why, even with
