@@ -304,8 +304,11 @@ void DemoCompany::addData(const QJsonObject &root)
 
     const QJsonObject atCodes =
         root.value(QStringLiteral("shop")).toObject().value(QStringLiteral("atCodes")).toObject();
-    for (auto it = atCodes.begin(); it != atCodes.end(); ++it)
-        _book->setAtCode(it.key(), it.value().toString());
+    for (auto series = atCodes.begin(); series != atCodes.end(); ++series) {
+        const QJsonObject types = series.value().toObject();
+        for (auto type = types.begin(); type != types.end(); ++type)
+            _book->setAtCode(series.key(), type.key(), type.value().toString());
+    }
 }
 
 std::shared_ptr<DemoCompany> DemoCompany::of(const FakeBackend &backend)
@@ -629,7 +632,7 @@ QString DemoCompany::cancel(const QString &internalId, const QString &reason)
 void DemoCompany::_number(Document &document)
 {
     document.number = QString::number(_book->take(document.type, document.series));
-    document.atcud = atcud(document.series, document.number);
+    document.atcud = atcud(document.type, document.series, document.number);
 }
 
 void DemoCompany::settle()
@@ -661,13 +664,10 @@ void DemoCompany::release()
     settle();
 }
 
-QString DemoCompany::atcud(const QString &series, const QString &number) const
+QString DemoCompany::atcud(const QString &type, const QString &series, const QString &number) const
 {
-    for (const DemoSeriesBook::Series &known : _book->series()) {
-        if (known.code == series.trimmed())
-            return (known.atCode.isEmpty() ? QStringLiteral("0") : known.atCode) + u'-' + number;
-    }
-    return QStringLiteral("0-") + number;
+    const QString code = _book->atCode(type, series);
+    return (code.isEmpty() ? QStringLiteral("0") : code) + u'-' + number;
 }
 
 // What the documents mean.

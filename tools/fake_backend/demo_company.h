@@ -30,7 +30,8 @@ class FakeBackend;
 // "Entity.Initial.Read" and of "pos.customers"; the articles of
 // "catalogue" (its categories and articles) and of "pos.articles"; the
 // suppliers of "pos.suppliers"; the company's header "pos.company"; and the
-// tax authority's codes of its series, "shop.atCodes" ({"A": "JJ37KX"}).
+// tax authority's codes of its series, one per document type,
+// "shop.atCodes" ({"A": {"FS": "JJ37KX", "FT": "JJ52PD", ...}}).
 class DemoCompany {
 public:
     struct Article {
@@ -307,9 +308,10 @@ public:
     void hold() { ++_held; }
     void release();
 
-    // "JJ37KX-12": the series' code from the tax authority and the
-    // number; "0-12" while the series is not communicated.
-    QString atcud(const QString &series, const QString &number) const;
+    // "JJ37KX-12": the code the tax authority gave the type's series, and
+    // the number, so no two documents share one; "0-12" while the type's
+    // series is not communicated.
+    QString atcud(const QString &type, const QString &series, const QString &number) const;
 
     // What the documents mean.
     static bool isSale(const QString &type); // FT, FS, FR, VD, NC

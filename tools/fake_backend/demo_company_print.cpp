@@ -112,7 +112,7 @@ DemoPrintedDocument demoPrintedDocument(const DemoCompany &company, const DemoCo
         printed.notes.append(document.cancelReason.isEmpty()
                                  ? QStringLiteral("ANULADO")
                                  : QStringLiteral("ANULADO: %1").arg(document.cancelReason));
-    if (!document.atcud.isEmpty() && DemoCompany::isInvoice(document.type))
+    if (!document.atcud.isEmpty())
         printed.notes.append(QStringLiteral("ATCUD: %1").arg(document.atcud));
     return printed;
 }

@@ -399,6 +399,48 @@ private Q_SLOTS:
         QCOMPARE(codes.size(), 2);
     }
 
+    // The tax authority gives each type's series a code of its own, which
+    // "Tipos / Séries" shows: the e-invoices of the last year, of every
+    // type, each carry their type's code and their number, and no two
+    // share an ATCUD.
+    void noTwoDocumentsShareAnAtcud()
+    {
+        for (const BrevantSession &session : {_shop, _cafe}) {
+            QHash<QString, QString> codes; // type → series A's code
+            for (const QString &type : {QStringLiteral("FT"), QStringLiteral("FS"), QStringLiteral("FR"),
+                                        QStringLiteral("NC"), QStringLiteral("GR"), QStringLiteral("RC")}) {
+                const auto series = run(AdminService(_service, session).series(type));
+                QVERIFY(series.ok());
+                for (const Row &row : *series.value) {
+                    if (row.value(u"Serie") == u"A")
+                        codes.insert(type, row.value(u"Codigo_AT"));
+                }
+                QVERIFY2(!codes.value(type).isEmpty(), qPrintable(type));
+            }
+            const QList<QString> given = codes.values();
+            QCOMPARE(QSet<QString>(given.cbegin(), given.cend()).size(), given.size());
+
+            const auto submissions = run(FiscalService(_service, session)
+                                             .submissions({"0", QDate::currentDate().addYears(-1).toString(Qt::ISODate),
+                                                           _today()}));
+            QVERIFY(submissions.ok());
+            static const QRegularExpression number(QStringLiteral("^(FT|FS|FR|NC) A/(\\d+)$"));
+            QSet<QString> atcuds;
+            QSet<QString> types;
+            for (const Row &row : *submissions.value) {
+                const QRegularExpressionMatch match = number.match(row.value(u"Numero_Documento"));
+                const QString atcud = row.value(u"Nfe");
+                if (!match.hasMatch() || atcud.isEmpty())
+                    continue;
+                types.insert(match.captured(1));
+                QCOMPARE(atcud, QStringLiteral("ATCUD %1-%2").arg(codes.value(match.captured(1)), match.captured(2)));
+                QVERIFY2(!atcuds.contains(atcud), qPrintable(atcud));
+                atcuds.insert(atcud);
+            }
+            QCOMPARE(types, (QSet<QString>{"FT", "FS", "FR", "NC"}));
+        }
+    }
+
     // The point of sale finds the back office's customers by their tax
     // numbers, and no customer bears its company's name.
     void thePointOfSaleKnowsTheCustomerList()
