@@ -264,6 +264,7 @@ Reply _save(State &state, const Request &request)
         made.description = reference;
         made.unit = QStringLiteral("UN");
         state.company->addArticles({made});
+        state.company->noteCreatedArticle(reference);
         article = state.company->article(reference);
         Kept &kept = _kept(state, *article);
         if (fields.value(u"Extenso") == u"0")

@@ -246,6 +246,10 @@ public:
     // Adds articles; a reference already known is replaced.
     void addArticles(const QList<Article> &articles);
     void addCategory(const Category &category);
+    // The articles created while the back end runs (by the catalog's
+    // "NOVO"), by reference.
+    const QStringList &createdArticles() const { return _createdArticles; }
+    void noteCreatedArticle(const QString &reference) { _createdArticles.append(reference); }
     // A line of an article as the back office makes it: priced without VAT.
     static Line articleLine(const Article &article, qint64 thousandths, qint64 discountHundredths = 0);
     // `count` lines of the company's goods (no services) worth about `cents`
@@ -346,6 +350,7 @@ private:
     Row _header;
     QList<Article> _articles;
     QList<Category> _categories;
+    QStringList _createdArticles;
     RowList _customers;
     RowList _suppliers;
     QStringList _created;
