@@ -432,7 +432,7 @@ void _seed(DemoCompany &company, const QList<Row> &customers, int count)
         draft.origin = QStringLiteral("documents");
         draft.type = QStringLiteral("FT");
         draft.series = QStringLiteral("A");
-        draft.date = QDateTime(QDate::currentDate(), QTime(0, 5 + i));
+        draft.date = std::min(QDateTime(QDate::currentDate(), QTime(0, 5 + i)), QDateTime::currentDateTime());
         draft.due = draft.date.date().addDays(30);
         draft.closed = false;
         _setCustomer(draft, customers[i % customers.size()]);

@@ -239,6 +239,13 @@ QString _stamp(const QDateTime &when)
     return when.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
 }
 
+// A sample's moment: a day and time of the workshop's past, today's no
+// later than now.
+QDateTime _past(const QDate &day, const QTime &time)
+{
+    return std::min(QDateTime(day, time), QDateTime::currentDateTime());
+}
+
 // The display labels the list and the editor read beside the codes.
 void _label(const Workshop &shop, Row &record)
 {
@@ -351,7 +358,7 @@ QString _issue(const std::shared_ptr<Workshop> &shop, Repair &repair, const QStr
     document.repair = repair.record.value(u"Reparacao");
     document.type = type;
     document.series = serie;
-    document.date = QDateTime(day, sample ? QTime(17, 40) : QTime::currentTime());
+    document.date = sample ? _past(day, QTime(17, 40)) : QDateTime(day, QTime::currentTime());
     document.due = day.addDays(30);
     document.customer = {repair.record.value(u"Entidade"), customer.value(u"Contribuinte"),
                          repair.record.value(u"Nome")};
@@ -425,7 +432,8 @@ void _seed(const std::shared_ptr<Workshop> &shared)
         {3, 4, "Wi-Fi não liga à rede", "R", "7D", "NOVO", 5, 0, "15.00"},
     };
     int number = 1001;
-    const QDateTime now(shop.today, QTime(9, 30));
+    // What was done today, after the day's first repair came in.
+    const QDateTime now = _past(shop.today, QTime(10, 40));
     for (const Seed &seed : seeds) {
         const Customer &customer = shop.customers[seed.customer];
         const Model &model = _models[seed.model];
@@ -445,7 +453,7 @@ void _seed(const std::shared_ptr<Workshop> &shared)
                             {"Serie", QStringLiteral("35%1").arg(number * 7919LL % 10000000000LL, 13, 10, QChar(u'0'))},
                             {"Descricao", QString::fromUtf8(seed.fault)},
                             {"Desbloqueio", number % 3 == 0 ? "1234" : ""},
-                            {"Data_Inicio", start.toString(Qt::ISODate) + QStringLiteral("T10:15:00")},
+                            {"Data_Inicio", _stamp(_past(start, QTime(10, 15)))},
                             {"Data_Fim", shop.today.addDays(seed.dueIn).toString(Qt::ISODate)},
                             {"Deixou", number % 2 ? "Capa e carregador" : "Só o equipamento"},
                             {"Reparacao_Relacionada", ""},
@@ -459,7 +467,7 @@ void _seed(const std::shared_ptr<Workshop> &shared)
                             {"Orcamentado", seed.budget},
                             {"Caucao", "0"},
                             {"Actual", "0"},
-                            {"Data", _stamp(QDateTime(start, QTime(10, 15)))}};
+                            {"Data", _stamp(_past(start, QTime(10, 15)))}};
         _label(shop, repair.record);
         // What the intake form of each sample order recorded.
         const bool phone = _kind(QString::fromLatin1(model.code)) == u"Telemóvel";
@@ -473,21 +481,21 @@ void _seed(const std::shared_ptr<Workshop> &shared)
         repair.actions = _actionsFor(QString::fromLatin1(model.code));
         repair.history.append(Row{{"Estado_Descricao", "Aberta"},
                                   {"Evento", "Reparação criada"},
-                                  {"Data", _stamp(QDateTime(start, QTime(10, 15)))}});
+                                  {"Data", _stamp(_past(start, QTime(10, 15)))}});
         if (QString::fromLatin1(seed.state) != u"A") {
             repair.products.append(Row{{"Linha", QString::number(shop.nextLine++)},
                                        {"Referencia", "MO-DIAG"},
                                        {"Descricao", "Diagnóstico"},
                                        {"Quantidade", "1"},
                                        {"Valor", "15.00"},
-                                       {"Data", _stamp(QDateTime(start.addDays(1), QTime(11, 0)))}});
-            _event(repair, QStringLiteral("Diagnóstico feito"), QDateTime(start.addDays(1), QTime(11, 0)));
+                                       {"Data", _stamp(_past(start.addDays(1), QTime(11, 0)))}});
+            _event(repair, QStringLiteral("Diagnóstico feito"), _past(start.addDays(1), QTime(11, 0)));
         }
         if (QString::fromLatin1(seed.state) == u"E") {
             // The invoice billed the diagnosis, numbered in the company's
             // book by its day.
             _issue(shared, repair, QStringLiteral("FT"), QStringLiteral("A"), start.addDays(3));
-            _event(repair, QStringLiteral("Entregue ao cliente"), QDateTime(start.addDays(3), QTime(17, 40)));
+            _event(repair, QStringLiteral("Entregue ao cliente"), _past(start.addDays(3), QTime(17, 40)));
         }
         repair.variables.append(Row{{"Variavel", "COR"},
                                     {"Descricao", "Cor"},
@@ -495,7 +503,7 @@ void _seed(const std::shared_ptr<Workshop> &shared)
                                     {"Visivel", "1"},
                                     {"Substitui", "0"},
                                     {"Ordem", "1"},
-                                    {"Data", _stamp(QDateTime(start, QTime(10, 20))) + QStringLiteral(".000")}});
+                                    {"Data", _stamp(_past(start, QTime(10, 20))) + QStringLiteral(".000")}});
         shop.repairs.append(repair);
         ++number;
     }
@@ -709,11 +717,11 @@ RowList _activities(const Workshop &shop)
     events.append(Row{{"Tipo", "cliente"},
                       {"Referencia", "C0012"},
                       {"Descricao", "Hotel Mar Azul, S.A. — ficha atualizada"},
-                      {"DataEvento", _stamp(QDateTime(shop.today.addDays(-1), QTime(16, 5)))}});
+                      {"DataEvento", _stamp(_past(shop.today.addDays(-1), QTime(16, 5)))}});
     events.append(Row{{"Tipo", "artigo"},
                       {"Referencia", "ECR-IP13"},
                       {"Descricao", "Ecrã iPhone 13 (OLED) — stock reposto"},
-                      {"DataEvento", _stamp(QDateTime(shop.today.addDays(-2), QTime(12, 30)))}});
+                      {"DataEvento", _stamp(_past(shop.today.addDays(-2), QTime(12, 30)))}});
     return events;
 }
 
