@@ -22,6 +22,8 @@
 #include "screens/repairs/service_order_screen.h"
 #include "services/catalog/catalog_service.h"
 #include "services/client/brevant_service.h"
+#include "texts/bv_translations.h"
+#include "texts/pos_locale_controller.h"
 #include "services/print/document_print.h"
 #include "services/repair/ferv_repair_pdf.h"
 #include "services/repair/repair_list.h"
@@ -257,6 +259,38 @@ private Q_SLOTS:
 
     // "E-Mail" of the history tab: the demo back end sends the message
     // through the shop's SMTP server, so it arrives, and the history says so.
+    // The reason the server gives for a document with nothing to bill is
+    // one of its messages the program knows: the user reads it in the
+    // interface language.
+    void aRefusedBillingSpeaksTheInterfaceLanguage_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("invoice, Portuguese") << "pt-PT" << "FT" << "A reparação não tem linhas por faturar.";
+        QTest::newRow("invoice, English") << "en-GB" << "FT" << "The repair has no lines left to invoice.";
+        QTest::newRow("quote, English") << "en-GB" << "ORC" << "The repair has no lines to quote.";
+    }
+
+    void aRefusedBillingSpeaksTheInterfaceLanguage()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, type);
+        QFETCH(QString, reason);
+        QVERIFY(TestSupport::run(BvTranslations::load()).ok());
+        PosLocaleController::useConfiguredCode(language);
+        const auto page = _openRepair(_service, "1011");
+        FervRepairController *editor = page->controller();
+        QVERIFY(!editor->loading());
+        TestSupport::run(editor->selectTab(FervRepairController::billing));
+        editor->chooseDocumentType(type);
+        QTRY_VERIFY(!editor->lookupLoading("Serie"));
+        TestSupport::run(editor->createDocument());
+        PosLocaleController::followDevice();
+        QCOMPARE(editor->message().value_or(QString()), reason);
+        QVERIFY(editor->rows(FervRepairController::billing).isEmpty());
+    }
+
     void aRepairEmailReachesTheMailServer()
     {
         SmtpServer smtp;
