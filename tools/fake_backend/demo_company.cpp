@@ -379,7 +379,7 @@ DemoCompany::Line DemoCompany::articleLine(const Article &article, qint64 thousa
     line.vatCode = article.vatCode();
     line.law = article.law;
     line.service = article.service;
-    line.extra.insert(QStringLiteral("Armazem"), QStringLiteral("A1"));
+    line.extra.insert(QStringLiteral("Armazem"), warehouses().first().first);
     return line;
 }
 
@@ -458,6 +458,21 @@ const DemoCompany::Article *DemoCompany::articleByCode(const QString &code) cons
             return &article;
     }
     return nullptr;
+}
+
+const QList<std::pair<QString, QString>> &DemoCompany::warehouses()
+{
+    static const QList<std::pair<QString, QString>> warehouses{{"A1", "Armazém principal"}, {"A2", "Loja"}};
+    return warehouses;
+}
+
+RowList DemoCompany::warehouseRows()
+{
+    // The code under both names the readers take.
+    RowList rows;
+    for (const auto &[code, name] : warehouses())
+        rows.append(Row{{"Armazem", code}, {"Codigo", code}, {"Descricao", name}});
+    return rows;
 }
 
 // Customers.

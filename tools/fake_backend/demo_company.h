@@ -260,6 +260,11 @@ public:
     // plain ones (reference, description, price, vat, category, ...).
     static QList<Article> articlesFromJson(const QJsonArray &array);
 
+    // The company's warehouses, code and name, its main one first; every
+    // part lists them ("Lookup.Warehouse") and stores in the main one.
+    static const QList<std::pair<QString, QString>> &warehouses();
+    static RowList warehouseRows();
+
     // Customers: the customer list, as every part names them.
     const RowList &customers() const { return _customers; }
     Row customer(const QString &code) const;

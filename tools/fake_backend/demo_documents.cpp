@@ -619,6 +619,7 @@ Row _listItem(const QString &codeKey, const QString &code, const QString &descri
 
 RowList _taxes(const Document &document)
 {
+    // Each rate's base and VAT as the document's totals have them.
     QMap<int, std::pair<qint64, qint64>> byRate;
     for (const DemoCompany::VatShare &share : document.vatShares())
         byRate.insert(share.rate, {share.baseCents, share.taxCents});
@@ -1009,6 +1010,5 @@ void installDemoDocuments(FakeBackend &backend)
                      _reply({_listItem("Codigo", "NU", "Numerário"), _listItem("Codigo", "MB", "Multibanco"),
                              _listItem("Codigo", "TR", "Transferência bancária")}));
     backend.setReply(QStringLiteral("Lookup.Currency"), _reply({_listItem("Moeda", "EUR", "Euro")}));
-    backend.setReply(QStringLiteral("Lookup.Warehouse"),
-                     _reply({_listItem("Armazem", "A1", "Armazém principal"), _listItem("Armazem", "A2", "Loja")}));
+    backend.setReply(QStringLiteral("Lookup.Warehouse"), _reply(DemoCompany::warehouseRows()));
 }

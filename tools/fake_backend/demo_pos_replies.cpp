@@ -710,11 +710,10 @@ void DemoPos::install(FakeBackend &backend, std::shared_ptr<DemoPos> pos)
 
     // What the payment step reads on the back-office road: the series of a
     // document type (the shop's book, which the closes number in) and the
-    // warehouses.
+    // company's warehouses, as every screen lists them.
     DemoSeriesBook::install(backend, pos->seriesBook());
     backend.setResponder(QStringLiteral("Lookup.Warehouse"), [](const Request &) {
-        return FakeBackend::ok(
-            FakeBackend::rows({Row{{"Codigo", "1"}, {"Descricao", "Armazém principal"}}}, QStringLiteral("Table")));
+        return FakeBackend::ok(FakeBackend::rows(DemoCompany::warehouseRows()));
     });
 
     // Customers, suppliers and lookups.

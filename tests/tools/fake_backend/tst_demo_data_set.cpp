@@ -12,13 +12,16 @@
 #include "fake_backend.h"
 #include "task_runner.h"
 
+#include "platform/file_chooser.h"
 #include "platform/secure_store.h"
 #include "pos/services/close/pos_close_service.h"
 #include "pos/services/customers/pos_customer_service.h"
 #include "pos/services/reports/pos_report_service.h"
 #include "pos/services/tickets/pos_ticket_service.h"
 #include "pos/services/transport/pos_data_from_session.h"
+#include "screens/supplier_import/supplier_import_controller.h"
 #include "screens/workspace/tablet_admin_controller.h"
+#include "services/supplier_import/supplier_import.h"
 #include "services/client/brevant_service.h"
 #include "services/entities/entity_tax_id_service.h"
 #include "support/money_text.h"
@@ -415,6 +418,27 @@ private Q_SLOTS:
             }
         }
         QVERIFY(stamped > 5);
+    }
+
+    // The supplier import's analysis puts the invoice in a warehouse of
+    // the shop's warehouse list, which the dialog's choice then shows.
+    void theSupplierImportTakesAWarehouseOfTheList()
+    {
+        auto chooser = std::make_shared<MemoryFileChooser>();
+        chooser->enqueue(qEnvironmentVariable("BREVANT_SOURCE_DIR")
+                         + QStringLiteral("/tools/fake_backend/supplier_invoice/fatura_bebidas_atlantico.xml"));
+        FileChooser::setInstance(chooser);
+        SupplierImportController controller(_service, _shop);
+        QVERIFY(run(controller.pick()).ok());
+        FileChooser::setInstance(nullptr);
+        QVERIFY2(!controller.error(), qPrintable(controller.error().value_or(QString())));
+        QCOMPARE(controller.model().lines.size(), 12);
+        QStringList codes;
+        for (const Row &row : controller.lookup(QStringLiteral("Warehouse")))
+            codes << row.firstNonBlank({u"Armazem", u"Codigo"});
+        QVERIFY2(codes.size() > 1, qPrintable(codes.join(u',') + u' ' + controller.model().entryWarehouse));
+        QVERIFY2(codes.contains(controller.model().entryWarehouse),
+                 qPrintable(controller.model().entryWarehouse + u' ' + codes.join(u',')));
     }
 
     // The dashboard's captions and months, the header and the ledgers'
