@@ -87,10 +87,12 @@ QList<std::pair<QString, qint64>> _families(const FakeBackend &backend, qint64 y
             if (!document.standing() || !DemoCompany::isSale(document.type) || document.date.date().year() != thisYear)
                 continue;
             const qint64 sign = document.type == u"NC" ? -1 : 1;
-            for (const DemoCompany::Line &line : document.lines) {
-                const QString category = line.category.isEmpty() ? QStringLiteral("Outros") : line.category;
-                byCategory[category] += sign * line.totalCents();
-                named += sign * line.totalCents();
+            const QList<qint64> totals = document.lineTotals();
+            for (qsizetype i = 0; i < document.lines.size(); ++i) {
+                const QString category =
+                    document.lines[i].category.isEmpty() ? QStringLiteral("Outros") : document.lines[i].category;
+                byCategory[category] += sign * totals[i];
+                named += sign * totals[i];
             }
         }
     }

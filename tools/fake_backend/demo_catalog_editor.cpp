@@ -115,6 +115,9 @@ Row _base(State &state, const Article &article)
                   {"Unidade", article.unit},
                   {"EAN", article.barcode},
                   {"Preco_Venda", _money(article.priceCents)},
+                  // The company sells at prices with VAT included, at the
+                  // till and in the catalog alike.
+                  {"Iva_Incluido", "1"},
                   {"Activo", article.active ? "1" : "0"},
                   {"Servico", article.service ? "1" : "0"},
                   {"Codigo_Iva_Empresa", article.vatCode()}};
@@ -177,10 +180,13 @@ Reply _query(State &state, const Request &request)
                                      .toLower();
         if (!search.isEmpty() && !haystack.contains(search))
             continue;
+        // "Preco_Venda" is the price with VAT, "Preco" without: what a
+        // document line of the article costs before its VAT.
         found.append(Row{{"Referencia", base.value(u"Referencia")},
                          {"Descricao", base.value(u"Descricao")},
                          {"Categoria", base.value(u"Categoria")},
                          {"Preco_Venda", base.value(u"Preco_Venda")},
+                         {"Preco", _money(article.netCents())},
                          {"Codigo_Iva_Empresa", base.value(u"Codigo_Iva_Empresa")},
                          {"Activo", base.value(u"Activo")}});
     }
@@ -230,8 +236,14 @@ void _writeBase(State &state, Article &article, const Row &fields, Row &kept)
             article.service = value == u"1";
         else if (key == u"Codigo_Iva_Empresa" && _rates().contains(value))
             article.vatRate = _rates().value(value);
-        else
+        else if (key != u"Iva_Incluido")
             kept.insert(key, value);
+    }
+    // A price saved without VAT is kept with it, as every price of the
+    // company is.
+    if (fields.value(u"Iva_Incluido").trimmed() == u"0" && fields.contains(u"Preco_Venda")) {
+        const qint64 net = article.priceCents;
+        article.priceCents = net + (net * article.vatRate + 50) / 100;
     }
 }
 
@@ -252,6 +264,7 @@ Reply _save(State &state, const Request &request)
         made.description = reference;
         made.unit = QStringLiteral("UN");
         state.company->addArticles({made});
+        state.company->noteCreatedArticle(reference);
         article = state.company->article(reference);
         Kept &kept = _kept(state, *article);
         if (fields.value(u"Extenso") == u"0")

@@ -4,6 +4,7 @@
 #include "fake_backend.h"
 
 #include <QDate>
+#include <QDateTime>
 #include <QLocale>
 #include <QTime>
 #include <random>
@@ -43,14 +44,18 @@ QString _decimal(double value, int decimals = 2)
     return QLocale::c().toString(value, 'f', decimals);
 }
 
-RowList _movements(const QList<Party> &parties, const QString &reference, const QDate &today, bool openOnly)
+// The article's movements of the last three months up to `now`: one that
+// would fall later today took place the day before.
+RowList _movements(const QList<Party> &parties, const QString &reference, const QDateTime &now, bool openOnly)
 {
     std::mt19937 random(uint(qHash(reference)));
     RowList rows;
     for (int i = 0; i < _movementCount; ++i) {
         const Party &party = parties.at(int(random() % parties.size()));
-        const QDate day = today.addDays(-int(random() % 92));
+        QDate day = now.date().addDays(-int(random() % 92));
         const QTime time(8 + int(random() % 12), int(random() % 60), int(random() % 60));
+        if (QDateTime(day, time) > now)
+            day = day.addDays(-1);
         const bool in = party.supplier || random() % 10 == 0;
         const int quantity = 1 + int(random() % (party.supplier ? 240 : 24));
         const bool open = i % 6 == 0;
@@ -145,14 +150,15 @@ Reply _query(const QList<Party> &parties, const Request &request)
     const QDate to = QDate::fromString(request.elementText(QStringLiteral("Fim")).trimmed(), Qt::ISODate);
     if (reference.isEmpty() || !from.isValid() || !to.isValid())
         return FakeBackend::ok(FakeBackend::rows({Row{{"Erro", "1"}, {"Erro_Texto", "Pedido incompleto."}}}));
-    const QDate today = QDate::currentDate();
+    const QDateTime now = QDateTime::currentDateTime();
+    const QDate today = now.date();
     RowList rows;
     if (view == u"final_mes")
         rows = _inRange(_monthEnds(reference, today), "Data", from, to);
     else if (view == u"imerla")
         rows = _inRange(_counts(reference, today), "Data", from, to);
     else
-        rows = _inRange(_movements(parties, reference, today, view == u"aberto"), "Data_Documento", from, to);
+        rows = _inRange(_movements(parties, reference, now, view == u"aberto"), "Data_Documento", from, to);
     return FakeBackend::ok(FakeBackend::rows(rows));
 }
 

@@ -161,6 +161,44 @@ QString DemoCompany::Line::code() const
     return vatCode.isEmpty() ? _codeOfRate(vatRate) : vatCode;
 }
 
+QList<DemoCompany::VatShare> DemoCompany::vatShares(const QList<Line> &lines, qint64 generalDiscount1,
+                                                     qint64 generalDiscount2)
+{
+    // Per rate: the amounts of the lines priced without VAT, and the totals
+    // of those priced with it.
+    QList<int> rates;
+    QHash<int, std::pair<qint64, qint64>> sums;
+    for (const Line &line : lines) {
+        if (!rates.contains(line.vatRate))
+            rates.append(line.vatRate);
+        auto &[net, included] = sums[line.vatRate];
+        if (line.taxIncluded)
+            included += line.totalCents();
+        else
+            net += line.netCents();
+    }
+    QList<VatShare> shares;
+    for (const int rate : std::as_const(rates)) {
+        const auto [net, included] = sums.value(rate);
+        VatShare share;
+        share.rate = rate;
+        share.includedBaseCents = rate > 0 ? _roundDiv(included * 100, 100 + rate) : included;
+        share.includedTaxCents = included - share.includedBaseCents;
+        const qint64 discounted =
+            _roundDiv(net * (10000 - generalDiscount1) * (10000 - generalDiscount2), qint64(10000) * 10000);
+        share.generalDiscountCents = net - discounted;
+        share.baseCents = discounted + share.includedBaseCents;
+        share.taxCents = _roundDiv(discounted * std::max(rate, 0), 100) + share.includedTaxCents;
+        shares.append(share);
+    }
+    return shares;
+}
+
+QList<DemoCompany::VatShare> DemoCompany::Document::vatShares() const
+{
+    return DemoCompany::vatShares(lines, generalDiscount1, generalDiscount2);
+}
+
 qint64 DemoCompany::Document::totalCents() const
 {
     if (type == u"RC") {
@@ -169,10 +207,7 @@ qint64 DemoCompany::Document::totalCents() const
             paid += settled.cents;
         return paid < 0 ? -paid : paid;
     }
-    qint64 total = 0;
-    for (const Line &line : lines)
-        total += line.totalCents();
-    return total;
+    return netCents() + taxCents();
 }
 
 qint64 DemoCompany::Document::netCents() const
@@ -180,14 +215,37 @@ qint64 DemoCompany::Document::netCents() const
     if (type == u"RC")
         return totalCents();
     qint64 net = 0;
-    for (const Line &line : lines)
-        net += line.netCents();
+    for (const VatShare &share : vatShares())
+        net += share.baseCents;
     return net;
 }
 
 qint64 DemoCompany::Document::taxCents() const
 {
-    return totalCents() - netCents();
+    if (type == u"RC")
+        return 0;
+    qint64 tax = 0;
+    for (const VatShare &share : vatShares())
+        tax += share.taxCents;
+    return tax;
+}
+
+QList<qint64> DemoCompany::Document::lineTotals() const
+{
+    QList<qint64> totals;
+    QHash<int, qsizetype> lastOfRate;
+    QHash<int, qint64> sumOfRate;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        totals.append(lines[i].totalCents());
+        lastOfRate.insert(lines[i].vatRate, i);
+        sumOfRate[lines[i].vatRate] += totals.last();
+    }
+    for (const VatShare &share : vatShares()) {
+        const qsizetype last = lastOfRate.value(share.rate, -1);
+        if (last >= 0)
+            totals[last] += share.baseCents + share.taxCents - sumOfRate.value(share.rate);
+    }
+    return totals;
 }
 
 qint64 DemoCompany::Document::discountCents() const
@@ -246,8 +304,11 @@ void DemoCompany::addData(const QJsonObject &root)
 
     const QJsonObject atCodes =
         root.value(QStringLiteral("shop")).toObject().value(QStringLiteral("atCodes")).toObject();
-    for (auto it = atCodes.begin(); it != atCodes.end(); ++it)
-        _book->setAtCode(it.key(), it.value().toString());
+    for (auto series = atCodes.begin(); series != atCodes.end(); ++series) {
+        const QJsonObject types = series.value().toObject();
+        for (auto type = types.begin(); type != types.end(); ++type)
+            _book->setAtCode(series.key(), type.key(), type.value().toString());
+    }
 }
 
 std::shared_ptr<DemoCompany> DemoCompany::of(const FakeBackend &backend)
@@ -318,7 +379,7 @@ DemoCompany::Line DemoCompany::articleLine(const Article &article, qint64 thousa
     line.vatCode = article.vatCode();
     line.law = article.law;
     line.service = article.service;
-    line.extra.insert(QStringLiteral("Armazem"), QStringLiteral("A1"));
+    line.extra.insert(QStringLiteral("Armazem"), warehouses().first().first);
     return line;
 }
 
@@ -397,6 +458,21 @@ const DemoCompany::Article *DemoCompany::articleByCode(const QString &code) cons
             return &article;
     }
     return nullptr;
+}
+
+const QList<std::pair<QString, QString>> &DemoCompany::warehouses()
+{
+    static const QList<std::pair<QString, QString>> warehouses{{"A1", "Armazém principal"}, {"A2", "Loja"}};
+    return warehouses;
+}
+
+RowList DemoCompany::warehouseRows()
+{
+    // The code under both names the readers take.
+    RowList rows;
+    for (const auto &[code, name] : warehouses())
+        rows.append(Row{{"Armazem", code}, {"Codigo", code}, {"Descricao", name}});
+    return rows;
 }
 
 // Customers.
@@ -571,7 +647,7 @@ QString DemoCompany::cancel(const QString &internalId, const QString &reason)
 void DemoCompany::_number(Document &document)
 {
     document.number = QString::number(_book->take(document.type, document.series));
-    document.atcud = atcud(document.series, document.number);
+    document.atcud = atcud(document.type, document.series, document.number);
 }
 
 void DemoCompany::settle()
@@ -603,13 +679,10 @@ void DemoCompany::release()
     settle();
 }
 
-QString DemoCompany::atcud(const QString &series, const QString &number) const
+QString DemoCompany::atcud(const QString &type, const QString &series, const QString &number) const
 {
-    for (const DemoSeriesBook::Series &known : _book->series()) {
-        if (known.code == series.trimmed())
-            return (known.atCode.isEmpty() ? QStringLiteral("0") : known.atCode) + u'-' + number;
-    }
-    return QStringLiteral("0-") + number;
+    const QString code = _book->atCode(type, series);
+    return (code.isEmpty() ? QStringLiteral("0") : code) + u'-' + number;
 }
 
 // What the documents mean.

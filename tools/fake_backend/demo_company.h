@@ -30,7 +30,8 @@ class FakeBackend;
 // "Entity.Initial.Read" and of "pos.customers"; the articles of
 // "catalogue" (its categories and articles) and of "pos.articles"; the
 // suppliers of "pos.suppliers"; the company's header "pos.company"; and the
-// tax authority's codes of its series, "shop.atCodes" ({"A": "JJ37KX"}).
+// tax authority's codes of its series, one per document type,
+// "shop.atCodes" ({"A": {"FS": "JJ37KX", "FT": "JJ52PD", ...}}).
 class DemoCompany {
 public:
     struct Article {
@@ -87,6 +88,29 @@ public:
         qint64 discountAmountCents() const;
         QString code() const; // vatCode, or the rate's
     };
+
+    // What lines owe at one VAT rate: the rate's base, without VAT, and
+    // the VAT on it.
+    struct VatShare {
+        int rate = 0;
+        qint64 baseCents = 0;
+        qint64 taxCents = 0;
+        // The part of the base from lines priced with VAT, and its VAT.
+        qint64 includedBaseCents = 0;
+        qint64 includedTaxCents = 0;
+        // What the general discounts took from the lines priced without VAT.
+        qint64 generalDiscountCents = 0;
+    };
+    // The VAT of lines, one share per rate, in the order the rates first
+    // appear. VAT is worked out once per rate, never per line: on the
+    // rate's base for lines priced without it (13 % of 8,09 is 1,05), after
+    // the document's general discounts (percentages in hundredths, one after
+    // the other); for lines priced with it, as the point of sale sells,
+    // their total stands and the base is that total without its VAT. A
+    // rate's base and VAT add up to its lines' total, and the shares to the
+    // document's.
+    static QList<VatShare> vatShares(const QList<Line> &lines, qint64 generalDiscount1 = 0,
+                                     qint64 generalDiscount2 = 0);
 
     struct Payment {
         QString type; // "N", "M", "V", "NU", "MB", ...
@@ -160,11 +184,23 @@ public:
         RowList duplicates;
         RowList imports;
         QString repair; // the repair it bills
+        // The back office's general discounts 1 and 2: percentages in
+        // hundredths, taken one after the other from the lines priced
+        // without VAT.
+        qint64 generalDiscount1 = 0;
+        qint64 generalDiscount2 = 0;
 
+        // Its lines' VAT by rate, its general discounts taken.
+        QList<VatShare> vatShares() const;
+        // Worked out per VAT rate (vatShares): the base and its VAT.
         qint64 totalCents() const;
         qint64 netCents() const;
         qint64 taxCents() const;
         qint64 discountCents() const;
+        // Each line's part of the total: its own total with VAT, the last
+        // line of each rate taking what the rate's VAT rounds apart, so
+        // that they add up to totalCents().
+        QList<qint64> lineTotals() const;
         // "FT A/12".
         QString numberText() const;
         bool open() const { return !closed && !cancelled; }
@@ -210,6 +246,10 @@ public:
     // Adds articles; a reference already known is replaced.
     void addArticles(const QList<Article> &articles);
     void addCategory(const Category &category);
+    // The articles created while the back end runs (by the catalog's
+    // "NOVO"), by reference.
+    const QStringList &createdArticles() const { return _createdArticles; }
+    void noteCreatedArticle(const QString &reference) { _createdArticles.append(reference); }
     // A line of an article as the back office makes it: priced without VAT.
     static Line articleLine(const Article &article, qint64 thousandths, qint64 discountHundredths = 0);
     // `count` lines of the company's goods (no services) worth about `cents`
@@ -219,6 +259,11 @@ public:
     // rows (Referencia, Descricao, Preco_Venda, Iva, Categoria, ...) or
     // plain ones (reference, description, price, vat, category, ...).
     static QList<Article> articlesFromJson(const QJsonArray &array);
+
+    // The company's warehouses, code and name, its main one first; every
+    // part lists them ("Lookup.Warehouse") and stores in the main one.
+    static const QList<std::pair<QString, QString>> &warehouses();
+    static RowList warehouseRows();
 
     // Customers: the customer list, as every part names them.
     const RowList &customers() const { return _customers; }
@@ -272,9 +317,10 @@ public:
     void hold() { ++_held; }
     void release();
 
-    // "JJ37KX-12": the series' code from the tax authority and the
-    // number; "0-12" while the series is not communicated.
-    QString atcud(const QString &series, const QString &number) const;
+    // "JJ37KX-12": the code the tax authority gave the type's series, and
+    // the number, so no two documents share one; "0-12" while the type's
+    // series is not communicated.
+    QString atcud(const QString &type, const QString &series, const QString &number) const;
 
     // What the documents mean.
     static bool isSale(const QString &type); // FT, FS, FR, VD, NC
@@ -309,6 +355,7 @@ private:
     Row _header;
     QList<Article> _articles;
     QList<Category> _categories;
+    QStringList _createdArticles;
     RowList _customers;
     RowList _suppliers;
     QStringList _created;

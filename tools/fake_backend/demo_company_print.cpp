@@ -24,15 +24,35 @@ DemoPrintedDocument::Line _printedLine(const DemoCompany::Line &line)
     if (!line.taxIncluded)
         return {description,    quantity,
                 line.unitCents, line.discountHundredths ? _percent(line.discountHundredths) : QString(),
-                line.vatRate,   line.netCents(),
-                line.taxCents()};
+                line.vatRate,   line.netCents()};
     // Priced with VAT, as the point of sale sells: one unit of the line's
-    // amount without VAT, its quantity beside its name, so that the amount
-    // and its VAT make the line's total to the cent.
+    // amount without VAT, its quantity beside its name.
     const QString named = line.quantityThousandths == 1000 ? description
                                                            : description + QStringLiteral(" ×") + quantity;
     const qint64 net = line.netCents();
-    return {named, QStringLiteral("1"), net, QString(), line.vatRate, net, line.totalCents() - net};
+    return {named, QStringLiteral("1"), net, QString(), line.vatRate, net};
+}
+
+// The lines of a document priced with VAT carry, at each rate, the base
+// the document has there: what each line's own rounding leaves over goes
+// to the last of them.
+void _settleIncluded(QList<DemoPrintedDocument::Line> &printed, const QList<DemoCompany::Line> &lines,
+                     const QList<DemoCompany::VatShare> &shares)
+{
+    for (const DemoCompany::VatShare &share : shares) {
+        qint64 sum = 0;
+        qsizetype last = -1;
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            if (lines[i].taxIncluded && lines[i].vatRate == share.rate) {
+                sum += printed[i].cents;
+                last = i;
+            }
+        }
+        if (last >= 0 && sum != share.includedBaseCents) {
+            printed[last].cents += share.includedBaseCents - sum;
+            printed[last].unitCents = printed[last].cents;
+        }
+    }
 }
 
 struct PrintsTag;
@@ -72,17 +92,27 @@ DemoPrintedDocument demoPrintedDocument(const DemoCompany &company, const DemoCo
             const DemoCompany::Document *paid = company.document(settled.document);
             const QString name = paid ? company.typeName(paid->type) + u' ' + paid->numberText() : settled.document;
             printed.lines.append(
-                {name, QString(), 0, QString(), -1, settled.cents < 0 ? -settled.cents : settled.cents, 0});
+                {name, QString(), 0, QString(), -1, settled.cents < 0 ? -settled.cents : settled.cents});
         }
     } else {
         for (const DemoCompany::Line &line : document.lines)
             printed.lines.append(_printedLine(line));
+        const QList<DemoCompany::VatShare> shares = document.vatShares();
+        _settleIncluded(printed.lines, document.lines, shares);
+        // What the general discounts took, at each rate.
+        for (const DemoCompany::VatShare &share : shares) {
+            if (share.generalDiscountCents != 0)
+                printed.lines.append({QStringLiteral("Desconto geral"), QStringLiteral("1"), -share.generalDiscountCents,
+                                      QString(), share.rate, -share.generalDiscountCents});
+        }
+        for (const DemoCompany::VatShare &share : shares)
+            printed.vat.insert(share.rate, share.taxCents);
     }
     if (document.cancelled)
         printed.notes.append(document.cancelReason.isEmpty()
                                  ? QStringLiteral("ANULADO")
                                  : QStringLiteral("ANULADO: %1").arg(document.cancelReason));
-    if (!document.atcud.isEmpty() && DemoCompany::isInvoice(document.type))
+    if (!document.atcud.isEmpty())
         printed.notes.append(QStringLiteral("ATCUD: %1").arg(document.atcud));
     return printed;
 }

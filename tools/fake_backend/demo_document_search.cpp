@@ -53,7 +53,7 @@ void _seed(DemoCompany &company, const QList<Row> &customers, int count)
         document.origin = QStringLiteral("search");
         document.type = _types[(i * 7) % _types.size()];
         document.series = QStringLiteral("A");
-        document.date = QDateTime(date, QTime(0, 30).addSecs((i % 60) * 60));
+        document.date = std::min(QDateTime(date, QTime(0, 30).addSecs((i % 60) * 60)), QDateTime::currentDateTime());
         document.due = date.addDays(30);
         document.customer = {customer.value(u"Entidade"), customer.value(u"Contribuinte"), customer.value(u"Nome")};
         document.currency = i % 29 == 3 ? QStringLiteral("USD") : QStringLiteral("EUR");

@@ -130,6 +130,12 @@ QString _percentText(qint64 hundredths)
     return QString::number(double(hundredths) / 100.0, 'f', 2).replace(u'.', u',');
 }
 
+// A percentage in hundredths as the back office writes an amount: "5,00".
+QString _percentCents(qint64 hundredths)
+{
+    return demoCommaMoney(hundredths);
+}
+
 // A line as the back office reads it.
 Row _lineRow(const Line &line, int position)
 {
@@ -173,6 +179,19 @@ QString _state(const Document &document)
                               : QStringLiteral("Aberto");
 }
 
+// What a document amounts to, as its head and its row in the list carry
+// it: without VAT on the debit side (a credit note's and a receipt's on
+// the credit side), its VAT and its total.
+Row _amounts(const Document &document)
+{
+    const bool credit = document.type == u"NC" || document.type == u"RC";
+    const qint64 net = document.netCents();
+    return Row{{"Valor_Debito", demoCommaMoney(credit ? 0 : net)},
+               {"Valor_Credito", demoCommaMoney(credit ? net : 0)},
+               {"Valor_Impostos", demoCommaMoney(document.taxCents())},
+               {"Valor_Total", demoCommaMoney(document.totalCents())}};
+}
+
 // The document's head as the editor reads it: the fields saved with it,
 // under what the company keeps of it.
 Row _header(const DemoCompany &company, const Document &document)
@@ -182,7 +201,6 @@ Row _header(const DemoCompany &company, const Document &document)
         header.insert(name, value);
     const DemoCompany::Customer customer = company.namedCustomer(document);
     const bool credit = document.type == u"NC" || document.type == u"RC";
-    const qint64 net = document.netCents();
     const Row kept{{"Documento", document.internalId},
                    {"Numero", document.internalId},
                    {"Tipo_Documento", document.type},
@@ -201,12 +219,12 @@ Row _header(const DemoCompany &company, const Document &document)
                    {"Estado", _state(document)},
                    {"Fechado", document.closed ? "1" : "0"},
                    {"Anulado", document.cancelled ? "1" : "0"},
-                   {"Valor_Debito", demoCommaMoney(credit ? 0 : net)},
-                   {"Valor_Credito", demoCommaMoney(credit ? net : 0)},
-                   {"Valor_Impostos", demoCommaMoney(document.taxCents())},
-                   {"Valor_Total", demoCommaMoney(document.totalCents())},
+                   {"Desconto_Geral1", _percentCents(document.generalDiscount1)},
+                   {"Desconto_Geral2", _percentCents(document.generalDiscount2)},
                    {"Debito", credit ? "0" : "1"}};
     for (const auto &[name, value] : kept)
+        header.insert(name, value);
+    for (const auto &[name, value] : _amounts(document))
         header.insert(name, value);
     if (document.cancelled)
         header.insert(QStringLiteral("Motivo"), document.cancelReason);
@@ -286,6 +304,12 @@ void _write(DemoCompany &company, Document &document, const Row &fields)
         document.due = due;
     if (const QString currency = fields.value(u"Moeda", "").trimmed(); !currency.isEmpty())
         document.currency = currency;
+    // The general discounts, percentages taken from the document's lines.
+    for (const auto &[key, discount] : {std::pair{u"Desconto_Geral1", &Document::generalDiscount1},
+                                        std::pair{u"Desconto_Geral2", &Document::generalDiscount2}}) {
+        if (const QString text = fields.value(key, "").trimmed(); !text.isEmpty())
+            document.*discount = std::clamp<qint64>(_hundredths(text), 0, 10000);
+    }
     const Row customer = company.customer(fields.value(u"Entidade", "").trimmed());
     if (!customer.isEmpty())
         _setCustomer(document, customer);
@@ -408,7 +432,7 @@ void _seed(DemoCompany &company, const QList<Row> &customers, int count)
         draft.origin = QStringLiteral("documents");
         draft.type = QStringLiteral("FT");
         draft.series = QStringLiteral("A");
-        draft.date = QDateTime(QDate::currentDate(), QTime(0, 5 + i));
+        draft.date = std::min(QDateTime(QDate::currentDate(), QTime(0, 5 + i)), QDateTime::currentDateTime());
         draft.due = draft.date.date().addDays(30);
         draft.closed = false;
         _setCustomer(draft, customers[i % customers.size()]);
@@ -442,18 +466,20 @@ FakeBackend::Reply _list(const DemoCompany &company, const Request &request)
     RowList rows;
     for (const Document *document : std::as_const(found)) {
         const DemoCompany::Customer named = company.namedCustomer(*document);
-        rows.append(Row{{"Documento", document->internalId},
-                        {"Cliente", named.name},
-                        {"Entidade", named.entity},
-                        {"Tipo", document->type},
-                        {"Tipo_Documento", document->type},
-                        {"Descricao", company.typeName(document->type)},
-                        {"Serie", document->series},
-                        {"Numero_Visivel", document->numberText()},
-                        {"Data", _day(document->date.date())},
-                        {"Vencimento", _day(document->due.isValid() ? document->due : document->date.date())},
-                        {"Valor_Total", demoCommaMoney(document->totalCents())},
-                        {"Estado", _state(*document)}});
+        Row row{{"Documento", document->internalId},
+                {"Cliente", named.name},
+                {"Entidade", named.entity},
+                {"Tipo", document->type},
+                {"Tipo_Documento", document->type},
+                {"Descricao", company.typeName(document->type)},
+                {"Serie", document->series},
+                {"Numero_Visivel", document->numberText()},
+                {"Data", _day(document->date.date())},
+                {"Vencimento", _day(document->due.isValid() ? document->due : document->date.date())}};
+        for (const auto &[name, value] : _amounts(*document))
+            row.insert(name, value);
+        row.insert(QStringLiteral("Estado"), _state(*document));
+        rows.append(row);
     }
     return _reply(rows);
 }
@@ -593,12 +619,12 @@ Row _listItem(const QString &codeKey, const QString &code, const QString &descri
 
 RowList _taxes(const Document &document)
 {
+    // Each rate's base and VAT as the document's totals have them.
     QMap<int, std::pair<qint64, qint64>> byRate;
+    for (const DemoCompany::VatShare &share : document.vatShares())
+        byRate.insert(share.rate, {share.baseCents, share.taxCents});
     qint64 services = 0;
     for (const Line &line : document.lines) {
-        auto &[net, tax] = byRate[line.vatRate];
-        net += line.netCents();
-        tax += line.taxCents();
         if (line.service)
             services += line.netCents();
     }
@@ -893,8 +919,9 @@ void installDemoDocuments(FakeBackend &backend)
     });
     _installSections(backend, company);
     // The company's articles, as the document editor reads one (by query
-    // text) for a line: its price without VAT. The catalog's own screens
-    // name the article in a field and read its whole record.
+    // text) for a line: its price with VAT, as the catalog has it, and
+    // without, as the line takes it. The catalog's own screens name the
+    // article in a field and read its whole record.
     const auto catalogRead = backend.responder(QStringLiteral("Catalog.Read"));
     backend.setResponder(QStringLiteral("Catalog.Read"), [company, catalogRead](const Request &request) {
         if (catalogRead && !request.elementText(QStringLiteral("Referencia")).isNull())
@@ -903,7 +930,9 @@ void installDemoDocuments(FakeBackend &backend)
         if (const DemoCompany::Article *article = company->article(reference))
             return _reply({Row{{"Referencia", article->reference},
                                {"Descricao", article->description},
-                               {"Preco_Venda", demoCommaMoney(article->netCents())},
+                               {"Preco_Venda", demoCommaMoney(article->priceCents)},
+                               {"Iva_Incluido", "1"},
+                               {"Preco", demoCommaMoney(article->netCents())},
                                {"Codigo_Iva_Empresa", article->vatCode()},
                                {"Servico", article->service ? "1" : "0"},
                                {"Stock", article->service ? "0" : "1"}}});
@@ -981,6 +1010,5 @@ void installDemoDocuments(FakeBackend &backend)
                      _reply({_listItem("Codigo", "NU", "Numerário"), _listItem("Codigo", "MB", "Multibanco"),
                              _listItem("Codigo", "TR", "Transferência bancária")}));
     backend.setReply(QStringLiteral("Lookup.Currency"), _reply({_listItem("Moeda", "EUR", "Euro")}));
-    backend.setReply(QStringLiteral("Lookup.Warehouse"),
-                     _reply({_listItem("Armazem", "A1", "Armazém principal"), _listItem("Armazem", "A2", "Loja")}));
+    backend.setReply(QStringLiteral("Lookup.Warehouse"), _reply(DemoCompany::warehouseRows()));
 }

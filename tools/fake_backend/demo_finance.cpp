@@ -112,8 +112,11 @@ RowList _ledgerCustomers(const DemoCompany &company)
 void _seed(DemoCompany &company, const QList<Row> &customers, const QDate &today)
 {
     int key = _firstKey;
-    // Early in the day: none of today's is later than now.
-    const auto dated = [](const QDate &day, int minute) { return QDateTime(day, QTime(0, 10).addSecs(minute * 60)); };
+    // Early in the day, and none of today's later than now.
+    const QDateTime now = QDateTime::currentDateTime();
+    const auto dated = [now](const QDate &day, int minute) {
+        return std::min(QDateTime(day, QTime(0, 10).addSecs(minute * 60)), now);
+    };
     for (int c = 0; c < customers.size(); ++c) {
         const Row &customer = customers[c];
         const DemoCompany::Customer named{customer.value(u"Entidade"), customer.value(u"Contribuinte"),

@@ -50,9 +50,9 @@ QString _euros(qint64 cents)
     return MoneyText::formatCentsWithPoint(cents);
 }
 
-// The customers of the list new in each of the last three months, oldest
-// first: those the company's data names, and those created since it runs.
-QList<int> _newCustomers(const FakeBackend &backend)
+} // namespace
+
+QList<int> demoNewCustomers(const FakeBackend &backend)
 {
     QList<int> counts(3, 0);
     const RowList listed = demoCustomerList(backend);
@@ -66,6 +66,8 @@ QList<int> _newCustomers(const FakeBackend &backend)
     counts[2] += demoCreatedCustomerCount(backend);
     return counts;
 }
+
+namespace {
 
 RowList _home(const FakeBackend &backend, const QString &language)
 {
@@ -110,7 +112,7 @@ RowList _home(const FakeBackend &backend, const QString &language)
         rows.append(Row{{"Tipo", "Grafico"}, {"Codigo", "VendasMensaisData"},
                         {"Valor", QString::number(months[5 - back] / 100)},
                         {"Etiqueta", _month(_monthStart(today, back).month(), english)}});
-    const QList<int> newCustomers = _newCustomers(backend);
+    const QList<int> newCustomers = demoNewCustomers(backend);
     for (int back = 2; back >= 0; --back) {
         const QString label = _month(_monthStart(today, back).month(), english);
         rows.append(Row{{"Tipo", "Grafico"}, {"Codigo", "DividasMensaisData"},

@@ -17,3 +17,7 @@ void installDemoHome(FakeBackend &backend);
 // The sales the dashboard counts, in cents, by month: `months` months from
 // the one of `first` on. The assistant answers from the same figures.
 QList<qint64> demoMonthlySales(const FakeBackend &backend, const QDate &first, int months);
+
+// The customers new in each of the last three months, oldest first: those
+// the company's data names, and those created since the back end runs.
+QList<int> demoNewCustomers(const FakeBackend &backend);

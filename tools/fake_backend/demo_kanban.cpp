@@ -1,6 +1,7 @@
 #include "demo_kanban.h"
 
 #include "demo_sign_in.h"
+#include "demo_store.h"
 #include "fake_backend.h"
 
 #include <QDate>
@@ -236,9 +237,27 @@ Row _permissionRow(Kanban &kanban, const QString &card, const QString &user)
 
 } // namespace
 
+DemoKanbanTasks demoKanbanTasks(const FakeBackend &backend, const QDate &today)
+{
+    DemoKanbanTasks tasks;
+    const std::shared_ptr<Kanban> kanban = DemoStore<Kanban>::of(backend);
+    if (!kanban)
+        return tasks;
+    for (const Card &card : kanban->cards) {
+        ++tasks.cards;
+        // A card is made with its first user, everyone ("All").
+        const QDate made =
+            QDate::fromString(card.users.value(0).value(u"Data_Criacao").left(10), Qt::ISODate);
+        if (made.year() == today.year() && made.month() == today.month())
+            ++tasks.thisMonth;
+    }
+    return tasks;
+}
+
 void installDemoKanban(FakeBackend &backend)
 {
     auto kanban = std::make_shared<Kanban>(_seed());
+    DemoStore<Kanban>::keep(backend, kanban);
     using Request = FakeBackend::Request;
     auto on = [&backend, kanban](const QString &operation, std::function<FakeBackend::Reply(Kanban &, const Request &, const Row &)> answer) {
         backend.setResponder(QStringLiteral("Kanban.") + operation, [kanban, answer](const Request &request) {

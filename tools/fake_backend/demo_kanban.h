@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QDate>
+
 class FakeBackend;
 
 // The kanban boards of the demo shop, kept in memory while the back end
@@ -8,3 +10,12 @@ class FakeBackend;
 // per card, and per-user permissions with two named states. Every write is
 // confirmed; a move outside the column's rules is not.
 void installDemoKanban(FakeBackend &backend);
+
+// The board's cards as they stand, and those created in the month of
+// `today` (the repair dashboard's kanban tasks); none when the back end
+// has no board.
+struct DemoKanbanTasks {
+    int cards = 0;
+    int thisMonth = 0;
+};
+DemoKanbanTasks demoKanbanTasks(const FakeBackend &backend, const QDate &today);

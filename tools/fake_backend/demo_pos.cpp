@@ -45,7 +45,7 @@ DemoPos::DemoPos(std::shared_ptr<DemoCompany> company, const QJsonObject &data) 
     if (const QString series = data.value(QStringLiteral("series")).toString().trimmed(); !series.isEmpty())
         _series = series;
     _company->seriesBook()->add(
-        {_series, QStringLiteral("Série ") + _series, QString(), QDate::currentDate().toString(Qt::ISODate)});
+        {_series, QStringLiteral("Série ") + _series, {}, QDate::currentDate().toString(Qt::ISODate)});
     _tableCount = qBound(1, data.value(QStringLiteral("tables")).toInt(12), 999);
     _nextTicketNumber = qMax<qint64>(1, data.value(QStringLiteral("firstTicket")).toInteger(101));
     const QJsonObject lookups = data.value(QStringLiteral("lookups")).toObject();

@@ -252,27 +252,22 @@ RowList _documentLines(const DemoPos::Document &document)
     return rows;
 }
 
-// One VAT row per rate, in the order the rates first appear.
+// One VAT row per rate, in the order the rates first appear, as the
+// company works it out for a document.
 RowList _vatRows(const QList<DemoPos::Line> &lines)
 {
-    QList<int> rates;
-    QHash<int, std::pair<qint64, qint64>> sums; // rate → net, tax
     QHash<int, QString> laws;
     for (const DemoPos::Line &line : lines) {
-        if (!rates.contains(line.vatRate))
-            rates.append(line.vatRate);
-        sums[line.vatRate].first += line.netCents();
-        sums[line.vatRate].second += line.taxCents();
         if (!line.law.isEmpty())
             laws.insert(line.vatRate, line.law);
     }
     RowList rows;
-    for (const int rate : rates) {
+    for (const DemoCompany::VatShare &share : DemoCompany::vatShares(lines)) {
         rows.append(Row{{"Imposto", "IVA"},
-                        {"Taxa", QString::number(rate)},
-                        {"Incidencia", _money(sums[rate].first)},
-                        {"Valor", _money(sums[rate].second)},
-                        {"Lei", laws.value(rate)}});
+                        {"Taxa", QString::number(share.rate)},
+                        {"Incidencia", _money(share.baseCents)},
+                        {"Valor", _money(share.taxCents)},
+                        {"Lei", laws.value(share.rate)}});
     }
     return rows;
 }
@@ -355,13 +350,19 @@ RowList _report(const DemoPos &pos, const QString &id)
                         {"Descricao_Pagamento", _paymentLabel(payment.type)}},
                     sign * payment.cents);
         } else if (id == u"3") {
-            for (const DemoPos::Line &line : document.lines)
+            const QList<qint64> totals = document.lineTotals();
+            for (qsizetype i = 0; i < document.lines.size(); ++i) {
+                const DemoPos::Line &line = document.lines[i];
                 add(document.type + u'|' + line.category,
-                    Row{{"Descricao_Tipo_Documento", label}, {"Categoria", line.category}}, sign * line.totalCents());
+                    Row{{"Descricao_Tipo_Documento", label}, {"Categoria", line.category}}, sign * totals[i]);
+            }
         } else if (id == u"4") {
-            for (const DemoPos::Line &line : document.lines)
+            const QList<qint64> totals = document.lineTotals();
+            for (qsizetype i = 0; i < document.lines.size(); ++i) {
+                const DemoPos::Line &line = document.lines[i];
                 add(line.reference, Row{{"Referencia", line.reference}, {"Descricao_Produto", line.description}},
-                    sign * line.totalCents(), sign * line.quantityThousandths);
+                    sign * totals[i], sign * line.quantityThousandths);
+            }
         } else {
             add(document.type, Row{{"Tipo_Documento", document.type}, {"Descricao_Tipo_Documento", label}},
                 sign * document.totalCents());
@@ -709,11 +710,10 @@ void DemoPos::install(FakeBackend &backend, std::shared_ptr<DemoPos> pos)
 
     // What the payment step reads on the back-office road: the series of a
     // document type (the shop's book, which the closes number in) and the
-    // warehouses.
+    // company's warehouses, as every screen lists them.
     DemoSeriesBook::install(backend, pos->seriesBook());
     backend.setResponder(QStringLiteral("Lookup.Warehouse"), [](const Request &) {
-        return FakeBackend::ok(
-            FakeBackend::rows({Row{{"Codigo", "1"}, {"Descricao", "Armazém principal"}}}, QStringLiteral("Table")));
+        return FakeBackend::ok(FakeBackend::rows(DemoCompany::warehouseRows()));
     });
 
     // Customers, suppliers and lookups.

@@ -2,6 +2,8 @@
 
 #include "demo_company.h"
 #include "demo_company_print.h"
+#include "demo_home.h"
+#include "demo_kanban.h"
 #include "demo_mail.h"
 #include "demo_pos_customers.h"
 #include "demo_report_page.h"
@@ -120,8 +122,13 @@ const QList<std::pair<QString, QString>> _documentTypes{
     {"FT", "Fatura"}, {"FR", "Fatura-recibo"}, {"ORC", "Orçamento"}};
 // The series of the company's book, as every other screen numbers in.
 const QHash<QString, QStringList> _series{{"FT", {"A", "B"}}, {"FR", {"A"}}, {"ORC", {"A"}}};
-const QList<std::pair<QString, QString>> _network{
-    {"1", "Ombrel Lisboa"}, {"2", "Ombrel Porto"}, {"3", "Ombrel Coimbra"}};
+// A company of the workshop's network, as its papers name it.
+struct NetworkCompany {
+    QString code;
+    QString name;
+    QString header; // simple HTML, as the server keeps it
+    QString vat;
+};
 
 struct Article {
     const char *reference;
@@ -150,6 +157,53 @@ QString _label(const QList<std::pair<QString, QString>> &list, const QString &co
             return label;
     }
     return {};
+}
+
+// The network a repair may move to: first the company whose workshop it
+// is (the session's, "1", named as its header names it), then the
+// network's two other shops.
+QList<NetworkCompany> _network(const Workshop &shop)
+{
+    const Row own = shop.company ? shop.company->header() : Row();
+    NetworkCompany company{QStringLiteral("1"), QStringLiteral("Ombrel Lisboa"),
+                           QStringLiteral("Assistência técnica<br/>Rua Augusta 200,&nbsp;1100-053 "
+                                          "Lisboa<br>Tel. 213 000 111 &amp; oficina@ombrel.pt"),
+                           QStringLiteral("509000118")};
+    if (!own.value(u"Empresa_Nome").trimmed().isEmpty()) {
+        company.name = own.value(u"Empresa_Nome").trimmed();
+        company.header = QStringLiteral("Assistência técnica");
+        if (const QString address = own.value(u"Morada").trimmed(); !address.isEmpty())
+            company.header += QStringLiteral("<br>") + address.toHtmlEscaped();
+        if (const QString phone = own.value(u"Telefone").trimmed(); !phone.isEmpty())
+            company.header += QStringLiteral("<br>Tel. ") + phone.toHtmlEscaped();
+        company.vat = own.value(u"NIF_Empresa").trimmed();
+    }
+    return {company,
+            {QStringLiteral("2"), QStringLiteral("Ombrel Porto"),
+             QStringLiteral("Assistência técnica<br>Rua de Cedofeita 210,&nbsp;4050-174 Porto<br>Tel. 222 000 333 "
+                            "&amp; porto@ombrel.example"),
+             QStringLiteral("509111211")},
+            {QStringLiteral("3"), QStringLiteral("Ombrel Coimbra"),
+             QStringLiteral("Assistência técnica<br>Rua Ferreira Borges 55,&nbsp;3000-180 Coimbra<br>Tel. 239 000 111 "
+                            "&amp; assistencia@ombrel.example"),
+             QStringLiteral("509111220")}};
+}
+
+// The company of the network with this code; none when unknown.
+std::optional<NetworkCompany> _networkCompany(const Workshop &shop, const QString &code)
+{
+    for (const NetworkCompany &company : _network(shop)) {
+        if (company.code == code.trimmed())
+            return company;
+    }
+    return std::nullopt;
+}
+
+// The company that holds a repair: its own, else the session's.
+NetworkCompany _owner(const Workshop &shop, const Repair &repair)
+{
+    return _networkCompany(shop, repair.record.value(u"Empresa_Reparacao", QStringLiteral("1")))
+        .value_or(_network(shop).first());
 }
 
 FakeBackend::Reply _rows(const RowList &rows)
@@ -183,6 +237,13 @@ QString _repairTitle(const Row &record)
 QString _stamp(const QDateTime &when)
 {
     return when.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
+}
+
+// A sample's moment: a day and time of the workshop's past, today's no
+// later than now.
+QDateTime _past(const QDate &day, const QTime &time)
+{
+    return std::min(QDateTime(day, time), QDateTime::currentDateTime());
 }
 
 // The display labels the list and the editor read beside the codes.
@@ -297,7 +358,7 @@ QString _issue(const std::shared_ptr<Workshop> &shop, Repair &repair, const QStr
     document.repair = repair.record.value(u"Reparacao");
     document.type = type;
     document.series = serie;
-    document.date = QDateTime(day, sample ? QTime(17, 40) : QTime::currentTime());
+    document.date = sample ? _past(day, QTime(17, 40)) : QDateTime(day, QTime::currentTime());
     document.due = day.addDays(30);
     document.customer = {repair.record.value(u"Entidade"), customer.value(u"Contribuinte"),
                          repair.record.value(u"Nome")};
@@ -371,7 +432,8 @@ void _seed(const std::shared_ptr<Workshop> &shared)
         {3, 4, "Wi-Fi não liga à rede", "R", "7D", "NOVO", 5, 0, "15.00"},
     };
     int number = 1001;
-    const QDateTime now(shop.today, QTime(9, 30));
+    // What was done today, after the day's first repair came in.
+    const QDateTime now = _past(shop.today, QTime(10, 40));
     for (const Seed &seed : seeds) {
         const Customer &customer = shop.customers[seed.customer];
         const Model &model = _models[seed.model];
@@ -391,7 +453,7 @@ void _seed(const std::shared_ptr<Workshop> &shared)
                             {"Serie", QStringLiteral("35%1").arg(number * 7919LL % 10000000000LL, 13, 10, QChar(u'0'))},
                             {"Descricao", QString::fromUtf8(seed.fault)},
                             {"Desbloqueio", number % 3 == 0 ? "1234" : ""},
-                            {"Data_Inicio", start.toString(Qt::ISODate) + QStringLiteral("T10:15:00")},
+                            {"Data_Inicio", _stamp(_past(start, QTime(10, 15)))},
                             {"Data_Fim", shop.today.addDays(seed.dueIn).toString(Qt::ISODate)},
                             {"Deixou", number % 2 ? "Capa e carregador" : "Só o equipamento"},
                             {"Reparacao_Relacionada", ""},
@@ -405,7 +467,7 @@ void _seed(const std::shared_ptr<Workshop> &shared)
                             {"Orcamentado", seed.budget},
                             {"Caucao", "0"},
                             {"Actual", "0"},
-                            {"Data", _stamp(QDateTime(start, QTime(10, 15)))}};
+                            {"Data", _stamp(_past(start, QTime(10, 15)))}};
         _label(shop, repair.record);
         // What the intake form of each sample order recorded.
         const bool phone = _kind(QString::fromLatin1(model.code)) == u"Telemóvel";
@@ -419,21 +481,21 @@ void _seed(const std::shared_ptr<Workshop> &shared)
         repair.actions = _actionsFor(QString::fromLatin1(model.code));
         repair.history.append(Row{{"Estado_Descricao", "Aberta"},
                                   {"Evento", "Reparação criada"},
-                                  {"Data", _stamp(QDateTime(start, QTime(10, 15)))}});
+                                  {"Data", _stamp(_past(start, QTime(10, 15)))}});
         if (QString::fromLatin1(seed.state) != u"A") {
             repair.products.append(Row{{"Linha", QString::number(shop.nextLine++)},
                                        {"Referencia", "MO-DIAG"},
                                        {"Descricao", "Diagnóstico"},
                                        {"Quantidade", "1"},
                                        {"Valor", "15.00"},
-                                       {"Data", _stamp(QDateTime(start.addDays(1), QTime(11, 0)))}});
-            _event(repair, QStringLiteral("Diagnóstico feito"), QDateTime(start.addDays(1), QTime(11, 0)));
+                                       {"Data", _stamp(_past(start.addDays(1), QTime(11, 0)))}});
+            _event(repair, QStringLiteral("Diagnóstico feito"), _past(start.addDays(1), QTime(11, 0)));
         }
         if (QString::fromLatin1(seed.state) == u"E") {
             // The invoice billed the diagnosis, numbered in the company's
             // book by its day.
             _issue(shared, repair, QStringLiteral("FT"), QStringLiteral("A"), start.addDays(3));
-            _event(repair, QStringLiteral("Entregue ao cliente"), QDateTime(start.addDays(3), QTime(17, 40)));
+            _event(repair, QStringLiteral("Entregue ao cliente"), _past(start.addDays(3), QTime(17, 40)));
         }
         repair.variables.append(Row{{"Variavel", "COR"},
                                     {"Descricao", "Cor"},
@@ -441,7 +503,7 @@ void _seed(const std::shared_ptr<Workshop> &shared)
                                     {"Visivel", "1"},
                                     {"Substitui", "0"},
                                     {"Ordem", "1"},
-                                    {"Data", _stamp(QDateTime(start, QTime(10, 20))) + QStringLiteral(".000")}});
+                                    {"Data", _stamp(_past(start, QTime(10, 20))) + QStringLiteral(".000")}});
         shop.repairs.append(repair);
         ++number;
     }
@@ -588,8 +650,8 @@ RowList _lookup(const Workshop &shop, const QString &list, const QString &docume
     }
     if (list == u"Rede") {
         RowList rows;
-        for (const auto &[code, label] : _network)
-            rows.append(Row{{"Empresa", code}, {"Nome", label}});
+        for (const NetworkCompany &company : _network(shop))
+            rows.append(Row{{"Empresa", company.code}, {"Nome", company.name}});
         return rows;
     }
     if (list == u"Email") {
@@ -603,7 +665,10 @@ RowList _lookup(const Workshop &shop, const QString &list, const QString &docume
     return {};
 }
 
-Row _dashboard(const Workshop &shop)
+// The dashboard's figures, from the company's records: its customers (and
+// those new this month), its articles (and those created this month, while
+// the back end runs), the workshop's repairs and the board's tasks.
+Row _dashboard(const Workshop &shop, const FakeBackend &backend)
 {
     int done = 0, working = 0, pending = 0, thisMonth = 0;
     for (const Repair &repair : shop.repairs) {
@@ -620,14 +685,15 @@ Row _dashboard(const Workshop &shop)
     }
     const int total = int(shop.repairs.size());
     const double rate = total ? 100.0 * done / total : 0;
-    return Row{{"Clientes", "12"},
-               {"ClientesMes", "3"},
-               {"Catalogo", "200"},
-               {"CatalogoMes", "8"},
+    const DemoKanbanTasks tasks = demoKanbanTasks(backend, shop.today);
+    return Row{{"Clientes", QString::number(demoCustomerList(backend).size())},
+               {"ClientesMes", QString::number(demoNewCustomers(backend).value(2))},
+               {"Catalogo", QString::number(shop.company->articles().size())},
+               {"CatalogoMes", QString::number(shop.company->createdArticles().size())},
                {"Ordens", QString::number(total)},
                {"OrdensMes", QString::number(thisMonth)},
-               {"Tarefas", "40"},
-               {"TarefasMes", "6"},
+               {"Tarefas", QString::number(tasks.cards)},
+               {"TarefasMes", QString::number(tasks.thisMonth)},
                {"Concluidas", QString::number(done)},
                {"Andamento", QString::number(working)},
                {"Pendentes", QString::number(pending)},
@@ -651,11 +717,11 @@ RowList _activities(const Workshop &shop)
     events.append(Row{{"Tipo", "cliente"},
                       {"Referencia", "C0012"},
                       {"Descricao", "Hotel Mar Azul, S.A. — ficha atualizada"},
-                      {"DataEvento", _stamp(QDateTime(shop.today.addDays(-1), QTime(16, 5)))}});
+                      {"DataEvento", _stamp(_past(shop.today.addDays(-1), QTime(16, 5)))}});
     events.append(Row{{"Tipo", "artigo"},
                       {"Referencia", "ECR-IP13"},
                       {"Descricao", "Ecrã iPhone 13 (OLED) — stock reposto"},
-                      {"DataEvento", _stamp(QDateTime(shop.today.addDays(-2), QTime(12, 30)))}});
+                      {"DataEvento", _stamp(_past(shop.today.addDays(-2), QTime(12, 30)))}});
     return events;
 }
 
@@ -712,7 +778,7 @@ QByteArray _documentPdf(const Workshop &shop, const QString &key)
         if (!document)
             break;
         DemoPrintedDocument printed = demoPrintedDocument(*shop.company, *document);
-        printed.notes << _repairTitle(repair.record) << QStringLiteral("Ombrel Lisboa - Assistência técnica");
+        printed.notes << _repairTitle(repair.record) << _owner(shop, repair).name + QStringLiteral(" - Assistência técnica");
         return DemoReportPage::pdf({printed});
     }
     return DemoReportPage::textPdf({QStringLiteral("Documento desconhecido.")});
@@ -749,13 +815,14 @@ Row _receipt(const Workshop &shop, const Repair &repair)
 {
     const Row &r = repair.record;
     const Customer *customer = _customer(shop, r.value(u"Entidade"));
-    const QString company = _label(_network, r.value(u"Empresa_Reparacao", QStringLiteral("1")));
+    // The company that holds the repair: the session's own, unless it
+    // moved to another shop of the network.
+    const NetworkCompany company = _owner(shop, repair);
     const QDate start = QDate::fromString(r.value(u"Data_Inicio").left(10), Qt::ISODate);
     const QDate due = QDate::fromString(r.value(u"Data_Fim").left(10), Qt::ISODate);
-    return Row{{"Empresa", company},
-               {"Cabecalho", QStringLiteral("Assistência técnica<br/>Rua Augusta 200,&nbsp;1100-053 "
-                                            "Lisboa<br>Tel. 213 000 111 &amp; oficina@ombrel.pt")},
-               {"Contribuinte_Empresa", "509000118"},
+    return Row{{"Empresa", company.name},
+               {"Cabecalho", company.header},
+               {"Contribuinte_Empresa", company.vat},
                {"Reparacao", r.value(u"Reparacao")},
                {"Data_Inicio", start.toString(QStringLiteral("dd/MM/yyyy"))},
                {"Nome", r.value(u"Nome")},
@@ -783,12 +850,12 @@ RowList *_lineList(Repair &repair, const QString &reference)
 }
 
 // The contract a customer signed for a repair, served on this back end.
-void _addSignedContract(FakeBackend &server, Repair &signedRepair)
+void _addSignedContract(FakeBackend &server, const Workshop &shop, Repair &signedRepair)
 {
     signedRepair.contractPath = QStringLiteral("/ficheiros-reparacao/%1/contrato.pdf")
                                     .arg(signedRepair.record.value(u"Reparacao"));
     const QByteArray contract = DemoReportPage::textPdf(
-        {QStringLiteral("Ombrel Lisboa - Contrato de reparacao"), QString(),
+        {_owner(shop, signedRepair).name + QStringLiteral(" - Contrato de reparacao"), QString(),
          QStringLiteral("Reparacao n. ") + signedRepair.record.value(u"Reparacao"),
          QStringLiteral("Cliente: ") + signedRepair.record.value(u"Nome"),
          QStringLiteral("Equipamento: ") + signedRepair.record.value(u"Marca") + u' '
@@ -843,8 +910,9 @@ void installDemoRepairs(FakeBackend &backend, QDate today, std::optional<DemoPos
     }
     FakeBackend *server = &backend;
 
-    _handle(shop, server, "Dashboard", [](Workshop &s, Repair *, const Row &, const FakeBackend::Request &) {
-        return FakeBackend::ok(FakeBackend::resultSets({{"Empresa", {_dashboard(s)}}, {"Empresa1", _activities(s)}}));
+    _handle(shop, server, "Dashboard", [server](Workshop &s, Repair *, const Row &, const FakeBackend::Request &) {
+        return FakeBackend::ok(
+            FakeBackend::resultSets({{"Empresa", {_dashboard(s, *server)}}, {"Empresa1", _activities(s)}}));
     });
     _handle(shop, server, "Repair.Lookup", [](Workshop &s, Repair *r, const Row &f, const FakeBackend::Request &) {
         return _rows(_lookup(s, f.value(u"Lookup"), f.value(u"Tipo_Documento", QString()), r));
@@ -1079,12 +1147,13 @@ void installDemoRepairs(FakeBackend &backend, QDate today, std::optional<DemoPos
         _event(*r, QStringLiteral("Movida para ") + r->record.value(u"Nome"));
         return _rows({});
     });
-    _handle(shop, server, "Transfer", [](Workshop &, Repair *r, const Row &f, const FakeBackend::Request &) {
+    _handle(shop, server, "Transfer", [](Workshop &s, Repair *r, const Row &f, const FakeBackend::Request &) {
         if (!r)
             return _notFound();
-        const QString company = _label(_network, f.value(u"Empresa_"));
-        if (company.isEmpty())
+        const std::optional<NetworkCompany> target = _networkCompany(s, f.value(u"Empresa_"));
+        if (!target)
             return _error(QStringLiteral("Empresa de destino desconhecida."));
+        const QString company = target->name;
         r->record.insert(QStringLiteral("Empresa_Reparacao"), f.value(u"Empresa_"));
         _event(*r, QStringLiteral("Transferida para ") + company);
         return _rows({});
@@ -1095,7 +1164,7 @@ void installDemoRepairs(FakeBackend &backend, QDate today, std::optional<DemoPos
     // The message goes out through the shop's SMTP server, as the e-invoices
     // do; the history says so only once it was handed over.
     _handle(shop, server, "Email.Send",
-            [server, mail](Workshop &, Repair *r, const Row &f, const FakeBackend::Request &) {
+            [server, mail](Workshop &s, Repair *r, const Row &f, const FakeBackend::Request &) {
                 if (!r)
                     return _notFound();
                 const QString to = f.value(u"Endereco").trimmed();
@@ -1107,7 +1176,7 @@ void installDemoRepairs(FakeBackend &backend, QDate today, std::optional<DemoPos
                     return _error(QStringLiteral("O envio de e-mail não está configurado neste servidor."));
                 MailMessage message;
                 message.fromAddress = mail->from;
-                message.fromName = QStringLiteral("Ombrel Lisboa - Assistência técnica");
+                message.fromName = _owner(s, *r).name + QStringLiteral(" - Assistência técnica");
                 message.to = to;
                 message.subject = _repairTitle(r->record);
                 message.plainBody = f.value(u"Texto");
@@ -1136,7 +1205,7 @@ void installDemoRepairs(FakeBackend &backend, QDate today, std::optional<DemoPos
     });
     // Maria Fernandes signed a repair contract for her first repair.
     if (!shop->repairs.isEmpty())
-        _addSignedContract(*server, shop->repairs.first());
+        _addSignedContract(*server, *shop, shop->repairs.first());
     _handle(shop, server, "Repair.File.Upload",
             [server](Workshop &s, Repair *r, const Row &f, const FakeBackend::Request &) {
                 if (!r)

@@ -152,7 +152,7 @@ void _page(SimplePdf &pdf, const DemoPrintedDocument &document)
     double y = 150;
     heads(y);
     y += 18;
-    QMap<int, std::pair<qint64, qint64>> byRate; // rate → amount, VAT
+    const QMap<int, std::pair<qint64, qint64>> byRate = document.vatSummary(); // rate → amount, VAT
     qint64 untaxed = 0;
     for (const DemoPrintedDocument::Line &line : document.lines) {
         if (y > 770) {
@@ -182,9 +182,6 @@ void _page(SimplePdf &pdf, const DemoPrintedDocument &document)
             if (!line.discount.isEmpty() && line.discount != u"0")
                 _right(pdf, 410, y, 10, false, line.discount + u'%');
             _right(pdf, 450, y, 10, false, _rate(line.vatRate));
-            auto &[amount, tax] = byRate[line.vatRate];
-            amount += line.cents;
-            tax += line.taxCents;
         } else {
             untaxed += line.cents;
         }
@@ -313,27 +310,28 @@ void addDocuments(FakeBackend &backend, Lookup lookup)
 
 } // namespace DemoReportPage
 
+QMap<int, std::pair<qint64, qint64>> DemoPrintedDocument::vatSummary() const
+{
+    QMap<int, std::pair<qint64, qint64>> byRate;
+    for (const Line &line : lines) {
+        if (line.vatRate >= 0)
+            byRate[line.vatRate].first += line.cents;
+    }
+    for (auto it = byRate.begin(); it != byRate.end(); ++it) {
+        // Half away from zero, as the documents round their VAT.
+        const qint64 scaled = it->first * it.key();
+        const qint64 onBase = scaled >= 0 ? (scaled + 50) / 100 : -((-scaled + 50) / 100);
+        it->second = vat.value(it.key(), onBase);
+    }
+    return byRate;
+}
+
 qint64 DemoPrintedDocument::totalCents() const
 {
     qint64 total = 0;
     for (const Line &line : lines)
-        total += line.cents + line.taxCents;
+        total += line.cents;
+    for (const auto &[base, tax] : vatSummary())
+        total += tax;
     return total;
-}
-
-DemoPrintedDocument::Line DemoPrintedDocument::taxedLine(const QString &description, const QString &quantity,
-                                                         qint64 unitCents, qint64 cents, int rate)
-{
-    // Half away from zero, as the documents round their VAT.
-    const qint64 scaled = cents * rate;
-    const qint64 tax = scaled >= 0 ? (scaled + 50) / 100 : -((-scaled + 50) / 100);
-    return Line{description, quantity, unitCents, QString(), rate, cents, tax};
-}
-
-DemoPrintedDocument::Line DemoPrintedDocument::totalLine(const QString &description, qint64 totalCents, int rate)
-{
-    const qint64 scaled = totalCents * 100;
-    const qint64 base = 100 + rate;
-    const qint64 amount = scaled >= 0 ? (scaled + base / 2) / base : -((-scaled + base / 2) / base);
-    return Line{description, QStringLiteral("1"), amount, QString(), rate, amount, totalCents - amount};
 }

@@ -3,10 +3,12 @@
 #include "fake_backend.h"
 
 #include <QList>
+#include <QMap>
 #include <QString>
 #include <QStringList>
 #include <functional>
 #include <optional>
+#include <utility>
 
 // The demo's report server draws each document from the data of the part
 // of the back end that keeps it, so the A4 report always shows the document
@@ -14,8 +16,8 @@
 // back end runs without a display.
 struct DemoPrintedDocument {
     // A line as an invoice prints it: quantity, unit price, discount and
-    // amount without VAT, the VAT rate and the VAT of the line; a receipt's
-    // line (the document it settles) has no rate.
+    // amount without VAT, and the VAT rate; a receipt's line (the document
+    // it settles) has no rate.
     struct Line {
         QString description;
         QString quantity; // empty: a line without quantity
@@ -23,7 +25,6 @@ struct DemoPrintedDocument {
         QString discount; // a percentage ("5"), empty or "0" for none
         int vatRate = -1; // percent; -1: a line without VAT
         qint64 cents = 0; // the amount, without VAT
-        qint64 taxCents = 0;
     };
 
     QString type; // "FT", "RC", ...
@@ -33,17 +34,15 @@ struct DemoPrintedDocument {
     QString vatNumber;
     QString date; // yyyy-MM-dd
     QList<Line> lines;
+    // Each rate's VAT as the document has it; a rate without one is taxed
+    // on its base (its lines' amounts), rounded once.
+    QMap<int, qint64> vat;
     QStringList notes; // below the total
 
-    // The lines' amounts and their VAT: what the page's total says.
+    // Rate → its base (the lines' amounts) and its VAT.
+    QMap<int, std::pair<qint64, qint64>> vatSummary() const;
+    // The lines' amounts and the VAT of each rate: what the page's total says.
     qint64 totalCents() const;
-    // A line of `quantity` at `unitCents` (both without VAT) for `cents`,
-    // its VAT at `rate` rounded once.
-    static Line taxedLine(const QString &description, const QString &quantity, qint64 unitCents, qint64 cents,
-                          int rate);
-    // One line for a document known only by its total with VAT at `rate`,
-    // split into its amount and its VAT so that both add up to the total.
-    static Line totalLine(const QString &description, qint64 totalCents, int rate);
 };
 
 namespace DemoReportPage {

@@ -43,7 +43,8 @@ const RowList &_fallbackCustomers()
 }
 
 // When the tax authority registered a document: ten minutes after it was
-// issued, never later than now.
+// issued, never later than now; it was sent three minutes after that, or
+// now, whichever came first.
 QDateTime _registered(const Document &document)
 {
     return std::min(document.date.addSecs(600), QDateTime::currentDateTime());
@@ -93,7 +94,9 @@ Row _row(const DemoCompany &company, const Document &document)
                     : document.submitted ? QStringLiteral("Aceite")
                                          : QStringLiteral("Pendente")},
                {"Data_Registo", _stamp(registered)},
-               {"Data_Envio", document.submitted ? _stamp(registered.addSecs(180)) : QString()},
+               {"Data_Envio",
+                document.submitted ? _stamp(std::min(registered.addSecs(180), QDateTime::currentDateTime()))
+                                   : QString()},
                {"Erro", document.rejected ? "1" : "0"},
                {"Erro_", document.rejected ? QStringLiteral("NIF do adquirente inválido") : QString()},
                {"Email", document.mailed ? "1" : "0"},

@@ -20,8 +20,11 @@ DemoSeriesBook::DemoSeriesBook()
               {"NC", "Nota de crédito"}, {"GR", "Guia de remessa"},       {"VD", "Venda a dinheiro"},
               {"RC", "Recibo"},          {"ENC", "Encomenda de cliente"}, {"ORC", "Orçamento"}};
     const QString year = QString::number(QDate::currentDate().year());
-    _series = {{"A", "Série A", "JJ37KX", year + QStringLiteral("-01-01")},
-               {"B", "Série B", QString(), year + QStringLiteral("-06-01")}};
+    const QHash<QString, QString> communicated{{"FT", "JJ52PD"}, {"FS", "JJ37KX"}, {"FR", "JK81RM"},
+                                               {"NC", "JL24TW"}, {"GR", "JM63BV"}, {"VD", "JN18CQ"},
+                                               {"RC", "JP75HZ"}, {"ENC", "JQ29FG"}, {"ORC", "JR46LS"}};
+    _series = {{"A", "Série A", communicated, year + QStringLiteral("-01-01")},
+               {"B", "Série B", {}, year + QStringLiteral("-06-01")}};
 }
 
 bool DemoSeriesBook::knows(const QString &series) const
@@ -41,12 +44,21 @@ int DemoSeriesBook::take(const QString &type, const QString &series)
     return ++_last[_key(type, series)];
 }
 
-void DemoSeriesBook::setAtCode(const QString &series, const QString &atCode)
+void DemoSeriesBook::setAtCode(const QString &series, const QString &type, const QString &atCode)
 {
     for (Series &known : _series) {
         if (known.code == series.trimmed())
-            known.atCode = atCode.trimmed();
+            known.atCodes.insert(type.trimmed().toUpper(), atCode.trimmed());
     }
+}
+
+QString DemoSeriesBook::atCode(const QString &type, const QString &series) const
+{
+    for (const Series &known : _series) {
+        if (known.code == series.trimmed())
+            return known.atCodes.value(type.trimmed().toUpper());
+    }
+    return {};
 }
 
 int DemoSeriesBook::next(const QString &type, const QString &series) const
@@ -81,14 +93,16 @@ RowList DemoSeriesBook::adminTypeRows() const
 RowList DemoSeriesBook::adminSeriesRows(const QString &type) const
 {
     RowList rows;
-    for (const Series &series : _series)
+    for (const Series &series : _series) {
+        const QString code = series.atCodes.value(type.trimmed().toUpper());
         rows.append(Row{{"Serie", series.code},
                         {"Activo", "1"},
                         {"Fiscal", "1"},
                         {"Proximo_Numero", QString::number(next(type, series.code))},
-                        {"Codigo_AT", series.atCode},
-                        {"Estado_AT", series.atCode.isEmpty() ? "Por comunicar" : "Comunicada"},
+                        {"Codigo_AT", code},
+                        {"Estado_AT", code.isEmpty() ? "Por comunicar" : "Comunicada"},
                         {"Data", series.since}});
+    }
     return rows;
 }
 

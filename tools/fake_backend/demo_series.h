@@ -24,12 +24,15 @@ public:
     struct Series {
         QString code;
         QString description;
-        QString atCode; // the tax authority's code; empty until communicated
+        // The tax authority's code of each type in this series, as it gives
+        // one per type and series when the series is communicated; a type
+        // without one is not communicated.
+        QHash<QString, QString> atCodes;
         QString since; // yyyy-MM-dd
     };
 
     // Types FT, FS, FR, NC, GR, VD, RC, ENC and ORC; series A
-    // (communicated) and B.
+    // (communicated for every type) and B.
     DemoSeriesBook();
 
     const QList<Type> &types() const { return _types; }
@@ -42,8 +45,10 @@ public:
     int take(const QString &type, const QString &series);
     int next(const QString &type, const QString &series) const;
 
-    // Gives a series the tax authority's code (communicates it).
-    void setAtCode(const QString &series, const QString &atCode);
+    // Gives a type's series the tax authority's code (communicates it).
+    void setAtCode(const QString &series, const QString &type, const QString &atCode);
+    // The tax authority's code of a type's series; empty while not communicated.
+    QString atCode(const QString &type, const QString &series) const;
 
     // Answers "Lookup.DocumentSeries" (the series of a type, the query) and
     // the administration's "Types.Query" and "Series.Query".

@@ -16,8 +16,8 @@ QList<DemoPos::Article> demoStockArticles()
         made.stockTracked = tracked;
         return made;
     };
-    return {article("L50", "Lixa_grão 50", "5601234567892", "Un", 45, 120, true),
-            article("L80", "Lixa grão 80", "5601234567908", "Un", 45, 95, true),
+    return {article("L50", "Lixa_grão 50", "5601234567892", "Un", 46, 120, true),
+            article("L80", "Lixa grão 80", "5601234567908", "Un", 46, 95, true),
             article("por1234", "Porca M8 zincada", "5601234567915", "Un", 12, 800, true),
             article("TNT15", "Tinta plástica branca 15 L", "5601234567922", "Un", 4990, 14, true),
             article("PNC25", "Pincel 25 mm", "5601234567939", "Un", 310, 40, true),

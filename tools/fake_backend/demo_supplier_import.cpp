@@ -222,9 +222,10 @@ FakeBackend::Reply _operation(State &state, const Request &request)
     }
     if (operation == u"Classify")
         return _reply({Row{{"Categoria_Financeira", "VEN"}, {"Centro_Custo", "LOJA"}, {"Chave", "BEB"}}});
-    // The demo shop's one warehouse, as its warehouse list names it.
+    // The company's main warehouse, as its warehouse list
+    // ("Lookup.Warehouse") names it.
     if (operation == u"FindWarehouse")
-        return _reply({Row{{"Armazem", "1"}}});
+        return _reply({Row{{"Armazem", DemoCompany::warehouses().first().first}}});
     if (operation == u"SearchCatalog") {
         const QString search = _field(request, QStringLiteral("Pesquisa")).toLower();
         // The company's articles of the kinds this supplier supplies (the

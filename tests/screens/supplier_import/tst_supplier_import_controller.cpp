@@ -54,7 +54,7 @@ private Q_SLOTS:
         installDemoSupplierImport(*_backend);
         _backend->setReply(
             "Lookup.Warehouse",
-            FakeBackend::ok(FakeBackend::rows({Row{{"Codigo", "1"}, {"Descricao", "Armazém principal"}}})));
+            FakeBackend::ok(FakeBackend::rows({Row{{"Codigo", "A1"}, {"Descricao", "Armazém principal"}}})));
         _backend->setReply("Catalog.Read", FakeBackend::ok(FakeBackend::rows({Row{{"Referencia", "BEB12"}}})));
         _chooser = std::make_shared<MemoryFileChooser>();
         FileChooser::setInstance(_chooser);
@@ -93,7 +93,7 @@ private Q_SLOTS:
         QCOMPARE(model.lines.size(), 12);
         QCOMPARE(model.supplierCode, QStringLiteral("F0007"));
         QCOMPARE(model.documentType, QStringLiteral("FacF"));
-        QCOMPARE(model.entryWarehouse, QStringLiteral("1"));
+        QCOMPARE(model.entryWarehouse, QStringLiteral("A1"));
         QCOMPARE(model.internalReferences.size(), 11);
         QVERIFY(!model.internalReferences.contains(11));
         QCOMPARE(controller.lookup("Warehouse").size(), 1);

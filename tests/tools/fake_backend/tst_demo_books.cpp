@@ -399,6 +399,33 @@ private Q_SLOTS:
         QCOMPARE(_chart(_shop, QStringLiteral("VendasMensaisData")).last(), int((month + total) / 100));
     }
 
+    // The back office's own documents, priced without VAT, are taxed once
+    // per rate: each rate's VAT is that rate of its base, to the cent, and
+    // the document's totals, as the editor reads them, are the page's.
+    void eachRateIsTaxedOnItsBase()
+    {
+        int apart = 0; // documents whose lines' own VAT would not add up to it
+        for (int key = 1; key <= 30; ++key) {
+            const QString document = QString::number(key);
+            const Row read = _execute(_shop, QStringLiteral("Document.Read"), {}, document).value(0);
+            const Page page = _documentPage(document);
+            QVERIFY2(!page.lines.isEmpty(), qPrintable(page.text));
+            qint64 taxes = 0;
+            for (auto it = page.summary.cbegin(); it != page.summary.cend(); ++it) {
+                QCOMPARE(it->second, (it->first * it.key() + 50) / 100);
+                taxes += it->second;
+            }
+            qint64 lineByLine = 0;
+            for (const Page::Line &line : page.lines)
+                lineByLine += (line.amount * line.rate + 50) / 100;
+            apart += lineByLine != taxes;
+            QCOMPARE(_cents(read.value(u"Valor_Impostos")), taxes);
+            QCOMPARE(page.tax, std::optional<qint64>(taxes));
+            QCOMPARE(std::optional<qint64>(_cents(read.value(u"Valor_Total"))), page.total);
+        }
+        QVERIFY(apart > 0);
+    }
+
     // The A4 page of an invoice of every part: its lines on one basis with
     // their rates, a VAT summary per rate and the total, to the cent.
     void everyInvoicePageAddsUp()

@@ -399,6 +399,48 @@ private Q_SLOTS:
         QCOMPARE(codes.size(), 2);
     }
 
+    // The tax authority gives each type's series a code of its own, which
+    // "Tipos / Séries" shows: the e-invoices of the last year, of every
+    // type, each carry their type's code and their number, and no two
+    // share an ATCUD.
+    void noTwoDocumentsShareAnAtcud()
+    {
+        for (const BrevantSession &session : {_shop, _cafe}) {
+            QHash<QString, QString> codes; // type → series A's code
+            for (const QString &type : {QStringLiteral("FT"), QStringLiteral("FS"), QStringLiteral("FR"),
+                                        QStringLiteral("NC"), QStringLiteral("GR"), QStringLiteral("RC")}) {
+                const auto series = run(AdminService(_service, session).series(type));
+                QVERIFY(series.ok());
+                for (const Row &row : *series.value) {
+                    if (row.value(u"Serie") == u"A")
+                        codes.insert(type, row.value(u"Codigo_AT"));
+                }
+                QVERIFY2(!codes.value(type).isEmpty(), qPrintable(type));
+            }
+            const QList<QString> given = codes.values();
+            QCOMPARE(QSet<QString>(given.cbegin(), given.cend()).size(), given.size());
+
+            const auto submissions = run(FiscalService(_service, session)
+                                             .submissions({"0", QDate::currentDate().addYears(-1).toString(Qt::ISODate),
+                                                           _today()}));
+            QVERIFY(submissions.ok());
+            static const QRegularExpression number(QStringLiteral("^(FT|FS|FR|NC) A/(\\d+)$"));
+            QSet<QString> atcuds;
+            QSet<QString> types;
+            for (const Row &row : *submissions.value) {
+                const QRegularExpressionMatch match = number.match(row.value(u"Numero_Documento"));
+                const QString atcud = row.value(u"Nfe");
+                if (!match.hasMatch() || atcud.isEmpty())
+                    continue;
+                types.insert(match.captured(1));
+                QCOMPARE(atcud, QStringLiteral("ATCUD %1-%2").arg(codes.value(match.captured(1)), match.captured(2)));
+                QVERIFY2(!atcuds.contains(atcud), qPrintable(atcud));
+                atcuds.insert(atcud);
+            }
+            QCOMPARE(types, (QSet<QString>{"FT", "FS", "FR", "NC"}));
+        }
+    }
+
     // The point of sale finds the back office's customers by their tax
     // numbers, and no customer bears its company's name.
     void thePointOfSaleKnowsTheCustomerList()
@@ -472,10 +514,37 @@ private Q_SLOTS:
         QCOMPARE(sold.value->first().value(u"Preco_Venda"), price);
         QCOMPARE(sold.value->first().value(u"Iva"), rate);
 
-        // The document editor's line takes its VAT code.
+        // The document editor's line takes its VAT code, and its price
+        // without VAT, which with its VAT is the till's.
         const auto line = run(DocumentService(_service, _shop).searchArticles(reference));
         QVERIFY(line.ok() && !line.value->isEmpty());
         QCOMPARE(line.value->first().value(u"Codigo_Iva_Empresa"), vatCode);
+        const qint64 net = MoneyText::readCents(line.value->first().value(u"Preco")).value_or(-1);
+        QVERIFY(net > 0 && net < _cents(price));
+        QCOMPARE(net + (net * rate.toInt() + 50) / 100, _cents(price));
+    }
+
+    // Every article of each company costs on a document line, priced
+    // without VAT as the back office prices, what the till charges for it
+    // with VAT: one unit of it makes its price to the cent.
+    void everyArticleCostsTheTillsPriceOnADocumentLine()
+    {
+        static const QHash<QString, int> rates{{"N", 23}, {"I", 13}, {"R", 6}, {"E", 0}};
+        for (const BrevantSession &session : {_shop, _cafe}) {
+            const auto articles = run(DocumentService(_service, session).searchArticles(QString()));
+            QVERIFY(articles.ok());
+            QVERIFY(articles.value->size() > 40);
+            for (const Row &article : *articles.value) {
+                const QString code = article.value(u"Codigo_Iva_Empresa");
+                QVERIFY2(rates.contains(code), qPrintable(article.value(u"Referencia")));
+                const qint64 net = MoneyText::readCents(article.value(u"Preco")).value_or(-1);
+                const qint64 price = _cents(article.value(u"Preco_Venda"));
+                QVERIFY2(net + (net * rates.value(code) + 50) / 100 == price,
+                         qPrintable(QStringLiteral("%1 of %2: %3 without VAT, %4 with")
+                                        .arg(article.value(u"Referencia"), session.descricao,
+                                             article.value(u"Preco"), article.value(u"Preco_Venda"))));
+            }
+        }
     }
 
     // An article saved in the catalog is the till's: its button reads its

@@ -12,13 +12,16 @@
 #include "fake_backend.h"
 #include "task_runner.h"
 
+#include "platform/file_chooser.h"
 #include "platform/secure_store.h"
 #include "pos/services/close/pos_close_service.h"
 #include "pos/services/customers/pos_customer_service.h"
 #include "pos/services/reports/pos_report_service.h"
 #include "pos/services/tickets/pos_ticket_service.h"
 #include "pos/services/transport/pos_data_from_session.h"
+#include "screens/supplier_import/supplier_import_controller.h"
 #include "screens/workspace/tablet_admin_controller.h"
+#include "services/supplier_import/supplier_import.h"
 #include "services/client/brevant_service.h"
 #include "services/entities/entity_tax_id_service.h"
 #include "support/money_text.h"
@@ -350,6 +353,92 @@ private Q_SLOTS:
         QCOMPARE(_daySales(_shop), shopDay);
         QCOMPARE(_lastSimplifiedInvoice(_cafe), cafeLast + 1);
         QCOMPARE(_lastSimplifiedInvoice(_shop), shopLast);
+    }
+
+    // No time the demo gives is later than the moment it answered: a sale
+    // just made is registered and sent to the tax authority by then, an
+    // article's stock moved by then, the workshop's day's work done by then.
+    void noTimeIsLaterThanNow_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QStringList>("keys");
+        QTest::newRow("e-invoices") << "Fiscal.Query" << QStringList{"Data_Registo", "Data_Envio"};
+        QTest::newRow("stock movements") << "Catalog.CurrentAccount.Query" << QStringList{"Data_Movimento"};
+        QTest::newRow("repairs") << "FERV/Query" << QStringList{"Data_Inicio"};
+        QTest::newRow("workshop's activities") << "FERV/Dashboard" << QStringList{"DataEvento"};
+    }
+
+    void noTimeIsLaterThanNow()
+    {
+        QFETCH(QString, action);
+        QFETCH(QStringList, keys);
+        QString table;
+        for (const QString &candidate : _pos->tables()) {
+            if (!_pos->openTicket(candidate)) {
+                table = candidate;
+                break;
+            }
+        }
+        QCOMPARE(_pos->insert(QStringLiteral("I"), table, _pos->articles().first().reference, 1, QStringLiteral("0"),
+                              QStringLiteral("0")),
+                 QString());
+        QVERIFY(_pos->closeTicket(_pos->openTicket(table)->number, {}).document);
+
+        const QString today = QDate::currentDate().toString(Qt::ISODate);
+        RowList rows;
+        if (action.startsWith(u"FERV/")) {
+            const auto sets = run(_service->ferv(_shop, action.mid(5), Row{{"Estado", "%"}, {"Filtro", "%"}}));
+            QVERIFY(sets.ok());
+            for (const RowList &set : *sets.value)
+                rows += set;
+        } else {
+            // Every article's movements of the last three months, a few articles.
+            for (const char *reference : {"CAF01", "PAD08", "BEB01", "PAS10", "MER08"})
+                rows += _execute(_shop, action,
+                                 Row{{"Entidade", "0"},
+                                     {"Inicio", QDate::currentDate().addMonths(-3).toString(Qt::ISODate)},
+                                     {"Fim", today},
+                                     {"Referencia", QString::fromLatin1(reference)},
+                                     {"Movimento", "todos"}});
+        }
+        const QDateTime now = QDateTime::currentDateTime();
+        int stamped = 0;
+        for (const Row &row : std::as_const(rows)) {
+            for (const QString &key : keys) {
+                const QString text = row.value(key).left(19).replace(u'T', u' ');
+                if (text.isEmpty())
+                    continue;
+                const QDateTime at = text.size() > 16
+                    ? QDateTime::fromString(text, QStringLiteral("yyyy-MM-dd HH:mm:ss"))
+                    : QDateTime::fromString(text, QStringLiteral("yyyy-MM-dd HH:mm"));
+                QVERIFY2(at.isValid(), qPrintable(key + u' ' + row.value(key)));
+                QVERIFY2(at <= now, qPrintable(QStringLiteral("%1 %2 after %3").arg(key, row.value(key),
+                                                                                    now.toString(Qt::ISODate))));
+                ++stamped;
+            }
+        }
+        QVERIFY(stamped > 5);
+    }
+
+    // The supplier import's analysis puts the invoice in a warehouse of
+    // the shop's warehouse list, which the dialog's choice then shows.
+    void theSupplierImportTakesAWarehouseOfTheList()
+    {
+        auto chooser = std::make_shared<MemoryFileChooser>();
+        chooser->enqueue(qEnvironmentVariable("BREVANT_SOURCE_DIR")
+                         + QStringLiteral("/tools/fake_backend/supplier_invoice/fatura_bebidas_atlantico.xml"));
+        FileChooser::setInstance(chooser);
+        SupplierImportController controller(_service, _shop);
+        QVERIFY(run(controller.pick()).ok());
+        FileChooser::setInstance(nullptr);
+        QVERIFY2(!controller.error(), qPrintable(controller.error().value_or(QString())));
+        QCOMPARE(controller.model().lines.size(), 12);
+        QStringList codes;
+        for (const Row &row : controller.lookup(QStringLiteral("Warehouse")))
+            codes << row.firstNonBlank({u"Armazem", u"Codigo"});
+        QVERIFY2(codes.size() > 1, qPrintable(codes.join(u',') + u' ' + controller.model().entryWarehouse));
+        QVERIFY2(codes.contains(controller.model().entryWarehouse),
+                 qPrintable(controller.model().entryWarehouse + u' ' + codes.join(u',')));
     }
 
     // The dashboard's captions and months, the header and the ledgers'

@@ -17,12 +17,15 @@
 #include "screens/documents/document_editor_controller.h"
 #include "screens/documents/document_editor_view.h"
 #include "screens/documents/document_lines_table.h"
+#include "screens/workspace/workspace_cells.h"
 #include "screens/workspace/workspace_controller.h"
 #include "screens/documents/workspace_documents.h"
 #include "services/client/brevant_service.h"
 #include "services/documents/document_delete.h"
 #include "services/documents/document_delete_text.h"
+#include "services/workspace/workspace_modules.h"
 #include "services/workspace/workspace_service.h"
+#include "support/money_text.h"
 #include "texts/pos_locale_controller.h"
 #include "widgets/dialogs.h"
 
@@ -60,6 +63,16 @@ QCoro::Task<std::optional<Row>> _pickFirst(RowPickRequest request)
 {
     const RowList rows = co_await request.search(request.query);
     co_return rows.isEmpty() ? std::nullopt : std::optional<Row>(rows.first());
+}
+
+// Picks the first article the search finds, and keeps its row.
+QCoro::Task<std::optional<Row>> _pickFirstInto(std::shared_ptr<Row> picked, RowPickRequest request)
+{
+    const RowList rows = co_await request.search(request.query);
+    if (rows.isEmpty())
+        co_return std::nullopt;
+    *picked = rows.first();
+    co_return rows.first();
 }
 
 QCoro::Task<> _printed(std::shared_ptr<RowList> printed, Row row)
@@ -142,6 +155,43 @@ private Q_SLOTS:
         }
         QCOMPARE(types, (QSet<QString>{"FT", "FS", "FR", "NC", "GR"}));
         QCOMPARE(customers.size(), 6);
+    }
+
+    // Each row of the list shows the amounts the editor shows for its
+    // document: without VAT on the debit or the credit side, and its VAT.
+    void eachRowShowsItsDocumentsAmounts()
+    {
+        WorkspaceDocuments documents(*_workspace);
+        _workspace->selectModule(2);
+        QVERIFY(run(documents.prepare()).ok());
+        documents.clearEntity();
+        QTRY_VERIFY(!_workspace->loading());
+        QTRY_COMPARE(_workspace->rows().size(), 32);
+        const QList<WorkspaceColumn> &columns = WorkspaceModules::columns(WorkspaceModules::documents);
+        const auto cents = [](QString text) {
+            text.remove(u' ').remove(QChar(0x00a0)).remove(QChar(0x202f));
+            return MoneyText::readCents(text);
+        };
+        int credited = 0;
+        for (const Row &row : _workspace->rows()) {
+            const auto read = run(_service->query(_session, QStringLiteral("Document.Read"), 0, row.value(u"Documento")));
+            QVERIFY(read.ok() && !read.value->isEmpty());
+            const Row &header = read.value->first();
+            for (const auto &[title, key] : {std::pair{"Débito", u"Valor_Debito"}, std::pair{"Crédito", u"Valor_Credito"},
+                                             std::pair{"Imposto", u"Valor_Impostos"}}) {
+                const QString name = QString::fromUtf8(title);
+                const auto column = std::find_if(columns.cbegin(), columns.cend(),
+                                                 [&name](const WorkspaceColumn &c) { return c.title == name; });
+                QVERIFY(column != columns.cend());
+                const QString shown = _workspace->cells().tableValue(row, *column);
+                QVERIFY2(cents(shown) == cents(header.value(key)) && cents(shown).has_value(),
+                         qPrintable(QStringLiteral("%1 of %2: %3, the editor's %4")
+                                        .arg(QString::fromUtf8(title), row.value(u"Documento"), shown,
+                                             header.value(key))));
+            }
+            credited += cents(header.value(u"Valor_Credito")).value_or(0) > 0;
+        }
+        QVERIFY(credited > 0);
     }
 
     void onlyAnEmptyOpenDraftIsDeleted_data()
@@ -375,6 +425,47 @@ private Q_SLOTS:
         QCOMPARE(controller->lines().size(), before + 1);
     }
 
+    // One article, one price: an article picked for a line of an empty
+    // draft brings its price without VAT, and the document then costs what
+    // the catalog's "Preço Venda", the till's price, says.
+    void aPickedArticleCostsWhatTheTillCharges_data()
+    {
+        QTest::addColumn<QString>("search");
+        QTest::addColumn<QString>("reference");
+        QTest::newRow("bread, 6 %") << "forma" << "PAD08";
+        QTest::newRow("pastry, 13 %") << "Palmier" << "PAS10";
+        QTest::newRow("room, 23 %") << "Aluguer" << "SER02";
+    }
+
+    void aPickedArticleCostsWhatTheTillCharges()
+    {
+        QFETCH(QString, search);
+        QFETCH(QString, reference);
+        installDemoCatalogEditor(*_backend);
+        installDemoDocuments(*_backend);
+        WorkspaceDocuments documents(*_workspace);
+        QVERIFY(run(documents.openDocument(Row{{"Documento", _made(31)}})).ok());
+        auto *controller = _editor(*_workspace->records().row(WorkspaceRecord::document));
+        DocumentEditorView view(controller);
+        auto picked = std::make_shared<Row>();
+        DocumentEditorController::Presenters presenters;
+        presenters.product = [picked](RowPickRequest request) { return _pickFirstInto(picked, std::move(request)); };
+        controller->setPresenters(presenters);
+        QTRY_VERIFY_WITH_TIMEOUT(controller->loaded(), TestSupport::waitLimitMs);
+        QTRY_VERIFY(!controller->lookups().list(DocumentEditorController::List::vatCodes).isEmpty());
+        QVERIFY(controller->lines().isEmpty());
+        controller->setField("LinhaProduto", search);
+        QVERIFY(run(controller->lineEditor().pickInlineProduct()).ok());
+        QCOMPARE(controller->field("LinhaProduto"), reference);
+        const qint64 price = MoneyText::readCents(picked->value(u"Preco_Venda")).value_or(-1);
+        QVERIFY(price > 0);
+        QVERIFY(MoneyText::readCents(controller->field("LinhaPreco")).value_or(price) < price);
+        QVERIFY(run(controller->lineEditor().createLine()).ok());
+        QVERIFY2(!controller->errorText(), qPrintable(controller->errorText().value_or("")));
+        QCOMPARE(controller->lines().size(), 1);
+        QCOMPARE(MoneyText::readCents(controller->field("Total")), std::optional<qint64>(price));
+    }
+
     // A closed document refuses a new line: the user sees why, even with
     // the page scrolled down to the line creator.
     void aClosedDocumentRefusesALineWithItsReasonInView()
@@ -424,6 +515,46 @@ private Q_SLOTS:
         QCOMPARE(read.value->first().value(u"Numero_Visivel"), "FT A/9");
         QVERIFY(!_workspace->records().isNew(WorkspaceRecord::document));
         QCOMPARE(_backend->requestsFor("Document.Create").size(), 1);
+    }
+
+    // A new document's general discounts come back as the server writes
+    // every amount ("0,00"), and a discount given is taken from its total.
+    void aNewDocumentsGeneralDiscountsReadAsTheServerWrites_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("read");
+        QTest::addColumn<QString>("total");
+        // Two loaves at 0,35 without VAT, 6 %.
+        QTest::newRow("none, as the form starts") << "0.00" << "0,00" << "0,74";
+        QTest::newRow("ten percent") << "10" << "10,00" << "0,67";
+    }
+
+    void aNewDocumentsGeneralDiscountsReadAsTheServerWrites()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, read);
+        QFETCH(QString, total);
+        WorkspaceDocuments documents(*_workspace);
+        _workspace->selectModule(2);
+        QVERIFY(run(documents.prepare()).ok());
+        documents.setPicker(_pickMaria);
+        QVERIFY(run(documents.newDocument()).ok());
+        const auto open = _workspace->records().row(WorkspaceRecord::document);
+        QVERIFY(open.has_value());
+        std::unique_ptr<DocumentEditorController> editor(_editor(*open, true));
+        QCOMPARE(editor->field("DescontoGeral1"), "0.00");
+        editor->setField("DescontoGeral1", typed);
+        QVERIFY(run(editor->lineEditor().saveLine(Row{{"Referencia", "PAD01"}, {"Quantidade", "2"}, {"Preco", "0,35"}}, true)).ok());
+        QVERIFY(run(editor->save()).ok());
+        QVERIFY2(!editor->errorText(), qPrintable(editor->errorText().value_or("")));
+        // The saved document, as its editor opens it.
+        const auto created = _workspace->records().row(WorkspaceRecord::document);
+        QVERIFY(created.has_value() && !_workspace->records().isNew(WorkspaceRecord::document));
+        std::unique_ptr<DocumentEditorController> saved(_editor(*created));
+        QTRY_VERIFY_WITH_TIMEOUT(saved->loaded(), TestSupport::waitLimitMs);
+        QCOMPARE(saved->field("DescontoGeral1"), read);
+        QCOMPARE(saved->field("DescontoGeral2"), "0,00");
+        QCOMPARE(saved->field("Total"), total);
     }
 
     // "Entregas" lists the company's delivery notes, as the documents list

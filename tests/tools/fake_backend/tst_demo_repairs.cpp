@@ -20,8 +20,12 @@
 #include "screens/repairs/service_order_controller.h"
 #include "screens/repairs/service_order_pattern.h"
 #include "screens/repairs/service_order_screen.h"
+#include "services/catalog/catalog_service.h"
 #include "services/client/brevant_service.h"
+#include "texts/bv_translations.h"
+#include "texts/pos_locale_controller.h"
 #include "services/print/document_print.h"
+#include "services/repair/ferv_repair_pdf.h"
 #include "services/repair/repair_list.h"
 #include "widgets/document_preview/pdf_bytes_preview.h"
 #include "widgets/page_stack.h"
@@ -255,6 +259,38 @@ private Q_SLOTS:
 
     // "E-Mail" of the history tab: the demo back end sends the message
     // through the shop's SMTP server, so it arrives, and the history says so.
+    // The reason the server gives for a document with nothing to bill is
+    // one of its messages the program knows: the user reads it in the
+    // interface language.
+    void aRefusedBillingSpeaksTheInterfaceLanguage_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("invoice, Portuguese") << "pt-PT" << "FT" << "A reparação não tem linhas por faturar.";
+        QTest::newRow("invoice, English") << "en-GB" << "FT" << "The repair has no lines left to invoice.";
+        QTest::newRow("quote, English") << "en-GB" << "ORC" << "The repair has no lines to quote.";
+    }
+
+    void aRefusedBillingSpeaksTheInterfaceLanguage()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, type);
+        QFETCH(QString, reason);
+        QVERIFY(TestSupport::run(BvTranslations::load()).ok());
+        PosLocaleController::useConfiguredCode(language);
+        const auto page = _openRepair(_service, "1011");
+        FervRepairController *editor = page->controller();
+        QVERIFY(!editor->loading());
+        TestSupport::run(editor->selectTab(FervRepairController::billing));
+        editor->chooseDocumentType(type);
+        QTRY_VERIFY(!editor->lookupLoading("Serie"));
+        TestSupport::run(editor->createDocument());
+        PosLocaleController::followDevice();
+        QCOMPARE(editor->message().value_or(QString()), reason);
+        QVERIFY(editor->rows(FervRepairController::billing).isEmpty());
+    }
+
     void aRepairEmailReachesTheMailServer()
     {
         SmtpServer smtp;
@@ -449,6 +485,66 @@ private Q_SLOTS:
         QCOMPARE(form->field(QStringLiteral("Morada")), address);
         QCOMPARE(form->field(QStringLiteral("IMEI")), QString());
         QCOMPARE(form->orderValue(QStringLiteral("PadraoDesbloqueio")), QString());
+    }
+
+    // In the whole demo the workshop is the chosen company's: its dashboard
+    // counts the company's customers and articles (an article created
+    // counts at once, as this month's), and a repair's delivery receipt
+    // names the company that holds it: the chosen one, or the Coimbra shop
+    // for the repair it holds.
+    void theWorkshopIsTheCompanys()
+    {
+        FakeBackend backend;
+        QVERIFY(backend.listenTrusted());
+        QVERIFY(installDemoShop(backend, {demoShopData()}));
+        auto service = BrevantService::create({.api = backend.url().toString()});
+        const auto signedIn = TestSupport::run(service->loginSessions(QStringLiteral("demo"), QStringLiteral("demo")));
+        QVERIFY(signedIn.ok());
+        BrevantSession session;
+        for (const BrevantSession &company : *signedIn.value) {
+            if (company.empresa == u"1")
+                session = company;
+        }
+        QVERIFY(!session.sessao.isEmpty());
+        const auto customers = TestSupport::run(service->execute(session, QStringLiteral("Entity.Initial.Read"), {}));
+        QVERIFY(customers.ok() && customers.value->size() > 10);
+        const auto articles = TestSupport::run(service->query(session, QStringLiteral("Catalog.Query"), 0, QString()));
+        QVERIFY(articles.ok() && !articles.value->isEmpty());
+
+        RepairHomeController home(service, session, 0);
+        TestSupport::run(home.load());
+        QVERIFY(!home.error());
+        QCOMPARE(home.summary().value(u"Clientes"), QString::number(customers.value->size()));
+        QCOMPARE(home.summary().value(u"Catalogo"), QString::number(articles.value->size()));
+        QCOMPARE(home.summary().value(u"CatalogoMes"), "0");
+        QVERIFY(TestSupport::run(CatalogService(service, session)
+                                     .saveSection(Row{{"Referencia", "TOS01"},
+                                                      {"Descricao", "Tosta mista"},
+                                                      {"Section", "Base"},
+                                                      {"Create", "1"},
+                                                      {"Data", ""},
+                                                      {"Data_Extenso", ""},
+                                                      {"Extenso", "1"}}))
+                    .ok());
+        TestSupport::run(home.load());
+        QCOMPARE(home.summary().value(u"Catalogo"), QString::number(articles.value->size() + 1));
+        QCOMPARE(home.summary().value(u"CatalogoMes"), "1");
+
+        struct Held {
+            const char *repair;
+            const char *company;
+            const char *vat;
+        };
+        for (const Held &held : {Held{"1001", "Padaria Central, Lda.", "509876544"},
+                                 Held{"1022", "Ombrel Coimbra", "509111220"}}) {
+            const auto read =
+                TestSupport::run(RepairEditorService{service, session, QString::fromLatin1(held.repair)}.receipt());
+            QVERIFY(read.ok() && !read.value->isEmpty());
+            const QString receipt = TestSupport::pdfText(fervRepairReceiptPdf(read.value->first()));
+            QVERIFY2(receipt.contains(QString::fromUtf8(held.company)), qPrintable(receipt));
+            QVERIFY2(receipt.contains(QString::fromLatin1(held.vat)), qPrintable(receipt));
+            QVERIFY2(!receipt.contains(QStringLiteral("Ombrel Lisboa")), qPrintable(receipt));
+        }
     }
 
     // From a repair in the editor, "Ordem Serviço" opens that repair's
