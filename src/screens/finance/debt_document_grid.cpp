@@ -28,6 +28,7 @@ namespace {
 
 using Model = DebtDocumentModel;
 
+constexpr int _descriptionWidth = 260;
 constexpr int _inputWidth = 130;
 constexpr int _cellMargin = 2;
 constexpr int _buttonWidth = 26;
@@ -586,7 +587,7 @@ DebtDocumentGrid::DebtDocumentGrid(DebtReceiptController *controller, QWidget *p
     // Columns fitted to their texts read a screenful of lines, not all.
     lines->setResizeContentsPrecision(64);
     setColumnWidth(DebtDocumentModel::tick, 36);
-    setColumnWidth(DebtDocumentModel::description, 260);
+    setColumnWidth(DebtDocumentModel::description, _descriptionWidth);
     setColumnWidth(DebtDocumentModel::debt, 150);
     connect(_model, &QAbstractItemModel::modelReset, this, &DebtDocumentGrid::_fitColumns);
     // An input being edited moves up when its amount is refused, as the
@@ -614,6 +615,29 @@ void DebtDocumentGrid::_fitColumns()
 {
     resizeColumnToContents(DebtDocumentModel::due);
     resizeColumnToContents(DebtDocumentModel::moved);
+    _fillWidth();
+}
+
+// The description takes the width the other columns leave, so that the
+// lines and their heading span the grid; never less than its own.
+void DebtDocumentGrid::_fillWidth()
+{
+    int others = 0;
+    for (int column = 0; column < DebtDocumentModel::columns; ++column) {
+        if (column != DebtDocumentModel::description && !isColumnHidden(column))
+            others += columnWidth(column);
+    }
+    const int width = qMax(_descriptionWidth, viewport()->width() - others);
+    if (columnWidth(DebtDocumentModel::description) != width)
+        setColumnWidth(DebtDocumentModel::description, width);
+}
+
+bool DebtDocumentGrid::viewportEvent(QEvent *event)
+{
+    const bool handled = QTableView::viewportEvent(event);
+    if (event->type() == QEvent::Resize)
+        _fillWidth();
+    return handled;
 }
 
 QRect DebtDocumentGrid::tickRect(const QRect &cell) const

@@ -93,6 +93,7 @@ protected:
     void mouseMoveEvent(QMouseEvent *event) override;
     void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
     bool edit(const QModelIndex &index, EditTrigger trigger, QEvent *event) override;
+    bool viewportEvent(QEvent *event) override;
 
 private:
     // A place the Tab key stops at: a cell, and within the buttons' cell
@@ -107,6 +108,7 @@ private:
     bool _buttonEnabled(int row, int button) const;
     void _press(int row, int button);
     void _fitColumns();
+    void _fillWidth();
 
     DebtReceiptController *_controller;
     DebtDocumentModel *_model;

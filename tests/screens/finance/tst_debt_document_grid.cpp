@@ -13,8 +13,10 @@
 #include "widgets/bv_look.h"
 
 #include <QApplication>
+#include <QHeaderView>
 #include <QHelpEvent>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolTip>
@@ -208,6 +210,42 @@ private Q_SLOTS:
         _tick(debtLine);
         QCOMPARE(_controller->isTicked(debtLine), debtTicks);
         QCOMPARE(_edit(largeLine) != nullptr, inputs);
+    }
+
+    // The columns fill the grid's width, the heading row's tint with them:
+    // the description takes what the others leave; a grid too narrow for
+    // them all keeps it at its own width and scrolls sideways.
+    void theColumnsFillTheWidth_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("sideways");
+        QTest::newRow("a wide page") << 1400 << false;
+        QTest::newRow("a laptop's page") << 1250 << false;
+        QTest::newRow("narrow") << 700 << true;
+    }
+    void theColumnsFillTheWidth()
+    {
+        QFETCH(int, width);
+        QFETCH(bool, sideways);
+        _show();
+        _grid->resize(width, 400);
+        QTRY_COMPARE(_grid->width(), width);
+        QCoreApplication::processEvents();
+        const int room = _grid->viewport()->width();
+        QHeaderView *header = _grid->horizontalHeader();
+        const int description = _grid->columnWidth(DebtDocumentModel::description);
+        if (sideways) {
+            QCOMPARE(description, 260);
+            QVERIFY(header->length() > room);
+            QVERIFY(_grid->horizontalScrollBar()->maximum() > 0);
+        } else {
+            QVERIFY(description > 260);
+            QCOMPARE(header->length(), room);
+            QCOMPARE(_grid->horizontalScrollBar()->maximum(), 0);
+        }
+        // Every other column keeps its width whatever the room.
+        QCOMPARE(_grid->columnWidth(DebtDocumentModel::tick), 36);
+        QCOMPARE(_grid->columnWidth(DebtDocumentModel::debt), 150);
     }
 
     // A due date before now is drawn in the error colour.
