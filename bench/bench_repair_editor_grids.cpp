@@ -140,15 +140,6 @@ QList<TabCase> _cases()
     };
 }
 
-RowList _rows(const TabCase &tabCase, int variant)
-{
-    RowList rows;
-    rows.reserve(_lines);
-    for (int i = 0; i < _lines; ++i)
-        rows.append(tabCase.row(i));
-    return GridPaint::marked(std::move(rows), variant);
-}
-
 // The editor of one repair on the tab, shown.
 struct Page {
     std::unique_ptr<FervRepairScreen> screen;
@@ -171,14 +162,7 @@ struct Page {
     }
 
     // The tab's first table on the page.
-    QAbstractItemView *table() const
-    {
-        for (auto *view : screen->findChildren<QAbstractItemView *>()) {
-            if (view->isVisible() && view->model() && view->model()->rowCount() == _lines)
-                return view;
-        }
-        return nullptr;
-    }
+    QAbstractItemView *table() const { return GridPaint::shownView(screen.get(), _lines); }
 
     // The refresh of the tab shown, up to its tables painted; the
     // controller settles before the clock starts.
@@ -263,35 +247,32 @@ int main(int argc, char **argv)
     QHash<QString, std::array<QByteArray, 2>> replies;
     for (const TabCase &tabCase : cases) {
         for (const QString &operation : tabCase.operations)
-            replies.insert(operation, {FakeBackend::rows(_rows(tabCase, 0)), FakeBackend::rows(_rows(tabCase, 1))});
+            replies.insert(operation, GridPaint::replies(_lines, tabCase.row));
     }
-    BenchServerThread server(
-        FakeBackend::rows({}), BenchServerThread::Transport::TrustedHttps, {}, [replies](FakeBackend &backend) {
-            for (auto it = replies.cbegin(); it != replies.cend(); ++it) {
-                const std::array<QByteArray, 2> bodies = it.value();
-                backend.setResponder(QStringLiteral("FERV/") + it.key(), [bodies](const FakeBackend::Request &) {
-                    return FakeBackend::ok(bodies.at(std::size_t(GridPaint::variant().load())));
-                });
-            }
-        });
+    BenchServerThread server(FakeBackend::rows({}), BenchServerThread::Transport::TrustedHttps, {},
+                             [replies](FakeBackend &backend) {
+                                 for (auto it = replies.cbegin(); it != replies.cend(); ++it)
+                                     GridPaint::answerVariants(backend, QStringLiteral("FERV/") + it.key(), it.value());
+                             });
     GridPaint::PaintWatch watch;
     bool loaded = true;
     for (const TabCase &tabCase : cases) {
         Paired::failed() = false;
         Page page(BrevantService::create({.api = server.url().toString()}), tabCase, watch);
-        QAbstractItemView *shown = page.table();
-        if (Paired::failed() || !shown) {
-            std::printf("PAIRED repair editor %s: the tab did not show its %d lines FAILED\n", tabCase.name, _lines);
-            loaded = false;
-            continue;
-        }
-        Bare bare(BrevantService::create({.api = server.url().toString()}), tabCase, shown->size());
-        const QByteArray name = QStringLiteral("repair %1 of 5,000, reply to paint / bare view")
-                                    .arg(QString::fromLatin1(tabCase.name))
-                                    .toUtf8();
-        GridPaint::ratio(
-            name.constData(), [&page, &watch] { return page.load(watch); },
-            [&bare, &watch] { return bare.load(watch); }, 2.0);
+        const auto bare = [&](QSize size) {
+            auto side = std::make_shared<Bare>(BrevantService::create({.api = server.url().toString()}), tabCase, size);
+            return GridPaint::Side([side, &watch] { return side->load(watch); });
+        };
+        loaded = GridPaint::screenVerdict(
+                     QStringLiteral("repair %1 of 5,000, reply to paint / bare view")
+                         .arg(QString::fromLatin1(tabCase.name))
+                         .toUtf8(),
+                     QStringLiteral("repair editor %1: the tab did not show its %2 lines")
+                         .arg(QString::fromLatin1(tabCase.name))
+                         .arg(_lines)
+                         .toUtf8(),
+                     page.table(), [&page, &watch] { return page.load(watch); }, bare)
+            && loaded;
     }
     return loaded ? 0 : 1;
 }

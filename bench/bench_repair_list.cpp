@@ -153,22 +153,21 @@ bool _listVerdict()
     const std::array<QByteArray, 2> bodies{FakeBackend::rows(_replyRows(0)), FakeBackend::rows(_replyRows(1))};
     BenchServerThread server(FakeBackend::rows({}), BenchServerThread::Transport::TrustedHttps, {},
                              [bodies](FakeBackend &backend) {
-                                 backend.setResponder(QStringLiteral("FERV/Query"), [bodies](const FakeBackend::Request &) {
-                                     return FakeBackend::ok(bodies.at(std::size_t(GridPaint::variant().load())));
-                                 });
+                                 GridPaint::answerVariants(backend, QStringLiteral("FERV/Query"), bodies);
                              });
     GridPaint::PaintWatch watch;
     Paired::failed() = false;
     List list(BrevantService::create({.api = server.url().toString()}), watch);
-    QAbstractItemView *shown = list.table();
-    if (Paired::failed() || !shown) {
-        std::printf("PAIRED repair list of 5,000: the list did not show its %d lines FAILED\n", RepairList::rowCap);
+    const auto bare = [&](QSize size) {
+        auto side = std::make_shared<BareList>(BrevantService::create({.api = server.url().toString()}), size);
+        return GridPaint::Side([side, &watch] { return side->load(watch); });
+    };
+    if (!GridPaint::screenVerdict("repair list, 5,000 replied, 100 painted / bare view",
+                                  QStringLiteral("repair list of 5,000: the list did not show its %1 lines")
+                                      .arg(RepairList::rowCap)
+                                      .toUtf8(),
+                                  list.table(), [&list, &watch] { return list.load(watch); }, bare))
         return false;
-    }
-    BareList bare(BrevantService::create({.api = server.url().toString()}), shown->size());
-    GridPaint::ratio(
-        "repair list, 5,000 replied, 100 painted / bare view", [&list, &watch] { return list.load(watch); },
-        [&bare, &watch] { return bare.load(watch); }, 2.0);
     return !Paired::failed();
 }
 
