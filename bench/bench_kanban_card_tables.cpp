@@ -159,7 +159,6 @@ struct Bare {
     KanbanService api;
     KanbanCardList list;
     GridPaint::BareView view;
-    GridPaint::Toggle toggle;
 
     Bare(std::shared_ptr<BrevantService> service, const TabCase &tabCase, QSize size)
         : api(std::move(service), _session), list(tabCase.list), view(tabCase.keys, size)
@@ -167,13 +166,7 @@ struct Bare {
 
     double load(GridPaint::PaintWatch &watch)
     {
-        watch.expect(toggle.take(), _lines);
-        const double start = Paired::now(Paired::Clock::wall);
-        RowList rows = QCoro::waitFor(api.list(list, _card().id()));
-        view.model.setRows(std::move(rows));
-        if (!GridPaint::spinUntil([&watch] { return watch.done(); }))
-            Paired::failed() = true;
-        return Paired::now(Paired::Clock::wall) - start;
+        return view.load(watch, _lines, [this] { return QCoro::waitFor(api.list(list, _card().id())); });
     }
 };
 
@@ -187,10 +180,7 @@ int main(int argc, char **argv)
     if (!options.paired)
         return 0;
     // A tab's name as argument runs that tab alone.
-    const QString only = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
-    QList<TabCase> cases = _cases();
-    if (!only.isEmpty())
-        cases.removeIf([&only](const TabCase &tabCase) { return QString::fromLatin1(tabCase.name) != only; });
+    const QList<TabCase> cases = GridPaint::chosen(_cases(), argc, argv);
     QHash<QString, std::array<QByteArray, 2>> replies;
     for (const TabCase &tabCase : cases)
         replies.insert(tabCase.operation, GridPaint::replies(_lines, tabCase.row));
@@ -199,25 +189,8 @@ int main(int argc, char **argv)
                                  for (auto it = replies.cbegin(); it != replies.cend(); ++it)
                                      GridPaint::answerVariants(backend, it.key(), it.value());
                              });
-    GridPaint::PaintWatch watch;
-    bool loaded = true;
-    for (const TabCase &tabCase : cases) {
-        Paired::failed() = false;
-        Dialog dialog(BrevantService::create({.api = server.url().toString()}), tabCase, watch);
-        const auto bare = [&](QSize size) {
-            auto side = std::make_shared<Bare>(BrevantService::create({.api = server.url().toString()}), tabCase, size);
-            return GridPaint::Side([side, &watch] { return side->load(watch); });
-        };
-        loaded = GridPaint::screenVerdict(
-                     QStringLiteral("kanban card %1 of 5,000, reply to paint / bare view")
-                         .arg(QString::fromLatin1(tabCase.name))
-                         .toUtf8(),
-                     QStringLiteral("kanban card %1: the tab did not show its %2 lines")
-                         .arg(QString::fromLatin1(tabCase.name))
-                         .arg(_lines)
-                         .toUtf8(),
-                     dialog.table(), [&dialog, &watch] { return dialog.load(watch); }, bare)
-            && loaded;
-    }
+    const bool loaded = GridPaint::caseVerdicts<Dialog, Bare>(
+        cases, server.url(), _lines, QStringLiteral("kanban card %1 of 5,000, reply to paint / bare view"),
+        QStringLiteral("kanban card %1: the tab did not show its %2 lines"));
     return loaded ? 0 : 1;
 }

@@ -239,10 +239,7 @@ int main(int argc, char **argv)
     if (!options.paired)
         return 0;
     // A tab's name as argument runs that tab alone.
-    const QString only = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
-    QList<TabCase> cases = _cases();
-    if (!only.isEmpty())
-        cases.removeIf([&only](const TabCase &tabCase) { return QString::fromLatin1(tabCase.name) != only; });
+    const QList<TabCase> cases = GridPaint::chosen(_cases(), argc, argv);
     // Every read of a case answers its rows of the variant set now.
     QHash<QString, std::array<QByteArray, 2>> replies;
     for (const TabCase &tabCase : cases) {
@@ -254,25 +251,8 @@ int main(int argc, char **argv)
                                  for (auto it = replies.cbegin(); it != replies.cend(); ++it)
                                      GridPaint::answerVariants(backend, QStringLiteral("FERV/") + it.key(), it.value());
                              });
-    GridPaint::PaintWatch watch;
-    bool loaded = true;
-    for (const TabCase &tabCase : cases) {
-        Paired::failed() = false;
-        Page page(BrevantService::create({.api = server.url().toString()}), tabCase, watch);
-        const auto bare = [&](QSize size) {
-            auto side = std::make_shared<Bare>(BrevantService::create({.api = server.url().toString()}), tabCase, size);
-            return GridPaint::Side([side, &watch] { return side->load(watch); });
-        };
-        loaded = GridPaint::screenVerdict(
-                     QStringLiteral("repair %1 of 5,000, reply to paint / bare view")
-                         .arg(QString::fromLatin1(tabCase.name))
-                         .toUtf8(),
-                     QStringLiteral("repair editor %1: the tab did not show its %2 lines")
-                         .arg(QString::fromLatin1(tabCase.name))
-                         .arg(_lines)
-                         .toUtf8(),
-                     page.table(), [&page, &watch] { return page.load(watch); }, bare)
-            && loaded;
-    }
+    const bool loaded = GridPaint::caseVerdicts<Page, Bare>(
+        cases, server.url(), _lines, QStringLiteral("repair %1 of 5,000, reply to paint / bare view"),
+        QStringLiteral("repair editor %1: the tab did not show its %2 lines"));
     return loaded ? 0 : 1;
 }

@@ -128,7 +128,6 @@ QStringList _listKeys()
 struct BareList {
     RepairService repairs;
     GridPaint::BareView view;
-    GridPaint::Toggle toggle;
 
     BareList(std::shared_ptr<BrevantService> service, QSize size)
         : repairs(std::move(service), _session), view(_listKeys(), size)
@@ -137,13 +136,9 @@ struct BareList {
 
     double load(GridPaint::PaintWatch &watch)
     {
-        watch.expect(toggle.take(), RepairList::rowCap);
-        const double start = Paired::now(Paired::Clock::wall);
-        RowList rows = QCoro::waitFor(repairs.list(QString(), QStringLiteral("%")));
-        view.model.setRows(RepairList::capped(std::move(rows), 0, false));
-        if (!GridPaint::spinUntil([&watch] { return watch.done(); }))
-            Paired::failed() = true;
-        return Paired::now(Paired::Clock::wall) - start;
+        return view.load(watch, RepairList::rowCap, [this] {
+            return RepairList::capped(QCoro::waitFor(repairs.list(QString(), QStringLiteral("%"))), 0, false);
+        });
     }
 };
 

@@ -4,6 +4,7 @@
 #include "paired.h"
 
 #include "models/row.h"
+#include "services/client/brevant_service.h"
 
 #include <QAbstractItemView>
 #include <QAbstractTableModel>
@@ -15,6 +16,7 @@
 #include <atomic>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <vector>
 
 // Grids timed from a reply to the view painted, against a bare QTableView
@@ -173,15 +175,40 @@ private:
 };
 
 // A bare view of the keys, shown at the size of the grid it stands beside.
+// A side's toggle between the two variants: each load of a side brings
+// the rows it did not show last.
+struct Toggle {
+    int next = 0;
+    int take()
+    {
+        const int now = next;
+        next = 1 - next;
+        variant().store(now);
+        return now;
+    }
+};
+
 struct BareView {
     BareModel model;
     QTableView view;
+    Toggle toggle;
 
     BareView(QStringList keys, QSize size) : model(std::move(keys))
     {
         view.setModel(&model);
         view.resize(size);
         view.show();
+    }
+
+    // Seconds from a read of the next variant to its `lines` rows painted.
+    double load(PaintWatch &watch, int lines, const std::function<RowList()> &read)
+    {
+        watch.expect(toggle.take(), lines);
+        const double start = Paired::now(Paired::Clock::wall);
+        model.setRows(read());
+        if (!spinUntil([&watch] { return watch.done(); }))
+            Paired::failed() = true;
+        return Paired::now(Paired::Clock::wall) - start;
     }
 };
 
@@ -240,19 +267,6 @@ inline QAbstractItemView *shownView(const QObject *root, int lines)
     return nullptr;
 }
 
-// A side's toggle between the two variants: each load of a side brings
-// the rows it did not show last.
-struct Toggle {
-    int next = 0;
-    int take()
-    {
-        const int now = next;
-        next = 1 - next;
-        variant().store(now);
-        return now;
-    }
-};
-
 // The reply of each variant of the rows `row` makes.
 inline std::array<QByteArray, 2> replies(int count, const std::function<Row(int)> &row)
 {
@@ -265,6 +279,16 @@ inline void answerVariants(FakeBackend &backend, const QString &operation, const
     backend.setResponder(operation, [bodies](const FakeBackend::Request &) {
         return FakeBackend::ok(bodies.at(std::size_t(variant().load())));
     });
+}
+
+// The cases named as the program's argument, or all of them.
+template<typename Case>
+QList<Case> chosen(QList<Case> cases, int argc, char **argv)
+{
+    const QString only = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
+    if (!only.isEmpty())
+        cases.removeIf([&only](const Case &one) { return QString::fromLatin1(one.name) != only; });
+    return cases;
 }
 
 // A screen's verdict against a bare view of the size of the screen's view:
@@ -281,6 +305,33 @@ inline bool screenVerdict(const QByteArray &name, const QByteArray &failure, QAb
     }
     ratio(name.constData(), program, bare(shown->size()), goal);
     return true;
+}
+
+// Each case's screen against its bare view, both reading through a client
+// of `url`: `verdict` names a verdict and `failure` a screen that did not
+// show its lines, "%1" standing for the case's name and "%2" for the lines.
+// A Screen is made of a client, the case and the watch, and has table() and
+// load(watch); a Bare is made of a client, the case and a size, and has
+// load(watch). False when a screen did not show its lines.
+template<typename Screen, typename Bare, typename Case>
+bool caseVerdicts(const QList<Case> &cases, const QUrl &url, int lines, const QString &verdict,
+                  const QString &failure)
+{
+    PaintWatch watch;
+    bool loaded = true;
+    for (const Case &one : cases) {
+        Paired::failed() = false;
+        Screen screen(BrevantService::create({.api = url.toString()}), one, watch);
+        const auto bare = [&](QSize size) {
+            auto side = std::make_shared<Bare>(BrevantService::create({.api = url.toString()}), one, size);
+            return Side([side, &watch] { return side->load(watch); });
+        };
+        const QString name = QString::fromLatin1(one.name);
+        loaded = screenVerdict(verdict.arg(name).toUtf8(), failure.arg(name).arg(lines).toUtf8(), screen.table(),
+                               [&screen, &watch] { return screen.load(watch); }, bare)
+            && loaded;
+    }
+    return loaded;
 }
 
 } // namespace GridPaint
