@@ -4,6 +4,7 @@
 // the line's buttons, the keyboard's road through a line, and that a change
 // reaches only the lines it touched.
 #include "backend_test.h"
+#include "grid_clicks.h"
 #include "task_runner.h"
 
 #include "screens/finance/debt_document_grid.h"
@@ -96,7 +97,9 @@ class TestDebtDocumentGrid : public BackendTest {
     void _tick(int line) { _click(_grid->tickRect(_rect(line, DebtDocumentModel::tick)).center()); }
     void _pressButton(int line, int button)
     {
-        _click(DebtDocumentGrid::buttonRect(_rect(line, DebtDocumentModel::buttons), button).center());
+        // Where a line without buttons has none, its cell.
+        const QRect rect = GridClicks::buttonRect(_grid.get(), _cell(line, DebtDocumentModel::buttons), button);
+        _click(rect.isValid() ? rect.center() : _rect(line, DebtDocumentModel::buttons).center());
     }
     // The amount's input, opened by a click on the drawn one.
     QLineEdit *_edit(int line)
@@ -400,7 +403,7 @@ private Q_SLOTS:
         QCOMPARE(_printed.size(), 1);
 
         const auto tip = [this](int button) {
-            const QRect rect = DebtDocumentGrid::buttonRect(_rect(debtLine, DebtDocumentModel::buttons), button);
+            const QRect rect = GridClicks::buttonRect(_grid.get(), _cell(debtLine, DebtDocumentModel::buttons), button);
             QHelpEvent help(QEvent::ToolTip, rect.center(), _grid->viewport()->mapToGlobal(rect.center()));
             QCoreApplication::sendEvent(_grid->viewport(), &help);
             return QToolTip::text();
