@@ -14,7 +14,7 @@
 // both sides. A step's set-up (the grid emptied, a fresh result set) is not
 // timed. The rows come once from a search against the fake back end, as in
 // use.
-#include "paired.h"
+#include "grid_paint.h"
 
 #include "fake_backend.h"
 #include "screens/finance/debt_document_grid.h"
@@ -29,8 +29,6 @@
 #include "offscreen.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
-#include <QHash>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -68,86 +66,48 @@ RowList _openItems()
     return rows;
 }
 
-bool _waitFor(const std::function<bool()> &done, int ms)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return done();
-}
-
-// Counts the paint events of each view's viewport.
-class PaintCount : public QObject {
-public:
-    QHash<const QObject *, int> paints;
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::Paint)
-            ++paints[watched];
-        return QObject::eventFilter(watched, event);
-    }
-};
-
-PaintCount *_paintCount = nullptr;
+GridPaint::ViewportWatch *_watch = nullptr;
 
 // Lets the event loop run what the change left to it (layouts, the view's
 // delayed item layout, the update it asked for), and forces the viewport's
 // paint when none came.
 void _painted(QAbstractItemView *view)
 {
-    const int before = _paintCount->paints.value(view->viewport());
+    _watch->arm({view->viewport()});
     QCoreApplication::processEvents();
-    if (_paintCount->paints.value(view->viewport()) == before)
+    if (!_watch->done())
         view->viewport()->repaint();
-    if (_paintCount->paints.value(view->viewport()) == before)
+    if (!_watch->done())
         Paired::failed() = true;
 }
 
 // One side of a paired step: an untimed set-up, then the timed step.
-struct Side {
+struct Step {
     std::function<void()> setUp;
     std::function<void()> step;
-};
 
-double _timed(const Side &side, int calls)
-{
-    double seconds = 0;
-    for (int i = 0; i < calls; ++i) {
-        side.setUp();
+    // The seconds of one step.
+    double operator()() const
+    {
+        setUp();
         const double start = Paired::now(Paired::Clock::wall);
-        side.step();
-        seconds += Paired::now(Paired::Clock::wall) - start;
+        step();
+        return Paired::now(Paired::Clock::wall) - start;
     }
-    return seconds;
-}
+};
 
 // The program's side against the bare one, pair by pair: the ratio's
 // verdict against 2x, and the program's time per step against `goal`,
 // printed as the other verdicts are.
-void _pairedStep(const char *ratioName, const char *stepName, const Side &program, const Side &bare, double goal)
+void _pairedStep(const char *ratioName, const char *stepName, const Step &program, const Step &bare, double goal)
 {
-    Paired::failed() = false;
-    _timed(program, 1);
-    _timed(bare, 1);
     const int calls = 1;
-    std::vector<double> ratios;
-    std::vector<double> steps;
-    for (int pair = 0; pair < Paired::defaultPairs; ++pair) {
-        const double programSeconds = _timed(program, calls);
-        const double bareSeconds = _timed(bare, calls);
-        ratios.push_back(programSeconds / std::max(bareSeconds, 1e-12));
-        steps.push_back(programSeconds / calls);
-    }
-    const bool failed = Paired::failed();
-    Paired::report(ratioName, ratios, 2.0, calls);
-    const Paired::Spread s = Paired::spread(steps);
+    const GridPaint::Verdict verdict = GridPaint::ratio(ratioName, program, bare, 2.0, calls);
+    const Paired::Spread &s = verdict.program;
     std::printf("PERCALL %-43s %2d samples x %4d calls: min %.3f ms median %.3f ms max %.3f ms wall per call "
                 "(goal: under %.3f ms) %s  [load %s]\n",
-                stepName, int(steps.size()), calls, s.min * 1e3, s.median * 1e3, s.max * 1e3, goal * 1e3,
-                failed ? "FAILED" : s.median <= goal ? "ok" : "OVER", qPrintable(Paired::load()));
+                stepName, Paired::defaultPairs, calls, s.min * 1e3, s.median * 1e3, s.max * 1e3, goal * 1e3,
+                Paired::failed() ? "FAILED" : s.median <= goal ? "ok" : "OVER", qPrintable(Paired::load()));
     std::fflush(stdout);
 }
 
@@ -160,7 +120,6 @@ public:
         view.verticalHeader()->hide();
         view.resize(size);
         view.show();
-        view.viewport()->installEventFilter(_paintCount);
     }
 
     void clear()
@@ -245,8 +204,8 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     const Paired::Options options = Paired::options(argc, argv);
     benchmark::Initialize(&argc, argv);
-    PaintCount paintCount;
-    _paintCount = &paintCount;
+    GridPaint::ViewportWatch watch;
+    _watch = &watch;
     FakeBackend backend;
     if (!backend.listenTrusted())
         return 1;
@@ -259,12 +218,12 @@ int main(int argc, char **argv)
     screen.resize(1400, 900);
     screen.show();
     DebtDocumentGrid *grid = screen.grid();
-    grid->viewport()->installEventFilter(&paintCount);
-    _waitFor([controller] { return !controller->loading(); }, 20000);
+    GridPaint::spinUntil([controller] { return !controller->loading(); }, 20000);
     TaskStarter::start(controller, controller->chooseEntity(QStringLiteral("C1")));
-    _waitFor([controller] { return !controller->loadingAddresses(); }, 20000);
+    GridPaint::spinUntil([controller] { return !controller->loadingAddresses(); }, 20000);
     TaskStarter::start(controller, controller->search());
-    if (!_waitFor([controller] { return !controller->loading() && controller->selection().size() == _lineCount; }, 60000)) {
+    if (!GridPaint::spinUntil(
+            [controller] { return !controller->loading() && controller->selection().size() == _lineCount; }, 60000)) {
         std::printf("the search did not bring %d lines\n", _lineCount);
         return 1;
     }
@@ -286,7 +245,7 @@ int main(int argc, char **argv)
     }();
 
     if (options.paired) {
-        const Side shownProgram{[controller, grid] {
+        const Step shownProgram{[controller, grid] {
                                     controller->clear();
                                     _painted(grid);
                                 },
@@ -296,7 +255,7 @@ int main(int argc, char **argv)
                                     if (grid->model()->rowCount() != _lineCount)
                                         Paired::failed() = true;
                                 }};
-        const Side shownBare{[&bare] {
+        const Step shownBare{[&bare] {
                                  bare.clear();
                                  _painted(&bare.view);
                              },
@@ -307,7 +266,7 @@ int main(int argc, char **argv)
         _pairedStep("debt grid reply shown / bare view, 5,000", "debt grid reply shown, 5,000 lines", shownProgram,
                     shownBare, _stepGoalSeconds);
 
-        const Side tickedProgram{[controller, grid, &rows, spread, &everything] {
+        const Step tickedProgram{[controller, grid, &rows, spread, &everything] {
                                      controller->showResults(rows);
                                      spread->setText(everything);
                                      controller->setAmountToSpread(everything);
@@ -319,7 +278,7 @@ int main(int argc, char **argv)
                                      if (controller->selection().selected().size() != std::size_t(_lineCount))
                                          Paired::failed() = true;
                                  }};
-        const Side tickedBare{[&bare, &rows] {
+        const Step tickedBare{[&bare, &rows] {
                                   bare.show(rows);
                                   _painted(&bare.view);
                               },

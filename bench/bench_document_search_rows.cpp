@@ -7,7 +7,7 @@
 // row of one differing from the other's, so the grid reads each row anew as
 // a search read again from the start. "Painted" is the same watch on both
 // sides: a paint event of the view's viewport after the rows were given.
-#include "paired.h"
+#include "grid_paint.h"
 
 #include "screens/workspace/workspace_controller.h"
 #include "services/client/brevant_service.h"
@@ -17,15 +17,10 @@
 #include "widgets/document_search_results.h"
 #include "offscreen.h"
 
-#include <QAbstractTableModel>
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QHeaderView>
-#include <QSet>
 #include <QTableView>
-#include <algorithm>
 #include <cstdio>
-#include <functional>
 #include <utility>
 #include <vector>
 
@@ -63,95 +58,16 @@ QCoro::Task<bool> _held(int)
     co_return true;
 }
 
-// Sees the paint events of the watched viewports: done once each has
-// painted since it was armed.
-class PaintWatch : public QObject {
-public:
-    void arm(const QList<QWidget *> &viewports)
-    {
-        for (QWidget *viewport : viewports) {
-            if (!_watched.contains(viewport)) {
-                viewport->installEventFilter(this);
-                _watched.insert(viewport);
-            }
-        }
-        _wanted = QSet<QObject *>(viewports.cbegin(), viewports.cend());
-    }
-    bool done() const { return _wanted.isEmpty(); }
-
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::Paint)
-            _wanted.remove(watched);
-        return false;
-    }
-
-private:
-    QSet<QObject *> _watched;
-    QSet<QObject *> _wanted;
-};
-
-void _spinUntil(const PaintWatch &watch)
+// Runs events until each watched viewport has painted, at most a minute.
+void _spinUntil(const GridPaint::ViewportWatch &watch)
 {
-    QElapsedTimer clock;
-    clock.start();
-    while (!watch.done()) {
-        if (clock.elapsed() > 60000) {
-            Paired::failed() = true;
-            return;
-        }
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
-    }
+    if (!GridPaint::spinUntil([&watch] { return watch.done(); }))
+        Paired::failed() = true;
 }
 
 // The least a table of these rows shows: each column's text under one key.
-class BareModel : public QAbstractTableModel {
-public:
-    void setRows(RowList rows)
-    {
-        beginResetModel();
-        _rows = std::move(rows);
-        endResetModel();
-    }
-    int rowCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : int(_rows.size()); }
-    int columnCount(const QModelIndex &parent = {}) const override
-    {
-        return parent.isValid() ? 0 : int(_keys.size());
-    }
-    QVariant data(const QModelIndex &index, int role) const override
-    {
-        if (role != Qt::DisplayRole || !index.isValid())
-            return {};
-        return _rows.at(index.row()).value(_keys.at(index.column()));
-    }
-
-private:
-    const QStringList _keys{"Descricao",       "Numero_Visivel", "Nome_Entidade", "Data_Documento",
+const QStringList _bareKeys{"Descricao",       "Numero_Visivel", "Nome_Entidade", "Data_Documento",
                             "Data_Vencimento", "Valor_Total",    "Valor_Divida"};
-    RowList _rows;
-};
-
-// One side: each call loads once and gives the seconds from the rows given
-// to the view painted.
-using Side = std::function<double()>;
-
-Paired::Spread _ratio(const char *name, const Side &program, const Side &bare, double goal, int calls = 3)
-{
-    Paired::failed() = false;
-    program();
-    bare();
-    std::vector<double> ratios;
-    for (int pair = 0; pair < Paired::defaultPairs; ++pair) {
-        double a = 0;
-        double b = 0;
-        for (int call = 0; call < calls; ++call)
-            a += program();
-        for (int call = 0; call < calls; ++call)
-            b += bare();
-        ratios.push_back(a / std::max(b, 1e-12));
-    }
-    return Paired::report(name, ratios, goal, calls);
-}
 
 } // namespace
 
@@ -176,7 +92,7 @@ int main(int argc, char **argv)
     };
     const RowList variants[2] = {_documents(QStringLiteral(" a")), _documents(QStringLiteral(" b"))};
     const QString firstTexts[2] = {variants[0].first().value(u"Descricao"), variants[1].first().value(u"Descricao")};
-    PaintWatch watch;
+    GridPaint::ViewportWatch watch;
 
     DocumentSearchResults results(cellText, _held, [](const Row &) {});
     results.resize(1500, 800);
@@ -185,7 +101,7 @@ int main(int argc, char **argv)
     TaskStarter::start(results.grid(), results.grid()->choosePageSize(0));
     QCoreApplication::processEvents();
     int programTurn = 0;
-    const Side program = [&] {
+    const GridPaint::Side program = [&] {
         const int turn = programTurn;
         programTurn = 1 - programTurn;
         watch.arm({results.table()->viewport(), results.actions()->viewport()});
@@ -199,16 +115,15 @@ int main(int argc, char **argv)
         return seconds;
     };
 
-    BareModel bareModel;
-    QTableView bare;
-    bare.setModel(&bareModel);
     // The size of the grid's two views side by side.
-    bare.resize(results.table()->width() + results.actions()->width(), results.table()->height());
+    GridPaint::BareView bareView(_bareKeys, QSize(results.table()->width() + results.actions()->width(),
+                                                  results.table()->height()));
+    GridPaint::BareModel &bareModel = bareView.model;
+    QTableView &bare = bareView.view;
     bareModel.setRows(variants[1]);
-    bare.show();
     QCoreApplication::processEvents();
     int bareTurn = 0;
-    const Side bareSide = [&] {
+    const GridPaint::Side bareSide = [&] {
         const int turn = bareTurn;
         bareTurn = 1 - bareTurn;
         watch.arm({bare.viewport()});
@@ -224,9 +139,10 @@ int main(int argc, char **argv)
     std::printf("grid: %d lines on its page, %d in sight; bare view: %d in sight\n",
                 results.table()->model()->rowCount(), results.table()->viewport()->height() / 44,
                 bare.viewport()->height() / bare.verticalHeader()->defaultSectionSize());
-    _ratio("5,000 rows, reply to paint / bare QTableView", program, bareSide, 2.0);
+    GridPaint::ratio("5,000 rows, reply to paint / bare QTableView", program, bareSide, 2.0);
     // Each side's own time per load, for information.
-    for (const auto &[name, side] : {std::pair<const char *, const Side &>{"grid", program}, {"bare view", bareSide}}) {
+    for (const auto &[name, side] :
+         {std::pair<const char *, const GridPaint::Side &>{"grid", program}, {"bare view", bareSide}}) {
         std::vector<double> loads;
         for (int i = 0; i < 15; ++i)
             loads.push_back(side());

@@ -9,7 +9,7 @@
 // the grid's viewport while its model holds the 5,000 lines, on both sides.
 // For information, each grid given the rows in hand against the bare view
 // given the same, without the request.
-#include "paired.h"
+#include "grid_paint.h"
 
 #include "fake_backend.h"
 #include "offscreen.h"
@@ -29,18 +29,14 @@
 #include "services/client/brevant_service.h"
 #include "services/entities/entity_service.h"
 
-#include <QAbstractTableModel>
 #include <QApplication>
 #include <QCoroTask>
-#include <QElapsedTimer>
-#include <QEvent>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTableView>
 #include <cstdio>
 #include <functional>
 #include <memory>
-#include <vector>
 
 namespace {
 
@@ -103,32 +99,10 @@ QStringList _keys(const QList<BvColumn> &columns)
     return keys;
 }
 
-// Notes a paint of a view's viewport once its model holds every line.
-class PaintWatch : public QObject {
-public:
-    explicit PaintWatch(QAbstractItemView *view) : _view(view) { view->viewport()->installEventFilter(this); }
-    bool painted = false;
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::Paint && _view->model() && _view->model()->rowCount() == _lines)
-            painted = true;
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    QAbstractItemView *_view;
-};
-
 // Runs events until `done` holds, at most 30 seconds.
 void _runUntil(const std::function<bool()> &done)
 {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < 30000)
-        QCoreApplication::processEvents();
-    if (!done())
+    if (!GridPaint::spinUntil(done, 30000))
         Paired::failed() = true;
 }
 
@@ -141,92 +115,35 @@ void _settle()
     }
 }
 
-// The least a table of the rows is: each cell one key's text.
-class BareModel : public QAbstractTableModel {
-public:
-    explicit BareModel(QStringList keys) : _keys(std::move(keys)) { }
-
-    void reset(RowList rows)
-    {
-        beginResetModel();
-        _rows = std::move(rows);
-        endResetModel();
-    }
-
-    int rowCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : int(_rows.size()); }
-    int columnCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : int(_keys.size()); }
-    QVariant data(const QModelIndex &index, int role) const override
-    {
-        if (role != Qt::DisplayRole || !index.isValid())
-            return {};
-        return _rows[index.row()].value(_keys[index.column()]);
-    }
-    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
-    {
-        if (orientation == Qt::Horizontal && role == Qt::DisplayRole)
-            return _keys.value(section);
-        return QAbstractTableModel::headerData(section, orientation, role);
-    }
-
-private:
-    QStringList _keys;
-    RowList _rows;
-};
-
 // A bare QTableView in a window of the screen's size.
 struct Bare {
-    BareModel model;
-    QTableView view;
-    PaintWatch watch{&view};
+    GridPaint::BareView bare;
+    GridPaint::ViewportWatch watch;
 
-    explicit Bare(QStringList keys) : model(std::move(keys))
-    {
-        view.setModel(&model);
-        view.resize(1280, 860);
-        view.show();
-        _settle();
-    }
+    explicit Bare(QStringList keys) : bare(std::move(keys), QSize(1280, 860)) { _settle(); }
 
     // Seconds from the read to the rows painted.
     double show(const std::function<RowList()> &read)
     {
-        model.reset({});
+        bare.model.setRows({});
         _settle();
-        watch.painted = false;
+        watch.arm({bare.view.viewport()}, _lines);
         const double start = Paired::now(Paired::Clock::wall);
-        model.reset(read());
-        _runUntil([this] { return watch.painted; });
+        bare.model.setRows(read());
+        _runUntil([this] { return watch.done(); });
         const double seconds = Paired::now(Paired::Clock::wall) - start;
-        if (model.rowCount() != _lines)
+        if (bare.model.rowCount() != _lines)
             Paired::failed() = true;
         return seconds;
     }
 };
 
 // One grid's verdict: `screen` and `bare` each give the seconds of one call.
-void _verdict(const char *name, const std::function<double()> &screen, const std::function<double()> &bare,
-              double goal, int calls)
+void _verdict(const char *name, const GridPaint::Side &screen, const GridPaint::Side &bare, double goal, int calls)
 {
-    Paired::failed() = false;
-    screen();
-    bare();
-    std::vector<double> ratios;
-    std::vector<double> screenSeconds;
-    std::vector<double> bareSeconds;
-    for (int pair = 0; pair < Paired::defaultPairs; ++pair) {
-        double a = 0;
-        double b = 0;
-        for (int i = 0; i < calls; ++i)
-            a += screen();
-        for (int i = 0; i < calls; ++i)
-            b += bare();
-        ratios.push_back(a / std::max(b, 1e-12));
-        screenSeconds.push_back(a / calls);
-        bareSeconds.push_back(b / calls);
-    }
-    Paired::report(name, ratios, goal, calls);
-    std::printf("        per call: screen median %.1f ms, bare median %.1f ms\n",
-                Paired::spread(screenSeconds).median * 1e3, Paired::spread(bareSeconds).median * 1e3);
+    const GridPaint::Verdict verdict = GridPaint::ratio(name, screen, bare, goal, calls);
+    std::printf("        per call: screen median %.1f ms, bare median %.1f ms\n", verdict.program.median * 1e3,
+                verdict.bare.median * 1e3);
 }
 
 // The entity editor, shown on its Ficha with its value lists read; a tap on
@@ -240,10 +157,11 @@ double _editorTab(const EntityService &service, int tab)
     view->show();
     _runUntil([controller] { return !controller->lookupsLoading(); });
     _settle();
-    PaintWatch watch(view->subRecords()->table());
+    GridPaint::ViewportWatch watch;
+    watch.arm({view->subRecords()->table()->viewport()}, _lines);
     const double start = Paired::now(Paired::Clock::wall);
     view->tabButton(tab)->click();
-    _runUntil([&watch] { return watch.painted; });
+    _runUntil([&watch] { return watch.done(); });
     const double seconds = Paired::now(Paired::Clock::wall) - start;
     if (view->subRecords()->table()->model()->rowCount() != _lines)
         Paired::failed() = true;
@@ -263,10 +181,11 @@ double _cardTab(PosEntitySearchController *search, int tab)
     _runUntil([form] { return !form->lists().lookupsLoading(); });
     _settle();
     auto *table = card->findChild<QTableView *>();
-    PaintWatch watch(table);
+    GridPaint::ViewportWatch watch;
+    watch.arm({table->viewport()}, _lines);
     const double start = Paired::now(Paired::Clock::wall);
     card->tabButton(tab)->click();
-    _runUntil([&watch] { return watch.painted; });
+    _runUntil([&watch] { return watch.done(); });
     const double seconds = Paired::now(Paired::Clock::wall) - start;
     if (table->model()->rowCount() != _lines)
         Paired::failed() = true;
@@ -280,7 +199,7 @@ double _cardTab(PosEntitySearchController *search, int tab)
 struct GridOnly {
     QScrollArea page;
     SubRecordTable *table = new SubRecordTable(QStringLiteral("grid"));
-    PaintWatch watch{table};
+    GridPaint::ViewportWatch watch;
 
     GridOnly()
     {
@@ -295,10 +214,10 @@ struct GridOnly {
     {
         table->showRows(tab, {});
         _settle();
-        watch.painted = false;
+        watch.arm({table->viewport()}, _lines);
         const double start = Paired::now(Paired::Clock::wall);
         table->showRows(tab, rows);
-        _runUntil([this] { return watch.painted; });
+        _runUntil([this] { return watch.done(); });
         return Paired::now(Paired::Clock::wall) - start;
     }
 };

@@ -12,7 +12,7 @@
 // reset to its viewport's paint. The pairs run A B A B; the verdict is the
 // median of the pairs' ratios, printed with the least and the greatest and
 // the machine's load, beside each side's own median time.
-#include "paired.h"
+#include "grid_paint.h"
 
 #include "offscreen.h"
 #include "server_thread.h"
@@ -35,15 +35,12 @@
 #include "texts/pos_locale_controller.h"
 #include "widgets/action_grid_view.h"
 
-#include <QAbstractTableModel>
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QHeaderView>
 #include <QPointer>
 #include <QTableView>
 #include <cstdio>
 #include <memory>
-#include <vector>
 
 namespace {
 
@@ -121,55 +118,20 @@ RowList _components()
     return rows;
 }
 
-// Notes every paint of the viewports it watches.
-class PaintWatch : public QObject {
-public:
-    explicit PaintWatch(QList<QWidget *> viewports) : _viewports(std::move(viewports))
-    {
-        for (QWidget *viewport : _viewports)
-            viewport->installEventFilter(this);
-    }
-    void reset() { _painted.clear(); }
-    bool allPainted() const { return _painted.size() == _viewports.size(); }
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::Paint && !_painted.contains(watched))
-            _painted.append(watched);
-        return false;
-    }
-
-private:
-    QList<QWidget *> _viewports;
-    QList<QObject *> _painted;
-};
-
-bool _until(const std::function<bool()> &done, int ms = 120000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > ms)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
-
 // One side of a verdict: `start` asks for the rows; the time runs from the
 // moment `arrived` first holds (noted by the caller through `mark`) to the
 // paint of every watched viewport.
 struct Side {
     std::function<void()> start;
-    PaintWatch *watch = nullptr;
+    QList<QWidget *> viewports;
+    GridPaint::ViewportWatch watch;
     double arrivedAt = -1;
 
     // The rows have come: only the paints from now on count.
     void arrive()
     {
         arrivedAt = Paired::now(Paired::Clock::wall);
-        watch->reset();
+        watch.arm(viewports);
     }
 };
 
@@ -180,7 +142,8 @@ double _run(Side &side, int calls)
     for (int call = 0; call < calls; ++call) {
         side.arrivedAt = -1;
         side.start();
-        const bool done = _until([&side] { return side.arrivedAt >= 0 && side.watch->allPainted(); });
+        const bool done =
+            GridPaint::spinUntil([&side] { return side.arrivedAt >= 0 && side.watch.done(); }, 120000);
         if (!done) {
             Paired::failed() = true;
             return seconds;
@@ -193,81 +156,33 @@ double _run(Side &side, int calls)
 }
 
 // The bare side: the rows' fields as plain cells of a QTableView.
-class BareModel : public QAbstractTableModel {
-public:
-    BareModel(RowList rows, QStringList keys) : _all(std::move(rows)), _keys(std::move(keys)) { }
-
-    void show()
-    {
-        beginResetModel();
-        _rows = _all;
-        endResetModel();
-    }
-    void clear()
-    {
-        beginResetModel();
-        _rows.clear();
-        endResetModel();
-    }
-    int rowCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : int(_rows.size()); }
-    int columnCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : int(_keys.size()); }
-    QVariant data(const QModelIndex &index, int role) const override
-    {
-        if (role != Qt::DisplayRole || !index.isValid())
-            return {};
-        return _rows.at(index.row()).value(_keys.value(index.column()), QString());
-    }
-
-private:
-    RowList _all;
-    RowList _rows;
-    QStringList _keys;
-};
-
 struct Bare {
-    BareModel model;
-    QTableView view;
-    std::unique_ptr<PaintWatch> watch;
+    RowList rows;
+    GridPaint::BareView bare;
     Side side;
 
-    Bare(RowList rows, QStringList keys, QSize size) : model(std::move(rows), std::move(keys))
+    Bare(RowList all, QStringList keys, QSize size) : rows(std::move(all)), bare(std::move(keys), size)
     {
-        view.setModel(&model);
-        view.resize(size);
-        view.show();
-        watch = std::make_unique<PaintWatch>(QList<QWidget *>{view.viewport()});
-        side.watch = watch.get();
+        side.viewports = {bare.view.viewport()};
         side.start = [this] {
             // Emptied first, untimed, as each list is emptied when its search starts.
-            model.clear();
+            bare.model.setRows({});
             QCoreApplication::processEvents();
             side.arrive();
-            model.show();
+            bare.model.setRows(rows);
         };
-        _until([this] { return view.isVisible(); });
+        GridPaint::spinUntil([this] { return bare.view.isVisible(); }, 120000);
         QCoreApplication::processEvents();
     }
 };
 
 void _verdict(const char *name, Side &list, Side &bare)
 {
-    Paired::failed() = false;
-    _run(list, 1);
-    _run(bare, 1);
     const int calls = 3;
-    std::vector<double> ratios;
-    std::vector<double> listMs;
-    std::vector<double> bareMs;
-    for (int pair = 0; pair < Paired::defaultPairs && !Paired::failed(); ++pair) {
-        const double a = _run(list, calls);
-        const double b = _run(bare, calls);
-        ratios.push_back(a / std::max(b, 1e-12));
-        listMs.push_back(a * 1000 / calls);
-        bareMs.push_back(b * 1000 / calls);
-    }
-    Paired::report(name, ratios, 2.0, calls);
-    std::printf("        median per call: list %.2f ms, bare QTableView %.2f ms\n", Paired::spread(listMs).median,
-                Paired::spread(bareMs).median);
+    const GridPaint::Verdict verdict = GridPaint::ratio(
+        name, [&list] { return _run(list, 1); }, [&bare] { return _run(bare, 1); }, 2.0, calls);
+    std::printf("        median per call: list %.2f ms, bare QTableView %.2f ms\n", verdict.program.median * 1000,
+                verdict.bare.median * 1000);
     std::fflush(stdout);
 }
 
@@ -292,9 +207,8 @@ void _fiscal(const QUrl &url)
     FiscalView view(controller);
     view.resize(1280, 800);
     view.show();
-    _until([controller] { return !controller->busy(); });
-    PaintWatch watch({view.grid()->viewport()});
-    list.watch = &watch;
+    GridPaint::spinUntil([controller] { return !controller->busy(); }, 120000);
+    list.viewports = {view.grid()->viewport()};
     list.start = [controller] { TaskStarter::start(controller, controller->search()); };
     if (_run(list, 1) == 0 || controller->rows().size() != _lineCount) {
         std::printf("VERDICT e-invoices: the list did not load\n");
@@ -320,12 +234,11 @@ void _currentAccount(const QUrl &url)
     view.resize(1280, 800);
     view.show();
     TaskStarter::start(&account, account.prepare());
-    _until([&account] { return !account.entities().isEmpty() && !account.entitiesLoading(); });
+    GridPaint::spinUntil([&account] { return !account.entities().isEmpty() && !account.entitiesLoading(); }, 120000);
     TaskStarter::start(&account, account.changeEntity(QStringLiteral("C1")));
-    _until([&account] { return !account.addressesLoading(); });
+    GridPaint::spinUntil([&account] { return !account.addressesLoading(); }, 120000);
     CurrentAccountGrid *grid = view.grid();
-    PaintWatch watch({grid->strip()->viewport(), grid->band()->viewport()});
-    list.watch = &watch;
+    list.viewports = {grid->strip()->viewport(), grid->band()->viewport()};
     list.start = [&account] { TaskStarter::start(&account, account.search()); };
     if (_run(list, 1) == 0 || workspace.rows().size() != _lineCount) {
         std::printf("VERDICT current account: the list did not load\n");
@@ -349,8 +262,7 @@ void _catalog(const char *name, Panel *panel, Controller *controller, RowList ro
     panel->resize(1280, 800);
     panel->show();
     controller->setPageSize(0);
-    PaintWatch watch({panel->list()->table()->viewport()});
-    list.watch = &watch;
+    list.viewports = {panel->list()->table()->viewport()};
     bool other = false;
     list.start = [controller, &other] {
         other = !other;

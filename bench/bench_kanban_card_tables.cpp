@@ -113,15 +113,6 @@ QList<TabCase> _cases()
     };
 }
 
-RowList _rows(const TabCase &tabCase, int variant)
-{
-    RowList rows;
-    rows.reserve(_lines);
-    for (int i = 0; i < _lines; ++i)
-        rows.append(tabCase.row(i));
-    return GridPaint::marked(std::move(rows), variant);
-}
-
 KanbanCard _card()
 {
     return KanbanCard{{{QStringLiteral("id"), QStringLiteral("K-1")}}, QStringLiteral("1")};
@@ -147,14 +138,7 @@ struct Dialog {
             Paired::failed() = true;
     }
 
-    QAbstractItemView *table() const
-    {
-        for (auto *view : dialog->findChildren<QAbstractItemView *>()) {
-            if (view->isVisible() && view->model() && view->model()->rowCount() == _lines)
-                return view;
-        }
-        return nullptr;
-    }
+    QAbstractItemView *table() const { return GridPaint::shownView(dialog.get(), _lines); }
 
     // The tab read again, up to its table painted.
     double load(GridPaint::PaintWatch &watch)
@@ -175,7 +159,6 @@ struct Bare {
     KanbanService api;
     KanbanCardList list;
     GridPaint::BareView view;
-    GridPaint::Toggle toggle;
 
     Bare(std::shared_ptr<BrevantService> service, const TabCase &tabCase, QSize size)
         : api(std::move(service), _session), list(tabCase.list), view(tabCase.keys, size)
@@ -183,13 +166,7 @@ struct Bare {
 
     double load(GridPaint::PaintWatch &watch)
     {
-        watch.expect(toggle.take(), _lines);
-        const double start = Paired::now(Paired::Clock::wall);
-        RowList rows = QCoro::waitFor(api.list(list, _card().id()));
-        view.model.setRows(std::move(rows));
-        if (!GridPaint::spinUntil([&watch] { return watch.done(); }))
-            Paired::failed() = true;
-        return Paired::now(Paired::Clock::wall) - start;
+        return view.load(watch, _lines, [this] { return QCoro::waitFor(api.list(list, _card().id())); });
     }
 };
 
@@ -203,40 +180,17 @@ int main(int argc, char **argv)
     if (!options.paired)
         return 0;
     // A tab's name as argument runs that tab alone.
-    const QString only = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
-    QList<TabCase> cases = _cases();
-    if (!only.isEmpty())
-        cases.removeIf([&only](const TabCase &tabCase) { return QString::fromLatin1(tabCase.name) != only; });
+    const QList<TabCase> cases = GridPaint::chosen(_cases(), argc, argv);
     QHash<QString, std::array<QByteArray, 2>> replies;
     for (const TabCase &tabCase : cases)
-        replies.insert(tabCase.operation, {FakeBackend::rows(_rows(tabCase, 0)), FakeBackend::rows(_rows(tabCase, 1))});
+        replies.insert(tabCase.operation, GridPaint::replies(_lines, tabCase.row));
     BenchServerThread server(FakeBackend::rows({}), BenchServerThread::Transport::TrustedHttps, {},
                              [replies](FakeBackend &backend) {
-                                 for (auto it = replies.cbegin(); it != replies.cend(); ++it) {
-                                     const std::array<QByteArray, 2> bodies = it.value();
-                                     backend.setResponder(it.key(), [bodies](const FakeBackend::Request &) {
-                                         return FakeBackend::ok(bodies.at(std::size_t(GridPaint::variant().load())));
-                                     });
-                                 }
+                                 for (auto it = replies.cbegin(); it != replies.cend(); ++it)
+                                     GridPaint::answerVariants(backend, it.key(), it.value());
                              });
-    GridPaint::PaintWatch watch;
-    bool loaded = true;
-    for (const TabCase &tabCase : cases) {
-        Paired::failed() = false;
-        Dialog dialog(BrevantService::create({.api = server.url().toString()}), tabCase, watch);
-        QAbstractItemView *shown = dialog.table();
-        if (Paired::failed() || !shown) {
-            std::printf("PAIRED kanban card %s: the tab did not show its %d lines FAILED\n", tabCase.name, _lines);
-            loaded = false;
-            continue;
-        }
-        Bare bare(BrevantService::create({.api = server.url().toString()}), tabCase, shown->size());
-        const QByteArray name = QStringLiteral("kanban card %1 of 5,000, reply to paint / bare view")
-                                    .arg(QString::fromLatin1(tabCase.name))
-                                    .toUtf8();
-        GridPaint::ratio(
-            name.constData(), [&dialog, &watch] { return dialog.load(watch); },
-            [&bare, &watch] { return bare.load(watch); }, 2.0);
-    }
+    const bool loaded = GridPaint::caseVerdicts<Dialog, Bare>(
+        cases, server.url(), _lines, QStringLiteral("kanban card %1 of 5,000, reply to paint / bare view"),
+        QStringLiteral("kanban card %1: the tab did not show its %2 lines"));
     return loaded ? 0 : 1;
 }

@@ -140,15 +140,6 @@ QList<TabCase> _cases()
     };
 }
 
-RowList _rows(const TabCase &tabCase, int variant)
-{
-    RowList rows;
-    rows.reserve(_lines);
-    for (int i = 0; i < _lines; ++i)
-        rows.append(tabCase.row(i));
-    return GridPaint::marked(std::move(rows), variant);
-}
-
 // The editor of one repair on the tab, shown.
 struct Page {
     std::unique_ptr<FervRepairScreen> screen;
@@ -171,14 +162,7 @@ struct Page {
     }
 
     // The tab's first table on the page.
-    QAbstractItemView *table() const
-    {
-        for (auto *view : screen->findChildren<QAbstractItemView *>()) {
-            if (view->isVisible() && view->model() && view->model()->rowCount() == _lines)
-                return view;
-        }
-        return nullptr;
-    }
+    QAbstractItemView *table() const { return GridPaint::shownView(screen.get(), _lines); }
 
     // The refresh of the tab shown, up to its tables painted; the
     // controller settles before the clock starts.
@@ -255,43 +239,20 @@ int main(int argc, char **argv)
     if (!options.paired)
         return 0;
     // A tab's name as argument runs that tab alone.
-    const QString only = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
-    QList<TabCase> cases = _cases();
-    if (!only.isEmpty())
-        cases.removeIf([&only](const TabCase &tabCase) { return QString::fromLatin1(tabCase.name) != only; });
+    const QList<TabCase> cases = GridPaint::chosen(_cases(), argc, argv);
     // Every read of a case answers its rows of the variant set now.
     QHash<QString, std::array<QByteArray, 2>> replies;
     for (const TabCase &tabCase : cases) {
         for (const QString &operation : tabCase.operations)
-            replies.insert(operation, {FakeBackend::rows(_rows(tabCase, 0)), FakeBackend::rows(_rows(tabCase, 1))});
+            replies.insert(operation, GridPaint::replies(_lines, tabCase.row));
     }
-    BenchServerThread server(
-        FakeBackend::rows({}), BenchServerThread::Transport::TrustedHttps, {}, [replies](FakeBackend &backend) {
-            for (auto it = replies.cbegin(); it != replies.cend(); ++it) {
-                const std::array<QByteArray, 2> bodies = it.value();
-                backend.setResponder(QStringLiteral("FERV/") + it.key(), [bodies](const FakeBackend::Request &) {
-                    return FakeBackend::ok(bodies.at(std::size_t(GridPaint::variant().load())));
-                });
-            }
-        });
-    GridPaint::PaintWatch watch;
-    bool loaded = true;
-    for (const TabCase &tabCase : cases) {
-        Paired::failed() = false;
-        Page page(BrevantService::create({.api = server.url().toString()}), tabCase, watch);
-        QAbstractItemView *shown = page.table();
-        if (Paired::failed() || !shown) {
-            std::printf("PAIRED repair editor %s: the tab did not show its %d lines FAILED\n", tabCase.name, _lines);
-            loaded = false;
-            continue;
-        }
-        Bare bare(BrevantService::create({.api = server.url().toString()}), tabCase, shown->size());
-        const QByteArray name = QStringLiteral("repair %1 of 5,000, reply to paint / bare view")
-                                    .arg(QString::fromLatin1(tabCase.name))
-                                    .toUtf8();
-        GridPaint::ratio(
-            name.constData(), [&page, &watch] { return page.load(watch); },
-            [&bare, &watch] { return bare.load(watch); }, 2.0);
-    }
+    BenchServerThread server(FakeBackend::rows({}), BenchServerThread::Transport::TrustedHttps, {},
+                             [replies](FakeBackend &backend) {
+                                 for (auto it = replies.cbegin(); it != replies.cend(); ++it)
+                                     GridPaint::answerVariants(backend, QStringLiteral("FERV/") + it.key(), it.value());
+                             });
+    const bool loaded = GridPaint::caseVerdicts<Page, Bare>(
+        cases, server.url(), _lines, QStringLiteral("repair %1 of 5,000, reply to paint / bare view"),
+        QStringLiteral("repair editor %1: the tab did not show its %2 lines"));
     return loaded ? 0 : 1;
 }

@@ -128,7 +128,6 @@ QStringList _listKeys()
 struct BareList {
     RepairService repairs;
     GridPaint::BareView view;
-    GridPaint::Toggle toggle;
 
     BareList(std::shared_ptr<BrevantService> service, QSize size)
         : repairs(std::move(service), _session), view(_listKeys(), size)
@@ -137,13 +136,9 @@ struct BareList {
 
     double load(GridPaint::PaintWatch &watch)
     {
-        watch.expect(toggle.take(), RepairList::rowCap);
-        const double start = Paired::now(Paired::Clock::wall);
-        RowList rows = QCoro::waitFor(repairs.list(QString(), QStringLiteral("%")));
-        view.model.setRows(RepairList::capped(std::move(rows), 0, false));
-        if (!GridPaint::spinUntil([&watch] { return watch.done(); }))
-            Paired::failed() = true;
-        return Paired::now(Paired::Clock::wall) - start;
+        return view.load(watch, RepairList::rowCap, [this] {
+            return RepairList::capped(QCoro::waitFor(repairs.list(QString(), QStringLiteral("%"))), 0, false);
+        });
     }
 };
 
@@ -153,22 +148,21 @@ bool _listVerdict()
     const std::array<QByteArray, 2> bodies{FakeBackend::rows(_replyRows(0)), FakeBackend::rows(_replyRows(1))};
     BenchServerThread server(FakeBackend::rows({}), BenchServerThread::Transport::TrustedHttps, {},
                              [bodies](FakeBackend &backend) {
-                                 backend.setResponder(QStringLiteral("FERV/Query"), [bodies](const FakeBackend::Request &) {
-                                     return FakeBackend::ok(bodies.at(std::size_t(GridPaint::variant().load())));
-                                 });
+                                 GridPaint::answerVariants(backend, QStringLiteral("FERV/Query"), bodies);
                              });
     GridPaint::PaintWatch watch;
     Paired::failed() = false;
     List list(BrevantService::create({.api = server.url().toString()}), watch);
-    QAbstractItemView *shown = list.table();
-    if (Paired::failed() || !shown) {
-        std::printf("PAIRED repair list of 5,000: the list did not show its %d lines FAILED\n", RepairList::rowCap);
+    const auto bare = [&](QSize size) {
+        auto side = std::make_shared<BareList>(BrevantService::create({.api = server.url().toString()}), size);
+        return GridPaint::Side([side, &watch] { return side->load(watch); });
+    };
+    if (!GridPaint::screenVerdict("repair list, 5,000 replied, 100 painted / bare view",
+                                  QStringLiteral("repair list of 5,000: the list did not show its %1 lines")
+                                      .arg(RepairList::rowCap)
+                                      .toUtf8(),
+                                  list.table(), [&list, &watch] { return list.load(watch); }, bare))
         return false;
-    }
-    BareList bare(BrevantService::create({.api = server.url().toString()}), shown->size());
-    GridPaint::ratio(
-        "repair list, 5,000 replied, 100 painted / bare view", [&list, &watch] { return list.load(watch); },
-        [&bare, &watch] { return bare.load(watch); }, 2.0);
     return !Paired::failed();
 }
 

@@ -50,9 +50,11 @@ wait_for_address() { # file pid what
 if [ "$demo" = 1 ]; then
   home="$(mktemp -d)"
   cleanup+=("rm -rf '$home'")
-  # Settings, saved sign-ins and keyring of the demonstration only.
-  export XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data"
-  mkdir -p "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$home/tls"
+  # Settings, saved sign-ins, keyring and article image cache of the
+  # demonstration only: pictures cached from another server never stand in
+  # for the demo's articles of the same code.
+  export XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" XDG_CACHE_HOME="$home/cache"
+  mkdir -p "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$home/tls"
   (
     cd "$home/tls"
     openssl req -x509 -newkey rsa:2048 -nodes -keyout ca.key -out ca.pem -days 2 -subj /CN=BrevantDemoCA \

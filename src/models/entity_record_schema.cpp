@@ -122,7 +122,7 @@ const QStringList &requiredKeys()
     return keys;
 }
 
-QString officeStartValue(const Row &record, const QString &key)
+QString heldValue(const Row &record, const QString &key)
 {
     const QString own = record.value(key);
     if (!own.isEmpty())
@@ -136,7 +136,7 @@ QString officeStartValue(const Row &record, const QString &key)
 
 QString startValue(const Row &record, const QString &key)
 {
-    const QString value = officeStartValue(record, key);
+    const QString value = heldValue(record, key);
     if (key == u"Cor" && value.isEmpty() && !record.contains(u"Color"))
         return QStringLiteral("Green");
     return value;

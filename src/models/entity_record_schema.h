@@ -25,14 +25,15 @@ const QStringList &posKeys();
 // Descricao_Postal.
 const QStringList &requiredKeys();
 
-// The starting text of a key: the record's own value when not empty, else
-// the first of its aliases present (even empty), else empty; "Green" for a
-// Cor the record has under no name (the point of sale's card).
+// The starting text of a key in both editors: the record's own value when
+// not empty, else the first of its aliases present (even empty), else
+// empty; "Green" for a Cor the record has under no name, so the colour an
+// editor shows is the one its save writes.
 QString startValue(const Row &record, const QString &key);
-// The same for the back office's editor, where a Cor the record lacks stays
-// empty (the Ficha shows it as Green), so a save writes no colour the user
-// did not choose.
-QString officeStartValue(const Row &record, const QString &key);
+// What a record read back from the server holds for a key: the same, but a
+// Cor it lacks stays empty, so a re-read never takes a colour for one the
+// server keeps.
+QString heldValue(const Row &record, const QString &key);
 // A flag of the record: "1", "true", "sim" in any case; missing or empty
 // gives the fallback.
 bool flag(const Row &record, const QString &key, bool fallback = false);

@@ -4,12 +4,17 @@
 
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <limits>
 
 ActionGridView::ActionGridView(QWidget *parent) : QTableView(parent)
 {
     setProperty(CellButtonsDelegate::focusedButtonProperty, 0);
     setMouseTracking(true); // the buttons light up under the mouse
+    connect(this, &QAbstractItemView::clicked, this, [this](const QModelIndex &index) {
+        if (!_releasedOnButton)
+            Q_EMIT cellTapped(index);
+    });
 }
 
 CellButtonsDelegate *ActionGridView::buttonsDelegate(const QModelIndex &index) const
@@ -35,7 +40,7 @@ QList<int> ActionGridView::_stopsOf(int row, int visualColumn) const
     }
     const Qt::ItemFlags flags = cell.flags();
     const bool editable = (flags & Qt::ItemIsEditable) && editTriggers() != NoEditTriggers;
-    if ((flags & Qt::ItemIsEnabled) && ((flags & Qt::ItemIsUserCheckable) || editable))
+    if ((flags & Qt::ItemIsEnabled) && ((flags & Qt::ItemIsUserCheckable) || editable || cell.data(tabStopRole).toBool()))
         return {0};
     return {};
 }
@@ -78,7 +83,7 @@ std::optional<ActionGridView::Stop> ActionGridView::_nextStop(Stop from, bool fo
 
 QModelIndex ActionGridView::moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers)
 {
-    if (cursorAction != MoveNext && cursorAction != MovePrevious)
+    if ((cursorAction != MoveNext && cursorAction != MovePrevious) || !_tabWalksActions)
         return QTableView::moveCursor(cursorAction, modifiers);
     const QModelIndex current = currentIndex();
     const Stop from = current.isValid()
@@ -97,7 +102,7 @@ void ActionGridView::keyPressEvent(QKeyEvent *event)
     const bool tab = event->key() == Qt::Key_Tab && modifiers == Qt::NoModifier;
     const bool backtab =
         event->key() == Qt::Key_Backtab || (event->key() == Qt::Key_Tab && modifiers == Qt::ShiftModifier);
-    if ((tab || backtab) && tabKeyNavigation()) {
+    if ((tab || backtab) && tabKeyNavigation() && _tabWalksActions) {
         const QModelIndex current = currentIndex();
         const QModelIndex next = moveCursor(tab ? MoveNext : MovePrevious, modifiers);
         if (!next.isValid()) {
@@ -133,7 +138,45 @@ void ActionGridView::keyPressEvent(QKeyEvent *event)
             }
         }
     }
+    if (_arrowsWalkButtons && _walkButtons(event))
+        return;
     QTableView::keyPressEvent(event);
+}
+
+// Left or Right to another button of the current cell, mirrored right to
+// left; false when there is none that way.
+bool ActionGridView::_walkButtons(QKeyEvent *event)
+{
+    const QModelIndex current = currentIndex();
+    const int key = event->key();
+    if (!current.isValid() || !buttonsDelegate(current) || (event->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier
+        || (key != Qt::Key_Left && key != Qt::Key_Right))
+        return false;
+    const bool forward = key == (layoutDirection() == Qt::RightToLeft ? Qt::Key_Left : Qt::Key_Right);
+    const QList<int> stops = _stopsOf(current.row(), horizontalHeader()->visualIndex(current.column()));
+    std::optional<int> next;
+    for (int stop : stops) {
+        if (forward ? stop > _button && !next : stop < _button)
+            next = stop;
+    }
+    if (!next)
+        return false;
+    _setButton(*next);
+    viewport()->update(visualRect(current));
+    event->accept();
+    return true;
+}
+
+void ActionGridView::mouseReleaseEvent(QMouseEvent *event)
+{
+    const QPoint at = event->position().toPoint();
+    const QModelIndex index = indexAt(at);
+    const CellButtonsDelegate *buttons = buttonsDelegate(index);
+    _releasedOnButton = buttons
+        && CellButtonsDelegate::pressable(
+                            index, buttons->buttonAt(CellButtonsDelegate::paintedCell(this, index), index, at));
+    QTableView::mouseReleaseEvent(event);
+    _releasedOnButton = false;
 }
 
 void ActionGridView::currentChanged(const QModelIndex &current, const QModelIndex &previous)

@@ -25,7 +25,8 @@
 namespace {
 
 // Fusion, with a focus mark that shows on every button, whatever its style
-// sheet: a flat or filled button otherwise looks the same focused or not.
+// sheet: a flat or filled button otherwise looks the same focused or not;
+// and a header's sort mark that points the way the order runs.
 class BvStyle : public QProxyStyle {
 public:
     using QProxyStyle::QProxyStyle;
@@ -35,6 +36,17 @@ public:
     {
         if (element == PE_FrameFocusRect && qobject_cast<const QAbstractButton *>(widget)) {
             _drawFocusMark(option, painter, widget);
+            return;
+        }
+        // A header hands Fusion an ascending order as a downward arrow; our
+        // lists point up for ascending, as the entity list's header does, so
+        // a list that runs newest first is marked with an arrow down.
+        if (const auto *header = qstyleoption_cast<const QStyleOptionHeader *>(option);
+            element == PE_IndicatorHeaderArrow && header && header->sortIndicator != QStyleOptionHeader::None) {
+            QStyleOptionHeader turned = *header;
+            turned.sortIndicator = header->sortIndicator == QStyleOptionHeader::SortUp ? QStyleOptionHeader::SortDown
+                                                                                       : QStyleOptionHeader::SortUp;
+            QProxyStyle::drawPrimitive(element, &turned, painter, widget);
             return;
         }
         QProxyStyle::drawPrimitive(element, option, painter, widget);

@@ -1,65 +1,158 @@
 #include "widgets/cell_buttons_delegate.h"
 
+#include "widgets/bv_look.h"
+
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QStyleOptionToolButton>
+#include <QTableView>
 #include <QToolTip>
+
+namespace {
+
+QFont _filledFont(QFont font)
+{
+    font.setWeight(QFont::DemiBold);
+    return font;
+}
+
+bool _ownLook(CellButtonLook look)
+{
+    return look == CellButtonLook::tinted || look == CellButtonLook::filled || look == CellButtonLook::toggle;
+}
+
+} // namespace
 
 CellButtonsDelegate::CellButtonsDelegate(Layout layout, QWidget *view)
     : QStyledItemDelegate(view), _layout(layout), _view(view)
 {
+    if (QAbstractItemView *items = _items()) {
+        // The buttons light up under the mouse.
+        items->setMouseTracking(true);
+        items->viewport()->installEventFilter(this);
+    }
 }
+
+QAbstractItemView *CellButtonsDelegate::_items() const
+{
+    return qobject_cast<QAbstractItemView *>(_view.data());
+}
+
+CellButtonsDelegate::~CellButtonsDelegate() = default;
 
 CellButtons CellButtonsDelegate::buttons(const QModelIndex &index)
 {
     return index.data(buttonsRole).value<CellButtons>();
 }
 
-// As QToolButton::sizeHint and QPushButton::sizeHint measure themselves.
+const QIcon &CellButtonsDelegate::fileIcon(const QString &path)
+{
+    // Each new icon would read its file again and draw its pixmaps anew.
+    static QHash<QString, QIcon> icons;
+    auto found = icons.find(path);
+    if (found == icons.end())
+        found = icons.insert(path, QIcon(path));
+    return *found;
+}
+
+QRect CellButtonsDelegate::paintedCell(const QAbstractItemView *view, const QModelIndex &index)
+{
+    QRect cell = view->visualRect(index);
+    const auto *table = qobject_cast<const QTableView *>(view);
+    if (table && table->showGrid() && table->isRightToLeft())
+        cell.translate(1, 0);
+    return cell;
+}
+
+QRect CellButtonsDelegate::_eventCell(const QStyleOptionViewItem &option) const
+{
+    // Events come with the visual rect; the buttons stand where they are
+    // painted.
+    QRect cell = option.rect;
+    const auto *table = qobject_cast<const QTableView *>(option.widget);
+    if (table && table->showGrid() && table->isRightToLeft())
+        cell.translate(1, 0);
+    return cell;
+}
+
+CellButtonLook CellButtonsDelegate::_look(const CellButton &button) const
+{
+    return button.look.value_or(_layout.look);
+}
+
+QSize CellButtonsDelegate::_iconSize(const CellButton &button) const
+{
+    return button.iconSize.isEmpty() ? _layout.iconSize : button.iconSize;
+}
+
+// The style's looks as QToolButton::sizeHint and QPushButton::sizeHint
+// measure themselves; the program's own as their painting needs.
 QSize CellButtonsDelegate::buttonSize(const CellButton &button) const
 {
     if (_layout.buttonSize)
         return *_layout.buttonSize;
-    // Every icon of a layout is drawn at one size; a busy button keeps the
-    // place of an icon for its spinner.
+    const Look look = _look(button);
+    const QSize iconSize = _iconSize(button);
+    // Every icon of a size is drawn alike; a busy button keeps the place of
+    // an icon for its spinner.
     const bool icon = !button.icon.isNull() || button.busy;
-    const QString key = icon ? QStringLiteral("\x01") + button.text : button.text;
+    const QString key = QStringLiteral("%1 %2x%3 %4 ")
+                            .arg(int(look))
+                            .arg(iconSize.width())
+                            .arg(iconSize.height())
+                            .arg(icon ? 1 : 0)
+        + button.text;
     if (const auto found = _sizes.constFind(key); found != _sizes.cend())
         return *found;
     QStyle *style = _view ? _view->style() : QApplication::style();
-    const QFontMetrics metrics = _view ? _view->fontMetrics() : QFontMetrics(QApplication::font());
+    const QFont font = _view ? _view->font() : QApplication::font();
+    const QFontMetrics metrics(font);
     QSize size;
-    if (_layout.look == Look::tool) {
+    switch (look) {
+    case Look::tinted:
+        size = iconSize + QSize(8, 8);
+        break;
+    case Look::filled:
+        size = {QFontMetrics(_filledFont(font)).horizontalAdvance(button.text) + 36, BvLook::Space::buttonHeight};
+        break;
+    case Look::toggle:
+        size = {metrics.horizontalAdvance(button.text) + 16, metrics.height() + 10};
+        break;
+    case Look::tool:
+    case Look::raisedTool: {
         QStyleOptionToolButton option;
         if (_view)
             option.initFrom(_view);
-        option.iconSize = _layout.iconSize;
+        option.iconSize = iconSize;
         option.text = button.text;
         option.toolButtonStyle = icon ? Qt::ToolButtonIconOnly : Qt::ToolButtonTextOnly;
-        QSize contents = _layout.iconSize;
+        QSize contents = iconSize;
         if (!icon) {
             contents = metrics.size(Qt::TextShowMnemonic, button.text);
             contents.rwidth() += metrics.horizontalAdvance(u' ') * 2;
         }
         option.rect.setSize(contents);
         size = style->sizeFromContents(QStyle::CT_ToolButton, &option, contents, _view);
-    } else {
+        break;
+    }
+    case Look::push: {
         QStyleOptionButton option;
         if (_view)
             option.initFrom(_view);
         option.text = button.text;
         option.icon = button.icon;
-        option.iconSize = _layout.iconSize;
+        option.iconSize = iconSize;
         int width = 0;
         int height = 0;
         if (icon) {
-            width = _layout.iconSize.width() + 4;
-            height = _layout.iconSize.height();
+            width = iconSize.width() + 4;
+            height = iconSize.height();
         }
         const bool empty = button.text.isEmpty();
         const QSize text = metrics.size(Qt::TextShowMnemonic, empty ? QStringLiteral("XXXX") : button.text);
@@ -69,6 +162,8 @@ QSize CellButtonsDelegate::buttonSize(const CellButton &button) const
             height = qMax(height, text.height());
         option.rect.setSize(QSize(width, height));
         size = style->sizeFromContents(QStyle::CT_PushButton, &option, QSize(width, height), _view);
+        break;
+    }
     }
     _sizes.insert(key, size);
     return size;
@@ -86,11 +181,30 @@ QRect CellButtonsDelegate::_rect(const QRect &cell, const CellButtons &buttons, 
 {
     if (button < 0 || button >= buttons.size())
         return {};
-    int x = _layout.alignment & Qt::AlignRight ? cell.right() + 1 - width(buttons) + _layout.margin
-                                               : cell.left() + _layout.margin;
-    for (int at = 0; at < button; ++at)
-        x += buttonSize(buttons[at]).width() + _layout.spacing;
-    const QSize size = buttonSize(buttons[button]);
+    const int count = int(buttons.size());
+    QSize size = buttonSize(buttons[button]);
+    int x = cell.left() + _layout.margin;
+    switch (_layout.spread) {
+    case Spread::packed:
+        if (_layout.alignment & Qt::AlignRight)
+            x = cell.right() + 1 - width(buttons) + _layout.margin;
+        for (int at = 0; at < button; ++at)
+            x += buttonSize(buttons[at]).width() + _layout.spacing;
+        break;
+    case Spread::evenGaps: {
+        const int gap = qMax(0, (cell.width() - width(buttons)) / (count + 1));
+        x += gap;
+        for (int at = 0; at < button; ++at)
+            x += buttonSize(buttons[at]).width() + _layout.spacing + gap;
+        break;
+    }
+    case Spread::evenSlots: {
+        const int share = (cell.width() - 2 * _layout.margin) / count;
+        size.setWidth(qMin(size.width(), share));
+        x += button * share + (share - size.width()) / 2;
+        break;
+    }
+    }
     const int height = qMin(size.height(), cell.height());
     QRect rect(x, cell.top() + (cell.height() - height) / 2, size.width(), height);
     // Right to left, the row of buttons is mirrored, as a layout would.
@@ -130,65 +244,139 @@ bool CellButtonsDelegate::press(const QModelIndex &index, int button)
 
 void CellButtonsDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
+    const QWidget *widget = option.widget;
+    // A view that moves the focus between buttons draws it on one of them.
+    const QVariant focused = widget ? widget->property(focusedButtonProperty) : QVariant();
     QStyleOptionViewItem cell(option);
-    cell.state &= ~QStyle::State_HasFocus; // the focus is a button's
+    if (focused.isValid())
+        cell.state &= ~QStyle::State_HasFocus;
     QStyledItemDelegate::paint(painter, cell, index);
     const CellButtons shown = buttons(index);
     if (shown.isEmpty())
         return;
-    const QWidget *widget = option.widget;
-    QStyle *style = widget ? widget->style() : QApplication::style();
-    const QPoint mouse = widget ? widget->mapFromGlobal(QCursor::pos()) : QPoint(-1, -1);
-    const int focused = widget ? widget->property(focusedButtonProperty).toInt() : 0;
-    const QStyle::State active = option.state & QStyle::State_Active;
+    const bool followed = _mouse && widget && widget == _items();
     for (int button = 0; button < shown.size(); ++button) {
         const CellButton &drawn = shown[button];
         const QRect rect = _rect(option.rect, shown, button);
         if (drawn.busy)
             continue;
-        QStyle::State state = active;
-        if (drawn.enabled) {
-            state |= QStyle::State_Enabled;
-            if (rect.contains(mouse))
-                state |= QStyle::State_MouseOver;
-        }
+        const bool hovered = followed && rect.contains(*_mouse);
         const bool sunken = drawn.enabled && _pressedButton == button && _pressedIndex == index;
-        if (_layout.look == Look::tool) {
-            QStyleOptionToolButton tool;
-            tool.QStyleOption::operator=(option);
-            tool.rect = rect;
-            tool.icon = drawn.icon;
-            tool.iconSize = _layout.iconSize;
-            tool.text = drawn.text;
-            tool.font = option.font;
-            tool.toolButtonStyle = drawn.icon.isNull() ? Qt::ToolButtonTextOnly : Qt::ToolButtonIconOnly;
-            tool.subControls = QStyle::SC_ToolButton;
-            tool.activeSubControls = sunken ? QStyle::SC_ToolButton : QStyle::SC_None;
-            tool.features = QStyleOptionToolButton::None;
-            tool.state = state | QStyle::State_AutoRaise;
-            if (state & QStyle::State_MouseOver)
-                tool.state |= QStyle::State_Raised;
-            if (sunken)
-                tool.state |= QStyle::State_Sunken;
-            style->drawComplexControl(QStyle::CC_ToolButton, &tool, painter, widget);
+        const bool own = _ownLook(_look(drawn));
+        if (own)
+            _drawOwn(painter, option, drawn, rect, hovered);
+        else
+            _drawStyled(painter, option, drawn, rect, hovered, sunken);
+        if (!focused.isValid() || !(option.state & QStyle::State_HasFocus) || focused.toInt() != button)
+            continue;
+        if (own) {
+            painter->save();
+            painter->setRenderHint(QPainter::Antialiasing);
+            painter->setPen(QPen(BvLook::Colour::focusMark, 2));
+            painter->setBrush(Qt::NoBrush);
+            painter->drawRoundedRect(QRectF(rect).adjusted(1, 1, -1, -1), 4, 4);
+            painter->restore();
         } else {
-            QStyleOptionButton push;
-            push.QStyleOption::operator=(option);
-            push.rect = rect;
-            push.text = drawn.text;
-            push.icon = drawn.icon;
-            push.iconSize = _layout.iconSize;
-            push.features = QStyleOptionButton::None;
-            push.state = state | (sunken ? QStyle::State_Sunken : QStyle::State_Raised);
-            style->drawControl(QStyle::CE_PushButton, &push, painter, widget);
-        }
-        if ((option.state & QStyle::State_HasFocus) && focused == button) {
             QStyleOptionFocusRect focus;
             focus.QStyleOption::operator=(option);
             focus.rect = rect.adjusted(1, 1, -1, -1);
+            QStyle *style = widget ? widget->style() : QApplication::style();
             style->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, painter, widget);
         }
     }
+}
+
+void CellButtonsDelegate::_drawStyled(QPainter *painter, const QStyleOptionViewItem &option, const CellButton &drawn,
+                                      const QRect &rect, bool hovered, bool sunken) const
+{
+    const QWidget *widget = option.widget;
+    QStyle *style = widget ? widget->style() : QApplication::style();
+    QStyle::State state = option.state & QStyle::State_Active;
+    if (drawn.enabled) {
+        state |= QStyle::State_Enabled;
+        if (hovered)
+            state |= QStyle::State_MouseOver;
+    }
+    const Look look = _look(drawn);
+    if (look == Look::push) {
+        QStyleOptionButton push;
+        push.QStyleOption::operator=(option);
+        push.rect = rect;
+        push.text = drawn.text;
+        push.icon = drawn.icon;
+        push.iconSize = _iconSize(drawn);
+        push.features = QStyleOptionButton::None;
+        push.state = state | (sunken ? QStyle::State_Sunken : QStyle::State_Raised);
+        style->drawControl(QStyle::CE_PushButton, &push, painter, widget);
+        return;
+    }
+    QStyleOptionToolButton tool;
+    tool.QStyleOption::operator=(option);
+    tool.rect = rect;
+    tool.icon = drawn.icon;
+    tool.iconSize = _iconSize(drawn);
+    tool.text = drawn.text;
+    tool.font = option.font;
+    tool.toolButtonStyle = drawn.icon.isNull() ? Qt::ToolButtonTextOnly : Qt::ToolButtonIconOnly;
+    tool.subControls = QStyle::SC_ToolButton;
+    tool.activeSubControls = sunken ? QStyle::SC_ToolButton : QStyle::SC_None;
+    tool.features = QStyleOptionToolButton::None;
+    tool.state = state;
+    // An auto-raised button shows its frame only under the mouse.
+    if (look == Look::tool) {
+        tool.state |= QStyle::State_AutoRaise;
+        if (state & QStyle::State_MouseOver)
+            tool.state |= QStyle::State_Raised;
+    } else {
+        tool.state |= QStyle::State_Raised;
+    }
+    if (sunken)
+        tool.state |= QStyle::State_Sunken;
+    style->drawComplexControl(QStyle::CC_ToolButton, &tool, painter, widget);
+}
+
+void CellButtonsDelegate::_drawOwn(QPainter *painter, const QStyleOptionViewItem &option, const CellButton &drawn,
+                                   const QRect &rect, bool hovered) const
+{
+    namespace Colour = BvLook::Colour;
+    const bool live = drawn.enabled;
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    painter->setPen(Qt::NoPen);
+    switch (_look(drawn)) {
+    case Look::tinted: {
+        if (hovered && live) {
+            painter->setBrush(Colour::seedTint);
+            painter->drawRoundedRect(rect, 4, 4);
+        }
+        const QSize iconSize = _iconSize(drawn);
+        const QRect square(rect.center() - QPoint(iconSize.width() / 2, iconSize.height() / 2), iconSize);
+        drawn.icon.paint(painter, square, Qt::AlignCenter, live ? QIcon::Normal : QIcon::Disabled);
+        break;
+    }
+    case Look::filled:
+        painter->setBrush(!live ? Colour::seedDisabled : hovered ? Colour::seedHover : BvLook::seed);
+        painter->drawRoundedRect(rect, BvLook::Radius::button, BvLook::Radius::button);
+        painter->setPen(Colour::onDark);
+        painter->setFont(_filledFont(option.font));
+        painter->drawText(rect, Qt::AlignCenter | Qt::TextSingleLine, drawn.text);
+        break;
+    case Look::toggle:
+        if (drawn.on) {
+            painter->setBrush(Colour::reactionChosen);
+        } else {
+            painter->setPen(Colour::cardBorder);
+            painter->setBrush(hovered && live ? Colour::seedTint : Colour::button);
+        }
+        painter->drawRoundedRect(QRectF(rect).adjusted(0.5, 0.5, -0.5, -0.5), 4, 4);
+        painter->setPen(drawn.on ? Colour::onDark : live ? Colour::text : Colour::disabledText);
+        painter->setFont(option.font);
+        painter->drawText(rect, Qt::AlignCenter | Qt::TextSingleLine, drawn.text);
+        break;
+    default:
+        break;
+    }
+    painter->restore();
 }
 
 QSize CellButtonsDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
@@ -199,7 +387,7 @@ QSize CellButtonsDelegate::sizeHint(const QStyleOptionViewItem &option, const QM
     int height = 0;
     for (const CellButton &button : shown)
         height = qMax(height, buttonSize(button).height());
-    return {width(shown), height};
+    return {width(shown), height + 2 * _layout.verticalMargin};
 }
 
 bool CellButtonsDelegate::editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
@@ -211,10 +399,11 @@ bool CellButtonsDelegate::editorEvent(QEvent *event, QAbstractItemModel *model, 
     const auto *mouse = static_cast<QMouseEvent *>(event);
     if (mouse->button() != Qt::LeftButton)
         return false;
-    const int hit = buttonAt(option.rect, index, mouse->position().toPoint());
+    const QRect cell = _eventCell(option);
+    const int hit = buttonAt(cell, index, mouse->position().toPoint());
     // The pressed look comes and goes with the mouse button.
     if (const auto *view = qobject_cast<const QAbstractItemView *>(option.widget))
-        view->viewport()->update(option.rect);
+        view->viewport()->update(cell.united(option.rect));
     if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick) {
         const bool live = pressable(index, hit);
         _pressedIndex = live ? QPersistentModelIndex(index) : QPersistentModelIndex();
@@ -235,8 +424,9 @@ bool CellButtonsDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view, 
     if (event->type() != QEvent::ToolTip)
         return QStyledItemDelegate::helpEvent(event, view, option, index);
     const CellButtons shown = buttons(index);
+    const QRect cell = _eventCell(option);
     for (int button = 0; button < shown.size(); ++button) {
-        const QRect rect = _rect(option.rect, shown, button);
+        const QRect rect = _rect(cell, shown, button);
         if (!rect.contains(event->pos()))
             continue;
         if (shown[button].toolTip.isEmpty())
@@ -246,4 +436,43 @@ bool CellButtonsDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view, 
         return true;
     }
     return QStyledItemDelegate::helpEvent(event, view, option, index);
+}
+
+bool CellButtonsDelegate::eventFilter(QObject *watched, QEvent *event)
+{
+    const QEvent::Type type = event->type();
+    if (type == QEvent::MouseMove || type == QEvent::Leave) {
+        QAbstractItemView *items = _items();
+        if (items && watched == items->viewport())
+            _follow(items, type == QEvent::Leave ? QPoint(-1, -1) : static_cast<QMouseEvent *>(event)->position().toPoint());
+    }
+    return QStyledItemDelegate::eventFilter(watched, event);
+}
+
+// The mouse moved in the view: the buttons it leaves and the one it reaches
+// are drawn again; an enabled filled button shows a pointing hand.
+void CellButtonsDelegate::_follow(QAbstractItemView *items, const QPoint &mouse)
+{
+    const bool inside = items->viewport()->rect().contains(mouse);
+    _mouse = inside ? std::optional<QPoint>(mouse) : std::nullopt;
+    QModelIndex index = inside ? items->indexAt(mouse) : QModelIndex();
+    if (index.isValid() && items->itemDelegateForIndex(index) != this)
+        index = QModelIndex();
+    const int button = index.isValid() ? buttonAt(paintedCell(items, index), index, mouse) : -1;
+    if (index == _hoveredIndex && button == _hoveredButton)
+        return;
+    for (const QModelIndex &changed : {QModelIndex(_hoveredIndex), index}) {
+        if (changed.isValid())
+            items->viewport()->update(paintedCell(items, changed).united(items->visualRect(changed)));
+    }
+    _hoveredIndex = index;
+    _hoveredButton = button;
+    const CellButtons shown = index.isValid() ? buttons(index) : CellButtons();
+    const bool hand =
+        button >= 0 && button < shown.size() && _look(shown[button]) == Look::filled && shown[button].enabled;
+    if (hand)
+        items->viewport()->setCursor(Qt::PointingHandCursor);
+    else if (_hand)
+        items->viewport()->unsetCursor();
+    _hand = hand;
 }

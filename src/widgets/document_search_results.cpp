@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QIcon>
@@ -338,10 +339,20 @@ DocumentSearchResults::DocumentSearchResults(DocumentSearchCellText cellText, Do
             &QScrollBar::setValue);
     connect(_actions->verticalScrollBar(), &QScrollBar::valueChanged, _table->verticalScrollBar(),
             &QScrollBar::setValue);
+    // Both views show the same height of lines, so both scroll as far: under
+    // the marks, a blank as high as the sideways bar under the text columns.
+    _actionsFoot = new QWidget(this);
+    _actionsFoot->setObjectName(QStringLiteral("resultActionsFoot"));
+    _actionsFoot->hide();
+    _table->horizontalScrollBar()->installEventFilter(this);
+    auto *actionsColumn = new QVBoxLayout;
+    actionsColumn->setSpacing(0);
+    actionsColumn->addWidget(_actions, 1);
+    actionsColumn->addWidget(_actionsFoot);
     auto *tables = new QHBoxLayout;
     tables->setSpacing(0);
     tables->addWidget(_table, 1);
-    tables->addWidget(_actions);
+    tables->addLayout(actionsColumn);
     layout->addLayout(tables, 1);
 
     auto *footer = new QWidget(this);
@@ -384,6 +395,23 @@ void DocumentSearchResults::setData(const RowList &rows, int total, bool loading
 {
     _printing = printing;
     _grid->setRows(rows, total, loading);
+}
+
+DocumentSearchResults::~DocumentSearchResults()
+{
+    // The bar hides as the views go, after this part of the grid is gone.
+    _table->horizontalScrollBar()->removeEventFilter(this);
+}
+
+bool DocumentSearchResults::eventFilter(QObject *watched, QEvent *event)
+{
+    QScrollBar *sideways = _table->horizontalScrollBar();
+    if (watched == sideways
+        && (event->type() == QEvent::Show || event->type() == QEvent::Hide || event->type() == QEvent::Resize)) {
+        _actionsFoot->setFixedHeight(sideways->height());
+        _actionsFoot->setVisible(sideways->isVisibleTo(_table));
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void DocumentSearchResults::_fitColumns()

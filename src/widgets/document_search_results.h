@@ -66,6 +66,7 @@ public:
 
     DocumentSearchResults(DocumentSearchCellText cellText, DocumentSearchGrid::Require require, Print print,
                           QWidget *parent = nullptr);
+    ~DocumentSearchResults() override;
 
     // `printing`: the Documento whose PDF is being opened, if any.
     void setData(const RowList &rows, int total, bool loading, const std::optional<QString> &printing);
@@ -90,6 +91,9 @@ public:
     static constexpr int stateColumn = DocumentSearchResultsModel::stateColumn;
     static constexpr int pdfColumn = DocumentSearchResultsModel::pdfColumn;
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void _fitColumns();
     void _retranslate();
@@ -104,6 +108,8 @@ private:
     QProgressBar *_progress = nullptr;
     QTableView *_table = nullptr;
     ActionGridView *_actions = nullptr;
+    // Under the marks, as high as the text columns' sideways bar while it shows.
+    QWidget *_actionsFoot = nullptr;
     CellButtonsDelegate *_pdf = nullptr;
     QPersistentModelIndex _spinnerAt;
     QLabel *_pageSizeLabel = nullptr;

@@ -1,43 +1,28 @@
 #pragma once
 
 #include "models/row.h"
+#include "widgets/action_grid_view.h"
+#include "widgets/cell_buttons_delegate.h"
 
-#include <QList>
 #include <QString>
 #include <QStringList>
-#include <QTableView>
 #include <functional>
-#include <optional>
 
-// One button drawn at the end of a record table's line.
-struct RecordTableButton {
-    enum class Look {
-        icon, // an icon alone, flat, as on a tool bar
-        filled, // a text on the seed colour, as the screens' buttons
-        toggle, // a text that is on or off; on, it is drawn in the chosen colour
-    };
-    QString name; // what buttonPressed reports: tells a line's buttons apart
-    Look look = Look::icon;
-    QString icon; // resource path of the icon
-    int iconSize = 22;
-    QString text; // translated
-    QString toolTip; // translated
-    bool enabled = true;
-    bool on = false;
-};
+class RowTableModel;
 
 // A table of rows drawn by one view over one model: each cell's text comes
 // from the caller's function, and when the caller gives buttons, a last
 // column with an empty heading holds each line's buttons, drawn by the view
-// and tapped there. No widget per line or cell, so a list of thousands of
-// rows costs what its visible lines cost. Nothing in it is selected or
-// edited. The keyboard reaches the buttons too: on a button cell, Left and
-// Right move between them and Space or Enter presses one.
-class RecordTable : public QTableView {
+// and tapped there (an icon alone unless a button asks for another look).
+// No widget per line or cell, so a list of thousands of rows costs what its
+// visible lines cost. Nothing in it is selected or edited. The keyboard
+// reaches the buttons too: on a button cell, Left and Right move between
+// them and Space or Enter presses one.
+class RecordTable : public ActionGridView {
     Q_OBJECT
 public:
     using CellText = std::function<QString(const Row &row, int column)>;
-    using Buttons = std::function<QList<RecordTableButton>(const Row &row)>;
+    using Buttons = std::function<CellButtons(const Row &row)>;
 
     explicit RecordTable(QWidget *parent = nullptr);
     ~RecordTable() override;
@@ -67,7 +52,7 @@ public:
     // What a cell shows, a line's buttons, and where one is drawn (viewport
     // coordinates; empty when the line has no button of that name).
     QString text(int line, int column) const;
-    QList<RecordTableButton> buttons(int line) const;
+    CellButtons buttons(int line) const;
     int buttonColumn() const;
     QRect buttonRect(int line, const QString &name) const;
 
@@ -76,35 +61,11 @@ Q_SIGNALS:
     void rowTapped(int row);
     void buttonPressed(int row, const QString &name);
 
-protected:
-    void mousePressEvent(QMouseEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
-    void mouseMoveEvent(QMouseEvent *event) override;
-    void leaveEvent(QEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
-    bool viewportEvent(QEvent *event) override;
-    void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
-
 private:
-    class Model;
-    class Delegate;
-    friend class Delegate;
+    // The buttons' delegate follows their column.
+    void _placeButtons();
 
-    // A line and the place of one of its buttons.
-    struct At {
-        int line = -1;
-        int button = -1;
-        bool operator==(const At &other) const { return line == other.line && button == other.button; }
-    };
-    std::optional<At> _buttonAt(const QPoint &position) const;
-    QList<QRect> _buttonRects(int line, const QList<RecordTableButton> &buttons) const;
-    void _press(const At &at);
-    void _updateLine(int line);
-
-    Model *_model;
-    Delegate *_delegate;
-    std::optional<At> _pressed;
-    std::optional<At> _hovered;
-    // The button the keyboard is on, in the current cell.
-    int _keyButton = 0;
+    RowTableModel *_model;
+    CellButtonsDelegate *_buttons;
+    int _buttonsAt = -1;
 };

@@ -1,8 +1,36 @@
 #include "widgets/row_table_model.h"
 
-RowTableModel::RowTableModel(CellText cellText, Title title, QObject *parent)
-    : QAbstractTableModel(parent), _cellText(std::move(cellText)), _title(std::move(title))
+#include "widgets/bv_look.h"
+
+RowTableModel::RowTableModel(ColumnText cellText, Title title, QObject *parent)
+    : QAbstractTableModel(parent), _title(std::move(title))
 {
+    if (cellText) {
+        _cellText = [this, columnText = std::move(cellText)](const Row &row, int column) {
+            return columnText(row, _columns[column]);
+        };
+    }
+}
+
+void RowTableModel::setCellText(CellText cellText)
+{
+    beginResetModel();
+    _cellText = std::move(cellText);
+    endResetModel();
+}
+
+void RowTableModel::setEmptyText(const QString &text)
+{
+    beginResetModel();
+    _emptyText = text;
+    endResetModel();
+}
+
+void RowTableModel::setButtons(Buttons buttons)
+{
+    beginResetModel();
+    _buttons = std::move(buttons);
+    endResetModel();
 }
 
 bool RowTableModel::show(int table, QList<BvColumn> columns, RowList rows, int buttonColumns)
@@ -20,6 +48,27 @@ bool RowTableModel::show(int table, QList<BvColumn> columns, RowList rows, int b
     return true;
 }
 
+void RowTableModel::setColumns(QList<BvColumn> columns)
+{
+    if (columns.size() != _columns.size()) {
+        // Columns come or go: the views learn it from one reset.
+        beginResetModel();
+        _columns = std::move(columns);
+        endResetModel();
+        return;
+    }
+    _columns = std::move(columns);
+    if (!_columns.isEmpty())
+        Q_EMIT headerDataChanged(Qt::Horizontal, 0, int(_columns.size()) - 1);
+}
+
+void RowTableModel::setRows(RowList rows)
+{
+    beginResetModel();
+    _rows = std::move(rows);
+    endResetModel();
+}
+
 void RowTableModel::textsChanged()
 {
     if (columnCount() > 0)
@@ -29,29 +78,56 @@ void RowTableModel::textsChanged()
                            {Qt::DisplayRole, Qt::ToolTipRole});
 }
 
+void RowTableModel::buttonsChanged()
+{
+    const int column = buttonColumn();
+    if (column >= 0 && !_rows.isEmpty())
+        Q_EMIT dataChanged(index(0, column), index(rowCount() - 1, column), {CellButtonsDelegate::buttonsRole});
+}
+
 QString RowTableModel::text(int row, int column) const
 {
+    if (_rows.isEmpty())
+        return row == 0 && column == 0 ? _emptyText : QString();
     if (row < 0 || row >= _rows.size() || column < 0 || column >= _columns.size())
         return {};
-    return _cellText ? _cellText(_rows[row], _columns[column]) : _columns[column].value(_rows[row]);
+    return _cellText ? _cellText(_rows[row], column) : _columns[column].value(_rows[row]);
+}
+
+CellButtons RowTableModel::buttons(int row) const
+{
+    if (!_buttons || row < 0 || row >= _rows.size())
+        return {};
+    return _buttons(_rows[row]);
 }
 
 int RowTableModel::rowCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : int(_rows.size());
+    if (parent.isValid())
+        return 0;
+    return _rows.isEmpty() && !_emptyText.isEmpty() ? 1 : int(_rows.size());
 }
 
 int RowTableModel::columnCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : int(_columns.size()) + _buttonColumns;
+    return parent.isValid() ? 0 : int(_columns.size()) + _buttonColumnCount();
 }
 
 QVariant RowTableModel::data(const QModelIndex &index, int role) const
 {
-    if (!index.isValid() || index.column() >= _columns.size())
+    if (!index.isValid())
         return {};
-    if (role == Qt::DisplayRole || (role == Qt::ToolTipRole && _toolTips))
+    if (index.column() >= _columns.size()) {
+        if (role == CellButtonsDelegate::buttonsRole && index.column() == buttonColumn())
+            return QVariant::fromValue(buttons(index.row()));
+        return {};
+    }
+    if (role == Qt::DisplayRole)
         return text(index.row(), index.column());
+    if (role == Qt::ToolTipRole && _toolTips && !_rows.isEmpty()) {
+        const QString shown = text(index.row(), index.column());
+        return shown.isEmpty() ? QVariant() : QVariant(BvLook::plainToolTip(shown));
+    }
     return {};
 }
 

@@ -77,8 +77,8 @@ private Q_SLOTS:
         QFETCH(QString, key);
         QFETCH(QString, value);
         QCOMPARE(EntityRecordSchema::startValue(record, key), value);
-        // The back office's editor writes no colour the record lacks.
-        QCOMPARE(EntityRecordSchema::officeStartValue(record, key), key == u"Cor" && record.isEmpty() ? "" : value);
+        // A record read back holds no colour it lacks.
+        QCOMPARE(EntityRecordSchema::heldValue(record, key), key == u"Cor" && record.isEmpty() ? "" : value);
     }
 
     void twinNames()

@@ -12,11 +12,12 @@
 
 namespace GridClicks {
 
-// Brings a line on screen first, as a user scrolls to it.
+// Brings a line on screen first, as a user scrolls to it; the cell where
+// the view paints it.
 inline QRect shownCell(QAbstractItemView *view, const QModelIndex &index)
 {
     view->scrollTo(index);
-    return view->visualRect(index);
+    return CellButtonsDelegate::paintedCell(view, index);
 }
 
 // Where the tick's box of a checkable cell is drawn, in the viewport.

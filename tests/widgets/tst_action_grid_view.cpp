@@ -3,12 +3,14 @@
 #include "grid_clicks.h"
 
 #include "widgets/action_grid_view.h"
+#include "widgets/bv_look.h"
 #include "widgets/cell_buttons_delegate.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStandardItemModel>
@@ -193,6 +195,127 @@ private Q_SLOTS:
         }
         QCOMPARE(grid.buttons->buttonAt(cell, grid.cell(0, 2), mark.center()), 1);
         QCOMPARE(grid.buttons->buttonAt(cell, grid.cell(0, 2), QPoint(cell.center().x(), cell.top())), -1);
+    }
+
+    // Spread over their cell, the buttons share its room: evenly around
+    // them, or each in the middle of its share; right to left, mirrored.
+    void buttonsShareTheirCell_data()
+    {
+        QTest::addColumn<int>("spread");
+        QTest::addColumn<bool>("mirrored");
+        QTest::newRow("even gaps") << int(CellButtonsDelegate::Spread::evenGaps) << false;
+        QTest::newRow("even slots") << int(CellButtonsDelegate::Spread::evenSlots) << false;
+        QTest::newRow("even slots, right to left") << int(CellButtonsDelegate::Spread::evenSlots) << true;
+    }
+    void buttonsShareTheirCell()
+    {
+        QFETCH(int, spread);
+        QFETCH(bool, mirrored);
+        const auto shared = CellButtonsDelegate::Spread(spread);
+        Fixture grid({.spacing = 2, .margin = 2, .buttonSize = QSize(26, 24), .spread = shared});
+        if (mirrored)
+            grid.view->setLayoutDirection(Qt::RightToLeft);
+        QVERIFY(QTest::qWaitForWindowExposed(&grid.window));
+        const QRect cell = GridClicks::shownCell(grid.view, grid.cell(0, 2));
+        QRect open = GridClicks::buttonRect(grid.view, grid.cell(0, 2), 0);
+        QRect mark = GridClicks::buttonRect(grid.view, grid.cell(0, 2), 1);
+        if (mirrored) {
+            QVERIFY(open.left() > mark.right());
+            std::swap(open, mark);
+        }
+        const int before = open.left() - cell.left();
+        const int between = mark.left() - open.right() - 1;
+        const int after = cell.right() - mark.right();
+        if (shared == CellButtonsDelegate::Spread::evenGaps) {
+            // The room the buttons leave, shared out evenly before, between
+            // and after them.
+            QVERIFY(before > 2 + 26);
+            QVERIFY(qAbs(between - before) <= 1);
+            QVERIFY(qAbs(after - before) <= 2);
+        } else {
+            // The cell inside its margins in two halves, a button in the
+            // middle of each.
+            const int half = (cell.width() - 4) / 2;
+            QCOMPARE(mark.center().x() - open.center().x(), half);
+            QVERIFY(qAbs(open.center().x() - (cell.left() + 2 + half / 2)) <= 2);
+            QVERIFY(qAbs(after - before) <= 2);
+        }
+        QVERIFY(GridClicks::press(grid.view, grid.cell(0, 2), 1));
+    }
+
+    // A button takes its clicks wherever it is drawn, in a table that shows
+    // its grid right to left too (its cells painted a pixel over).
+    void aButtonTakesClicksWhereItIsDrawn_data()
+    {
+        QTest::addColumn<bool>("mirrored");
+        QTest::newRow("left to right") << false;
+        QTest::newRow("right to left") << true;
+    }
+    void aButtonTakesClicksWhereItIsDrawn()
+    {
+        QFETCH(bool, mirrored);
+        Fixture grid({.buttonSize = QSize(26, 24)});
+        if (mirrored)
+            grid.view->setLayoutDirection(Qt::RightToLeft);
+        QVERIFY(QTest::qWaitForWindowExposed(&grid.window));
+        QSignalSpy pressed(grid.buttons, &CellButtonsDelegate::pressed);
+        const QModelIndex cell = grid.cell(0, 2);
+        const QRect painted = CellButtonsDelegate::paintedCell(grid.view, cell);
+        QCOMPARE(painted.left(), grid.view->visualRect(cell).left() + (mirrored ? 1 : 0));
+        const QRect open = grid.buttons->buttonRect(painted, cell, 0);
+        for (const QPoint &edge : {QPoint(open.left(), open.center().y()), QPoint(open.right(), open.center().y())})
+            QTest::mouseClick(grid.view->viewport(), Qt::LeftButton, {}, edge);
+        QCOMPARE(pressed.size(), 2);
+    }
+
+    // Under the mouse a button is drawn lit where it stands, in the
+    // program's own looks too, and a filled one shows a pointing hand; the
+    // mouse gone, both go.
+    void theButtonUnderTheMouseLightsUp()
+    {
+        Fixture grid({.look = CellButtonsDelegate::Look::tinted, .margin = 4, .buttonSize = QSize(30, 30)});
+        CellButton open{.name = QStringLiteral("open"), .text = QStringLiteral("Abrir")};
+        open.look = CellButtonLook::filled;
+        CellButton mark{.name = QStringLiteral("mark"),
+                        .icon = CellButtonsDelegate::fileIcon(QStringLiteral(":/assets/icons/trash.svg"))};
+        grid.model.setData(grid.cell(0, 2), QVariant::fromValue(CellButtons{open, mark}), CellButtonsDelegate::buttonsRole);
+        grid.view->verticalHeader()->setDefaultSectionSize(40);
+        QVERIFY(QTest::qWaitForWindowExposed(&grid.window));
+        QWidget *viewport = grid.view->viewport();
+        const QRect filled = GridClicks::buttonRect(grid.view, grid.cell(0, 2), 0);
+        const QRect tinted = GridClicks::buttonRect(grid.view, grid.cell(0, 2), 1);
+        const auto corner = [viewport, &tinted] {
+            return viewport->grab(QRect(tinted.topLeft() + QPoint(3, 3), QSize(1, 1))).toImage().pixelColor(0, 0);
+        };
+        const auto moveTo = [viewport](const QPoint &at) {
+            QMouseEvent move(QEvent::MouseMove, at, viewport->mapToGlobal(at), Qt::NoButton, Qt::NoButton, {});
+            QCoreApplication::sendEvent(viewport, &move);
+        };
+        QVERIFY(corner() != BvLook::Colour::seedTint);
+        moveTo(tinted.center());
+        QTRY_COMPARE(corner(), BvLook::Colour::seedTint);
+        QCOMPARE(viewport->cursor().shape(), Qt::ArrowCursor);
+        moveTo(filled.center());
+        QTRY_VERIFY(corner() != BvLook::Colour::seedTint);
+        QCOMPARE(viewport->cursor().shape(), Qt::PointingHandCursor);
+        QEvent leave(QEvent::Leave);
+        QCoreApplication::sendEvent(viewport, &leave);
+        QCOMPARE(viewport->cursor().shape(), Qt::ArrowCursor);
+    }
+
+    // An input shown read only is a stop of Tab all the same, when its
+    // model says so.
+    void aReadOnlyInputIsAStop()
+    {
+        Fixture grid;
+        grid.model.setData(grid.cell(1, 1), true, ActionGridView::tabStopRole);
+        QVERIFY(QTest::qWaitForWindowExposed(&grid.window));
+        grid.view->setFocus(Qt::TabFocusReason);
+        grid.view->setCurrentIndex(grid.cell(0, 2));
+        QTest::keyClick(grid.view, Qt::Key_Tab);
+        QCOMPARE(grid.place(), std::make_tuple(0, 2, 1));
+        QTest::keyClick(grid.view, Qt::Key_Tab);
+        QCOMPARE(grid.place(), std::make_tuple(1, 1, 0));
     }
 
     // A button's tooltip is its own.

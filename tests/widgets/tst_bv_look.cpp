@@ -1,16 +1,20 @@
 // The one look: keyboard users see which button has the focus, whatever the
-// button's own style, and Enter presses it.
+// button's own style, and Enter presses it; a list's sort mark points the
+// way its order runs.
 #include "widgets/bv_look.h"
 
 #include <QApplication>
 #include <QGraphicsEffect>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QStandardItemModel>
+#include <QTableView>
 #include <QTest>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -30,6 +34,29 @@ int _pixelsOf(const QImage &image, const QColor &colour)
         }
     }
     return count;
+}
+
+// Which way the sort mark of a header's first section points, found from
+// what it adds to the section: "up" when its rows widen downwards (a
+// triangle on its base), "down" when they narrow, "none" without a mark.
+QString _markDirection(QHeaderView *header)
+{
+    const QRect section(header->sectionViewportPosition(0), 0, header->sectionSize(0), header->height());
+    header->setSortIndicatorShown(false);
+    const QImage plain = header->grab(section).toImage();
+    header->setSortIndicatorShown(true);
+    const QImage marked = header->grab(section).toImage();
+    QList<int> widths;
+    for (int y = 0; y < marked.height(); ++y) {
+        int width = 0;
+        for (int x = 0; x < marked.width(); ++x)
+            width += marked.pixel(x, y) != plain.pixel(x, y) ? 1 : 0;
+        if (width > 0)
+            widths.append(width);
+    }
+    if (widths.size() < 2 || widths.first() == widths.last())
+        return QStringLiteral("none");
+    return widths.first() < widths.last() ? QStringLiteral("up") : QStringLiteral("down");
 }
 
 } // namespace
@@ -109,6 +136,31 @@ private Q_SLOTS:
     // The card's shadow is drawn by a sibling just below it, never by a
     // graphics effect (which blurs again on every repaint inside the card),
     // and it goes where the card goes.
+    // Up for ascending, down for descending, as the entity list's header
+    // draws it: a list that runs newest first shows a mark pointing down.
+    void sortMarkPointsTheWayTheOrderRuns_data()
+    {
+        QTest::addColumn<Qt::SortOrder>("order");
+        QTest::addColumn<QString>("direction");
+        QTest::newRow("ascending") << Qt::AscendingOrder << "up";
+        QTest::newRow("descending") << Qt::DescendingOrder << "down";
+    }
+    void sortMarkPointsTheWayTheOrderRuns()
+    {
+        QFETCH(Qt::SortOrder, order);
+        QFETCH(QString, direction);
+        QStandardItemModel model(3, 2);
+        model.setHorizontalHeaderLabels({QString(), QString()});
+        QTableView table;
+        table.setModel(&model);
+        table.horizontalHeader()->resizeSection(0, 80);
+        table.resize(300, 200);
+        table.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&table));
+        table.horizontalHeader()->setSortIndicator(0, order);
+        QCOMPARE(_markDirection(table.horizontalHeader()), direction);
+    }
+
     void paperShadowFollowsTheCard()
     {
         QWidget window;

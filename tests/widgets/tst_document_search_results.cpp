@@ -174,6 +174,67 @@ private Q_SLOTS:
         QCOMPARE(table->horizontalScrollBar()->maximum() > 0, !fits);
     }
 
+    // The marks and PDF buttons stay beside their own lines wherever the
+    // lines are scrolled, by either view, with or without the sideways bar
+    // under the text columns.
+    void theMarksStayBesideTheirLines_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<QString>("scroll"); // which view scrolls, and how far
+        for (const int width : {1500, 1150}) {
+            const QByteArray side = width == 1500 ? "wide: " : "sideways bar: ";
+            QTest::newRow(side + "top") << width << "table 0";
+            QTest::newRow(side + "a little") << width << "table 37";
+            QTest::newRow(side + "the middle") << width << "table half";
+            // As a wheel turned on and on, one step after another.
+            QTest::newRow(side + "the end") << width << "table end, then end";
+            QTest::newRow(side + "the end, by the marks") << width << "actions end, then end";
+            QTest::newRow(side + "back from the end") << width << "table end, then end, then 40";
+        }
+    }
+
+    void theMarksStayBesideTheirLines()
+    {
+        QFETCH(int, width);
+        QFETCH(QString, scroll);
+        RowList rows;
+        for (int number = 1; number <= 10; ++number)
+            rows << _row(QString::number(number), {});
+        std::unique_ptr<DocumentSearchResults> results(_make(rows));
+        results->resize(width, 420);
+        QTableView *table = results->table();
+        ActionGridView *actions = results->actions();
+        QTRY_VERIFY(table->verticalScrollBar()->maximum() > 0);
+        QTRY_COMPARE(table->horizontalScrollBar()->isVisible(), width < 1500);
+        for (const QString &step : scroll.split(QStringLiteral(", then "))) {
+            const QStringList parts = step.split(u' ');
+            QScrollBar *bar = (parts.first() == u"actions" ? static_cast<QTableView *>(actions) : table)
+                                  ->verticalScrollBar();
+            const QString to = parts.last();
+            bar->setValue(to == u"end" ? bar->maximum() : to == u"half" ? bar->maximum() / 2 : to.toInt());
+        }
+        QCoreApplication::processEvents();
+        int compared = 0;
+        for (int line = 0; line < results->model()->rowCount(); ++line) {
+            const QRect text = table->visualRect(results->model()->index(line, 0));
+            const QRect mark = actions->visualRect(results->model()->index(line, DocumentSearchResults::stateColumn));
+            if (!text.intersects(table->viewport()->rect()))
+                continue;
+            const QPoint textTop = table->viewport()->mapTo(results.get(), text.topLeft());
+            const QPoint markTop = actions->viewport()->mapTo(results.get(), mark.topLeft());
+            QCOMPARE(markTop.y(), textTop.y());
+            ++compared;
+        }
+        QVERIFY(compared > 0);
+        QCOMPARE(actions->verticalScrollBar()->value(), table->verticalScrollBar()->value());
+        if (scroll.endsWith(u"end")) {
+            // The last line comes wholly into sight on both sides.
+            const int last = results->model()->rowCount() - 1;
+            for (QTableView *view : {table, static_cast<QTableView *>(actions)})
+                QCOMPARE(view->rowViewportPosition(last) + view->rowHeight(last), view->viewport()->height());
+        }
+    }
+
     // While one PDF opens, its row spins and no other row can print.
     void onePrintAtATime()
     {

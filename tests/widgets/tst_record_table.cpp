@@ -37,16 +37,16 @@ class TestRecordTable : public QObject {
         table.setHeadings({"Número", "Nome"});
         table.setCellText([](const Row &row, int column) { return row.value(column == 0 ? u"Numero" : u"Nome"); });
         table.setButtons([removable](const Row &) {
-            RecordTableButton open;
+            CellButton open;
             open.name = QStringLiteral("abrir");
-            open.look = RecordTableButton::Look::filled;
+            open.look = CellButtonLook::filled;
             open.text = QStringLiteral("Abrir");
-            RecordTableButton remove;
+            CellButton remove;
             remove.name = QStringLiteral("apagar");
-            remove.icon = QStringLiteral(":/assets/icons/trash.svg");
+            remove.icon = CellButtonsDelegate::fileIcon(QStringLiteral(":/assets/icons/trash.svg"));
             remove.toolTip = QStringLiteral("Apagar");
             remove.enabled = *removable;
-            return QList<RecordTableButton>{open, remove};
+            return CellButtons{open, remove};
         });
         table.setRows(_rows(count));
         table.resizeColumnsToContents();

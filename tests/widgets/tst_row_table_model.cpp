@@ -1,6 +1,7 @@
 // Reply rows as a table model: cell texts and titles asked when shown, the
-// button columns empty, and a reset only when the table or its rows change,
-// so that a view keeps its place while the same rows are handed again.
+// button columns empty but for the buttons given, the line shown when there
+// are no rows, and a reset only when the table or its rows change, so that a
+// view keeps its place while the same rows are handed again.
 #include "widgets/row_table_model.h"
 
 #include <QSignalSpy>
@@ -79,6 +80,57 @@ private Q_SLOTS:
         QCOMPARE(resets.size(), 6);
         QCOMPARE(changes.size(), 1);
         QCOMPARE(changes.first().at(1).toModelIndex(), model.index(2, 1)); // the text cells only
+    }
+
+    // Buttons asked per line fill the first button column; with no rows, the
+    // empty text stands alone in the first cell, with no buttons and no
+    // tooltip; a changed button repaints its column alone.
+    void buttonsAndTheEmptyLine()
+    {
+        RowTableModel model;
+        model.setToolTips(true);
+        model.setButtons([](const Row &row) {
+            return CellButtons{CellButton{.name = QStringLiteral("abrir"), .text = row.value(u"Nome")}};
+        });
+        model.show(1, _columns, _rows());
+        QCOMPARE(model.columnCount(), 3);
+        QCOMPARE(model.buttonColumn(), 2);
+        const CellButtons shown = CellButtonsDelegate::buttons(model.index(0, 2));
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown.first().text, QStringLiteral(" Rui "));
+        QVERIFY(CellButtonsDelegate::buttons(model.index(0, 1)).isEmpty());
+        QVERIFY(!model.index(0, 2).data().isValid());
+        QSignalSpy changes(&model, &QAbstractItemModel::dataChanged);
+        model.buttonsChanged();
+        QCOMPARE(changes.size(), 1);
+        QCOMPARE(changes.first().at(0).toModelIndex(), model.index(0, 2));
+        QCOMPARE(changes.first().at(1).toModelIndex(), model.index(1, 2));
+
+        model.setEmptyText(QStringLiteral("Sem linhas."));
+        model.setRows({});
+        QCOMPARE(model.rowCount(), 1);
+        QCOMPARE(model.index(0, 0).data().toString(), QStringLiteral("Sem linhas."));
+        QCOMPARE(model.index(0, 1).data().toString(), QString());
+        QVERIFY(!model.index(0, 0).data(Qt::ToolTipRole).isValid());
+        QVERIFY(CellButtonsDelegate::buttons(model.index(0, 2)).isEmpty());
+        model.setEmptyText({});
+        QCOMPARE(model.rowCount(), 0);
+    }
+
+    // New titles repaint the headers; another number of columns resets.
+    void columnsRenamedOrRecounted()
+    {
+        RowTableModel model;
+        model.setColumns({{"Nome", {}}, {"Data", {}}});
+        QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+        QSignalSpy headers(&model, &QAbstractItemModel::headerDataChanged);
+        model.setColumns({{"Name", {}}, {"Date", {}}});
+        QCOMPARE(resets.size(), 0);
+        QCOMPARE(headers.size(), 1);
+        QCOMPARE(model.headerData(1, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("Date"));
+        model.setColumns({{"Name", {}}});
+        QCOMPARE(resets.size(), 1);
+        QCOMPARE(model.columnCount(), 1);
     }
 };
 

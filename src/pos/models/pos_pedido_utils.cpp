@@ -164,6 +164,11 @@ QList<LinhaUI> agruparLinhas(const QList<LinhaPos> &linhas)
     return shown;
 }
 
+QString lineNotes(const LinhaPos &linha)
+{
+    return _cleanDetail(linha.Flavours);
+}
+
 bool linhaContaParaParcial(const LinhaPos &linha)
 {
     return _quantity(linha.Quantidade) > 0

@@ -16,6 +16,10 @@ QList<LinhaPos> ordenarLinhasPorNumero(const QList<LinhaPos> &linhas);
 // Rows whose quantity is not above zero are left out.
 QList<LinhaUI> agruparLinhas(const QList<LinhaPos> &linhas);
 
+// The line's notes as they are shown: one per line, "-" (the server's
+// word for none) and empty notes left out; empty when there are none.
+QString lineNotes(const LinhaPos &linha);
+
 // Whether a line may take part in a partial close: a positive quantity and
 // a unit value or a total that is not zero.
 bool linhaContaParaParcial(const LinhaPos &linha);

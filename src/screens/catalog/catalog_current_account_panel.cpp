@@ -10,6 +10,7 @@
 #include "widgets/bv_look.h"
 #include "widgets/bv_value_list.h"
 #include "widgets/dialogs.h"
+#include "widgets/shipped_icon.h"
 
 #include <QCalendarWidget>
 #include <QDialog>
@@ -26,7 +27,6 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTableWidget>
-#include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -188,7 +188,7 @@ QWidget *CatalogCurrentAccountPanel::_dateField(QLineEdit *&field, QLabel *&labe
     field->installEventFilter(this);
     error = CatalogLinePanel::errorLabel();
     auto *calendar = new QToolButton;
-    calendar->setIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView));
+    calendar->setIcon(ShippedIcon::icon(QStringLiteral("calendar")));
     calendar->setObjectName(start ? QStringLiteral("account-start-calendar") : QStringLiteral("account-end-calendar"));
     _calendars << calendar;
     auto *row = new QHBoxLayout;

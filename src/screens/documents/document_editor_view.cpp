@@ -947,8 +947,8 @@ void DocumentEditorView::_refreshLines()
         return;
     _shownLines = c.lines();
     _shownLineTypes = lineTypes;
-    _lines->actionsDelegate()->setTips(FervText::tr(QStringLiteral("Editar linha")),
-                                       DocumentRules::deleteLineTooltip(c.languageCode()));
+    _lines->linesModel()->setTips(FervText::tr(QStringLiteral("Editar linha")),
+                                  DocumentRules::deleteLineTooltip(c.languageCode()));
     _lines->linesModel()->setLines(_shownLines, c.lookups().list(List::lineTypes));
 }
 

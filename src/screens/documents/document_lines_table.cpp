@@ -2,17 +2,14 @@
 
 #include "services/documents/document_rules.h"
 #include "texts/ferv_text.h"
+#include "widgets/cell_buttons_delegate.h"
 
 #include <QApplication>
 #include <QHeaderView>
-#include <QHelpEvent>
 #include <QKeyEvent>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOption>
-#include <QStyleOptionToolButton>
-#include <QToolTip>
 #include <array>
 #include <cmath>
 
@@ -81,9 +78,12 @@ constexpr std::array<std::pair<int, int>, 8> _fixedColumns{
     {{0, 52}, {1, 112}, {4, 76}, {5, 86}, {6, 70}, {7, 70}, {8, 95}, {9, 104}}};
 constexpr int _fixedWidth = 52 + 112 + 76 + 86 + 70 + 70 + 95 + 104;
 
-constexpr int buttonWidth = 30;
-constexpr int buttonHeight = 26;
-constexpr int cellMargin = 2;
+// Raised tool buttons side by side from the cell's start.
+CellButtonsDelegate::Layout _buttonsLayout()
+{
+    return {.look = CellButtonsDelegate::Look::raisedTool, .iconSize = QSize(16, 16), .spacing = 2, .margin = 2,
+            .buttonSize = QSize(30, 26)};
+}
 
 } // namespace
 
@@ -103,6 +103,14 @@ void DocumentLinesModel::setHeaders(QStringList headers)
     Q_EMIT headerDataChanged(Qt::Horizontal, 0, columns - 1);
     if (!_lines.isEmpty())
         Q_EMIT dataChanged(index(0, 0), index(rowCount() - 1, columns - 1));
+}
+
+void DocumentLinesModel::setTips(QString editTip, QString removeTip)
+{
+    _editTip = std::move(editTip);
+    _removeTip = std::move(removeTip);
+    if (!_lines.isEmpty())
+        Q_EMIT dataChanged(index(0, actions), index(rowCount() - 1, actions));
 }
 
 void DocumentLinesModel::setBusy(bool busy)
@@ -155,8 +163,14 @@ QVariant DocumentLinesModel::data(const QModelIndex &index, int role) const
     if (!index.isValid() || index.row() >= _lines.size())
         return {};
     const int column = index.column();
-    if (column == actions)
-        return role == Qt::UserRole ? QVariant(!_busy) : QVariant();
+    if (column == actions) {
+        if (role != CellButtonsDelegate::buttonsRole)
+            return {};
+        CellButton pencil{.name = QStringLiteral("edit"), .icon = _editIcon(), .toolTip = _editTip};
+        CellButton bin{.name = QStringLiteral("remove"), .icon = _removeIcon(), .toolTip = _removeTip};
+        pencil.enabled = bin.enabled = !_busy;
+        return QVariant::fromValue(CellButtons{pencil, bin});
+    }
     switch (role) {
     case Qt::DisplayRole:
         return _cells(index.row()).value(column);
@@ -174,119 +188,14 @@ QVariant DocumentLinesModel::headerData(int section, Qt::Orientation orientation
     return QAbstractTableModel::headerData(section, orientation, role);
 }
 
-DocumentLineActionsDelegate::DocumentLineActionsDelegate(QObject *parent)
-    : QStyledItemDelegate(parent), _icons{_editIcon(), _removeIcon()}
-{
-}
-
-void DocumentLineActionsDelegate::setTips(QString editTip, QString removeTip)
-{
-    _tips[edit] = std::move(editTip);
-    _tips[remove] = std::move(removeTip);
-}
-
-QRect DocumentLineActionsDelegate::buttonRect(const QRect &cell, int button)
-{
-    const int top = cell.top() + std::max(0, (cell.height() - buttonHeight) / 2);
-    return {cell.left() + cellMargin + button * (buttonWidth + cellMargin), top, buttonWidth,
-            std::min(buttonHeight, cell.height())};
-}
-
-void DocumentLineActionsDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
-                                        const QModelIndex &index) const
-{
-    QStyledItemDelegate::paint(painter, option, index);
-    const QWidget *widget = option.widget;
-    QStyle *style = widget ? widget->style() : QApplication::style();
-    const bool enabled = index.data(Qt::UserRole).toBool();
-    const QPoint mouse = widget ? widget->mapFromGlobal(QCursor::pos()) : QPoint(-1, -1);
-    for (int button = 0; button < buttons; ++button) {
-        QStyleOptionToolButton tool;
-        if (widget)
-            tool.initFrom(widget);
-        tool.rect = buttonRect(option.rect, button);
-        tool.icon = _icons[button];
-        tool.iconSize = QSize(16, 16);
-        tool.toolButtonStyle = Qt::ToolButtonIconOnly;
-        tool.subControls = QStyle::SC_ToolButton;
-        tool.state = QStyle::State_Raised;
-        if (enabled) {
-            tool.state |= QStyle::State_Enabled;
-            if (tool.rect.contains(mouse))
-                tool.state |= QStyle::State_MouseOver;
-            if (_pressedButton == button && _pressedIndex == index) {
-                tool.state |= QStyle::State_Sunken;
-                tool.activeSubControls = QStyle::SC_ToolButton;
-            }
-        } else {
-            tool.state &= ~QStyle::State_Enabled;
-        }
-        style->drawComplexControl(QStyle::CC_ToolButton, &tool, painter, widget);
-    }
-}
-
-QSize DocumentLineActionsDelegate::sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const
-{
-    return {buttons * (buttonWidth + cellMargin) + cellMargin, buttonHeight};
-}
-
-bool DocumentLineActionsDelegate::editorEvent(QEvent *event, QAbstractItemModel *model,
-                                              const QStyleOptionViewItem &option, const QModelIndex &index)
-{
-    const auto type = event->type();
-    if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonRelease && type != QEvent::MouseButtonDblClick)
-        return QStyledItemDelegate::editorEvent(event, model, option, index);
-    const auto *mouse = static_cast<QMouseEvent *>(event);
-    if (mouse->button() != Qt::LeftButton)
-        return false;
-    int hit = -1;
-    for (int button = 0; button < buttons; ++button) {
-        if (buttonRect(option.rect, button).contains(mouse->position().toPoint()))
-            hit = button;
-    }
-    if (!index.data(Qt::UserRole).toBool())
-        return hit >= 0;
-    // The pressed look comes and goes with the mouse button.
-    if (const auto *view = qobject_cast<const QAbstractItemView *>(option.widget))
-        view->viewport()->update(option.rect);
-    if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick) {
-        _pressedIndex = hit >= 0 ? QPersistentModelIndex(index) : QPersistentModelIndex();
-        _pressedButton = hit;
-        return hit >= 0;
-    }
-    // A button acts when the mouse is let go over the button it went down on.
-    const bool act = hit >= 0 && hit == _pressedButton && _pressedIndex == index;
-    _pressedIndex = QPersistentModelIndex();
-    _pressedButton = -1;
-    if (act)
-        Q_EMIT clicked(index.row(), hit);
-    return hit >= 0;
-}
-
-bool DocumentLineActionsDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view,
-                                            const QStyleOptionViewItem &option, const QModelIndex &index)
-{
-    if (event->type() != QEvent::ToolTip)
-        return QStyledItemDelegate::helpEvent(event, view, option, index);
-    for (int button = 0; button < buttons; ++button) {
-        const QRect rect = buttonRect(option.rect, button);
-        if (rect.contains(event->pos())) {
-            QToolTip::showText(event->globalPos(), _tips[button], view->viewport(), rect);
-            return true;
-        }
-    }
-    QToolTip::hideText();
-    return true;
-}
-
-DocumentLinesView::DocumentLinesView(QWidget *parent)
-    : QTableView(parent), _model(new DocumentLinesModel(this)), _actions(new DocumentLineActionsDelegate(this))
+DocumentLinesView::DocumentLinesView(QWidget *parent) : QTableView(parent), _model(new DocumentLinesModel(this))
 {
     setModel(_model);
     setItemDelegate(new TextCellDelegate(this));
-    setItemDelegateForColumn(DocumentLinesModel::actions, _actions);
-    setMouseTracking(true); // the row buttons light up under the mouse
-    connect(_actions, &DocumentLineActionsDelegate::clicked, this, &DocumentLinesView::_act);
+    auto *buttons = new CellButtonsDelegate(_buttonsLayout(), this);
+    setItemDelegateForColumn(DocumentLinesModel::actions, buttons);
+    connect(buttons, &CellButtonsDelegate::pressed, this,
+            [this](const QModelIndex &index, int button) { _act(index.row(), button); });
     for (const auto &[column, width] : _fixedColumns)
         setColumnWidth(column, width);
     _fitColumns();
@@ -311,7 +220,7 @@ void DocumentLinesView::_act(int row, int button)
         return;
     // A copy: the signal's receiver may replace the model's lines.
     const Row line = _model->line(row);
-    if (button == DocumentLineActionsDelegate::edit)
+    if (button == edit)
         Q_EMIT editRequested(line);
     else
         Q_EMIT removeRequested(line);
@@ -325,10 +234,10 @@ void DocumentLinesView::keyPressEvent(QKeyEvent *event)
         case Qt::Key_Return:
         case Qt::Key_Enter:
         case Qt::Key_Space:
-            _act(current.row(), DocumentLineActionsDelegate::edit);
+            _act(current.row(), edit);
             return;
         case Qt::Key_Delete:
-            _act(current.row(), DocumentLineActionsDelegate::remove);
+            _act(current.row(), remove);
             return;
         default:
             break;

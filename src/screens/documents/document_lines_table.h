@@ -4,9 +4,6 @@
 #include "models/row.h"
 
 #include <QAbstractTableModel>
-#include <QIcon>
-#include <QPersistentModelIndex>
-#include <QStyledItemDelegate>
 #include <QTableView>
 
 #include <optional>
@@ -23,6 +20,8 @@ public:
 
     void setLines(RowList lines, QList<LookupEntry> types);
     void setHeaders(QStringList headers);
+    // The row buttons' tooltips, pencil and bin.
+    void setTips(QString editTip, QString removeTip);
     // The row buttons are refused while the document is busy.
     void setBusy(bool busy);
     bool busy() const { return _busy; }
@@ -39,51 +38,24 @@ private:
     RowList _lines;
     QList<LookupEntry> _types;
     QStringList _headers;
+    QString _editTip;
+    QString _removeTip;
     bool _busy = false;
     // Per row, filled when the row is first drawn.
     mutable QList<std::optional<QStringList>> _texts;
 };
 
-// The two buttons of a line, pencil and bin, drawn in its last cell: a
-// click, a tooltip or a key on the row acts as the buttons did.
-class DocumentLineActionsDelegate : public QStyledItemDelegate {
-    Q_OBJECT
-public:
-    enum Button { edit, remove, buttons };
-
-    explicit DocumentLineActionsDelegate(QObject *parent = nullptr);
-
-    void setTips(QString editTip, QString removeTip);
-    // Where a button sits in its cell.
-    static QRect buttonRect(const QRect &cell, int button);
-
-    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
-    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
-    bool editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
-                     const QModelIndex &index) override;
-    bool helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
-                   const QModelIndex &index) override;
-
-Q_SIGNALS:
-    void clicked(int row, int button);
-
-private:
-    QIcon _icons[buttons];
-    QString _tips[buttons];
-    // The button under a held mouse button, drawn sunken until release.
-    QPersistentModelIndex _pressedIndex;
-    int _pressedButton = -1;
-};
-
-// The lines table: the model, the row buttons, and the keys that stand for
-// them (Enter or Space edits the current line, Delete removes it).
+// The lines table: the model, the row buttons (pencil and bin, drawn in a
+// line's last cell), and the keys that stand for them (Enter or Space edits
+// the current line, Delete removes it).
 class DocumentLinesView : public QTableView {
     Q_OBJECT
 public:
+    enum Button { edit, remove };
+
     explicit DocumentLinesView(QWidget *parent = nullptr);
 
     DocumentLinesModel *linesModel() const { return _model; }
-    DocumentLineActionsDelegate *actionsDelegate() const { return _actions; }
 
 Q_SIGNALS:
     void editRequested(const Row &line);
@@ -100,5 +72,4 @@ private:
     void _fitColumns();
 
     DocumentLinesModel *_model;
-    DocumentLineActionsDelegate *_actions;
 };

@@ -82,7 +82,7 @@ const QStringList &EntityEditorController::requiredKeys()
 
 QString EntityEditorController::startValue(const Row &record, const QString &key)
 {
-    return EntityRecordSchema::officeStartValue(record, key);
+    return EntityRecordSchema::startValue(record, key);
 }
 
 bool EntityEditorController::flag(const Row &record, const QString &key, bool fallback)

@@ -46,7 +46,7 @@ public:
     // The keys the Ficha refuses blank.
     static const QStringList &requiredKeys();
     // A field's starting text: the record's text, else its first alias key
-    // present (even empty), else empty ("Cor" too: only a choice writes it).
+    // present (even empty), else empty; "Cor" is "Green" under no name.
     static QString startValue(const Row &record, const QString &key);
     // A flag of the record: 1, true or sim (any case); missing or empty gives
     // the fallback.

@@ -3,18 +3,13 @@
 #include "screens/entities/entity_sub_records.h"
 #include "texts/ferv_text.h"
 #include "widgets/bv_look.h"
+#include "widgets/cell_buttons_delegate.h"
 #include "widgets/row_table_model.h"
 
 #include <QHeaderView>
-#include <QHelpEvent>
 #include <QIcon>
 #include <QKeyEvent>
-#include <QMouseEvent>
-#include <QPainter>
 #include <QScrollBar>
-#include <QStyleOptionToolButton>
-#include <QStyledItemDelegate>
-#include <QToolTip>
 
 namespace {
 
@@ -24,11 +19,6 @@ constexpr int _columnMinimum = 125;
 constexpr int _buttonsWidth = 52;
 constexpr int _fileButtonsWidth = 100;
 constexpr int _iconSide = 18;
-// The buttons sit in the cell as a row of flat tool buttons would: a margin
-// of 2 at each end, 2 between them, and what is left shared out evenly
-// around them.
-constexpr int _buttonsMargin = 2;
-constexpr int _buttonsSpacing = 2;
 
 const QIcon &_icon(Action action)
 {
@@ -46,85 +36,46 @@ const QIcon &_icon(Action action)
     return edit;
 }
 
-// Where each of `count` buttons of `size` goes in a cell.
-QList<QRect> _buttonRects(const QRect &cell, int count, const QSize &size, Qt::LayoutDirection direction)
+// The buttons sit in the cell as a row of flat tool buttons would: a margin
+// of 2 at each end, 2 between them, and what is left shared out evenly
+// around them.
+CellButtonsDelegate::Layout _layout()
 {
-    QList<QRect> rects;
-    if (count <= 0)
-        return rects;
-    const int extra = cell.width() - 2 * _buttonsMargin - (count - 1) * _buttonsSpacing - count * size.width();
-    const int gap = qMax(0, extra / (count + 1));
-    const int top = cell.top() + (cell.height() - size.height()) / 2;
-    for (int i = 0; i < count; ++i) {
-        const int left = cell.left() + _buttonsMargin + gap + i * (size.width() + _buttonsSpacing + gap);
-        rects << QStyle::visualRect(direction, cell, QRect(QPoint(left, top), size));
-    }
-    return rects;
+    return {.look = CellButtonsDelegate::Look::tool, .iconSize = QSize(_iconSide, _iconSide), .spacing = 2,
+            .margin = 2, .spread = CellButtonsDelegate::Spread::evenGaps};
 }
-
-// Paints the text cells as usual, and on the last column the line's buttons
-// as the style draws flat tool buttons: raised under the mouse, sunken while
-// held, greyed when disabled.
-class ButtonsDelegate : public QStyledItemDelegate {
-public:
-    explicit ButtonsDelegate(SubRecordTable *table) : QStyledItemDelegate(table), _table(table) { }
-
-    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
-    {
-        QStyledItemDelegate::paint(painter, option, index);
-        const RowList &rows = _table->rows();
-        if (index.column() < _table->rowModel()->columns().size() || index.row() >= rows.size())
-            return;
-        const Row &row = rows[index.row()];
-        const QList<Action> actions = SubRecordTable::actions(_table->tableNumber());
-        const QList<QRect> rects = _buttonRects(option.rect, int(actions.size()), _table->buttonSize(), option.direction);
-        for (qsizetype i = 0; i < actions.size(); ++i) {
-            const SubRecordTable::Spot spot{index.row(), actions[i]};
-            QStyleOptionToolButton button;
-            button.initFrom(_table);
-            button.state &= ~(QStyle::State_MouseOver | QStyle::State_HasFocus | QStyle::State_Enabled);
-            button.rect = rects[i];
-            button.icon = _icon(actions[i]);
-            button.iconSize = QSize(_iconSide, _iconSide);
-            button.toolButtonStyle = Qt::ToolButtonIconOnly;
-            button.subControls = QStyle::SC_ToolButton;
-            button.state |= QStyle::State_AutoRaise;
-            if (SubRecordTable::enabled(row, actions[i]))
-                button.state |= QStyle::State_Enabled;
-            if (_table->pressed() == spot) {
-                button.state |= QStyle::State_Sunken;
-                button.activeSubControls = QStyle::SC_ToolButton;
-            } else {
-                button.state |= QStyle::State_Raised;
-            }
-            if (_table->hovered() == spot)
-                button.state |= QStyle::State_MouseOver;
-            _table->style()->drawComplexControl(QStyle::CC_ToolButton, &button, painter, _table);
-        }
-    }
-
-private:
-    SubRecordTable *_table;
-};
 
 } // namespace
 
 SubRecordTable::SubRecordTable(const QString &name, QWidget *parent)
-    : QTableView(parent),
+    : ActionGridView(parent),
       _model(new RowTableModel(&EntitySubRecords::cellText, [](const QString &title) { return FervText::tr(title); },
-                               this))
+                               this)),
+      _buttons(new CellButtonsDelegate(_layout(), this))
 {
     setObjectName(name);
     _model->setToolTips(true);
+    _model->setButtons([this](const Row &row) {
+        CellButtons shown;
+        for (const Action action : actions(tableNumber())) {
+            CellButton button{.name = QString::number(int(action)), .icon = _icon(action), .toolTip = toolTip(action)};
+            button.enabled = enabled(row, action);
+            shown.append(button);
+        }
+        return shown;
+    });
     setModel(_model);
-    setItemDelegate(new ButtonsDelegate(this));
+    connect(_buttons, &CellButtonsDelegate::pressed, this, [this](const QModelIndex &index, int button) {
+        const QList<Action> shown = actions(tableNumber());
+        if (button >= 0 && button < shown.size())
+            _trigger(index.row(), shown[button]);
+    });
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setSelectionMode(QAbstractItemView::NoSelection);
     // Reached by the tab key, as its buttons were, not by a click; the tab
     // key then leaves it rather than walking its cells.
     setFocusPolicy(Qt::TabFocus);
     setTabKeyNavigation(false);
-    setMouseTracking(true);
     verticalHeader()->hide();
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -151,11 +102,13 @@ void SubRecordTable::showRows(int table, RowList rows)
     const int height = _rowHeight();
     if (verticalHeader()->defaultSectionSize() != height)
         verticalHeader()->setDefaultSectionSize(height);
+    const int before = _dataColumns();
     if (!_model->show(table, EntitySubRecords::columns(table), std::move(rows), 1))
         return;
-    _hovered.reset();
-    _pressed.reset();
     const int buttonsColumn = _dataColumns();
+    if (before != buttonsColumn)
+        setItemDelegateForColumn(before, nullptr);
+    setItemDelegateForColumn(buttonsColumn, _buttons);
     QHeaderView *header = horizontalHeader();
     for (int c = 0; c < buttonsColumn; ++c)
         header->setSectionResizeMode(c, QHeaderView::Stretch);
@@ -203,28 +156,16 @@ QString SubRecordTable::toolTip(Action action)
 
 QRect SubRecordTable::actionRect(int row, Action action) const
 {
-    const QList<Action> shown = actions(tableNumber());
-    const qsizetype at = shown.indexOf(action);
+    const qsizetype at = actions(tableNumber()).indexOf(action);
     if (row < 0 || row >= rows().size() || at < 0)
         return {};
-    // The cell as the view hands it to the delegate, which right to left
-    // starts after the grid line.
-    QRect cell = visualRect(_model->index(row, _dataColumns()));
-    if (showGrid() && isRightToLeft())
-        cell.translate(1, 0);
-    return _buttonRects(cell, int(shown.size()), buttonSize(), layoutDirection()).value(at);
+    const QModelIndex cell = _model->index(row, _dataColumns());
+    return _buttons->buttonRect(CellButtonsDelegate::paintedCell(this, cell), cell, int(at));
 }
 
 QSize SubRecordTable::buttonSize() const
 {
-    QStyleOptionToolButton option;
-    option.initFrom(this);
-    option.iconSize = QSize(_iconSide, _iconSide);
-    option.toolButtonStyle = Qt::ToolButtonIconOnly;
-    option.subControls = QStyle::SC_ToolButton;
-    option.state |= QStyle::State_AutoRaise | QStyle::State_Raised;
-    option.rect.setSize(option.iconSize);
-    return style()->sizeFromContents(QStyle::CT_ToolButton, &option, option.iconSize, this);
+    return _buttons->buttonSize(CellButton{.icon = _icon(Action::edit)});
 }
 
 int SubRecordTable::_dataColumns() const
@@ -254,35 +195,6 @@ void SubRecordTable::_fitHeight()
     setFixedHeight(height);
 }
 
-std::optional<SubRecordTable::Spot> SubRecordTable::_spotAt(const QPoint &point) const
-{
-    const QModelIndex index = indexAt(point);
-    if (!index.isValid() || index.column() != _dataColumns())
-        return std::nullopt;
-    for (const Action action : actions(tableNumber())) {
-        if (actionRect(index.row(), action).contains(point))
-            return Spot{index.row(), action};
-    }
-    return std::nullopt;
-}
-
-void SubRecordTable::_updateSpot(const std::optional<Spot> &spot)
-{
-    if (spot)
-        viewport()->update(actionRect(spot->row, spot->action));
-}
-
-void SubRecordTable::_setHovered(std::optional<Spot> spot)
-{
-    if (spot && !enabled(rows()[spot->row], spot->action))
-        spot.reset();
-    if (spot == _hovered)
-        return;
-    _updateSpot(_hovered);
-    _hovered = spot;
-    _updateSpot(_hovered);
-}
-
 void SubRecordTable::_trigger(int row, Action action)
 {
     if (row < 0 || row >= rows().size() || !enabled(rows()[row], action))
@@ -291,64 +203,16 @@ void SubRecordTable::_trigger(int row, Action action)
     Q_EMIT actionTriggered(Row(rows()[row]), action);
 }
 
-void SubRecordTable::mousePressEvent(QMouseEvent *event)
-{
-    const std::optional<Spot> spot = _spotAt(event->position().toPoint());
-    if (event->button() == Qt::LeftButton && spot && enabled(rows()[spot->row], spot->action)) {
-        // The press belongs to the button, as it did to a tool button.
-        _updateSpot(_pressed);
-        _pressed = spot;
-        _updateSpot(_pressed);
-        event->accept();
-        return;
-    }
-    QTableView::mousePressEvent(event);
-}
-
-void SubRecordTable::mouseDoubleClickEvent(QMouseEvent *event)
-{
-    // A button takes the second press of a double click as one more press.
-    const std::optional<Spot> spot = _spotAt(event->position().toPoint());
-    if (event->button() == Qt::LeftButton && spot && enabled(rows()[spot->row], spot->action)) {
-        mousePressEvent(event);
-        return;
-    }
-    QTableView::mouseDoubleClickEvent(event);
-}
-
-void SubRecordTable::mouseReleaseEvent(QMouseEvent *event)
-{
-    if (_pressed && event->button() == Qt::LeftButton) {
-        const Spot pressed = *_pressed;
-        _pressed.reset();
-        _updateSpot(pressed);
-        event->accept();
-        // Clicked only when let go over the same button.
-        if (_spotAt(event->position().toPoint()) == pressed)
-            _trigger(pressed.row, pressed.action);
-        return;
-    }
-    QTableView::mouseReleaseEvent(event);
-}
-
-void SubRecordTable::mouseMoveEvent(QMouseEvent *event)
-{
-    _setHovered(_spotAt(event->position().toPoint()));
-    QTableView::mouseMoveEvent(event);
-}
-
 void SubRecordTable::keyPressEvent(QKeyEvent *event)
 {
     const QModelIndex current = currentIndex();
     const int key = event->key();
-    if (current.isValid() && (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space)) {
-        // On a text cell as a tap; on the buttons as the first of them.
-        if (current.column() < _dataColumns()) {
-            if (current.row() < rows().size())
-                Q_EMIT rowTapped(Row(rows()[current.row()]));
-        } else {
-            _trigger(current.row(), actions(tableNumber()).constFirst());
-        }
+    // On a text cell as a tap; on the buttons the grid presses the one in
+    // focus, the first that acts as the cell is reached.
+    if (current.isValid() && current.column() < _dataColumns()
+        && (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space)) {
+        if (current.row() < rows().size())
+            Q_EMIT rowTapped(Row(rows()[current.row()]));
         event->accept();
         return;
     }
@@ -357,34 +221,5 @@ void SubRecordTable::keyPressEvent(QKeyEvent *event)
         event->accept();
         return;
     }
-    QTableView::keyPressEvent(event);
-}
-
-bool SubRecordTable::viewportEvent(QEvent *event)
-{
-    switch (event->type()) {
-    case QEvent::Leave:
-        _setHovered(std::nullopt);
-        break;
-    case QEvent::ToolTip: {
-        // A disabled button still names itself.
-        auto *help = static_cast<QHelpEvent *>(event);
-        const QModelIndex index = indexAt(help->pos());
-        if (index.isValid() && index.column() == _dataColumns()) {
-            for (const Action action : actions(tableNumber())) {
-                const QRect rect = actionRect(index.row(), action);
-                if (rect.contains(help->pos())) {
-                    QToolTip::showText(help->globalPos(), toolTip(action), viewport(), rect);
-                    return true;
-                }
-            }
-            QToolTip::hideText();
-            return true;
-        }
-        break;
-    }
-    default:
-        break;
-    }
-    return QTableView::viewportEvent(event);
+    ActionGridView::keyPressEvent(event);
 }

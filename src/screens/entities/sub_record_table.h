@@ -1,11 +1,11 @@
 #pragma once
 
 #include "models/row.h"
+#include "widgets/action_grid_view.h"
 
 #include <QList>
-#include <QTableView>
-#include <optional>
 
+class CellButtonsDelegate;
 class RowTableModel;
 
 // A table of an entity's sub-records (tables 1 to 8 of the editor's tabs, or
@@ -13,7 +13,7 @@ class RowTableModel;
 // ellipsis, and a last column with the line's buttons, painted on the line:
 // edit on most tables, open and delete on the files. Every line is laid out
 // (the page around the table scrolls), but only those on screen are drawn.
-class SubRecordTable : public QTableView {
+class SubRecordTable : public ActionGridView {
     Q_OBJECT
 public:
     enum class Action { edit, open, remove };
@@ -36,15 +36,6 @@ public:
     // Where a line's button is drawn, in the viewport; empty when the line
     // has no such button.
     QRect actionRect(int row, Action action) const;
-
-    // The button under the mouse, and the one held down.
-    struct Spot {
-        int row = -1;
-        Action action = Action::edit;
-        bool operator==(const Spot &other) const = default;
-    };
-    const std::optional<Spot> &hovered() const { return _hovered; }
-    const std::optional<Spot> &pressed() const { return _pressed; }
     // The size of one button, as the style draws a flat tool button.
     QSize buttonSize() const;
 
@@ -55,24 +46,14 @@ Q_SIGNALS:
     void actionTriggered(const Row &row, SubRecordTable::Action action);
 
 protected:
-    void mousePressEvent(QMouseEvent *event) override;
-    void mouseDoubleClickEvent(QMouseEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
-    void mouseMoveEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
-    bool viewportEvent(QEvent *event) override;
 
 private:
     int _dataColumns() const;
     int _rowHeight() const;
     void _fitHeight();
-    // The enabled button at a point of the viewport.
-    std::optional<Spot> _spotAt(const QPoint &point) const;
-    void _setHovered(std::optional<Spot> spot);
-    void _updateSpot(const std::optional<Spot> &spot);
     void _trigger(int row, Action action);
 
     RowTableModel *_model;
-    std::optional<Spot> _hovered;
-    std::optional<Spot> _pressed;
+    CellButtonsDelegate *_buttons;
 };

@@ -14,6 +14,7 @@
 #include "widgets/date_picker.h"
 #include "widgets/dialogs.h"
 #include "widgets/document_search_company_header.h"
+#include "widgets/shipped_icon.h"
 
 #include <QComboBox>
 #include <QEvent>
@@ -130,7 +131,8 @@ QWidget *CurrentAccountView::_buildFilters()
         field->setFixedWidth(120);
         field->setInputMethodHints(Qt::ImhDate);
         calendar = new QToolButton(this);
-        calendar->setIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView));
+        calendar->setObjectName(start ? QStringLiteral("startDateCalendar") : QStringLiteral("endDateCalendar"));
+        calendar->setIcon(ShippedIcon::icon(QStringLiteral("calendar")));
         connect(calendar, &QToolButton::clicked, this, [this, start] { _pickDate(start); });
         connect(field, &QLineEdit::textEdited, this, [this, start](const QString &text) {
             if (start)

@@ -9,7 +9,6 @@
 
 #include <QApplication>
 #include <QHeaderView>
-#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -18,9 +17,7 @@
 #include <QPixmap>
 #include <QStyle>
 #include <QStyleOptionFrame>
-#include <QStyleOptionToolButton>
 #include <QStyledItemDelegate>
-#include <QToolTip>
 
 #include <functional>
 
@@ -28,11 +25,9 @@ namespace {
 
 using Model = DebtDocumentModel;
 
+constexpr int _descriptionWidth = 260;
 constexpr int _inputWidth = 130;
 constexpr int _cellMargin = 2;
-constexpr int _buttonWidth = 26;
-constexpr int _buttonHeight = 24;
-constexpr int _buttonGap = 4;
 constexpr int _markPixels = 10;
 
 const QString _duplicates = QStringLiteral("duplicatas");
@@ -250,133 +245,14 @@ private:
     std::function<void(int)> _finished;
 };
 
-// The line's buttons, drawn: "Ver Documento" and the class mark (or the
-// disabled payment button of a sales list). A button acts when the mouse is
-// let go over the button it went down on.
-class ActionsDelegate : public QStyledItemDelegate {
-public:
-    ActionsDelegate(DebtDocumentGrid *grid, std::function<void(int, int)> pressed)
-        : QStyledItemDelegate(grid), _grid(grid), _pressed(std::move(pressed))
-    {
-    }
-
-    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
-    {
-        _background(painter, option);
-        const int actions = index.data(Model::actionsRole).toInt();
-        if (actions == Model::noActions)
-            return;
-        const QWidget *widget = option.widget;
-        QStyle *style = _style(option);
-        const bool busy = index.data(Model::busyRole).toBool();
-        const QPoint mouse = widget ? widget->mapFromGlobal(QCursor::pos()) : QPoint(-1, -1);
-        for (int button = 0; button < DebtDocumentGrid::buttonCount; ++button) {
-            QStyleOptionToolButton tool;
-            tool.QStyleOption::operator=(option);
-            tool.rect = DebtDocumentGrid::buttonRect(option.rect, button);
-            if (button == DebtDocumentGrid::document) {
-                tool.icon = _documentIcon();
-                tool.iconSize = QSize(15, 15);
-            } else if (actions == Model::salesActions) {
-                tool.icon = style->standardIcon(QStyle::SP_DialogApplyButton, nullptr, widget);
-                tool.iconSize = QSize(16, 16);
-            } else {
-                tool.icon = _classDot(index.data(Model::classRole).toString());
-                tool.iconSize = QSize(14, 14);
-            }
-            tool.toolButtonStyle = Qt::ToolButtonIconOnly;
-            tool.subControls = QStyle::SC_ToolButton;
-            tool.activeSubControls = QStyle::SC_None;
-            tool.state = QStyle::State_AutoRaise;
-            const bool enabled = !busy && (button == DebtDocumentGrid::document || actions == Model::classActions);
-            if (enabled) {
-                tool.state |= QStyle::State_Enabled;
-                if (tool.rect.contains(mouse))
-                    tool.state |= QStyle::State_MouseOver | QStyle::State_Raised;
-                if (_pressedButton == button && _pressedIndex == index) {
-                    tool.state |= QStyle::State_Sunken;
-                    tool.activeSubControls = QStyle::SC_ToolButton;
-                }
-            }
-            style->drawComplexControl(QStyle::CC_ToolButton, &tool, painter, widget);
-            if ((option.state & QStyle::State_HasFocus) && _grid->focusedButton() == button)
-                _focusFrame(painter, option, tool.rect.adjusted(1, 1, -1, -1));
-        }
-    }
-
-    QSize sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const override
-    {
-        return {2 * _cellMargin + DebtDocumentGrid::buttonCount * (_buttonWidth + _buttonGap), _buttonHeight};
-    }
-
-    bool editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
-                     const QModelIndex &index) override
-    {
-        const auto type = event->type();
-        if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonRelease && type != QEvent::MouseButtonDblClick)
-            return QStyledItemDelegate::editorEvent(event, model, option, index);
-        const auto *mouse = static_cast<QMouseEvent *>(event);
-        if (mouse->button() != Qt::LeftButton)
-            return false;
-        const int actions = index.data(Model::actionsRole).toInt();
-        int hit = -1;
-        for (int button = 0; actions != Model::noActions && button < DebtDocumentGrid::buttonCount; ++button) {
-            if (DebtDocumentGrid::buttonRect(option.rect, button).contains(mouse->position().toPoint()))
-                hit = button;
-        }
-        if (const auto *view = qobject_cast<const QAbstractItemView *>(option.widget))
-            view->viewport()->update(option.rect);
-        if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick) {
-            _pressedIndex = hit >= 0 ? QPersistentModelIndex(index) : QPersistentModelIndex();
-            _pressedButton = hit;
-            return hit >= 0;
-        }
-        const bool act = hit >= 0 && hit == _pressedButton && _pressedIndex == index;
-        _pressedIndex = QPersistentModelIndex();
-        _pressedButton = -1;
-        if (act)
-            _pressed(index.row(), hit);
-        return hit >= 0;
-    }
-
-    bool helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
-                   const QModelIndex &index) override
-    {
-        if (event->type() != QEvent::ToolTip)
-            return QStyledItemDelegate::helpEvent(event, view, option, index);
-        const int actions = index.data(Model::actionsRole).toInt();
-        for (int button = 0; actions != Model::noActions && button < DebtDocumentGrid::buttonCount; ++button) {
-            const QRect rect = DebtDocumentGrid::buttonRect(option.rect, button);
-            if (!rect.contains(event->pos()))
-                continue;
-            QString tip;
-            if (button == DebtDocumentGrid::document)
-                tip = FervText::tr(QStringLiteral("Ver Documento"));
-            else if (actions == Model::salesActions)
-                tip = FervText::tr(QStringLiteral("Pagamento de vendas: integração por validar."));
-            else
-                tip = FervText::format(QStringLiteral("Classe {p0}"), {index.data(Model::classRole).toString()});
-            QToolTip::showText(event->globalPos(), tip, view->viewport(), rect);
-            return true;
-        }
-        QToolTip::hideText();
-        return true;
-    }
-
-private:
-    DebtDocumentGrid *_grid;
-    std::function<void(int, int)> _pressed;
-    QPersistentModelIndex _pressedIndex;
-    int _pressedButton = -1;
-};
-
 } // namespace
 
 // ---- the model -------------------------------------------------------------
 
 DebtDocumentModel::DebtDocumentModel(DebtReceiptController *controller, QObject *parent)
     : QAbstractTableModel(parent), _controller(controller), _serial(controller->resultSerial()),
-      _rows(int(controller->selection().size())), _busy(controller->loading()), _subtotals(controller->subtotals())
+      _rows(int(controller->selection().size())), _busy(controller->loading()), _subtotals(controller->subtotals()),
+      _salesIcon(QApplication::style()->standardIcon(QStyle::SP_DialogApplyButton))
 {
     connect(_controller, &DebtReceiptController::changed, this, &DebtDocumentModel::_follow);
     connect(_controller, &DebtReceiptController::linesChanged, this, &DebtDocumentModel::_linesChanged);
@@ -393,6 +269,8 @@ void DebtDocumentModel::retranslate()
                            FervText::tr(QStringLiteral("Em dívida")),
                            FervText::tr(QStringLiteral("Sub total")),
                            QString()};
+    _documentTip = FervText::tr(QStringLiteral("Ver Documento"));
+    _salesTip = FervText::tr(QStringLiteral("Pagamento de vendas: integração por validar."));
     Q_EMIT headerDataChanged(Qt::Horizontal, 0, columns - 1);
     // Amounts are written in the language's form.
     if (_rows > 0)
@@ -482,10 +360,8 @@ QVariant DebtDocumentModel::data(const QModelIndex &index, int role) const
             if (!selection.selectable(row))
                 return noActions;
             return _controller->listKind() == _sales ? salesActions : classActions;
-        case busyRole:
-            return _controller->loading();
-        case classRole:
-            return line.value(u"Classe", QString());
+        case CellButtonsDelegate::buttonsRole:
+            return QVariant::fromValue(_buttons(row));
         default:
             return {};
         }
@@ -497,7 +373,8 @@ QVariant DebtDocumentModel::data(const QModelIndex &index, int role) const
         return int(Qt::AlignRight | Qt::AlignVCenter);
     if (index.column() == debt) {
         const bool input = _controller->editsAmount(row);
-        if (role == inputRole)
+        // An input is a stop of the Tab key also while it is read only.
+        if (role == inputRole || role == ActionGridView::tabStopRole)
             return input;
         if (role == invalidRole)
             return input && _controller->invalidRows().contains(row);
@@ -508,6 +385,33 @@ QVariant DebtDocumentModel::data(const QModelIndex &index, int role) const
     if (role != Qt::DisplayRole)
         return {};
     return bvFormatCents(index.column() == value ? debtDocumentValue(line) : _subtotals.value(row));
+}
+
+// "Ver Documento" and the class mark (a sales list's payment, which cannot
+// be used yet), both refused while a request runs.
+CellButtons DebtDocumentModel::_buttons(int row) const
+{
+    const int actions = data(index(row, buttons), actionsRole).toInt();
+    if (actions == noActions)
+        return {};
+    const bool busy = _controller->loading();
+    CellButton shown{.name = QStringLiteral("document"), .icon = _documentIcon(), .toolTip = _documentTip};
+    shown.enabled = !busy;
+    shown.iconSize = QSize(15, 15);
+    CellButton mark{.name = QStringLiteral("mark")};
+    if (actions == salesActions) {
+        mark.icon = _salesIcon;
+        mark.iconSize = QSize(16, 16);
+        mark.toolTip = _salesTip;
+        mark.enabled = false;
+    } else {
+        const QString code = _controller->selection().rows()[row].value(u"Classe", QString());
+        mark.icon = _classDot(code);
+        mark.iconSize = QSize(14, 14);
+        mark.toolTip = FervText::format(QStringLiteral("Classe {p0}"), {code});
+        mark.enabled = !busy;
+    }
+    return {shown, mark};
 }
 
 QVariant DebtDocumentModel::headerData(int section, Qt::Orientation orientation, int role) const
@@ -558,7 +462,7 @@ bool DebtDocumentModel::setData(const QModelIndex &index, const QVariant &value,
 // ---- the view --------------------------------------------------------------
 
 DebtDocumentGrid::DebtDocumentGrid(DebtReceiptController *controller, QWidget *parent)
-    : QTableView(parent), _controller(controller), _model(new DebtDocumentModel(controller, this))
+    : ActionGridView(parent), _controller(controller), _model(new DebtDocumentModel(controller, this))
 {
     setModel(_model);
     QLineEdit probe;
@@ -567,8 +471,14 @@ DebtDocumentGrid::DebtDocumentGrid(DebtReceiptController *controller, QWidget *p
     auto *amounts = new AmountDelegate(this, [this](int row) { _controller->finishAmount(row); });
     _amounts = amounts;
     setItemDelegateForColumn(DebtDocumentModel::debt, amounts);
-    setItemDelegateForColumn(DebtDocumentModel::buttons,
-                             new ActionsDelegate(this, [this](int row, int button) { _press(row, button); }));
+    // Each button in the middle of its half of the cell.
+    auto *buttons = new CellButtonsDelegate({.look = CellButtonsDelegate::Look::tool, .margin = _cellMargin,
+                                             .buttonSize = QSize(26, 24),
+                                             .spread = CellButtonsDelegate::Spread::evenSlots},
+                                            this);
+    setItemDelegateForColumn(DebtDocumentModel::buttons, buttons);
+    connect(buttons, &CellButtonsDelegate::pressed, this,
+            [this](const QModelIndex &index, int button) { _press(index.row(), button); });
     // An amount is edited as soon as its cell is reached, as an input is.
     setEditTriggers(QAbstractItemView::CurrentChanged | QAbstractItemView::DoubleClicked
                     | QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed
@@ -576,7 +486,6 @@ DebtDocumentGrid::DebtDocumentGrid(DebtReceiptController *controller, QWidget *p
     setSelectionMode(QAbstractItemView::NoSelection);
     setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     setWordWrap(false);
-    setMouseTracking(true); // the buttons light up under the mouse
     QHeaderView *lines = verticalHeader();
     lines->setVisible(false);
     // One height for every line, room for an input and its mark: no line is
@@ -586,7 +495,7 @@ DebtDocumentGrid::DebtDocumentGrid(DebtReceiptController *controller, QWidget *p
     // Columns fitted to their texts read a screenful of lines, not all.
     lines->setResizeContentsPrecision(64);
     setColumnWidth(DebtDocumentModel::tick, 36);
-    setColumnWidth(DebtDocumentModel::description, 260);
+    setColumnWidth(DebtDocumentModel::description, _descriptionWidth);
     setColumnWidth(DebtDocumentModel::debt, 150);
     connect(_model, &QAbstractItemModel::modelReset, this, &DebtDocumentGrid::_fitColumns);
     // An input being edited moves up when its amount is refused, as the
@@ -614,6 +523,29 @@ void DebtDocumentGrid::_fitColumns()
 {
     resizeColumnToContents(DebtDocumentModel::due);
     resizeColumnToContents(DebtDocumentModel::moved);
+    _fillWidth();
+}
+
+// The description takes the width the other columns leave, so that the
+// lines and their heading span the grid; never less than its own.
+void DebtDocumentGrid::_fillWidth()
+{
+    int others = 0;
+    for (int column = 0; column < DebtDocumentModel::columns; ++column) {
+        if (column != DebtDocumentModel::description && !isColumnHidden(column))
+            others += columnWidth(column);
+    }
+    const int width = qMax(_descriptionWidth, viewport()->width() - others);
+    if (columnWidth(DebtDocumentModel::description) != width)
+        setColumnWidth(DebtDocumentModel::description, width);
+}
+
+bool DebtDocumentGrid::viewportEvent(QEvent *event)
+{
+    const bool handled = QTableView::viewportEvent(event);
+    if (event->type() == QEvent::Resize)
+        _fillWidth();
+    return handled;
 }
 
 QRect DebtDocumentGrid::tickRect(const QRect &cell) const
@@ -631,151 +563,14 @@ QRect DebtDocumentGrid::inputRect(const QRect &cell, bool invalid) const
     return {cell.left() + _cellMargin, top, _inputWidth, height};
 }
 
-QRect DebtDocumentGrid::buttonRect(const QRect &cell, int button)
-{
-    // Each in the middle of its half of the cell.
-    const int half = (cell.width() - 2 * _cellMargin) / buttonCount;
-    const int width = qMin(_buttonWidth, half);
-    const int top = cell.top() + qMax(0, (cell.height() - _buttonHeight) / 2);
-    return {cell.left() + _cellMargin + button * half + (half - width) / 2, top, width,
-            qMin(_buttonHeight, cell.height())};
-}
-
-bool DebtDocumentGrid::_buttonEnabled(int row, int button) const
-{
-    const QModelIndex cell = _model->index(row, DebtDocumentModel::buttons);
-    const int actions = cell.data(DebtDocumentModel::actionsRole).toInt();
-    if (actions == DebtDocumentModel::noActions || cell.data(DebtDocumentModel::busyRole).toBool())
-        return false;
-    return button == document || actions == DebtDocumentModel::classActions;
-}
-
 void DebtDocumentGrid::_press(int row, int button)
 {
-    if (row < 0 || row >= _model->rowCount() || !_buttonEnabled(row, button))
+    if (row < 0 || row >= _model->rowCount())
         return;
     if (button == document)
         Q_EMIT documentRequested(_model->line(row)); // a copy: the receiver may search again
     else
         Q_EMIT classRequested(row);
-}
-
-bool DebtDocumentGrid::_isStop(const Stop &stop) const
-{
-    const QModelIndex cell = _model->index(stop.row, stop.column);
-    switch (stop.column) {
-    case DebtDocumentModel::tick:
-        return bool(cell.flags() & Qt::ItemIsEnabled);
-    case DebtDocumentModel::debt:
-        return cell.data(DebtDocumentModel::inputRole).toBool();
-    case DebtDocumentModel::buttons:
-        return _buttonEnabled(stop.row, stop.button);
-    default:
-        return false;
-    }
-}
-
-// The stops of a line, in the order Tab visits them.
-std::optional<DebtDocumentGrid::Stop> DebtDocumentGrid::_nextStop(Stop from, bool forward) const
-{
-    static constexpr Stop order[] = {{0, DebtDocumentModel::tick, 0},
-                                     {0, DebtDocumentModel::debt, 0},
-                                     {0, DebtDocumentModel::buttons, document},
-                                     {0, DebtDocumentModel::buttons, mark}};
-    constexpr int perLine = int(std::size(order));
-    const int lines = _model->rowCount();
-    // Positions count the stops of every line, in order: a cell between
-    // stops (a date, a description) lies after the stops before it.
-    int position = forward ? -1 : lines * perLine;
-    if (from.row >= 0 && from.row < lines) {
-        const auto key = [](const Stop &stop) { return stop.column * DebtDocumentGrid::buttonCount + stop.button; };
-        int before = 0;
-        int upTo = 0;
-        for (const Stop &stop : order) {
-            before += key(stop) < key(from) ? 1 : 0;
-            upTo += key(stop) <= key(from) ? 1 : 0;
-        }
-        position = from.row * perLine + (forward ? upTo - 1 : before);
-    }
-    for (position += forward ? 1 : -1; position >= 0 && position < lines * perLine; position += forward ? 1 : -1) {
-        const Stop stop{position / perLine, order[position % perLine].column, order[position % perLine].button};
-        if (_isStop(stop))
-            return stop;
-    }
-    return std::nullopt;
-}
-
-QModelIndex DebtDocumentGrid::moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers)
-{
-    if (cursorAction != MoveNext && cursorAction != MovePrevious)
-        return QTableView::moveCursor(cursorAction, modifiers);
-    const QModelIndex current = currentIndex();
-    const Stop from = current.isValid()
-        ? Stop{current.row(), current.column(), current.column() == DebtDocumentModel::buttons ? _button : 0}
-        : Stop{};
-    const std::optional<Stop> next = _nextStop(from, cursorAction == MoveNext);
-    if (!next)
-        return {};
-    _arrivingButton = next->button;
-    return _model->index(next->row, next->column);
-}
-
-void DebtDocumentGrid::keyPressEvent(QKeyEvent *event)
-{
-    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
-    const bool tab = event->key() == Qt::Key_Tab && modifiers == Qt::NoModifier;
-    const bool backtab = event->key() == Qt::Key_Backtab || (event->key() == Qt::Key_Tab && modifiers == Qt::ShiftModifier);
-    if ((tab || backtab) && tabKeyNavigation()) {
-        const QModelIndex current = currentIndex();
-        const QModelIndex next = moveCursor(tab ? MoveNext : MovePrevious, modifiers);
-        if (!next.isValid()) {
-            // Past the last stop: the focus goes on to the next control.
-            event->ignore();
-            return;
-        }
-        if (next == current) {
-            // The other button of the same line.
-            _button = _arrivingButton.value_or(document);
-            _arrivingButton.reset();
-            viewport()->update(visualRect(current));
-        } else {
-            setCurrentIndex(next);
-        }
-        event->accept();
-        return;
-    }
-    const QModelIndex current = currentIndex();
-    if (current.isValid() && current.column() == DebtDocumentModel::buttons && modifiers == Qt::NoModifier) {
-        switch (event->key()) {
-        case Qt::Key_Space:
-        case Qt::Key_Select:
-        case Qt::Key_Return:
-        case Qt::Key_Enter:
-            _press(current.row(), _button);
-            event->accept();
-            return;
-        default:
-            break;
-        }
-    }
-    QTableView::keyPressEvent(event);
-}
-
-void DebtDocumentGrid::mouseMoveEvent(QMouseEvent *event)
-{
-    QTableView::mouseMoveEvent(event);
-    // The view repaints a cell as the mouse enters it; the buttons' cell
-    // also as it goes from one button to the other.
-    const QModelIndex under = indexAt(event->position().toPoint());
-    if (under.column() == DebtDocumentModel::buttons)
-        viewport()->update(visualRect(under));
-}
-
-void DebtDocumentGrid::currentChanged(const QModelIndex &current, const QModelIndex &previous)
-{
-    _button = current.column() == DebtDocumentModel::buttons ? _arrivingButton.value_or(document) : document;
-    _arrivingButton.reset();
-    QTableView::currentChanged(current, previous);
 }
 
 bool DebtDocumentGrid::edit(const QModelIndex &index, EditTrigger trigger, QEvent *event)
@@ -790,5 +585,5 @@ bool DebtDocumentGrid::edit(const QModelIndex &index, EditTrigger trigger, QEven
                && index.column() == DebtDocumentModel::debt) {
         trigger = AllEditTriggers;
     }
-    return QTableView::edit(index, trigger, event);
+    return ActionGridView::edit(index, trigger, event);
 }

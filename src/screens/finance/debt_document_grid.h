@@ -1,12 +1,13 @@
 #pragma once
 
 #include "models/row.h"
+#include "widgets/action_grid_view.h"
+#include "widgets/cell_buttons_delegate.h"
 
 #include <QAbstractTableModel>
+#include <QIcon>
 #include <QList>
 #include <QPersistentModelIndex>
-#include <QTableView>
-#include <optional>
 
 class DebtReceiptController;
 
@@ -23,8 +24,6 @@ public:
         inputRole = Qt::UserRole + 1, // the amount cell holds an input
         invalidRole, // its typed amount was refused
         actionsRole, // which buttons the line has (Actions)
-        busyRole, // the buttons are refused while a request runs
-        classRole, // the line's "Classe", as the server wrote it
     };
     enum Actions { noActions, classActions, salesActions };
 
@@ -47,6 +46,7 @@ private:
     void _follow();
     void _linesChanged(int first, int last);
     bool _holds(int row) const;
+    CellButtons _buttons(int row) const;
 
     DebtReceiptController *_controller;
     quint64 _serial;
@@ -55,6 +55,9 @@ private:
     // Follow the server's amounts, never the typed ones: once per result set.
     QList<qint64> _subtotals;
     QStringList _headers;
+    QString _documentTip;
+    QString _salesTip;
+    QIcon _salesIcon;
 };
 
 // The grid of the debt receipt view: a tick per line, the amount of a line
@@ -62,10 +65,10 @@ private:
 // mark and the line's buttons drawn in their cells. Tab visits what a user
 // can act on, line by line: the tick, the amount, "Ver Documento" and the
 // class mark; Space ticks, and Space or Enter presses the button in focus.
-class DebtDocumentGrid : public QTableView {
+class DebtDocumentGrid : public ActionGridView {
     Q_OBJECT
 public:
-    enum Button { document, mark, buttonCount };
+    enum Button { document, mark };
 
     explicit DebtDocumentGrid(DebtReceiptController *controller, QWidget *parent = nullptr);
     ~DebtDocumentGrid() override;
@@ -74,13 +77,10 @@ public:
     void retranslate();
 
     // Where the parts of a line are drawn within their cells (of the view's
-    // viewport): the tick's box, the amount's input (raised above the mark
-    // of a refused amount) and a button.
+    // viewport): the tick's box and the amount's input (raised above the
+    // mark of a refused amount).
     QRect tickRect(const QRect &cell) const;
     QRect inputRect(const QRect &cell, bool invalid) const;
-    static QRect buttonRect(const QRect &cell, int button);
-    // The button of the current line that holds the keyboard's focus.
-    int focusedButton() const { return _button; }
 
 Q_SIGNALS:
     // "Ver Documento" pressed: the line's row as the server sent it.
@@ -88,33 +88,18 @@ Q_SIGNALS:
     void classRequested(int row);
 
 protected:
-    QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
-    void keyPressEvent(QKeyEvent *event) override;
-    void mouseMoveEvent(QMouseEvent *event) override;
-    void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
     bool edit(const QModelIndex &index, EditTrigger trigger, QEvent *event) override;
+    bool viewportEvent(QEvent *event) override;
 
 private:
-    // A place the Tab key stops at: a cell, and within the buttons' cell
-    // one of its buttons.
-    struct Stop {
-        int row = -1;
-        int column = -1;
-        int button = 0;
-    };
-    bool _isStop(const Stop &stop) const;
-    std::optional<Stop> _nextStop(Stop from, bool forward) const;
-    bool _buttonEnabled(int row, int button) const;
     void _press(int row, int button);
     void _fitColumns();
+    void _fillWidth();
 
     DebtReceiptController *_controller;
     DebtDocumentModel *_model;
     QObject *_amounts; // the amount's delegate
     int _inputHeight = 0;
-    int _button = 0;
-    // The button a Tab or Backtab moves to, taken up by currentChanged().
-    std::optional<int> _arrivingButton;
     // The cell a mouse button went down on, and whether it was current then.
     QPersistentModelIndex _pressedCell;
     bool _pressedCurrent = false;

@@ -15,6 +15,7 @@
 #include "widgets/dialogs.h"
 #include "widgets/document_preview/document_print_open.h"
 #include "widgets/document_search_company_header.h"
+#include "widgets/shipped_icon.h"
 
 #include <QComboBox>
 #include <QFrame>
@@ -26,7 +27,6 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -174,7 +174,7 @@ QWidget *DebtReceiptView::_buildFilters()
         field->setFont(small);
         calendar = new QToolButton(this);
         calendar->setObjectName(QString::fromUtf8(name) + QStringLiteral("Calendar"));
-        calendar->setIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView));
+        calendar->setIcon(ShippedIcon::icon(QStringLiteral("calendar")));
         QLineEdit *const input = field;
         connect(calendar, &QToolButton::clicked, this, [this, input] { _pickDate(input); });
         row->addWidget(field);

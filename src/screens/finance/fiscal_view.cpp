@@ -7,6 +7,7 @@
 #include "widgets/bv_look.h"
 #include "widgets/bv_value_list.h"
 #include "widgets/date_picker.h"
+#include "widgets/shipped_icon.h"
 
 #include <QDate>
 #include <QGridLayout>
@@ -16,7 +17,6 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -77,7 +77,7 @@ void FiscalView::_build()
         field->setMaximumWidth(140);
         calendar = new QToolButton(this);
         calendar->setObjectName(name + QStringLiteral("Calendar"));
-        calendar->setIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView));
+        calendar->setIcon(ShippedIcon::icon(QStringLiteral("calendar")));
         QLineEdit *const input = field;
         connect(calendar, &QToolButton::clicked, this, [this, input] { _pickDate(input); });
         fieldError = _errorLabel(this);

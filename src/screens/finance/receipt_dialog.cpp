@@ -9,6 +9,7 @@
 #include "texts/ferv_text.h"
 #include "widgets/bv_look.h"
 #include "widgets/date_picker.h"
+#include "widgets/shipped_icon.h"
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -20,7 +21,6 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QStyle>
 #include <QTableWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -120,7 +120,7 @@ void ReceiptDialog::_build()
         box->addWidget(_addInput(name));
         auto *calendar = new QToolButton(this);
         calendar->setObjectName(name + QStringLiteral("Calendar"));
-        calendar->setIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView));
+        calendar->setIcon(ShippedIcon::icon(QStringLiteral("calendar")));
         calendar->setToolTip(FervText::format(QStringLiteral("Escolher {p0}"), {FervText::tr(label)}));
         connect(calendar, &QToolButton::clicked, this, [this, name] { _pickDate(name); });
         _calendars.append(calendar);

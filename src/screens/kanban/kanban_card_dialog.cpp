@@ -95,13 +95,12 @@ QPlainTextEdit *_area(const QString &caption, QString *text, bool readOnly, int 
 }
 
 // An icon button at the end of a table's row.
-RecordTableButton _rowIcon(const QString &name, const QString &icon, const QString &tip, bool enabled)
+CellButton _rowIcon(const QString &name, const QString &icon, const QString &tip, bool enabled)
 {
-    RecordTableButton button;
-    button.name = name;
-    button.icon = QStringLiteral(":/assets/icons/%1.svg").arg(icon);
-    button.iconSize = 16;
-    button.toolTip = FervText::tr(tip);
+    CellButton button{.name = name,
+                      .icon = CellButtonsDelegate::fileIcon(QStringLiteral(":/assets/icons/%1.svg").arg(icon)),
+                      .toolTip = FervText::tr(tip)};
+    button.iconSize = QSize(16, 16);
     button.enabled = enabled;
     return button;
 }
@@ -578,7 +577,7 @@ QWidget *KanbanCardDialog::_usersTab()
                 return;
             _openPermissions(id);
         },
-        [this](const Row &user) -> QList<RecordTableButton> {
+        [this](const Row &user) -> CellButtons {
             if (user.value(u"UserID") == u"All")
                 return {};
             return {_rowIcon(QStringLiteral("kanban-user-delete"), QStringLiteral("trash"),
@@ -617,12 +616,12 @@ QWidget *KanbanCardDialog::_notesTab()
         KanbanCardDialogController::notes, {{"From", "De"}, {"To", "Para"}, {"Message", "Assunto"}, {"Data", "Data"}},
         {},
         [this](const Row &row) {
-            QList<RecordTableButton> reactions;
+            CellButtons reactions;
             for (const bool like : {true, false}) {
                 const QString mark = row.value(like ? u"Like" : u"Dislike", QString()).toLower();
-                RecordTableButton button;
+                CellButton button;
                 button.name = like ? QStringLiteral("kanban-note-like") : QStringLiteral("kanban-note-dislike");
-                button.look = RecordTableButton::Look::toggle;
+                button.look = CellButtonLook::toggle;
                 button.text = FervText::tr(like ? QStringLiteral("Gosto") : QStringLiteral("Não gosto"));
                 button.toolTip = button.text;
                 button.enabled = !_controller->saving();
@@ -659,7 +658,7 @@ QWidget *KanbanCardDialog::_filesTab()
     layout->addWidget(add, 0, Qt::AlignLeft);
     layout->addWidget(_table(
         KanbanCardDialogController::files, {{"Nome_Ficheiro", "Ficheiro"}, {"Nome", "Descrição"}, {"Data", "Data"}}, {},
-        [this](const Row &) -> QList<RecordTableButton> {
+        [this](const Row &) -> CellButtons {
             return {_rowIcon(QStringLiteral("kanban-file-open"), QStringLiteral("open"), QStringLiteral("Abrir ficheiro"),
                              true),
                     _rowIcon(QStringLiteral("kanban-file-delete"), QStringLiteral("trash"),
@@ -718,7 +717,7 @@ QWidget *KanbanCardDialog::_linksTab()
     layout->addWidget(add, 0, Qt::AlignLeft);
     layout->addWidget(_table(
         KanbanCardDialogController::links, {{"URL", "Link"}, {"Observacao", "Observação"}, {"Data", "Data"}}, {},
-        [this](const Row &) -> QList<RecordTableButton> {
+        [this](const Row &) -> CellButtons {
             return {_rowIcon(QStringLiteral("kanban-link-open"), QStringLiteral("open"), QStringLiteral("Abrir link"),
                              true),
                     _rowIcon(QStringLiteral("kanban-link-delete"), QStringLiteral("trash"),

@@ -50,7 +50,7 @@ private:
     QWidget *_mapsTab();
     QWidget *_linksTab();
     // The buttons at the end of a row, and what a press on one does.
-    using RowButtons = std::function<QList<RecordTableButton>(const Row &)>;
+    using RowButtons = std::function<CellButtons(const Row &)>;
     using ButtonAction = std::function<void(const Row &, const QString &name)>;
     QWidget *_table(int tab, const QList<std::pair<QString, QString>> &columns,
                     std::function<void(const Row &)> onTap = {}, RowButtons buttons = {}, ButtonAction onButton = {});

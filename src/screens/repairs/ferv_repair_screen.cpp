@@ -507,9 +507,9 @@ QPushButton *FervRepairScreen::_button(const QString &label, std::function<void(
 
 FervRepairScreen::GridAction FervRepairScreen::_deleteAction(std::function<void(const Row &)> run)
 {
-    RecordTableButton button;
+    CellButton button;
     button.name = QStringLiteral("ferv-delete");
-    button.icon = QStringLiteral(":/assets/icons/close.svg");
+    button.icon = CellButtonsDelegate::fileIcon(QStringLiteral(":/assets/icons/close.svg"));
     button.toolTip = FervText::tr(QStringLiteral("Eliminar"));
     QPointer<FervRepairController> controller = _controller;
     return {button, [controller] { return controller && !controller->busy(); }, std::move(run)};
@@ -518,9 +518,9 @@ FervRepairScreen::GridAction FervRepairScreen::_deleteAction(std::function<void(
 FervRepairScreen::GridAction FervRepairScreen::_textAction(const QString &name, const QString &label,
                                                           std::function<void(const Row &)> run)
 {
-    RecordTableButton button;
+    CellButton button;
     button.name = name;
-    button.look = RecordTableButton::Look::filled;
+    button.look = CellButtonLook::filled;
     button.text = FervText::tr(label);
     // As the page's other text buttons: held while a write or a load runs.
     QPointer<FervRepairController> controller = _controller;
@@ -555,9 +555,9 @@ RecordTable *FervRepairScreen::_grid(const RowList &rows, const QList<GridColumn
     });
     if (action) {
         table->setButtons([button = action->button, enabled = action->enabled](const Row &) {
-            RecordTableButton shown = button;
+            CellButton shown = button;
             shown.enabled = enabled();
-            return QList<RecordTableButton>{shown};
+            return CellButtons{shown};
         });
         connect(table, &RecordTable::buttonPressed, this, [table, run = action->run](int line, const QString &) {
             if (table && line >= 0 && line < table->rows().size())

@@ -46,7 +46,7 @@ public:
     // The button at the end of each line of a record table, and what it
     // does with its row; `enabled` is asked whenever the line is drawn.
     struct GridAction {
-        RecordTableButton button;
+        CellButton button;
         std::function<bool()> enabled;
         std::function<void(const Row &)> run;
     };

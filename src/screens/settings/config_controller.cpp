@@ -356,13 +356,13 @@ QCoro::Task<> ConfigController::unlock()
     if (!locked() || _unlocking || !_verifyPin)
         co_return;
     _unlocking = true;
+    Q_EMIT changed();
     PinPrompt verify = _verifyPin;
     const bool accepted = co_await whileAlive(this, verify());
     _unlocking = false;
-    if (accepted) {
+    if (accepted)
         _unlocked = true;
-        Q_EMIT changed();
-    }
+    Q_EMIT changed();
 }
 
 QCoro::Task<> ConfigController::setPinEnabled(bool enabled)

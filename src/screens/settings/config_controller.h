@@ -52,6 +52,8 @@ public:
     // Faces of the page.
     bool loading() const { return _loading; }
     bool locked() const { return _pinEnabled && !_unlocked; }
+    // The PIN prompt of the locked page is open.
+    bool unlocking() const { return _unlocking; }
 
     QCoro::Task<> load();
 

@@ -180,6 +180,8 @@ QWidget *ConfigScreen::_buildLocked()
     auto *layout = new QVBoxLayout(page);
     layout->addStretch();
     auto *box = new QWidget(page);
+    box->setObjectName(QStringLiteral("lockedBox"));
+    _lockedBox = box;
     box->setMinimumWidth(360);
     box->setMaximumWidth(420);
     auto *boxLayout = new QVBoxLayout(box);
@@ -425,6 +427,9 @@ void ConfigScreen::_refresh()
     setLayoutDirection(language.rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
 
     _faces->setCurrentIndex(_controller->loading() ? loadingFace : _controller->locked() ? lockedFace : formFace);
+    // The PIN prompt opens over the middle of the page, where the locked
+    // page has its own button: the prompt stands alone until it closes.
+    _lockedBox->setVisible(!_controller->unlocking());
 
     const auto config = [&](const char *key) { return text.config(QString::fromLatin1(key)); };
     _lockedTitle->setText(config("settingsLocked"));

@@ -51,6 +51,7 @@ private:
     ConfigController *_controller;
     QStackedLayout *_faces = nullptr;
 
+    QWidget *_lockedBox = nullptr;
     QLabel *_lockedTitle = nullptr;
     QLabel *_lockedHelp = nullptr;
     QPushButton *_unlock = nullptr;

@@ -157,6 +157,26 @@ void SupplierImportDialog::_refresh()
     const bool newError = error && error != _shownError;
     _shownError = error;
     _scroll->verticalScrollBar()->setValue(newError ? 0 : position);
+    // A document made ("Importar" at the foot of the review) brings what
+    // comes next into view: its check and "Abrir documento", which the
+    // body, grown under the old position, would otherwise leave below.
+    const bool made = !model.documentNumber.isEmpty() && !busy;
+    const bool newDocument = made && model.documentNumber != _shownDocument;
+    if (made)
+        _shownDocument = model.documentNumber;
+    if (newDocument && !newError) {
+        QMetaObject::invokeMethod(
+            this,
+            [this, body = QPointer<QWidget>(body)] {
+                if (!body || _scroll->widget() != body)
+                    return;
+                for (const char *name : {"supplier-import-validated", "supplier-import-open"}) {
+                    if (auto *shown = body->findChild<QWidget *>(QString::fromLatin1(name)))
+                        _scroll->ensureWidgetVisible(shown);
+                }
+            },
+            Qt::QueuedConnection);
+    }
 }
 
 QWidget *SupplierImportDialog::_review()

@@ -58,4 +58,6 @@ private:
     QScrollArea *_scroll;
     // The failure the body showed last: a new one is scrolled into view.
     std::optional<QString> _shownError;
+    // The number of the document made, once shown.
+    QString _shownDocument;
 };

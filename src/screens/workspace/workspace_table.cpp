@@ -204,6 +204,9 @@ WorkspaceTable::WorkspaceTable(QList<WorkspaceColumn> columns, CellText cellText
     _scroll->setWidgetResizable(true);
     _scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // As high as its lines (`_fitSize`): room to spare on the page stays
+    // below the list, never between the count and the lines.
+    _scroll->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     _inner = new QWidget;
     _innerLayout = new QVBoxLayout(_inner);
     _innerLayout->setContentsMargins(0, 0, 0, 0);

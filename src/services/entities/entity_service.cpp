@@ -249,7 +249,7 @@ QCoro::Task<Reread> _rereadCreated(EntityService service, Row sent, std::shared_
     const RowList rows = co_await service.search(search);
     RowList matches;
     for (const Row &row : rows) {
-        const QString held = EntityRecordSchema::officeStartValue(
+        const QString held = EntityRecordSchema::heldValue(
                                  row, taxNumber.isEmpty() ? QStringLiteral("Nome") : QStringLiteral("Contribuinte"))
                                  .trimmed();
         const bool same = taxNumber.isEmpty() ? held.compare(name, Qt::CaseInsensitive) == 0 : held == taxNumber;
@@ -277,7 +277,7 @@ QCoro::Task<Reread> _rereadUpdated(EntityService service, QString code, Row sent
         const QString value = sent.value(key).trimmed();
         if (!sent.contains(key) || value == initial.value(key).trimmed())
             continue;
-        const QString read = EntityRecordSchema::officeStartValue(*record, key);
+        const QString read = EntityRecordSchema::heldValue(*record, key);
         if (read.isEmpty() && !record->contains(key))
             continue; // not among what the read gives
         before.insert(key, initial.value(key).trimmed());

@@ -2,12 +2,15 @@
 // scrolled sideways goes back to its left edge when a new search goes out.
 #include "../../services/catalog/catalog_fixture.h"
 
+#include "shipped_icon_check.h"
+
 #include "screens/catalog/catalog_current_account_controller.h"
 #include "screens/catalog/catalog_current_account_panel.h"
 
 #include <QScrollBar>
 #include <QTableWidget>
 #include <QTest>
+#include <QToolButton>
 
 using namespace CatalogFixture;
 
@@ -33,6 +36,18 @@ private Q_SLOTS:
     {
         _service.reset();
         delete _backend;
+    }
+
+    // The date fields' buttons show the calendar they open.
+    void datesArePickedFromACalendar()
+    {
+        auto *controller = new CatalogCurrentAccountController(articles(_service), QDate(2024, 5, 31));
+        CatalogCurrentAccountPanel panel(controller, [] { return QStringLiteral("CAFE1"); });
+        for (const char *name : {"account-start-calendar", "account-end-calendar"}) {
+            auto *calendar = panel.findChild<QToolButton *>(name);
+            QVERIFY2(calendar, name);
+            QVERIFY2(TestSupport::showsShippedIcon(calendar, QStringLiteral("calendar")), name);
+        }
     }
 
     void newSearchScrollsTheTableBackToItsLeftEdge_data()

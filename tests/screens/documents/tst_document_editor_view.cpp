@@ -4,6 +4,7 @@
 // viewer.
 #include "document_editor_fixture.h"
 #include "fake_backend.h"
+#include "grid_clicks.h"
 #include "sample_report_pdf.h"
 
 #include "screens/documents/document_action_bar.h"
@@ -120,10 +121,10 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(lines->model()->rowCount(), 3, TestSupport::waitLimitMs);
 
         // The pencil of the first line opens the line dialog.
-        const QRect actions = lines->visualRect(lines->model()->index(0, DocumentLinesModel::actions));
-        QVERIFY(actions.isValid());
-        QTest::mouseClick(lines->viewport(), Qt::LeftButton, {},
-                          DocumentLineActionsDelegate::buttonRect(actions, DocumentLineActionsDelegate::edit).center());
+        const QRect pencil =
+            GridClicks::buttonRect(lines, lines->model()->index(0, DocumentLinesModel::actions), DocumentLinesView::edit);
+        QVERIFY(pencil.isValid());
+        QTest::mouseClick(lines->viewport(), Qt::LeftButton, {}, pencil.center());
         DocumentLineDialog *dialog = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT((dialog = editor->findChild<DocumentLineDialog *>()) != nullptr, TestSupport::waitLimitMs);
         QTRY_VERIFY(dialog->isVisible());

@@ -1,6 +1,7 @@
 // The document's lines table: the texts of a line's cells, and the two row
 // buttons drawn in its last cell acting on their own line by mouse, key and
 // tooltip, and refusing while the document is busy.
+#include "grid_clicks.h"
 #include "screens/documents/document_lines_table.h"
 #include "texts/pos_locale_controller.h"
 
@@ -39,7 +40,7 @@ private Q_SLOTS:
     {
         _view = new DocumentLinesView;
         _view->resize(900, 300);
-        _view->actionsDelegate()->setTips(QStringLiteral("Editar linha"), QStringLiteral("Eliminar linha"));
+        _view->linesModel()->setTips(QStringLiteral("Editar linha"), QStringLiteral("Eliminar linha"));
         _view->linesModel()->setLines({_line("1"), _line("2"), _line("3")}, types);
         _view->show();
         QVERIFY(QTest::qWaitForWindowExposed(_view, TestSupport::waitLimitMs));
@@ -81,16 +82,16 @@ private Q_SLOTS:
     {
         QSignalSpy edits(_view, &DocumentLinesView::editRequested);
         QSignalSpy removals(_view, &DocumentLinesView::removeRequested);
-        _click(1, DocumentLineActionsDelegate::edit);
-        _click(2, DocumentLineActionsDelegate::remove);
+        _click(1, DocumentLinesView::edit);
+        _click(2, DocumentLinesView::remove);
         QCOMPARE(edits.size(), 1);
         QCOMPARE(edits.first().first().value<Row>().value(u"Linha"), "2");
         QCOMPARE(removals.size(), 1);
         QCOMPARE(removals.first().first().value<Row>().value(u"Linha"), "3");
 
         // Down on the pencil, up on the bin: nothing.
-        QTest::mousePress(_view->viewport(), Qt::LeftButton, {}, _centre(0, DocumentLineActionsDelegate::edit));
-        QTest::mouseRelease(_view->viewport(), Qt::LeftButton, {}, _centre(0, DocumentLineActionsDelegate::remove));
+        QTest::mousePress(_view->viewport(), Qt::LeftButton, {}, _centre(0, DocumentLinesView::edit));
+        QTest::mouseRelease(_view->viewport(), Qt::LeftButton, {}, _centre(0, DocumentLinesView::remove));
         // Beside the buttons: nothing.
         const QRect cell = _view->visualRect(_view->model()->index(0, DocumentLinesModel::actions));
         QTest::mouseClick(_view->viewport(), Qt::LeftButton, {}, QPoint(cell.right() - 2, cell.center().y()));
@@ -106,12 +107,12 @@ private Q_SLOTS:
         QCOMPARE(removals.last().first().value<Row>().value(u"Linha"), "1");
 
         _view->linesModel()->setBusy(true);
-        _click(0, DocumentLineActionsDelegate::edit);
-        _click(0, DocumentLineActionsDelegate::remove);
+        _click(0, DocumentLinesView::edit);
+        _click(0, DocumentLinesView::remove);
         QTest::keyClick(_view, Qt::Key_Return);
         QCOMPARE(edits.size() + removals.size(), 4);
         _view->linesModel()->setBusy(false);
-        _click(0, DocumentLineActionsDelegate::remove);
+        _click(0, DocumentLinesView::remove);
         QCOMPARE(removals.size(), 3);
     }
 
@@ -142,8 +143,8 @@ private Q_SLOTS:
 
     void buttonsShowTheirTooltips()
     {
-        for (const auto &[button, tip] : {std::pair{int(DocumentLineActionsDelegate::edit), "Editar linha"},
-                                          std::pair{int(DocumentLineActionsDelegate::remove), "Eliminar linha"}}) {
+        for (const auto &[button, tip] : {std::pair{int(DocumentLinesView::edit), "Editar linha"},
+                                          std::pair{int(DocumentLinesView::remove), "Eliminar linha"}}) {
             const QPoint at = _centre(1, button);
             QHelpEvent help(QEvent::ToolTip, at, _view->viewport()->mapToGlobal(at));
             QCoreApplication::sendEvent(_view->viewport(), &help);
@@ -155,8 +156,7 @@ private Q_SLOTS:
 private:
     QPoint _centre(int row, int button) const
     {
-        const QRect cell = _view->visualRect(_view->model()->index(row, DocumentLinesModel::actions));
-        return DocumentLineActionsDelegate::buttonRect(cell, button).center();
+        return GridClicks::buttonRect(_view, _view->model()->index(row, DocumentLinesModel::actions), button).center();
     }
 
     void _click(int row, int button) { QTest::mouseClick(_view->viewport(), Qt::LeftButton, {}, _centre(row, button)); }

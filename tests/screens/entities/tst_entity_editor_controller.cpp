@@ -144,8 +144,8 @@ private Q_SLOTS:
                                             << " Ana ";
         QTest::newRow("address alias") << Row{{"Address", "Rua"}} << "Morada1"
                                        << "Rua";
-        QTest::newRow("no colour stays empty") << Row{{"Cor", ""}} << "Cor"
-                                               << "";
+        QTest::newRow("colour defaults to green") << Row{{"Cor", ""}} << "Cor"
+                                                  << "Green";
         QTest::newRow("empty Color is kept") << Row{{"Color", ""}} << "Cor"
                                              << "";
         QTest::newRow("Color alias") << Row{{"Color", "Red"}} << "Cor"
@@ -277,18 +277,22 @@ private Q_SLOTS:
             QCOMPARE(_backend->requestsFor("Entity.Update").first().elementText("Query"), QStringLiteral("C9"));
     }
 
-    // A customer without a colour, opened and saved with another change,
-    // keeps no colour: only a choice writes one.
-    void untouchedColourIsNotWritten_data()
+    // The colour the Ficha shows is the one saved: a customer without one
+    // is shown green and saved green, so the list marks it after the save;
+    // a choice writes the colour chosen.
+    void shownColourIsSaved_data()
     {
         QTest::addColumn<Row>("colour");
-        QTest::newRow("no Cor") << Row{};
-        QTest::newRow("empty Cor") << Row{{"Cor", ""}};
-        QTest::newRow("empty Color") << Row{{"Color", ""}};
+        QTest::addColumn<QString>("sent"); // empty: not sent
+        QTest::newRow("no Cor") << Row{} << "Green";
+        QTest::newRow("empty Cor") << Row{{"Cor", ""}} << "Green";
+        QTest::newRow("empty Color") << Row{{"Color", ""}} << "";
+        QTest::newRow("own colour") << Row{{"Cor", "Blue"}} << "Blue";
     }
-    void untouchedColourIsNotWritten()
+    void shownColourIsSaved()
     {
         QFETCH(Row, colour);
+        QFETCH(QString, sent);
         Row record = _existing;
         for (const auto &[key, value] : colour)
             record.insert(key, value);
@@ -298,13 +302,29 @@ private Q_SLOTS:
         QVERIFY(saved.ok() && *saved.value);
         const Row ficha = _ficha("Entity.Update");
         QCOMPARE(ficha.value(u"Telemovel"), QStringLiteral("912345678"));
-        QVERIFY2(!ficha.contains(u"Cor"), qPrintable(ficha.value(u"Cor")));
-        QVERIFY(!ficha.contains(u"Color"));
+        QCOMPARE(ficha.contains(u"Cor"), !sent.isEmpty());
+        QCOMPARE(ficha.value(u"Cor"), sent);
 
-        // A choice does write it.
+        // A choice writes it.
         editor->setField(QStringLiteral("Cor"), QStringLiteral("Red"));
         QVERIFY(run(editor->save()).ok());
         QCOMPARE(_ficha("Entity.Update").value(u"Cor"), QStringLiteral("Red"));
+    }
+
+    // A new customer is shown green too, and saved so.
+    void newCustomerIsSavedInTheColourShown()
+    {
+        auto editor = _editor(
+            Row{{"Tipo_Entidade", "C"}, {"Activo", "1"}, {"Privado", "0"}, {"Pais", "PT"}, {"Actividade", "00"}}, true);
+        QCOMPARE(editor->field(QStringLiteral("Cor")), QStringLiteral("Green"));
+        for (const auto &[key, value] : QList<std::pair<QString, QString>>{{"Nome", "Nova Loja"},
+                                                                           {"Morada1", "Rua Nova"},
+                                                                           {"Localidade", "Porto"},
+                                                                           {"Codigo_Postal", "4000-001"},
+                                                                           {"Descricao_Postal", "Porto"}})
+            editor->setField(key, value);
+        QVERIFY(run(editor->save()).ok());
+        QCOMPARE(_ficha("Entity.Create").value(u"Cor"), QStringLiteral("Green"));
     }
 
     void updateSendsAnEmptiedFieldAsEmpty()

@@ -6,6 +6,7 @@
 #include "demo_finance.h"
 #include "demo_shop_customers.h"
 #include "grid_clicks.h"
+#include "shipped_icon_check.h"
 #include "screens/finance/current_account_cancel_dialog.h"
 #include "screens/finance/current_account_grid.h"
 #include "screens/finance/current_account_view.h"
@@ -110,6 +111,24 @@ private Q_SLOTS:
             QVERIFY(search->mapTo(&view, QPoint(0, 0)).x() > entity->mapTo(&view, QPoint(0, 0)).x());
         } else {
             QVERIFY(top(search) >= top(entity) + entity->height());
+        }
+    }
+
+    // The date fields' buttons show the calendar they open.
+    void datesArePickedFromACalendar()
+    {
+        FakeBackend backend;
+        QVERIFY(backend.listenTrusted());
+        _scriptLists(backend);
+        auto service = BrevantService::create({.api = backend.url().toString()});
+        WorkspaceController workspace(service, BrevantSession{.sessao = "S-1", .empresa = "1"});
+        workspace.selectModule(WorkspaceModules::currentAccount);
+        WorkspaceCurrentAccount account(&workspace);
+        CurrentAccountView view(&workspace, &account, nullptr);
+        for (const char *name : {"startDateCalendar", "endDateCalendar"}) {
+            auto *calendar = view.findChild<QToolButton *>(name);
+            QVERIFY2(calendar, name);
+            QVERIFY2(TestSupport::showsShippedIcon(calendar, QStringLiteral("calendar")), name);
         }
     }
 

@@ -4,6 +4,7 @@
 // the line's buttons, the keyboard's road through a line, and that a change
 // reaches only the lines it touched.
 #include "backend_test.h"
+#include "grid_clicks.h"
 #include "task_runner.h"
 
 #include "screens/finance/debt_document_grid.h"
@@ -13,8 +14,10 @@
 #include "widgets/bv_look.h"
 
 #include <QApplication>
+#include <QHeaderView>
 #include <QHelpEvent>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolTip>
@@ -94,7 +97,9 @@ class TestDebtDocumentGrid : public BackendTest {
     void _tick(int line) { _click(_grid->tickRect(_rect(line, DebtDocumentModel::tick)).center()); }
     void _pressButton(int line, int button)
     {
-        _click(DebtDocumentGrid::buttonRect(_rect(line, DebtDocumentModel::buttons), button).center());
+        // Where a line without buttons has none, its cell.
+        const QRect rect = GridClicks::buttonRect(_grid.get(), _cell(line, DebtDocumentModel::buttons), button);
+        _click(rect.isValid() ? rect.center() : _rect(line, DebtDocumentModel::buttons).center());
     }
     // The amount's input, opened by a click on the drawn one.
     QLineEdit *_edit(int line)
@@ -208,6 +213,42 @@ private Q_SLOTS:
         _tick(debtLine);
         QCOMPARE(_controller->isTicked(debtLine), debtTicks);
         QCOMPARE(_edit(largeLine) != nullptr, inputs);
+    }
+
+    // The columns fill the grid's width, the heading row's tint with them:
+    // the description takes what the others leave; a grid too narrow for
+    // them all keeps it at its own width and scrolls sideways.
+    void theColumnsFillTheWidth_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("sideways");
+        QTest::newRow("a wide page") << 1400 << false;
+        QTest::newRow("a laptop's page") << 1250 << false;
+        QTest::newRow("narrow") << 700 << true;
+    }
+    void theColumnsFillTheWidth()
+    {
+        QFETCH(int, width);
+        QFETCH(bool, sideways);
+        _show();
+        _grid->resize(width, 400);
+        QTRY_COMPARE(_grid->width(), width);
+        QCoreApplication::processEvents();
+        const int room = _grid->viewport()->width();
+        QHeaderView *header = _grid->horizontalHeader();
+        const int description = _grid->columnWidth(DebtDocumentModel::description);
+        if (sideways) {
+            QCOMPARE(description, 260);
+            QVERIFY(header->length() > room);
+            QVERIFY(_grid->horizontalScrollBar()->maximum() > 0);
+        } else {
+            QVERIFY(description > 260);
+            QCOMPARE(header->length(), room);
+            QCOMPARE(_grid->horizontalScrollBar()->maximum(), 0);
+        }
+        // Every other column keeps its width whatever the room.
+        QCOMPARE(_grid->columnWidth(DebtDocumentModel::tick), 36);
+        QCOMPARE(_grid->columnWidth(DebtDocumentModel::debt), 150);
     }
 
     // A due date before now is drawn in the error colour.
@@ -362,7 +403,7 @@ private Q_SLOTS:
         QCOMPARE(_printed.size(), 1);
 
         const auto tip = [this](int button) {
-            const QRect rect = DebtDocumentGrid::buttonRect(_rect(debtLine, DebtDocumentModel::buttons), button);
+            const QRect rect = GridClicks::buttonRect(_grid.get(), _cell(debtLine, DebtDocumentModel::buttons), button);
             QHelpEvent help(QEvent::ToolTip, rect.center(), _grid->viewport()->mapToGlobal(rect.center()));
             QCoreApplication::sendEvent(_grid->viewport(), &help);
             return QToolTip::text();

@@ -2,6 +2,7 @@
 // ticked, prepared, paid in two parts and settled by a receipt, and the grid
 // searched again no longer lists them.
 #include "fake_backend.h"
+#include "shipped_icon_check.h"
 #include "small_screen.h"
 
 #include "demo_finance.h"
@@ -21,6 +22,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QToolButton>
 
 namespace {
 
@@ -82,6 +84,30 @@ private Q_SLOTS:
         _click(view.findChild<QPushButton *>("search"));
         QTRY_VERIFY_WITH_TIMEOUT(!controller->loading() && controller->selection().size() > 3, TestSupport::waitLimitMs);
         TestSupport::checkFitsSmallScreen(&view, {"search", "print", "process", "allocate", "grid"});
+    }
+
+    // The date fields' buttons, on the page and in the receipt, show the
+    // calendar they open.
+    void datesArePickedFromACalendar()
+    {
+        FakeBackend backend;
+        QVERIFY(backend.listenTrusted());
+        installDemoShopCompany(backend);
+        installDemoFinance(backend);
+        auto service = BrevantService::create({.api = backend.url().toString()});
+        const DebtReceiptService debts(service, BrevantSession{.sessao = "S-1", .empresa = "1", .descricao = "Café Central"});
+        const auto print = [](Row) { return []() -> QCoro::Task<> { co_return; }(); };
+        DebtReceiptView view(new DebtReceiptController(debts, print));
+        ReceiptDialog receipt(debts, "C0002", "EUR", "documentos", 1000, print);
+        const QList<QPair<QWidget *, QString>> calendars{{&view, "startDateCalendar"},
+                                                         {&view, "endDateCalendar"},
+                                                         {&receipt, "Data_DocumentoCalendar"},
+                                                         {&receipt, "Data_PagamentoCalendar"}};
+        for (const auto &[page, name] : calendars) {
+            auto *calendar = page->findChild<QToolButton *>(name);
+            QVERIFY2(calendar, qPrintable(name));
+            QVERIFY2(TestSupport::showsShippedIcon(calendar, QStringLiteral("calendar")), qPrintable(name));
+        }
     }
 
     void settlesTwoDebtsThroughTheReceipt()

@@ -4,6 +4,7 @@
 #include "backend_test.h"
 #include "grid_clicks.h"
 #include "sample_report_pdf.h"
+#include "shipped_icon_check.h"
 
 #include "screens/finance/fiscal_grid.h"
 #include "screens/finance/fiscal_view.h"
@@ -21,7 +22,9 @@
 #include <QLabel>
 #include <QPdfDocument>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
+#include <QToolButton>
 
 namespace {
 
@@ -101,6 +104,17 @@ private Q_SLOTS:
     {
         delete _host;
         stopBackend();
+    }
+
+    // The date fields' buttons show the calendar they open.
+    void datesArePickedFromACalendar()
+    {
+        const QList<QToolButton *> calendars = _view->findChildren<QToolButton *>(
+            QRegularExpression(QStringLiteral("Calendar$")));
+        QCOMPARE(calendars.size(), 2);
+        for (QToolButton *calendar : calendars)
+            QVERIFY2(TestSupport::showsShippedIcon(calendar, QStringLiteral("calendar")),
+                     qPrintable(calendar->objectName()));
     }
 
     void cellsAndEnabling()

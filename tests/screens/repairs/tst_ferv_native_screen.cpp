@@ -1,6 +1,7 @@
 // The repair list on screen: a header tap re-sorts without a reload, a row
 // without a number opens nothing, a numbered row opens the editor and the
-// list reloads when it closes; the third view holds the service order.
+// list reloads when it closes, its columns filling the list throughout; the
+// third view holds the service order.
 #include "fake_backend.h"
 #include "task_runner.h"
 
@@ -10,6 +11,7 @@
 #include "screens/repairs/service_order_controller.h"
 #include "screens/repairs/service_order_screen.h"
 #include "services/client/brevant_service.h"
+#include "texts/pos_locale_controller.h"
 #include "widgets/page_stack.h"
 #include "widgets/record_table.h"
 
@@ -46,6 +48,9 @@ private Q_SLOTS:
         const auto cell = [table](int row, int column) { return table->model()->index(row, column).data().toString(); };
         QCOMPARE(table->model()->rowCount(), 3);
         QCOMPARE(cell(0, 0), "10"); // highest number first
+        // Marked so: the number column, descending.
+        QCOMPARE(table->horizontalHeader()->sortIndicatorSection(), 0);
+        QCOMPARE(table->horizontalHeader()->sortIndicatorOrder(), Qt::DescendingOrder);
         // The dates show their calendar day; another form stays as it came.
         QCOMPARE(cell(0, 4), "2024-05-02");
         QCOMPARE(cell(0, 5), "02/06/2024");
@@ -67,6 +72,71 @@ private Q_SLOTS:
         QVERIFY(editor);
         stack.pop(editor);
         QTRY_COMPARE(backend.requestsFor("FERV/Query").size(), queries + 1);
+    }
+
+    // The list fills its width, its last column taking what the others
+    // leave, when it first shows and after whatever redraws it on screen:
+    // coming back from a repair, a search, a change of language.
+    void columnsKeepFillingTheList_data()
+    {
+        QTest::addColumn<QString>("step");
+        QTest::newRow("back from a repair") << "editor";
+        QTest::newRow("a search") << "search";
+        QTest::newRow("another language") << "language";
+    }
+    void columnsKeepFillingTheList()
+    {
+        QFETCH(QString, step);
+        FakeBackend backend;
+        QVERIFY(backend.listenTrusted());
+        backend.setDefaultReply(FakeBackend::ok(FakeBackend::rows({})));
+        // More than the page shows, as a workshop's list.
+        RowList repairs;
+        for (int number = 1; number <= 30; ++number)
+            repairs.append(Row{{"Reparacao", QString::number(number)},
+                               {"Descricao", QStringLiteral("Ecrã partido")},
+                               {"Descricao_Estado", QStringLiteral("Aberta")},
+                               {"Descricao_Condicao_Equipamento", QStringLiteral("Riscado")}});
+        backend.setReply("FERV/Query", FakeBackend::ok(FakeBackend::rows(repairs)));
+        auto service = BrevantService::create({.api = backend.url().toString()});
+        const BrevantSession session{"s-1", "1", "Loja", "ana", "PT"};
+        PageStack stack;
+        stack.resize(1300, 700);
+        auto *home = new RepairHomeController(service, session, 1, &stack);
+        auto *list = new FervNativeScreen(home, service, session, 1, {});
+        stack.setRoot(list);
+        stack.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&stack));
+        QTRY_VERIFY(!home->loading());
+        auto *table = list->findChild<RecordTable *>("ferv-list");
+        QHeaderView *header = table->horizontalHeader();
+        const auto widths = [header] {
+            QList<int> sizes;
+            for (int column = 0; column < header->count(); ++column)
+                sizes << header->sectionSize(column);
+            return sizes;
+        };
+        // Up to the right edge, the last column well past its contents.
+        QTRY_COMPARE(header->length(), table->viewport()->width());
+        const QList<int> shown = widths();
+        QVERIFY(shown.last() > 3 * header->sectionSizeHint(header->count() - 1));
+
+        const qsizetype queries = backend.requestsFor("FERV/Query").size();
+        if (step == u"editor") {
+            list->openRow(0);
+            QCOMPARE(stack.depth(), 2);
+            stack.pop(stack.top());
+            QTRY_COMPARE(backend.requestsFor("FERV/Query").size(), queries + 1);
+        } else if (step == u"search") {
+            list->reload();
+            QTRY_COMPARE(backend.requestsFor("FERV/Query").size(), queries + 1);
+        } else {
+            PosLocaleController::useConfiguredCode(QStringLiteral("en-GB"));
+            PosLocaleController::followDevice();
+        }
+        QTRY_VERIFY(!home->loading());
+        QCOMPARE(header->length(), table->viewport()->width());
+        QCOMPARE(widths(), shown);
     }
 
     // View 2 is the service-order form; a blank tax number asks for one

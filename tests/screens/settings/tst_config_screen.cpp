@@ -260,6 +260,34 @@ private Q_SLOTS:
         QTRY_COMPARE(_stack->depth(), 1);
     }
 
+    // On a 1366x768 window the PIN prompt stands alone over the locked page:
+    // nothing of the page lies under it, its "Introduzir PIN" button least
+    // of all; cancelled, the page offers that button again.
+    void thePinPromptLeavesTheLockedPageClear()
+    {
+        QVERIFY(run(ConfigurationPinService().setPin(QStringLiteral("2468"))).ok());
+        QWidget *root = _showStack();
+        _stack->resize(1366, 768);
+        TaskStarter::start(this, ConfigScreen::open(root));
+        ConfigScreen *settings = _openedSettings(_stack.get());
+        VerifyPinDialog *dialog = nullptr;
+        QTRY_VERIFY((dialog = settings->findChild<VerifyPinDialog *>()) && dialog->isVisible());
+        _shot(settings, "settings-6-pin-prompt-page");
+        const QRect prompt = dialog->frameGeometry();
+        QWidget *lockedFace = settings->findChild<QWidget *>("lockedFace");
+        for (QWidget *shown : lockedFace->findChildren<QWidget *>()) {
+            if (!shown->isVisible())
+                continue;
+            const QRect area(shown->mapToGlobal(QPoint(0, 0)), shown->size());
+            QVERIFY2(!area.intersects(prompt), qPrintable(shown->metaObject()->className() + QStringLiteral(" ")
+                                                          + shown->objectName() + QStringLiteral(" under the prompt")));
+        }
+
+        QTest::mouseClick(_find<QPushButton>(dialog, "cancel"), Qt::LeftButton);
+        QTRY_VERIFY(_find<QPushButton>(settings, "unlock")->isVisible());
+        QVERIFY(settings->controller()->locked());
+    }
+
     // A Spanish interface with the shipped catalogue, which holds these
     // texts in Portuguese and English only: the PIN dialog's button, the
     // voice speeds and the server error read Spanish.

@@ -24,6 +24,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -278,6 +279,41 @@ private Q_SLOTS:
         QCOMPARE(error->text(), QStringLiteral("Falta o artigo interno da linha 12."));
         QTRY_VERIFY(inView(error));
         QVERIFY(_backend->requestsFor("Supplier.Document.Create").isEmpty());
+    }
+
+    // "Importar" at the foot of the review, in a laptop's window: once the
+    // document is made, what the user does next ("Ver JSON e validação",
+    // "Abrir documento") is in view, whole, and the foot of the body can be
+    // scrolled to.
+    void aMadeDocumentsButtonsComeIntoView()
+    {
+        SupplierImportDialog dialog(_service, session, {});
+        dialog.resize(1366, 768);
+        dialog.show();
+        _chooser->enqueue(_sample("fatura_bebidas_atlantico.xml"));
+        dialog.findChild<QPushButton *>("supplier-import-pick")->click();
+        QTRY_VERIFY_WITH_TIMEOUT(dialog.findChild<QPushButton *>("supplier-import-commit"), TestSupport::waitLimitMs);
+        QTRY_VERIFY(!dialog.controller()->busy());
+        dialog.controller()->model().seriesCode = "2026";
+        QVERIFY(TestSupport::run(dialog.controller()->chooseReference(11, "BEB12")).ok());
+        auto *scroll = dialog.findChild<QScrollArea *>();
+        const auto inView = [scroll](QWidget *widget) {
+            const QRect shown(widget->mapTo(scroll->viewport(), QPoint(0, 0)), widget->size());
+            return widget->isVisible() && scroll->viewport()->rect().contains(shown);
+        };
+        auto *commit = dialog.findChild<QPushButton *>("supplier-import-commit");
+        scroll->ensureWidgetVisible(commit);
+        QTRY_VERIFY(inView(commit));
+
+        commit->click();
+        QTRY_VERIFY_WITH_TIMEOUT(dialog.findChild<QPushButton *>("supplier-import-open"), TestSupport::waitLimitMs);
+        QTRY_VERIFY(!dialog.controller()->busy());
+        QTRY_VERIFY(inView(dialog.findChild<QPushButton *>("supplier-import-open")));
+        QVERIFY(inView(dialog.findChild<QPushButton *>("supplier-import-json")));
+        QVERIFY(inView(dialog.findChild<QLabel *>("supplier-import-validated")));
+        QScrollBar *bar = scroll->verticalScrollBar();
+        bar->setValue(bar->maximum());
+        QVERIFY(inView(dialog.findChild<QPushButton *>("supplier-import-open")));
     }
 
     // The article search: the supplier's articles as found, a failure shown

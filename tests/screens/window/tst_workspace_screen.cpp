@@ -456,6 +456,50 @@ private Q_SLOTS:
         }
     }
 
+    // However few its rows, a list starts right under its count, at the top
+    // of the page, as the lists of many rows do.
+    void aShortListStaysAtTheTop_data()
+    {
+        QTest::addColumn<int>("module");
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<int>("rows");
+        QTest::newRow("documents, one") << int(Modules::documents) << "Document.Query" << 1;
+        QTest::newRow("documents, three") << int(Modules::documents) << "Document.Query" << 3;
+        QTest::newRow("catalogue, one") << int(Modules::catalog) << "Catalog.Query" << 1;
+    }
+
+    void aShortListStaysAtTheTop()
+    {
+        QFETCH(int, module);
+        QFETCH(QString, action);
+        QFETCH(int, rows);
+        QTRY_VERIFY(!_workspace->controller()->loading());
+        _backend->setReply("Document.OpenEntity.Query",
+                           FakeBackend::ok(FakeBackend::rows({Row{{"Entidade", "C1"}, {"Nome", "Padaria"}}})));
+        RowList listed;
+        for (int row = 1; row <= rows; ++row)
+            listed << Row{{"Documento", QString::number(30 + row)}, {"Referencia", QStringLiteral("PAD0%1").arg(row)},
+                          {"Nome", "Padaria"}, {"Descricao", "Fatura"}, {"Valor_Total", "1,00"}};
+        _backend->setReply(action, FakeBackend::ok(FakeBackend::rows(listed)));
+        _stack->resize(1366, 768);
+        _workspace->select(WorkspaceModules::Index(module));
+        auto *table = _find<WorkspaceTable>("module-table");
+        QTRY_VERIFY(table->isVisible() && table->view()->model()->rowCount() == rows);
+        QCoreApplication::processEvents();
+        _shot(QStringLiteral("w-short-list-%1-%2").arg(module).arg(rows));
+        auto *count = table->findChild<QLabel *>("resultCount");
+        auto *scroll = table->findChild<QScrollArea *>("tableScroll");
+        QWidget *page = table->parentWidget();
+        // The page has room to spare below the list.
+        QVERIFY(page->height() > table->height() + 200);
+        QCOMPARE(table->y(), 0);
+        QCOMPARE(count->height(), count->sizeHint().height());
+        QVERIFY2(scroll->y() <= count->geometry().bottom() + 1 + table->layout()->spacing(),
+                 qPrintable(QStringLiteral("the list starts at %1, the count ends at %2")
+                                .arg(scroll->y())
+                                .arg(count->geometry().bottom())));
+    }
+
     // "GRAVAR" on a listed document goes from its editor through the
     // documents service to the back end and back: the document is read
     // again once, and the workspace reads its list again.

@@ -1,7 +1,8 @@
 // The demo's A4 report shows the document asked for: the one the document
 // editor finalised, a row of the document search, and the receipt a debt
 // payment created, each drawn from the data of the part of the back end
-// that keeps it; a document none keeps gives no report. The e-invoices'
+// that keeps it; a document none keeps gives no report. A document's report
+// offers its customer's addresses as recipients. The e-invoices'
 // "Email" sends each ticked document to its customer through the shop's
 // SMTP server.
 #include "demo_document_search.h"
@@ -9,6 +10,8 @@
 #include "demo_finance.h"
 #include "demo_shop_customers.h"
 #include "demo_reports.h"
+#include "demo_shop_data.h"
+#include "demo_shop_install.h"
 #include "fake_backend.h"
 #include "pdf_text.h"
 #include "smtp_server.h"
@@ -21,6 +24,15 @@
 #include "screens/documents/workspace_documents.h"
 #include "services/client/brevant_service.h"
 #include "services/print/document_print.h"
+#include "services/print/document_email_recipients.h"
+#include "screens/window/workspace_screen.h"
+#include "screens/workspace/workspace_table.h"
+#include "screens/documents/document_editor_view.h"
+#include "widgets/document_preview/document_preview_dialog.h"
+#include "widgets/page_stack.h"
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
 #include "texts/pos_locale_controller.h"
 
 #include <QJsonArray>
@@ -134,6 +146,40 @@ private Q_SLOTS:
         QVERIFY2(report.contains(QStringLiteral("Total ") + _euros(total)), qPrintable(report));
         for (const Row &line : controller.lines())
             QVERIFY2(report.contains(line.value(u"Descricao")), qPrintable(line.value(u"Descricao")));
+    }
+
+    // The A4 report of a listed document, opened from its editor on the
+    // whole demo shop, offers its customer's addresses (the record's and its
+    // contacts') and the user's in its recipient list.
+    void aDocumentsReportOffersItsCustomersAddresses()
+    {
+        FakeBackend backend;
+        QVERIFY(backend.listenTrusted());
+        installDemoShop(backend, {demoShopData(), demoShopDataFile(QStringLiteral("demo_entities.json"))});
+        auto service = BrevantService::create({.api = backend.url().toString()});
+        PageStack stack;
+        auto *workspace = new WorkspaceScreen(service, _session, [] { return new QLabel(QStringLiteral("Loja 1")); });
+        stack.setRoot(workspace);
+        stack.resize(1366, 768);
+        stack.show();
+        workspace->select(2);
+        QTRY_VERIFY_WITH_TIMEOUT(!workspace->controller()->rows().isEmpty(), TestSupport::waitLimitMs);
+        // Pastelaria Estrela's invoice.
+        Q_EMIT workspace->findChild<WorkspaceTable *>()->rowActivated(Row{{"Documento", "9001"}});
+        QTRY_VERIFY_WITH_TIMEOUT(workspace->documentEditor() != nullptr, TestSupport::waitLimitMs);
+        DocumentEditorView *editor = workspace->documentEditor();
+        QTRY_VERIFY_WITH_TIMEOUT(editor->controller()->loaded(), TestSupport::waitLimitMs);
+        QTest::mouseClick(editor->button("print"), Qt::LeftButton);
+        DocumentPreviewDialog *preview = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((preview = editor->findChild<DocumentPreviewDialog *>()) != nullptr,
+                                 TestSupport::waitLimitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!preview->loadingRecipients(), TestSupport::waitLimitMs);
+        auto *recipients = preview->findChild<QComboBox *>("recipient");
+        QStringList offered;
+        for (int at = 0; at < recipients->count(); ++at)
+            offered << recipients->itemText(at);
+        QCOMPARE(offered, (QStringList{"geral@pastelariaestrela.pt", "rosa@pastelariaestrela.pt", "demo@ombrel.pt"}));
+        preview->reject();
     }
 
     void aSearchedDocumentShowsItself()

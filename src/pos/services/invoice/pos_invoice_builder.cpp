@@ -429,6 +429,10 @@ QString PosInvoiceBuilder::documentTitle(const QString &documentType)
         return QStringLiteral("VISUALIZACAO DE MESA");
     if (type == QLatin1String("VR") || type == QLatin1String("FR"))
         return QStringLiteral("FACTURA RECIBO");
+    // An invoice is never headed as a simplified invoice: its number, ATCUD
+    // and QR code name it FT. Any other code is the shop's own sale.
+    if (type == QLatin1String("FT"))
+        return QStringLiteral("FATURA");
     return QStringLiteral("FATURA SIMPLIFICADA");
 }
 

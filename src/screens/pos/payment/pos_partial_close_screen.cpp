@@ -1,5 +1,6 @@
 #include "screens/pos/payment/pos_partial_close_screen.h"
 
+#include "pos/models/pos_pedido_utils.h"
 #include "texts/pos_text.h"
 #include "widgets/bv_look.h"
 #include "widgets/page_stack.h"
@@ -113,10 +114,12 @@ void PosPartialCloseScreen::_build()
         card.detail->setText(line.Referencia + QStringLiteral(" • ") + line.Valor_Linha_Total);
         texts->addWidget(card.description);
         texts->addWidget(card.detail);
-        if (!line.Flavours.trimmed().isEmpty()) {
+        // "-" is the server's word for no notes: nothing to warn about.
+        if (const QString notes = lineNotes(line); !notes.isEmpty()) {
             card.flavours = plainLabel(card.frame, false, BvLook::FontSize::small);
+            card.flavours->setObjectName(QStringLiteral("partial-notes-%1").arg(i));
             card.flavours->setWordWrap(true);
-            card.flavours->setText(line.Flavours);
+            card.flavours->setText(notes);
             card.flavours->setStyleSheet(QStringLiteral("color: %1;").arg(BvLook::css(BvLook::Colour::figureWarning)));
             texts->addWidget(card.flavours);
         }

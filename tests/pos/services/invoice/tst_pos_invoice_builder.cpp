@@ -192,6 +192,8 @@ private Q_SLOTS:
     void amountsAndTheirFallbacks();
     void lineTotalsAndRates();
     void documentTypes();
+    void titleOfEachType_data();
+    void titleOfEachType();
     void payments();
     void customers();
     void companyFromTheHeader();
@@ -371,6 +373,36 @@ void TestPosInvoiceBuilder::documentTypes()
         pedido);
     QCOMPARE(invoice.uniqueId, QStringLiteral("FS A/15"));
     QCOMPARE(invoice.title, QStringLiteral("FATURA SIMPLIFICADA"));
+}
+
+// The title names the document the fiscal data names: an invoice (FT)
+// is no simplified invoice, whatever code the shop's own sales carry.
+void TestPosInvoiceBuilder::titleOfEachType_data()
+{
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("simplified invoice") << "FS" << "FATURA SIMPLIFICADA";
+    QTest::newRow("no type") << "" << "FATURA SIMPLIFICADA";
+    QTest::newRow("the shop's own code") << "VD" << "FATURA SIMPLIFICADA";
+    QTest::newRow("invoice") << "FT" << "FATURA";
+    QTest::newRow("invoice, lower case, padded") << " ft " << "FATURA";
+    QTest::newRow("invoice-receipt") << "FR" << "FACTURA RECIBO";
+    QTest::newRow("counter return") << "DB" << "DEVOLUCAO BALCAO";
+    QTest::newRow("delivery note") << "TL" << "TALAO DE ENTREGA";
+    QTest::newRow("table view") << "VM" << "VISUALIZACAO DE MESA";
+}
+
+void TestPosInvoiceBuilder::titleOfEachType()
+{
+    QFETCH(QString, type);
+    QFETCH(QString, title);
+    PosInvoiceBuilder::Pedido pedido;
+    pedido.documentType = type;
+    pedido.lines = {_line("1", "2,07", "2,07", "6")};
+    const PosInvoice invoice = PosInvoiceBuilder::fromPedido(
+        SampleReceipts::session(), _fiscal({{"Tipo_Documento", type}, {"Serie", "A"}, {"Numero_Documento", "353"}}),
+        pedido);
+    QCOMPARE(invoice.title, title);
 }
 
 void TestPosInvoiceBuilder::payments()

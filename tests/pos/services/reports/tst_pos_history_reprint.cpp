@@ -131,6 +131,40 @@ private Q_SLOTS:
         QCOMPARE(outcome.value->internalId.value_or(QString()), internalId);
     }
 
+    // A reprint is headed as the document the server read back: an invoice
+    // (FT) as an invoice, a simplified invoice as one.
+    void theTitleNamesTheDocumentReadBack_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("invoice") << "FT" << "FATURA";
+        QTest::newRow("simplified invoice") << "FS" << "FATURA SIMPLIFICADA";
+    }
+
+    void theTitleNamesTheDocumentReadBack()
+    {
+        QFETCH(QString, type);
+        QFETCH(QString, title);
+        FakeBackend backend;
+        QVERIFY(backend.listenTrusted());
+        const Row head{{"Talao", "107"},       {"Tipo_Documento", type},   {"Serie", "A"},
+                       {"Numero_Documento", "353"}, {"ATCUD", "JJ37KX-353"}, {"Valor_Total", "11,51"}};
+        backend.setMobReply("POS.Get", FakeBackend::ok(FakeBackend::mobRows(
+                                           {head, Row{{"Referencia", "PAD08"}, {"Descricao", "Pão de forma"},
+                                                      {"Quantidade", "3"}, {"Valor", "2,07"},
+                                                      {"Valor_Linha_Total", "6,20"}, {"Taxa_Imposto", "6"}}})));
+        backend.setMobReply("Pos.IVA", FakeBackend::ok(FakeBackend::mobRows(
+                                           {{{"Imposto", "IVA"}, {"Taxa", "6"}, {"Incidencia", "5,85"},
+                                             {"Valor", "0,35"}}})));
+        Row history = head;
+        history.insert(QStringLiteral("Nome"), QStringLiteral("Walk Teste, Lda."));
+        const auto outcome =
+            run(PosHistoryReprint::rebuild(PosOperationTest::session(backend), PosHistoryDocument::fromRow(history)));
+        QVERIFY(outcome.ok());
+        QCOMPARE(outcome.value->title, title);
+        QCOMPARE(outcome.value->uniqueId, type + QStringLiteral(" A/353"));
+    }
+
     void noTicketReplyFails_data()
     {
         QTest::addColumn<FakeBackend::Reply>("reply");

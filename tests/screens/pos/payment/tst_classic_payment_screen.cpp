@@ -336,6 +336,44 @@ private Q_SLOTS:
         QCOMPARE(answer->value->first().selectedQuantity, 1.0);
     }
 
+    // A line's notes show under it; "-", the server's word for none, shows
+    // nothing, and neither does a "-" among other notes.
+    void partialPageShowsTheLineNotes_data()
+    {
+        QTest::addColumn<QString>("flavours");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("none") << "-" << QString();
+        QTest::newRow("none, padded") << " - " << QString();
+        QTest::newRow("empty") << "" << QString();
+        QTest::newRow("one note") << "Sem açúcar" << "Sem açúcar";
+        QTest::newRow("notes and a dash") << "Sem açúcar;-\nMorno" << "Sem açúcar\nMorno";
+    }
+
+    void partialPageShowsTheLineNotes()
+    {
+        QFETCH(QString, flavours);
+        QFETCH(QString, shown);
+        auto answer = std::make_shared<Answer<QList<PosPartialCloseLine>>>();
+        LinhaPos bica = line("BICA", "2", "1,60");
+        bica.Flavours = flavours;
+        TaskStarter::start(this, keep(PosPartialCloseScreen::choose(_stack.get(), "4", {bica}), answer));
+        auto *page = qobject_cast<PosPartialCloseScreen *>(_stack->top());
+        QVERIFY(page);
+        // The card as the user reads it: quantity, "de" and the full
+        // quantity, description, reference and total, then the notes.
+        QStringList card;
+        for (QLabel *label : page->findChild<QWidget *>("partial-line-0")->findChildren<QLabel *>()) {
+            if (label->isVisible())
+                card.append(label->text());
+        }
+        QStringList expected{"0", ui("of") + " 2", "BICA", "BICA • 1,60"};
+        if (!shown.isEmpty())
+            expected.append(shown);
+        QCOMPARE(card, expected);
+        page->leave();
+        QTRY_VERIFY(answer->done);
+    }
+
     void partialPageLeftAnswersNothing()
     {
         auto answer = std::make_shared<Answer<QList<PosPartialCloseLine>>>();
