@@ -733,10 +733,11 @@ void _write(const Workshop &shop, Repair &repair, const Row &fields)
 RowList _lookup(const Workshop &shop, const QString &list, const QString &documentType, const Repair *repair,
                 bool english)
 {
-    auto pairs = [english](const Labels &items) {
+    auto pairs = [english](const Labels &items, bool inLanguage = true) {
         RowList rows;
         for (const Label &label : items)
-            rows.append(Row{{"Codigo", label.code}, {"Descricao", english ? label.english : label.portuguese}});
+            rows.append(Row{{"Codigo", label.code},
+                            {"Descricao", english && inLanguage ? label.english : label.portuguese}});
         return rows;
     };
     if (list == u"Estado")
@@ -745,8 +746,10 @@ RowList _lookup(const Workshop &shop, const QString &list, const QString &docume
         return pairs(_slas);
     if (list == u"Condicao")
         return pairs(_conditions);
+    // The warranty claims keep their Portuguese words: the program
+    // translates them itself.
     if (list == u"GarantiaAcionada")
-        return pairs(_warrantyClaims);
+        return pairs(_warrantyClaims, false);
     if (list == u"Variavel")
         return pairs(_variableKinds);
     if (list == u"Codigo_MM") {
