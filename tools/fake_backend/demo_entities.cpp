@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 #include <QJsonArray>
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -63,11 +64,24 @@ Row _fields(const FakeBackend::Request &request)
     return fields;
 }
 
-QString _stamp(State &state)
+// The moment a row is written, as the server writes it: a date and a time
+// to the second. Prices and contact methods are found again by it, so a
+// row written in a second one of its list already holds takes the latest
+// free second before it, never one after now.
+QString _stamp(const RowList &siblings)
 {
-    // Unique, so a row written in the same second is still found again.
-    return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) + u'.'
-        + QString::number(++state.next);
+    const QDateTime now = QDateTime::currentDateTime();
+    QDateTime when(now.date(), QTime(now.time().hour(), now.time().minute(), now.time().second()));
+    const auto taken = [&siblings](const QString &stamp) {
+        return std::any_of(siblings.cbegin(), siblings.cend(),
+                           [&stamp](const Row &row) { return row.value(u"Data") == stamp; });
+    };
+    QString stamp = when.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    while (taken(stamp)) {
+        when = when.addSecs(-1);
+        stamp = when.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    }
+    return stamp;
 }
 
 QString _description(const State &state, const QString &action, const QString &code, const QString &codeKey)
@@ -80,8 +94,8 @@ QString _description(const State &state, const QString &action, const QString &c
 }
 
 // A stored row from the fields of a create or update, with what the tables
-// read besides them.
-Row _stored(State &state, const Kind &kind, Row fields, const QString &entity)
+// read besides them; `siblings` are the rows of its list.
+Row _stored(State &state, const Kind &kind, Row fields, const RowList &siblings)
 {
     fields.remove(u"Entidade");
     if (kind.name == u"Address") {
@@ -117,8 +131,7 @@ Row _stored(State &state, const Kind &kind, Row fields, const QString &entity)
     }
     if (kind.key != u"Data" && fields.value(kind.key).trimmed().isEmpty())
         fields.insert(kind.key, QString::number(++state.next));
-    fields.insert(QStringLiteral("Data"), _stamp(state));
-    Q_UNUSED(entity)
+    fields.insert(QStringLiteral("Data"), _stamp(siblings));
     return fields;
 }
 
@@ -144,8 +157,8 @@ void _installKind(FakeBackend &backend, std::shared_ptr<State> state, const Kind
                          {"NOME", fields.value(u"Descricao", fields.value(u"Nome_Ficheiro"))},
                          {"HL", QStringLiteral("files.example.com/demo/") + id}};
         }
-        const QString entity = owner(request, fields);
-        state->records[entity][kind.name].append(_stored(*state, kind, fields, entity));
+        RowList &rows = state->records[owner(request, fields)][kind.name];
+        rows.append(_stored(*state, kind, fields, rows));
         return _confirmed();
     });
     backend.setResponder(prefix + QStringLiteral("Update"), [state, kind, owner](const FakeBackend::Request &request) {
@@ -154,7 +167,7 @@ void _installKind(FakeBackend &backend, std::shared_ptr<State> state, const Kind
         for (Row &row : rows) {
             if (row.value(kind.key) == fields.value(kind.requestKey)) {
                 Row updated = row;
-                for (const auto &[name, value] : _stored(*state, kind, fields, QString()))
+                for (const auto &[name, value] : _stored(*state, kind, fields, rows))
                     updated.insert(name, value);
                 row = updated;
                 return _confirmed();

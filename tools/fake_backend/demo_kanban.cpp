@@ -11,6 +11,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QXmlStreamReader>
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -108,7 +109,10 @@ const QList<CardField> &_cardFields()
     return fields;
 }
 
-Kanban _seed()
+// The board as the shop left it by `now`: cards started over the last
+// four weeks, the newest today, so the month's and the default period's
+// tasks are on it, and nothing recorded later than now.
+Kanban _seed(const QDateTime &now)
 {
     Kanban kanban;
     kanban.columns = {
@@ -134,25 +138,32 @@ Kanban _seed()
     const QStringList users{"ana", "rui", "marta", "joao"};
     const QStringList places{"Rua Augusta 120, Lisboa", "Avenida dos Aliados 45, Porto", "Rua Direita 8, Aveiro",
                              "Praça da República 3, Coimbra", "-"};
-    const QDate base(2026, 5, 4);
+    const QDate today = now.date();
+    // A moment of a card's day, no later than now.
+    const auto at = [&now](const QDate &day, int hour, int minute) {
+        return std::min(QDateTime(day, QTime(hour, minute)), now).toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+    };
     for (int i = 0; i < titles.size(); ++i) {
         Card card;
         card.id = QStringLiteral("K-%1").arg(1001 + i);
         card.column = kanban.columns.at(i % 5).id;
-        const QDate start = base.addDays(i - 20);
+        const QDate start = today.addDays(-((titles.size() - 1 - i) * 3 / 4));
+        const bool done = card.column == kanban.columns.last().id;
+        // A finished task ended by today; the others end when planned.
+        const QDate end = done ? std::min(start.addDays(7 + i % 5), today) : start.addDays(7 + i % 5);
         card.values = {
             {"titulo", titles.at(i)},
             {"descricao", QStringLiteral("Tarefa %1 da loja: %2.").arg(i + 1).arg(titles.at(i).toLower())},
             {"prioridade", priorities.at(i % 3)},
             {"cor", colours.at(i % colours.size())},
             {"inicio", start.toString(Qt::ISODate)},
-            {"fim", start.addDays(7 + i % 5).toString(Qt::ISODate)},
+            {"fim", end.toString(Qt::ISODate)},
             {"progresso", QString::number((i * 17) % 101)},
             {"horas", QString::number(2 + i % 9)},
             {"orcamento", QStringLiteral("%1.50").arg(100 + i * 35)},
             {"desconto", QString::number(i % 4 * 5)},
             {"codigo_acesso", QStringLiteral("sem-acesso")},
-            {"referencia", QStringLiteral("PED/2026/%1").arg(300 + i)},
+            {"referencia", QStringLiteral("PED/%1/%2").arg(start.year()).arg(300 + i)},
         };
         card.wait = i == 7;
         card.canceled = i == 12;
@@ -161,13 +172,13 @@ Kanban _seed()
                           {"Views", QString::number(i % 6)}}};
         card.notes = {Row{{"From", users.at((i + 1) % 4)}, {"To", users.at(i % 4)},
                           {"Message", QStringLiteral("Ver &amp; confirmar com o cliente")},
-                          {"Data", start.toString(Qt::ISODate) + " 10:15"}, {"IDMessage", QStringLiteral("N%1").arg(i)},
+                          {"Data", at(start, 10, 15)}, {"IDMessage", QStringLiteral("N%1").arg(i)},
                           {"Like", i % 2 ? "1" : "0"}, {"Dislike", "0"}}};
         card.files = {Row{{"Nome_Ficheiro", "orcamento.pdf"}, {"Nome", "Orçamento enviado"},
                           {"Data", start.toString(Qt::ISODate)}, {"Ficheiro", QStringLiteral("F%1").arg(i)},
                           {"HL", "https://ficheiros.example.pt/orcamento.pdf"}}};
         card.history = {Row{{"Utilizador", users.at(i % 4)}, {"Descricao", "Criou o cartão"},
-                            {"Data", start.toString(Qt::ISODate) + " 09:00"}}};
+                            {"Data", at(start, 9, 0)}}};
         card.map = Row{{"Morada", places.at(i % places.size())}, {"X", "38.7101"}, {"Y", "-9.1366"}};
         card.links = {Row{{"URL", "loja.example.pt/campanhas"}, {"Observacao", "Página da campanha"},
                           {"Data", start.toString(Qt::ISODate)}, {"Link", QStringLiteral("L%1").arg(i)}}};
@@ -256,7 +267,7 @@ DemoKanbanTasks demoKanbanTasks(const FakeBackend &backend, const QDate &today)
 
 void installDemoKanban(FakeBackend &backend)
 {
-    auto kanban = std::make_shared<Kanban>(_seed());
+    auto kanban = std::make_shared<Kanban>(_seed(QDateTime::currentDateTime()));
     DemoStore<Kanban>::keep(backend, kanban);
     using Request = FakeBackend::Request;
     auto on = [&backend, kanban](const QString &operation, std::function<FakeBackend::Reply(Kanban &, const Request &, const Row &)> answer) {

@@ -863,6 +863,9 @@ void DemoPos::install(FakeBackend &backend, std::shared_ptr<DemoPos> pos)
                               {"DocumentType", document.type},
                               {"DocumentSeries", document.series},
                               {"DocumentNumber", document.number},
+                              // The document as the server labels it ("FS A/12"),
+                              // which the message's subject names.
+                              {"DocumentLabel", document.numberText()},
                               {"CompanyName", pos->_company->header().value(u"Empresa_Nome")}}});
         }
         return _answer(QStringLiteral("O documento não existe."));

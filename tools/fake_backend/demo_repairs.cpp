@@ -8,6 +8,7 @@
 #include "demo_pos_customers.h"
 #include "demo_report_page.h"
 #include "demo_shop_profile.h"
+#include "demo_sign_in.h"
 #include "demo_store.h"
 #include "fake_backend.h"
 #include "support/money_text.h"
@@ -24,6 +25,18 @@
 
 namespace {
 
+// What happened to a repair, kept as codes so that the history reads in
+// the language of whoever asks.
+enum class EventKind { created, diagnosed, delivered, quoteSent, orderSaved, stateChanged, changed, issued, moved,
+                       transferred, mailed, fileAttached };
+
+struct Event {
+    QString state; // the repair's state code when it happened
+    EventKind kind;
+    QString value; // a state or document type code, or a name, address or file
+    QString stamp;
+};
+
 struct Repair {
     Row record;
     Row order; // what the service order's save stores
@@ -32,7 +45,7 @@ struct Repair {
     RowList services;
     RowList variables;
     QStringList documents; // the company's documents that bill it, by key
-    RowList history;
+    QList<Event> history; // newest first
     RowList files;
     QString contractPath; // a signed contract served by this back end
 };
@@ -57,6 +70,8 @@ struct Workshop {
     quint16 port = 0;
     // The company, whose documents the workshop's invoices and quotes are.
     std::shared_ptr<DemoCompany> company;
+    // The back end, which knows each session's language.
+    const FakeBackend *backend = nullptr;
 };
 
 // The workshop's customers, as its seeded repairs know them when the back
@@ -101,12 +116,27 @@ QList<Customer> _seededCustomers(const FakeBackend &backend)
     return customers;
 }
 
-const QList<std::pair<QString, QString>> _states{
-    {"A", "Aberta"}, {"D", "Em diagnóstico"}, {"P", "A aguardar peças"}, {"R", "Pronta"}, {"E", "Entregue"}};
-const QList<std::pair<QString, QString>> _slas{
-    {"24H", "Urgente (24 horas)"}, {"72H", "Normal (72 horas)"}, {"7D", "Uma semana"}};
-const QList<std::pair<QString, QString>> _conditions{
-    {"NOVO", "Como novo"}, {"USO", "Sinais de uso"}, {"RISC", "Riscado"}, {"DANIF", "Danificado"}};
+// A code of the workshop's lists with its label in each language the
+// server speaks.
+struct Label {
+    QString code;
+    QString portuguese;
+    QString english;
+};
+using Labels = QList<Label>;
+
+const Labels _states{{"A", "Aberta", "Open"},
+                     {"D", "Em diagnóstico", "Diagnosing"},
+                     {"P", "A aguardar peças", "Waiting for parts"},
+                     {"R", "Pronta", "Ready"},
+                     {"E", "Entregue", "Delivered"}};
+const Labels _slas{{"24H", "Urgente (24 horas)", "Urgent (24 hours)"},
+                   {"72H", "Normal (72 horas)", "Normal (72 hours)"},
+                   {"7D", "Uma semana", "One week"}};
+const Labels _conditions{{"NOVO", "Como novo", "As new"},
+                         {"USO", "Sinais de uso", "Signs of use"},
+                         {"RISC", "Riscado", "Scratched"},
+                         {"DANIF", "Danificado", "Damaged"}};
 struct Model {
     const char *code;
     const char *brand;
@@ -115,11 +145,14 @@ struct Model {
 const Model _models[] = {{"SAM-A54", "Samsung", "Galaxy A54"},     {"APL-IP13", "Apple", "iPhone 13"},
                          {"XIA-RN12", "Xiaomi", "Redmi Note 12"}, {"LEN-T14", "Lenovo", "ThinkPad T14"},
                          {"HP-M15", "HP", "LaserJet Pro M15"},    {"APL-MBA", "Apple", "MacBook Air M1"}};
-const QList<std::pair<QString, QString>> _warrantyClaims{{"N", "Não"}, {"F", "Fabricante"}, {"L", "Loja"}};
-const QList<std::pair<QString, QString>> _variableKinds{
-    {"COR", "Cor"}, {"CAP", "Capacidade"}, {"ACESS", "Acessórios entregues"}, {"PIN", "Código PIN"}};
-const QList<std::pair<QString, QString>> _documentTypes{
-    {"FT", "Fatura"}, {"FR", "Fatura-recibo"}, {"ORC", "Orçamento"}};
+const Labels _warrantyClaims{{"N", "Não", "No"}, {"F", "Fabricante", "Manufacturer"}, {"L", "Loja", "Shop"}};
+const Labels _variableKinds{{"COR", "Cor", "Colour"},
+                            {"CAP", "Capacidade", "Capacity"},
+                            {"ACESS", "Acessórios entregues", "Accessories left"},
+                            {"PIN", "Código PIN", "PIN code"}};
+// The company's type names, as its other screens name them.
+const Labels _documentTypes{{"FT", "Fatura", "Invoice"}, {"FR", "Fatura-recibo", "Invoice-receipt"},
+                            {"ORC", "Orçamento", "Quote"}};
 // The series of the company's book, as every other screen numbers in.
 const QHash<QString, QStringList> _series{{"FT", {"A", "B"}}, {"FR", {"A"}}, {"ORC", {"A"}}};
 // A company of the workshop's network, as its papers name it.
@@ -150,13 +183,35 @@ const Article _catalog[] = {
     {"MO-SOFT", "Reinstalação de sistema", "45.00", true},
 };
 
-QString _label(const QList<std::pair<QString, QString>> &list, const QString &code)
+QString _label(const Labels &list, const QString &code, bool english = false)
 {
-    for (const auto &[c, label] : list) {
-        if (c == code)
-            return label;
+    for (const Label &label : list) {
+        if (label.code == code)
+            return english ? label.english : label.portuguese;
     }
     return {};
+}
+
+// The code a text names: a code of the list, or one of its labels in
+// either language, as a client that sends a word back may; else the text.
+QString _code(const Labels &list, const QString &text)
+{
+    const QString given = text.trimmed();
+    for (const Label &label : list) {
+        if (label.code == given || label.portuguese.compare(given, Qt::CaseInsensitive) == 0
+            || label.english.compare(given, Qt::CaseInsensitive) == 0)
+            return label.code;
+    }
+    return text;
+}
+
+// Whether the request's session speaks English; else the server answers in
+// Portuguese.
+bool _english(const Workshop &shop, const FakeBackend::Request &request)
+{
+    const QString language =
+        shop.backend ? demoSessionLanguage(*shop.backend, request.session).trimmed().toUpper() : QString();
+    return language == u"GB" || language == u"US" || language.startsWith(u"EN");
 }
 
 // The network a repair may move to: first the company whose workshop it
@@ -278,11 +333,71 @@ Repair *_find(Workshop &shop, const FakeBackend::Request &request)
     return nullptr;
 }
 
-void _event(Repair &repair, const QString &text, const QDateTime &when = QDateTime::currentDateTime())
+void _event(Repair &repair, EventKind kind, const QString &value = {},
+            const QDateTime &when = QDateTime::currentDateTime())
 {
-    repair.history.prepend(Row{{"Estado_Descricao", repair.record.value(u"Descricao_Estado")},
-                               {"Evento", text},
-                               {"Data", _stamp(when)}});
+    repair.history.prepend(Event{repair.record.value(u"Estado"), kind, value, _stamp(when)});
+}
+
+// What an event says, in the language asked.
+QString _eventText(const Event &event, bool english)
+{
+    const auto said = [english](const char *portuguese, const char *inEnglish) {
+        return QString::fromUtf8(english ? inEnglish : portuguese);
+    };
+    switch (event.kind) {
+    case EventKind::created:
+        return said("Reparação criada", "Repair created");
+    case EventKind::diagnosed:
+        return said("Diagnóstico feito", "Diagnosis done");
+    case EventKind::delivered:
+        return said("Entregue ao cliente", "Delivered to the customer");
+    case EventKind::quoteSent:
+        return said("Orçamento enviado ao cliente", "Quote sent to the customer");
+    case EventKind::orderSaved:
+        return said("Ordem de serviço guardada", "Service order saved");
+    case EventKind::stateChanged:
+        return said("Estado alterado para ", "State changed to ") + _label(_states, event.value, english);
+    case EventKind::changed:
+        return said("Reparação alterada", "Repair changed");
+    case EventKind::issued:
+        return english ? _label(_documentTypes, event.value, true) + QStringLiteral(" issued")
+                       : _label(_documentTypes, event.value) + (event.value == u"ORC" ? QStringLiteral(" emitido")
+                                                                                      : QStringLiteral(" emitida"));
+    case EventKind::moved:
+        return said("Movida para ", "Moved to ") + event.value;
+    case EventKind::transferred:
+        return said("Transferida para ", "Transferred to ") + event.value;
+    case EventKind::mailed:
+        return said("E-mail enviado para ", "E-mail sent to ") + event.value;
+    case EventKind::fileAttached:
+        return said("Ficheiro anexado: ", "File attached: ") + event.value;
+    }
+    return {};
+}
+
+// The history as the server reads it out.
+RowList _historyRows(const Repair &repair, bool english)
+{
+    RowList rows;
+    for (const Event &event : repair.history)
+        rows.append(Row{{"Estado_Descricao", _label(_states, event.state, english)},
+                        {"Evento", _eventText(event, english)},
+                        {"Data", event.stamp}});
+    return rows;
+}
+
+// A repair row with its labels in the language asked.
+Row _inLanguage(Row row, bool english)
+{
+    if (row.contains(u"Estado"))
+        row.insert(QStringLiteral("Descricao_Estado"), _label(_states, row.value(u"Estado"), english));
+    if (row.contains(u"SLA"))
+        row.insert(QStringLiteral("Descricao_SLA"), _label(_slas, row.value(u"SLA"), english));
+    if (row.contains(u"Condicao_Equipamento"))
+        row.insert(QStringLiteral("Descricao_Condicao_Equipamento"),
+                   _label(_conditions, row.value(u"Condicao_Equipamento"), english));
+    return row;
 }
 
 RowList _actionsFor(const QString &model)
@@ -479,9 +594,7 @@ void _seed(const std::shared_ptr<Workshop> &shared)
                            {"EntradaTransportadora", number % 4 ? "0" : "1"},
                            {"PadraoDesbloqueio", phone && number % 2 == 0 ? "1-2-3-5-7-8-9" : ""}};
         repair.actions = _actionsFor(QString::fromLatin1(model.code));
-        repair.history.append(Row{{"Estado_Descricao", "Aberta"},
-                                  {"Evento", "Reparação criada"},
-                                  {"Data", _stamp(_past(start, QTime(10, 15)))}});
+        repair.history.append(Event{QStringLiteral("A"), EventKind::created, {}, _stamp(_past(start, QTime(10, 15)))});
         if (QString::fromLatin1(seed.state) != u"A") {
             repair.products.append(Row{{"Linha", QString::number(shop.nextLine++)},
                                        {"Referencia", "MO-DIAG"},
@@ -489,13 +602,13 @@ void _seed(const std::shared_ptr<Workshop> &shared)
                                        {"Quantidade", "1"},
                                        {"Valor", "15.00"},
                                        {"Data", _stamp(_past(start.addDays(1), QTime(11, 0)))}});
-            _event(repair, QStringLiteral("Diagnóstico feito"), _past(start.addDays(1), QTime(11, 0)));
+            _event(repair, EventKind::diagnosed, {}, _past(start.addDays(1), QTime(11, 0)));
         }
         if (QString::fromLatin1(seed.state) == u"E") {
             // The invoice billed the diagnosis, numbered in the company's
             // book by its day.
             _issue(shared, repair, QStringLiteral("FT"), QStringLiteral("A"), start.addDays(3));
-            _event(repair, QStringLiteral("Entregue ao cliente"), _past(start.addDays(3), QTime(17, 40)));
+            _event(repair, EventKind::delivered, {}, _past(start.addDays(3), QTime(17, 40)));
         }
         repair.variables.append(Row{{"Variavel", "COR"},
                                     {"Descricao", "Cor"},
@@ -516,7 +629,7 @@ void _seed(const std::shared_ptr<Workshop> &shared)
         }
     }
     // Today's work shows on the dashboard.
-    _event(shop.repairs[0], QStringLiteral("Orçamento enviado ao cliente"), now);
+    _event(shop.repairs[0], EventKind::quoteSent, {}, now);
 }
 
 Row _listRow(const Repair &repair)
@@ -547,7 +660,7 @@ const Customer *_customer(const Workshop &shop, const QString &code)
 // what the order's save stored, nothing else. Every third order leaves its
 // state to Read; the Coimbra repairs bring a header and footer of their
 // own, the others fall back to the signed-in company's.
-Row _order(const Workshop &shop, const Repair &repair)
+Row _order(const Workshop &shop, const Repair &repair, bool english)
 {
     const Row &r = repair.record;
     const int number = r.value(u"Reparacao").toInt();
@@ -570,7 +683,7 @@ Row _order(const Workshop &shop, const Repair &repair)
               {"Senha", r.value(u"Desbloqueio")},
               {"PinSIM", QString()},
               {"Acessorios", r.value(u"Deixou")},
-              {"EstadoGeral", _label(_conditions, r.value(u"Condicao_Equipamento"))},
+              {"EstadoGeral", _label(_conditions, r.value(u"Condicao_Equipamento"), english)},
               {"DescricaoCliente", r.value(u"Descricao")},
               {"EntradaBalcao", "0"},
               {"EntradaTransportadora", "0"},
@@ -602,7 +715,13 @@ void _write(const Workshop &shop, Repair &repair, const Row &fields)
             repair.record.insert(name, fields.value(name));
     }
     repair.record.insert(QStringLiteral("Email"), fields.value(u"Forma_Contacto", QString()));
-    repair.record.insert(QStringLiteral("Condicao_Equipamento"), fields.value(u"Condicao", QString()));
+    repair.record.insert(QStringLiteral("Condicao_Equipamento"), _code(_conditions, fields.value(u"Condicao", QString())));
+    // Codes are kept, whichever language the client sent a word in.
+    for (const auto &[key, list] : {std::pair{u"Estado", &_states}, std::pair{u"SLA", &_slas},
+                                    std::pair{u"GarantiaAcionada", &_warrantyClaims}}) {
+        if (repair.record.contains(key))
+            repair.record.insert(QString::fromUtf16(key), _code(*list, repair.record.value(key)));
+    }
     for (const char *flag : {"Activo", "Garantia", "GarantiaProva", "Anonimo"}) {
         const QString name = QString::fromLatin1(flag);
         const QString value = repair.record.value(name);
@@ -611,12 +730,14 @@ void _write(const Workshop &shop, Repair &repair, const Row &fields)
     _label(shop, repair.record);
 }
 
-RowList _lookup(const Workshop &shop, const QString &list, const QString &documentType, const Repair *repair)
+RowList _lookup(const Workshop &shop, const QString &list, const QString &documentType, const Repair *repair,
+                bool english)
 {
-    auto pairs = [](const QList<std::pair<QString, QString>> &items) {
+    auto pairs = [english](const Labels &items, bool inLanguage = true) {
         RowList rows;
-        for (const auto &[code, label] : items)
-            rows.append(Row{{"Codigo", code}, {"Descricao", label}});
+        for (const Label &label : items)
+            rows.append(Row{{"Codigo", label.code},
+                            {"Descricao", english && inLanguage ? label.english : label.portuguese}});
         return rows;
     };
     if (list == u"Estado")
@@ -625,8 +746,10 @@ RowList _lookup(const Workshop &shop, const QString &list, const QString &docume
         return pairs(_slas);
     if (list == u"Condicao")
         return pairs(_conditions);
+    // The warranty claims keep their Portuguese words: the program
+    // translates them itself.
     if (list == u"GarantiaAcionada")
-        return pairs(_warrantyClaims);
+        return pairs(_warrantyClaims, false);
     if (list == u"Variavel")
         return pairs(_variableKinds);
     if (list == u"Codigo_MM") {
@@ -638,8 +761,8 @@ RowList _lookup(const Workshop &shop, const QString &list, const QString &docume
     }
     if (list == u"Tipo_Documento") {
         RowList rows;
-        for (const auto &[code, label] : _documentTypes)
-            rows.append(Row{{"Tipo_Documento", code}, {"Descricao", label}});
+        for (const Label &type : _documentTypes)
+            rows.append(Row{{"Tipo_Documento", type.code}, {"Descricao", type.portuguese}});
         return rows;
     }
     if (list == u"Serie") {
@@ -700,15 +823,15 @@ Row _dashboard(const Workshop &shop, const FakeBackend &backend)
                {"TaxaConclusao", QString::number(rate, 'f', 1)}};
 }
 
-RowList _activities(const Workshop &shop)
+RowList _activities(const Workshop &shop, bool english)
 {
     RowList events;
     for (const Repair &repair : shop.repairs) {
-        for (const Row &event : repair.history)
+        for (const Event &event : repair.history)
             events.append(Row{{"Tipo", "ordem"},
                               {"Referencia", repair.record.value(u"Reparacao")},
-                              {"Descricao", event.value(u"Evento") + QStringLiteral(" — ") + repair.record.value(u"Nome")},
-                              {"DataEvento", event.value(u"Data")}});
+                              {"Descricao", _eventText(event, english) + QStringLiteral(" — ") + repair.record.value(u"Nome")},
+                              {"DataEvento", event.stamp}});
     }
     std::stable_sort(events.begin(), events.end(), [](const Row &a, const Row &b) {
         return a.value(u"DataEvento") > b.value(u"DataEvento");
@@ -716,18 +839,20 @@ RowList _activities(const Workshop &shop)
     events.resize(qMin<qsizetype>(events.size(), 7));
     events.append(Row{{"Tipo", "cliente"},
                       {"Referencia", "C0012"},
-                      {"Descricao", "Hotel Mar Azul, S.A. — ficha atualizada"},
+                      {"Descricao", english ? "Hotel Mar Azul, S.A. — record updated"
+                                            : "Hotel Mar Azul, S.A. — ficha atualizada"},
                       {"DataEvento", _stamp(_past(shop.today.addDays(-1), QTime(16, 5)))}});
     events.append(Row{{"Tipo", "artigo"},
                       {"Referencia", "ECR-IP13"},
-                      {"Descricao", "Ecrã iPhone 13 (OLED) — stock reposto"},
+                      {"Descricao", english ? "Ecrã iPhone 13 (OLED) — stock replenished"
+                                            : "Ecrã iPhone 13 (OLED) — stock reposto"},
                       {"DataEvento", _stamp(_past(shop.today.addDays(-2), QTime(12, 30)))}});
     return events;
 }
 
-RowList _query(const Workshop &shop, const Row &fields)
+RowList _query(const Workshop &shop, const Row &fields, bool english)
 {
-    const QString state = fields.value(u"Estado", QStringLiteral("%"));
+    const QString state = _code(_states, fields.value(u"Estado", QStringLiteral("%")));
     QString filter = fields.value(u"Filtro", QStringLiteral("%"));
     if (filter.startsWith(u'%'))
         filter.remove(0, 1);
@@ -746,7 +871,7 @@ RowList _query(const Workshop &shop, const Row &fields)
         for (const char *key : {"Reparacao", "Descricao", "Nome", "Contacto", "Serie", "Telefone"})
             matches = matches || repair.record.value(QString::fromLatin1(key)).toLower().contains(filter);
         if (matches)
-            rows.append(_listRow(repair));
+            rows.append(_inLanguage(_listRow(repair), english));
         if (limit > 0 && rows.size() >= limit)
             break;
     }
@@ -811,7 +936,7 @@ QByteArray _logoPng()
 }
 
 // The delivery receipt's row for a repair, as the server prepares it.
-Row _receipt(const Workshop &shop, const Repair &repair)
+Row _receipt(const Workshop &shop, const Repair &repair, bool english)
 {
     const Row &r = repair.record;
     const Customer *customer = _customer(shop, r.value(u"Entidade"));
@@ -835,7 +960,7 @@ Row _receipt(const Workshop &shop, const Repair &repair)
                {"Marca", r.value(u"Marca")},
                {"Modelo", r.value(u"Modelo")},
                {"Serie", r.value(u"Serie")},
-               {"Condicao_Equipamento", r.value(u"Descricao_Condicao_Equipamento")},
+               {"Condicao_Equipamento", _label(_conditions, r.value(u"Condicao_Equipamento"), english)},
                {"Deixou", r.value(u"Deixou")},
                {"Observacoes", r.value(u"Observacoes")}};
 }
@@ -886,6 +1011,7 @@ void installDemoRepairs(FakeBackend &backend, QDate today, std::optional<DemoPos
     DemoStore<Workshop>::keep(backend, shop);
     shop->today = today;
     shop->company = DemoCompany::on(backend);
+    shop->backend = &backend;
     if (demoShopProfile(backend).repairs) {
         // The workshop's parts and labour are articles of the company.
         QList<DemoCompany::Article> parts;
@@ -910,25 +1036,27 @@ void installDemoRepairs(FakeBackend &backend, QDate today, std::optional<DemoPos
     }
     FakeBackend *server = &backend;
 
-    _handle(shop, server, "Dashboard", [server](Workshop &s, Repair *, const Row &, const FakeBackend::Request &) {
-        return FakeBackend::ok(
-            FakeBackend::resultSets({{"Empresa", {_dashboard(s, *server)}}, {"Empresa1", _activities(s)}}));
+    _handle(shop, server, "Dashboard", [server](Workshop &s, Repair *, const Row &, const FakeBackend::Request &request) {
+        return FakeBackend::ok(FakeBackend::resultSets(
+            {{"Empresa", {_dashboard(s, *server)}}, {"Empresa1", _activities(s, _english(s, request))}}));
     });
-    _handle(shop, server, "Repair.Lookup", [](Workshop &s, Repair *r, const Row &f, const FakeBackend::Request &) {
-        return _rows(_lookup(s, f.value(u"Lookup"), f.value(u"Tipo_Documento", QString()), r));
+    _handle(shop, server, "Repair.Lookup",
+            [](Workshop &s, Repair *r, const Row &f, const FakeBackend::Request &request) {
+                return _rows(_lookup(s, f.value(u"Lookup"), f.value(u"Tipo_Documento", QString()), r,
+                                     _english(s, request)));
+            });
+    _handle(shop, server, "Query", [](Workshop &s, Repair *, const Row &f, const FakeBackend::Request &request) {
+        return _rows(_query(s, f, _english(s, request)));
     });
-    _handle(shop, server, "Query", [](Workshop &s, Repair *, const Row &f, const FakeBackend::Request &) {
-        return _rows(_query(s, f));
-    });
-    _handle(shop, server, "Read", [](Workshop &, Repair *r, const Row &, const FakeBackend::Request &) {
+    _handle(shop, server, "Read", [](Workshop &s, Repair *r, const Row &, const FakeBackend::Request &request) {
         if (!r)
             return _rows({});
-        Row record = r->record;
+        Row record = _inLanguage(r->record, _english(s, request));
         record.insert(QStringLiteral("Fechado"), record.value(u"Estado") == u"E" ? "1" : "0");
         return _rows({record});
     });
-    _handle(shop, server, "Order.Read", [](Workshop &s, Repair *r, const Row &, const FakeBackend::Request &) {
-        return r ? _rows({_order(s, *r)}) : _rows({});
+    _handle(shop, server, "Order.Read", [](Workshop &s, Repair *r, const Row &, const FakeBackend::Request &request) {
+        return r ? _rows({_order(s, *r, _english(s, request))}) : _rows({});
     });
     _handle(shop, server, "Order.Save", [](Workshop &, Repair *r, const Row &f, const FakeBackend::Request &) {
         if (!r)
@@ -939,7 +1067,7 @@ void installDemoRepairs(FakeBackend &backend, QDate today, std::optional<DemoPos
             if (f.contains(name))
                 r->order.insert(name, f.value(name));
         }
-        _event(*r, QStringLiteral("Ordem de serviço guardada"));
+        _event(*r, EventKind::orderSaved);
         return _confirmed(r->record.value(u"Reparacao"));
     });
     _handle(shop, server, "Repair.Save", [](Workshop &s, Repair *r, const Row &f, const FakeBackend::Request &) {
@@ -947,9 +1075,10 @@ void installDemoRepairs(FakeBackend &backend, QDate today, std::optional<DemoPos
             return _notFound();
         const QString before = r->record.value(u"Estado");
         _write(s, *r, f);
-        _event(*r, before != r->record.value(u"Estado")
-                       ? QStringLiteral("Estado alterado para ") + r->record.value(u"Descricao_Estado")
-                       : QStringLiteral("Reparação alterada"));
+        if (before != r->record.value(u"Estado"))
+            _event(*r, EventKind::stateChanged, r->record.value(u"Estado"));
+        else
+            _event(*r, EventKind::changed);
         return _confirmed(r->record.value(u"Reparacao"));
     });
     _handle(shop, server, "Repair.Create", [](Workshop &s, Repair *, const Row &f, const FakeBackend::Request &) {
@@ -967,7 +1096,7 @@ void installDemoRepairs(FakeBackend &backend, QDate today, std::optional<DemoPos
             _label(s, repair.record);
         }
         repair.actions = _actionsFor(repair.record.value(u"Codigo_MM"));
-        _event(repair, QStringLiteral("Reparação criada"));
+        _event(repair, EventKind::created);
         s.repairs.append(repair);
         return _confirmed(repair.record.value(u"Reparacao"));
     });
@@ -1038,8 +1167,16 @@ void installDemoRepairs(FakeBackend &backend, QDate today, std::optional<DemoPos
             lines->removeIf([&](const Row &line) { return line.value(u"Linha") == f.value(u"Linha"); });
         return _rows({});
     });
-    _handle(shop, server, "Variable.Query", [](Workshop &, Repair *r, const Row &, const FakeBackend::Request &) {
-        return r ? _rows(r->variables) : _notFound();
+    _handle(shop, server, "Variable.Query", [](Workshop &s, Repair *r, const Row &, const FakeBackend::Request &request) {
+        if (!r)
+            return _notFound();
+        const bool english = _english(s, request);
+        RowList variables = r->variables;
+        for (Row &variable : variables) {
+            if (const QString label = _label(_variableKinds, variable.value(u"Variavel"), english); !label.isEmpty())
+                variable.insert(QStringLiteral("Descricao"), label);
+        }
+        return _rows(variables);
     });
     const auto saveVariable = [](Workshop &, Repair *r, const Row &f, const FakeBackend::Request &request) {
         if (!r)
@@ -1107,7 +1244,7 @@ void installDemoRepairs(FakeBackend &backend, QDate today, std::optional<DemoPos
             r->record.insert(QStringLiteral("Estado"), QStringLiteral("E"));
             _label(s, r->record);
         }
-        _event(*r, _label(_documentTypes, type) + QStringLiteral(" emitida"));
+        _event(*r, EventKind::issued, type);
         return _rows({});
     });
     _handle(shop, server, "Repair.Document.Print.Query",
@@ -1144,7 +1281,7 @@ void installDemoRepairs(FakeBackend &backend, QDate today, std::optional<DemoPos
             return _error(QStringLiteral("Entidade de destino desconhecida."));
         r->record.insert(QStringLiteral("Entidade"), f.value(u"Entidade_"));
         _label(s, r->record);
-        _event(*r, QStringLiteral("Movida para ") + r->record.value(u"Nome"));
+        _event(*r, EventKind::moved, r->record.value(u"Nome"));
         return _rows({});
     });
     _handle(shop, server, "Transfer", [](Workshop &s, Repair *r, const Row &f, const FakeBackend::Request &) {
@@ -1155,12 +1292,13 @@ void installDemoRepairs(FakeBackend &backend, QDate today, std::optional<DemoPos
             return _error(QStringLiteral("Empresa de destino desconhecida."));
         const QString company = target->name;
         r->record.insert(QStringLiteral("Empresa_Reparacao"), f.value(u"Empresa_"));
-        _event(*r, QStringLiteral("Transferida para ") + company);
+        _event(*r, EventKind::transferred, company);
         return _rows({});
     });
-    _handle(shop, server, "Repair.History.Query", [](Workshop &, Repair *r, const Row &, const FakeBackend::Request &) {
-        return r ? _rows(r->history) : _notFound();
-    });
+    _handle(shop, server, "Repair.History.Query",
+            [](Workshop &s, Repair *r, const Row &, const FakeBackend::Request &request) {
+                return r ? _rows(_historyRows(*r, _english(s, request))) : _notFound();
+            });
     // The message goes out through the shop's SMTP server, as the e-invoices
     // do; the history says so only once it was handed over.
     _handle(shop, server, "Email.Send",
@@ -1181,7 +1319,7 @@ void installDemoRepairs(FakeBackend &backend, QDate today, std::optional<DemoPos
                 message.subject = _repairTitle(r->record);
                 message.plainBody = f.value(u"Texto");
                 sendDemoMail(server, *mail, std::move(message));
-                _event(*r, QStringLiteral("E-mail enviado para ") + to);
+                _event(*r, EventKind::mailed, to);
                 return _rows({});
             });
     _handle(shop, server, "File.Query", [server](Workshop &, Repair *r, const Row &, const FakeBackend::Request &) {
@@ -1195,9 +1333,10 @@ void installDemoRepairs(FakeBackend &backend, QDate today, std::optional<DemoPos
                               {"HL", QStringLiteral("https://127.0.0.1:%1%2").arg(server->port()).arg(r->contractPath)}});
         return _rows(files);
     });
-    _handle(shop, server, "Repair.Receipt.Read", [](Workshop &s, Repair *r, const Row &, const FakeBackend::Request &) {
-        return r ? _rows({_receipt(s, *r)}) : _rows({});
-    });
+    _handle(shop, server, "Repair.Receipt.Read",
+            [](Workshop &s, Repair *r, const Row &, const FakeBackend::Request &request) {
+                return r ? _rows({_receipt(s, *r, _english(s, request))}) : _rows({});
+            });
     server->setGetResponder(QStringLiteral("/imagens/ombrel-coimbra.png"), [](const FakeBackend::Request &) {
         FakeBackend::Reply reply = FakeBackend::ok(_logoPng());
         reply.contentType = "image/png";
@@ -1227,7 +1366,7 @@ void installDemoRepairs(FakeBackend &backend, QDate today, std::optional<DemoPos
                                     {"NOME", f.value(u"Descricao")},
                                     {"Data", _stamp(QDateTime::currentDateTime())},
                                     {"HL", QStringLiteral("https://127.0.0.1:%1%2").arg(server->port()).arg(path)}});
-                _event(*r, QStringLiteral("Ficheiro anexado: ") + f.value(u"Nome_Ficheiro"));
+                _event(*r, EventKind::fileAttached, f.value(u"Nome_Ficheiro"));
                 return _confirmed();
             });
 }

@@ -8,12 +8,14 @@
 #include "task_runner.h"
 
 #include "services/client/brevant_service.h"
+#include "services/entities/entity_service.h"
 #include "services/entities/entity_tax_id_service.h"
 
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QTest>
 
 using TestSupport::run;
@@ -50,6 +52,102 @@ private Q_SLOTS:
         QVERIFY(read.ok());
         QCOMPARE(read.value->size(), 1);
         QCOMPARE(read.value->first().value(u"Morada1"), QStringLiteral("Rua da Prata 5"));
+    }
+
+    // Prices and contact methods are found again by their "Data", which the
+    // server writes to the second: two written one after the other (most
+    // often in one second) keep stamps of their own, none later than now,
+    // so each is then changed and deleted alone.
+    void rowsWrittenTogetherAreFoundAgain_data()
+    {
+        QTest::addColumn<bool>("methods");
+        QTest::addColumn<QString>("valueKey");
+        QTest::newRow("prices") << false << "Valor";
+        QTest::newRow("contact methods") << true << "Numero";
+    }
+
+    void rowsWrittenTogetherAreFoundAgain()
+    {
+        QFETCH(bool, methods);
+        QFETCH(QString, valueKey);
+        FakeBackend backend;
+        QVERIFY(backend.listenTrusted());
+        QFile file(qEnvironmentVariable("BREVANT_SOURCE_DIR") + "/tools/fake_backend/demo_entities.json");
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        installDemoEntities(backend, QJsonDocument::fromJson(file.readAll()).object().value("entities").toObject());
+        BrevantSession session;
+        session.sessao = QStringLiteral("6f1c2a8e-3d4b-4c5a-9e7f-0a1b2c3d4e5f");
+        session.empresa = QStringLiteral("1");
+        const EntityService service(BrevantService::create({.api = backend.url().toString()}), session);
+        const QString entity = QStringLiteral("C0001");
+        const auto list = [&] {
+            return run(methods ? service.contactMethods(entity, QStringLiteral("1"))
+                               : service.subRecords(EntitySubRecord::price, entity));
+        };
+        const auto write = [&](EntityWrite kind, const Row &values, const RowList &before) {
+            return run(methods ? service.writeContactMethod(kind, entity, QStringLiteral("1"), values, before)
+                               : service.writeSubRecord(EntitySubRecord::price, kind, entity, values, before));
+        };
+        // What the editor's dialog sends for a row (its "Data" as read),
+        // with its value typed.
+        const auto fields = [&](const Row &row, const QString &value) {
+            Row values = methods ? Row{{"Entidade", entity},
+                                       {"Contacto", "1"},
+                                       {"Tipo_Contacto", row.value(u"Tipo_Contacto", QStringLiteral("TLM"))},
+                                       {"Numero", value},
+                                       {"Extensao", row.value(u"Extensao", QString())},
+                                       {"Data", row.value(u"Data", QString())}}
+                                 : Row{{"Entidade", entity},
+                                       {"Referencia", row.value(u"Referencia", QStringLiteral("PAD01"))},
+                                       {"Descricao", row.value(u"Descricao", QString())},
+                                       {"Inicio", row.value(u"Inicio", QStringLiteral("1"))},
+                                       {"Fim", row.value(u"Fim", QStringLiteral("99"))},
+                                       {"Valor", value},
+                                       {"Desconto", row.value(u"Desconto", QStringLiteral("0"))},
+                                       {"Data", row.value(u"Data", QString())}};
+            return values;
+        };
+        const auto seeded = list();
+        QVERIFY(seeded.ok() && seeded.value->size() >= 1);
+        const QDateTime before = QDateTime::currentDateTime();
+        QVERIFY(write(EntityWrite::create, fields({}, "111"), *seeded.value).ok());
+        const auto once = list();
+        QVERIFY(once.ok());
+        QVERIFY(write(EntityWrite::create, fields({}, "222"), *once.value).ok());
+        const auto written = list();
+        QVERIFY(written.ok());
+        QCOMPARE(written.value->size(), seeded.value->size() + 2);
+        const Row first = written.value->at(written.value->size() - 2);
+        const Row second = written.value->last();
+        QCOMPARE(first.value(valueKey), "111");
+        QCOMPARE(second.value(valueKey), "222");
+        static const QRegularExpression plain(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d$"));
+        QStringList stamps;
+        for (const Row &row : *written.value) {
+            const QString stamp = row.value(u"Data");
+            QVERIFY2(plain.match(stamp).hasMatch(), qPrintable(stamp));
+            QVERIFY2(!stamps.contains(stamp), qPrintable(stamp));
+            stamps << stamp;
+        }
+        for (const Row &row : {first, second}) {
+            const QDateTime when = QDateTime::fromString(row.value(u"Data"), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+            QVERIFY2(when <= QDateTime::currentDateTime() && when.secsTo(before) < 60, qPrintable(row.value(u"Data")));
+        }
+
+        QVERIFY(write(EntityWrite::update, fields(first, "333"), *written.value).ok());
+        const auto changed = list();
+        QVERIFY(changed.ok());
+        QVERIFY(write(EntityWrite::remove, fields(second, "222"), *changed.value).ok());
+        const auto left = list();
+        QVERIFY(left.ok());
+        QStringList values;
+        for (const Row &row : *left.value)
+            values << row.value(valueKey);
+        QStringList expected;
+        for (const Row &row : *seeded.value)
+            expected << row.value(valueKey);
+        expected << "333";
+        QCOMPARE(values, expected);
     }
 
     // The customers of the demo's data file, as the customer search finds

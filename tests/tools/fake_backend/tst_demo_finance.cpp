@@ -20,9 +20,11 @@
 #include "services/client/brevant_service.h"
 #include "services/finance/current_account_rows.h"
 #include "services/finance/debt_selection.h"
+#include "texts/bv_translations.h"
 #include "texts/pos_locale_controller.h"
 
 #include <QDate>
+#include <QScopeGuard>
 #include <QSet>
 #include <QTest>
 
@@ -223,20 +225,26 @@ private Q_SLOTS:
 
     // "ANULAR" on documents of the documents module: an open one and a
     // finalised one are cancelled; one already cancelled is refused with
-    // the server's reason.
+    // the server's reason, in the interface language.
     void cancelsADocumentInEachState_data()
     {
         QTest::addColumn<QString>("document");
+        QTest::addColumn<QString>("language");
         QTest::addColumn<QString>("refusal");
-        QTest::newRow("open") << "1" << QString();
-        QTest::newRow("finalised") << "2" << QString();
-        QTest::newRow("already cancelled") << "10" << "O documento já está anulado.";
+        QTest::newRow("open") << "1" << "pt-PT" << QString();
+        QTest::newRow("finalised") << "2" << "pt-PT" << QString();
+        QTest::newRow("already cancelled") << "10" << "pt-PT" << "O documento já está anulado.";
+        QTest::newRow("already cancelled, English") << "10" << "en-GB" << "The document is already cancelled.";
     }
 
     void cancelsADocumentInEachState()
     {
         QFETCH(QString, document);
+        QFETCH(QString, language);
         QFETCH(QString, refusal);
+        QVERIFY(run(BvTranslations::load()).ok());
+        PosLocaleController::useConfiguredCode(language);
+        const auto restore = qScopeGuard([] { PosLocaleController::followDevice(); });
         WorkspaceController workspace(_service, _session);
         WorkspaceDocuments documents(workspace);
         workspace.selectModule(2);

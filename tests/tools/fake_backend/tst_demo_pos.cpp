@@ -386,6 +386,10 @@ private Q_SLOTS:
         QVERIFY(!PosEmailDeliveryService::mailServer(payload).implicitTls);
         QCOMPARE(_values(payload.documentXml, u"Total"), (QStringList{"1.60", "1.60"}));
         QCOMPARE(payload.documentNumber, _pos->documents().last().number);
+        // The document as the server labels it, "FS A/12", names the message.
+        const QString label = _pos->documents().last().numberText();
+        QVERIFY2(label.contains(u'/'), qPrintable(label));
+        QCOMPARE(payload.label(), label);
         QCOMPARE(_refusal(_ended(PosMailService::getDocumentEmailPayload(s, "999999", ""))),
                  QStringLiteral("O documento não existe."));
 
@@ -395,6 +399,8 @@ private Q_SLOTS:
         QCOMPARE(smtp.messages().size(), 1);
         QCOMPARE(smtp.messages().first().parsed.value("recipients").toArray().first().toString(),
                  QStringLiteral("cliente@example.com"));
+        QVERIFY2(smtp.messages().first().parsed.value("subject").toString().startsWith(label + QStringLiteral(" - ")),
+                 qPrintable(smtp.messages().first().parsed.value("subject").toString()));
     }
 
     // Entry-only terminals: lines go to the table's entry, apart from its

@@ -5,6 +5,7 @@
 #include "demo_repairs.h"
 #include "demo_shop_data.h"
 #include "demo_shop_install.h"
+#include "demo_sign_in.h"
 #include "fake_backend.h"
 #include "pdf_text.h"
 #include "smtp_server.h"
@@ -33,9 +34,11 @@
 
 #include <QFile>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextDocument>
@@ -580,6 +583,99 @@ private Q_SLOTS:
     // Maria Fernandes' first repair: "Talão Entrega" shows the receipt of
     // the demo's row, "Contrato" opens her signed contract, which the demo
     // serves as a PDF.
+    // The workshop answers in the language of the session that asks: the
+    // list's states, the editor's state and condition, the history's
+    // events (a state change among them) and the dashboard's activities.
+    void theWorkshopSpeaksTheSessionsLanguage_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("waiting");
+        QTest::addColumn<QString>("damaged");
+        QTest::addColumn<QStringList>("events");
+        QTest::addColumn<QStringList>("activities");
+        QTest::addColumn<QStringList>("warrantyClaims");
+        QTest::newRow("Portuguese") << "PT" << "A aguardar peças" << "Danificado"
+                                    << QStringList{"Pronta", "Estado alterado para Pronta", "Aberta", "Reparação criada"}
+                                    << QStringList{"Orçamento enviado ao cliente — Maria Fernandes",
+                                                   "Hotel Mar Azul, S.A. — ficha atualizada"}
+                                    << QStringList{"Não", "Fabricante", "Loja"};
+        QTest::newRow("English") << "GB" << "Waiting for parts" << "Damaged"
+                                 << QStringList{"Ready", "State changed to Ready", "Open", "Repair created"}
+                                 << QStringList{"Quote sent to the customer — Maria Fernandes",
+                                                "Hotel Mar Azul, S.A. — record updated"}
+                                 << QStringList{"No", "Manufacturer", "Shop"};
+    }
+
+    void theWorkshopSpeaksTheSessionsLanguage()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, waiting);
+        QFETCH(QString, damaged);
+        QFETCH(QStringList, events);
+        QFETCH(QStringList, activities);
+        QFETCH(QStringList, warrantyClaims);
+        // The user reads the program in the language they signed in with.
+        QVERIFY(TestSupport::run(BvTranslations::load()).ok());
+        PosLocaleController::useConfiguredCode(language == u"GB" ? QStringLiteral("en-GB") : QStringLiteral("pt-PT"));
+        const auto restore = qScopeGuard([] { PosLocaleController::followDevice(); });
+        FakeBackend backend;
+        QVERIFY(backend.listenTrusted());
+        installDemoSignIn(backend, QJsonDocument::fromJson(QStringLiteral(R"({"users": {"demo": "demo"},
+            "companies": [{"Empresa": "1", "Descricao": "Ombrel Lisboa", "Lingua": "%1"}]})")
+                                                               .arg(language)
+                                                               .toUtf8())
+                                       .object());
+        installDemoRepairs(backend, QDate::currentDate());
+        auto service = BrevantService::create({.api = backend.url().toString()});
+        const auto signedIn = TestSupport::run(service->loginSessions(QStringLiteral("demo"), QStringLiteral("demo")));
+        QVERIFY(signedIn.ok() && signedIn.value->size() == 1);
+        const BrevantSession session = signedIn.value->first();
+
+        RepairHomeController dashboard(service, session, 0);
+        TestSupport::run(dashboard.load());
+        QVERIFY(!dashboard.error());
+        QStringList shown;
+        for (const Row &activity : dashboard.activities())
+            shown << activity.value(u"Descricao");
+        for (const QString &activity : activities)
+            QVERIFY2(shown.contains(activity), qPrintable(shown.join(u'|')));
+
+        RepairHomeController list(service, session, 1);
+        TestSupport::run(list.chooseState(QStringLiteral("P")));
+        QVERIFY(!list.error() && !list.rows().isEmpty());
+        for (const Row &row : list.rows())
+            QCOMPARE(RepairList::value(row, 3), waiting);
+
+        auto page = std::make_unique<FervRepairScreen>(RepairEditorService{service, session, "1001"},
+                                                       Row{{"Reparacao", "1001"}});
+        page->start();
+        FervRepairController *editor = page->controller();
+        QTRY_VERIFY(!editor->loading());
+        QCOMPARE(editor->displayLabel("Condicao").value_or(QString()), damaged);
+        // The warranty claims are the words the program translates itself.
+        QStringList claims;
+        for (const RepairOption &option : editor->options("GarantiaAcionada", "GarantiaAcionada"))
+            claims << option.label;
+        claims.removeAll(QString());
+        QCOMPARE(claims, warrantyClaims);
+        editor->setValue("Estado", "R");
+        TestSupport::run(editor->save());
+        QVERIFY2(!editor->message(), qPrintable(editor->message().value_or(QString())));
+        // Saving closes the editor; the repair opened again shows the change.
+        page = std::make_unique<FervRepairScreen>(RepairEditorService{service, session, "1001"},
+                                                  Row{{"Reparacao", "1001"}});
+        page->start();
+        editor = page->controller();
+        QTRY_VERIFY(!editor->loading());
+        QCOMPARE(editor->displayLabel("Estado").value_or(QString()), events.at(0));
+        TestSupport::run(editor->selectTab(FervRepairController::history));
+        const RowList &history = editor->rows(FervRepairController::history);
+        QVERIFY(history.size() >= 2);
+        QCOMPARE(QStringList({history.first().value(u"Estado_Descricao"), history.first().value(u"Evento"),
+                              history.last().value(u"Estado_Descricao"), history.last().value(u"Evento")}),
+                 events);
+    }
+
     void receiptAndContract()
     {
         struct Shown {
