@@ -160,7 +160,7 @@ QList<PosTemporaryService::Answer> PosTemporaryService::collect(const QString &r
     RowList lines;
     std::optional<RowList> firstLines;
     const auto inAnswer = [&contract](const PosReplyReader::Element &element, QStringView parent) {
-        const std::span<const QString> around = element.ancestors;
+        const std::span<const QStringView> around = element.ancestors;
         return around.size() >= 2 && around.back() == parent && around[around.size() - 2] == contract.element;
     };
     PosReplyReader::Reading reading;

@@ -18,7 +18,8 @@ namespace {
 // hash, so a reply of many different names still reads in linear time.
 class NameCache {
 public:
-    QString intern(QStringView name)
+    // Stands, at the same address, as long as the cache.
+    const QString &intern(QStringView name)
     {
         const auto found = _names.find(name);
         if (found != _names.end())
@@ -38,6 +39,49 @@ private:
     std::unordered_set<QString, Hash, Equal> _names;
 };
 
+// Hands a text to a reader a piece at a time. A whole reply given at once
+// is copied twice more (to UTF-8 and decoded back), which for a large reply
+// costs as much memory traffic as the reading itself.
+class Feed {
+public:
+    using Step = QXmlStreamReader::TokenType (*)(QXmlStreamReader &);
+
+    Feed(QXmlStreamReader &reader, QStringView text, Step step = XmlReading::next)
+        : _reader(reader), _text(text), _step(step)
+    {
+        _more();
+    }
+
+    // The next token, handing over more of the text where the reader ran
+    // out of it.
+    QXmlStreamReader::TokenType next()
+    {
+        for (;;) {
+            const QXmlStreamReader::TokenType token = _step(_reader);
+            if (_reader.error() != QXmlStreamReader::PrematureEndOfDocumentError || _fed >= _text.size())
+                return token;
+            _more();
+        }
+    }
+
+private:
+    void _more()
+    {
+        qsizetype size = std::min<qsizetype>(_piece, _text.size() - _fed);
+        // Never split a surrogate pair: each piece is whole UTF-8.
+        if (size > 0 && _fed + size < _text.size() && _text[_fed + size - 1].isHighSurrogate())
+            ++size;
+        _reader.addData(_text.mid(_fed, size).toUtf8());
+        _fed += size;
+    }
+
+    static constexpr qsizetype _piece = 16 * 1024;
+    QXmlStreamReader &_reader;
+    QStringView _text;
+    Step _step;
+    qsizetype _fed = 0;
+};
+
 // What an element gives, in document order: a row, or a carried document.
 // Kept from the element's start, so that a row comes before the rows
 // carried inside it.
@@ -51,7 +95,7 @@ struct Slot {
 };
 
 struct Child {
-    QString name;
+    const QString *name; // interned: stands as long as the reading
     qsizetype start = 0;
     qsizetype end = 0;
     bool leaf = true;
@@ -61,7 +105,8 @@ struct Frame {
     std::size_t slot = 0;
     qsizetype start = 0; // of its text in the document's text
     bool hasChildren = false;
-    std::vector<Child> children;
+    std::size_t firstChild = 0; // its children, from here to the end of the children's stack
+    const QString *name = nullptr; // interned
 };
 
 class Engine {
@@ -77,8 +122,9 @@ private:
             throw XmlParseException(reader);
         return End::notXml;
     }
-    std::optional<Row> _row(const QString &text, const Frame &frame, QStringView qualifiedName,
-                            std::span<const QString> ancestors, RowBuilder &rows, Row &lastRow) const;
+    std::optional<Row> _row(const QString &text, std::span<const Child> children, qsizetype start,
+                            QStringView qualifiedName, std::span<const QStringView> ancestors, RowBuilder &rows,
+                            Row &lastRow);
     // Whether the element may still carry a document: it gave nothing, or a
     // row that may carry one too.
     bool _mayCarry(const Slot &slot) const
@@ -100,17 +146,18 @@ private:
 
     const Reading &_reading;
     NameCache _names;
+    std::vector<Field> _fields; // one element's, reused from element to element
 };
 
-std::optional<Row> Engine::_row(const QString &text, const Frame &frame, QStringView qualifiedName,
-                                std::span<const QString> ancestors, RowBuilder &rows, Row &lastRow) const
+std::optional<Row> Engine::_row(const QString &text, std::span<const Child> children, qsizetype start,
+                                QStringView qualifiedName, std::span<const QStringView> ancestors, RowBuilder &rows,
+                                Row &lastRow)
 {
-    std::vector<Field> fields;
-    fields.reserve(frame.children.size());
-    for (const Child &child : frame.children)
-        fields.push_back({child.name, QStringView(text).mid(child.start, child.end - child.start), child.leaf});
-    return _reading.row(Element{ReplyDocument::localName(qualifiedName), qualifiedName, fields,
-                                QStringView(text).mid(frame.start), ancestors, &rows, &lastRow});
+    _fields.clear();
+    for (const Child &child : children)
+        _fields.push_back({*child.name, QStringView(text).mid(child.start, child.end - child.start), child.leaf});
+    return _reading.row(Element{ReplyDocument::localName(qualifiedName), qualifiedName, _fields,
+                                QStringView(text).mid(start), ancestors, &rows, &lastRow});
 }
 
 End Engine::document(const QString &text, int depth, RowList &out, bool carried)
@@ -134,12 +181,14 @@ End Engine::document(const QString &text, int depth, RowList &out, bool carried)
     if (_reading.document && _reading.document())
         return End::stopped;
 
-    QXmlStreamReader reader(text);
+    QXmlStreamReader reader;
     reader.setNamespaceProcessing(false);
+    Feed feed(reader, text);
     QString all; // every text of the document, in order
     all.reserve(text.size()); // never longer than the document: grows at no step
     std::vector<Frame> frames;
-    std::vector<QString> path; // the open elements' names, outermost first
+    std::vector<Child> children; // of the open elements, innermost last
+    std::vector<QStringView> path; // the open elements' interned names, outermost first
     std::vector<Slot> pending;
     QString xmlParts;
     bool hasXmlParts = false;
@@ -150,7 +199,7 @@ End Engine::document(const QString &text, int depth, RowList &out, bool carried)
     RowBuilder rowBuilder;
     Row lastRow;
     while (!reader.atEnd()) {
-        switch (XmlReading::next(reader)) {
+        switch (feed.next()) {
         case QXmlStreamReader::StartElement: {
             if (_reading.deepestNesting > 0 && qsizetype(frames.size()) >= _reading.deepestNesting) {
                 reader.raiseError(XmlTree::tooDeepMessage());
@@ -164,8 +213,9 @@ End Engine::document(const QString &text, int depth, RowList &out, bool carried)
                 fault = true;
             if (_reading.start)
                 _reading.start(name, reader.attributes());
-            frames.push_back(Frame{pending.size(), all.size()});
-            path.push_back(_names.intern(name));
+            const QString &interned = _names.intern(name);
+            frames.push_back(Frame{pending.size(), all.size(), false, children.size(), &interned});
+            path.push_back(interned);
             pending.emplace_back();
             break;
         }
@@ -180,15 +230,13 @@ End Engine::document(const QString &text, int depth, RowList &out, bool carried)
             const QStringView name = ReplyDocument::localName(qualifiedName);
             if (_reading.end && _reading.end(name))
                 return End::stopped;
-            Frame frame = std::move(frames.back());
+            const Frame frame = frames.back();
             frames.pop_back();
-            const QString interned = std::move(path.back());
             path.pop_back();
-            if (!frames.empty())
-                frames.back().children.push_back({interned, frame.start, all.size(), !frame.hasChildren});
+            const std::span<const Child> own(children.data() + frame.firstChild, children.size() - frame.firstChild);
             Slot &slot = pending[frame.slot];
             if (_reading.row) {
-                if (std::optional<Row> row = _row(all, frame, qualifiedName, path, rowBuilder, lastRow)) {
+                if (std::optional<Row> row = _row(all, own, frame.start, qualifiedName, path, rowBuilder, lastRow)) {
                     slot.kind = Slot::Kind::Row;
                     slot.row = *std::move(row);
                     slot.preferred = !_reading.preferred.isEmpty() && qualifiedName == _reading.preferred;
@@ -213,9 +261,12 @@ End Engine::document(const QString &text, int depth, RowList &out, bool carried)
                 const auto holdsIt = [&all, trimmed](const Child &child) {
                     return QStringView(all).mid(child.start, child.end - child.start).trimmed() == trimmed;
                 };
-                if (std::none_of(frame.children.begin(), frame.children.end(), holdsIt))
+                if (std::none_of(own.begin(), own.end(), holdsIt))
                     _carry(slot, name, trimmed);
             }
+            children.resize(frame.firstChild);
+            if (!frames.empty())
+                children.push_back({frame.name, frame.start, all.size(), !frame.hasChildren});
             if (slot.kind == Slot::Kind::Pending) {
                 if (frame.slot + 1 == pending.size())
                     pending.pop_back(); // nothing opened after it holds a place
@@ -312,10 +363,13 @@ bool carriesAnyDocument(QStringView, QStringView trimmed)
 
 bool isPage(const QString &reply)
 {
-    QXmlStreamReader reader(reply);
+    QXmlStreamReader reader;
     reader.setNamespaceProcessing(false);
+    // Only the start is looked at: the rest is never handed over. A DTD is
+    // seen, not refused, so that a page's doctype names it.
+    Feed feed(reader, reply, [](QXmlStreamReader &r) { return r.readNext(); });
     while (!reader.atEnd()) {
-        switch (reader.readNext()) {
+        switch (feed.next()) {
         case QXmlStreamReader::DTD:
             // Only the name is looked at; nothing of the DTD is expanded.
             return reader.dtdName().compare(u"html", Qt::CaseInsensitive) == 0;

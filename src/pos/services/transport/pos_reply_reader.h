@@ -48,7 +48,7 @@ bool isPage(const QString &reply);
 
 // A child element of an element that may be a row.
 struct Field {
-    QString name; // without prefix
+    const QString &name; // without prefix; the reading's own copy
     QStringView text; // all the text inside it, untrimmed
     bool leaf = true;
 };
@@ -61,7 +61,7 @@ struct Element {
     QStringView text; // all the text inside it, untrimmed
     // The names (without prefix) of the elements around it in its
     // document, outermost first.
-    std::span<const QString> ancestors;
+    std::span<const QStringView> ancestors;
     // Set by the reader, for trimmedRow: the document's rows are built in
     // one store, each on the names of the row before.
     RowBuilder *rows = nullptr;

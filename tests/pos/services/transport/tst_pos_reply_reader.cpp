@@ -129,6 +129,35 @@ private Q_SLOTS:
         reading.parentsCarry = false;
         QCOMPARE(_rows(PosReplyReader::read(reply, reading).rows), QStringLiteral("Result=<a>1</a> a=1 i=x"));
     }
+
+    // A long reply is read a piece at a time: whatever falls across two
+    // pieces (a name, a text, an entity, a character outside the basic
+    // plane) reads as it is written, and a page is still known by its start.
+    void aLongReplyReadsWhole_data()
+    {
+        QTest::addColumn<int>("shift");
+        for (int shift = 0; shift < 12; ++shift)
+            QTest::addRow("shifted by %d", shift) << shift;
+    }
+    void aLongReplyReadsWhole()
+    {
+        QFETCH(int, shift);
+        const QString value = QStringLiteral("Café 😀 &amp; bolo");
+        QString body;
+        for (int i = 0; i < 4000; ++i)
+            body += QStringLiteral("<Table><Referencia>R%1</Referencia><Descricao>%2</Descricao></Table>").arg(i).arg(value);
+        const QString reply = QStringLiteral("<Envelope><Body>") + QString(shift, u' ') + body
+            + QStringLiteral("</Body></Envelope>");
+        const RowList rows = readPosSoapRows(reply);
+        QCOMPARE(rows.size(), 4000);
+        for (int i = 0; i < rows.size(); ++i) {
+            if (rows.at(i).value(u"Referencia") != QStringLiteral("R%1").arg(i)
+                || rows.at(i).value(u"Descricao") != QStringLiteral("Café 😀 & bolo"))
+                QFAIL(qPrintable(_rows({rows.at(i)})));
+        }
+        QVERIFY(!PosReplyReader::isPage(reply));
+        QVERIFY(PosReplyReader::isPage(QStringLiteral("<!-- ") + QString(40000, u'x') + QStringLiteral(" --><HTML/>")));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestPosReplyReader)
