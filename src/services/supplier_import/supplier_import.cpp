@@ -339,9 +339,12 @@ void SupplierImport::_checkNumbers() const
     for (qsizetype index = 0; index < lines.size(); ++index) {
         const QJsonObject &line = lines.at(index);
         for (const QString &member : _lineNumbers) {
-            if (unreadable(line.value(member)))
+            const QJsonValue value = line.value(member);
+            if (unreadable(value))
                 throw _failure(QStringLiteral("A linha %1 tem um número ilegível em %2.").arg(index + 1).arg(member));
-            if (_writtenLineNumbers.contains(member) && textForm(line.value(member)).value_or(QString()).trimmed().isEmpty())
+            // A JSON number is never blank; only a text is read for it.
+            if (_writtenLineNumbers.contains(member) && !value.isDouble()
+                && textForm(value).value_or(QString()).trimmed().isEmpty())
                 throw _failure(QStringLiteral("A linha %1 não tem valor em %2.").arg(index + 1).arg(member));
         }
     }
@@ -357,9 +360,10 @@ void SupplierImport::validateCalculatedTotals() const
         throw _failure(QStringLiteral("O desconto geral indicado no ficheiro não é válido."));
     double net = 0;
     double vat = 0;
+    static const QStringList printedTotal{QStringLiteral("total_pdf")};
     for (const QJsonObject &line : lines) {
         double amount = 0;
-        if (!text(line, {QStringLiteral("total_pdf")}).isEmpty()) {
+        if (!text(line, printedTotal).isEmpty()) {
             amount = number(line.value(QStringLiteral("total_pdf")));
         } else {
             amount = number(line.value(QStringLiteral("quantidade"))) * number(line.value(QStringLiteral("preco")))

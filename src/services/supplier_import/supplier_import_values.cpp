@@ -29,7 +29,8 @@ QString text(const QJsonObject &object, const QStringList &keys)
 {
     for (const QString &key : keys) {
         for (auto it = object.begin(); it != object.end(); ++it) {
-            if (it.key().compare(key, Qt::CaseInsensitive) != 0)
+            // Names of other lengths never match, whatever their case.
+            if (it.key().size() != key.size() || it.key().compare(key, Qt::CaseInsensitive) != 0)
                 continue;
             const std::optional<QString> form = textForm(it.value());
             if (form && !form->isEmpty())
