@@ -17,6 +17,7 @@
 
 #include <QHeaderView>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 
 class TestFervNativeScreen : public QObject {
@@ -116,7 +117,9 @@ private Q_SLOTS:
                 sizes << header->sectionSize(column);
             return sizes;
         };
-        // Up to the right edge, the last column well past its contents.
+        // Up to the right edge, the last column well past its contents,
+        // once the list has laid out its thirty lines beside their scroll bar.
+        QTRY_VERIFY(table->verticalScrollBar()->isVisible());
         QTRY_COMPARE(header->length(), table->viewport()->width());
         const QList<int> shown = widths();
         QVERIFY(shown.last() > 3 * header->sectionSizeHint(header->count() - 1));
@@ -135,8 +138,9 @@ private Q_SLOTS:
             PosLocaleController::followDevice();
         }
         QTRY_VERIFY(!home->loading());
+        // The progress bar's room is given back by a later layout pass.
+        QTRY_COMPARE(widths(), shown);
         QCOMPARE(header->length(), table->viewport()->width());
-        QCOMPARE(widths(), shown);
     }
 
     // View 2 is the service-order form; a blank tax number asks for one
