@@ -90,11 +90,6 @@ double sideMargin(PosInvoicePdfPaperSize size)
     return pageWidth(size) <= 57 * _pointsPerMm + 4 ? 10 : 14;
 }
 
-void loadFonts()
-{
-    _families();
-}
-
 QByteArray build(const PosInvoice &invoice, PosInvoicePdfPaperSize size, PosDocumentLanguage language)
 {
     const Families &families = _families();

@@ -37,11 +37,8 @@ double pageWidth(PosInvoicePdfPaperSize size);
 double sideMargin(PosInvoicePdfPaperSize size);
 constexpr double verticalMargin = 14;
 
-// Loads the two font files once. Throws PosInvoicePdfException naming a
-// font that does not load.
-void loadFonts();
-
-// Needs a QGuiApplication. Throws PosInvoicePdfException.
+// Needs a QGuiApplication; loads the program's two fonts the first time.
+// Throws PosInvoicePdfException (naming a font that does not load).
 QByteArray build(const PosInvoice &invoice, PosInvoicePdfPaperSize size, PosDocumentLanguage language);
 
 } // namespace PosInvoicePdf

@@ -71,7 +71,9 @@ private:
         // Never split a surrogate pair: each piece is whole UTF-8.
         if (size > 0 && _fed + size < _text.size() && _text[_fed + size - 1].isHighSurrogate())
             ++size;
-        _reader.addData(_text.mid(_fed, size).toUtf8());
+        // As text, not bytes: the reader then keeps to it whatever encoding
+        // a declaration names (a carried document's "utf-16" above all).
+        _reader.addData(_text.mid(_fed, size).toString());
         _fed += size;
     }
 

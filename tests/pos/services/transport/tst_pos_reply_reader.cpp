@@ -158,6 +158,32 @@ private Q_SLOTS:
         QVERIFY(!PosReplyReader::isPage(reply));
         QVERIFY(PosReplyReader::isPage(QStringLiteral("<!-- ") + QString(40000, u'x') + QStringLiteral(" --><HTML/>")));
     }
+
+    // A reply is text already: the encoding a declaration names, the
+    // reply's own or a carried document's, changes nothing of its reading.
+    void aDeclaredEncodingChangesNothing_data()
+    {
+        QTest::addColumn<QString>("reply");
+        const QString rows = QStringLiteral(
+            "<NewDataSet><Table><Referencia>R1</Referencia><Descricao>Açúcar €</Descricao></Table></NewDataSet>");
+        const auto declared = [](const char *encoding) {
+            return QStringLiteral("<?xml version=\"1.0\" encoding=\"%1\"?>").arg(QLatin1String(encoding));
+        };
+        const auto envelope = [](const QString &body) {
+            return QStringLiteral("<Envelope><Body>") + body + QStringLiteral("</Body></Envelope>");
+        };
+        QTest::newRow("reply in latin-1") << declared("ISO-8859-1") + envelope(rows);
+        QTest::newRow("reply in utf-16") << declared("utf-16") + envelope(rows);
+        QTest::newRow("carried in utf-16")
+            << envelope(QStringLiteral("<GetResult>") + (declared("utf-16") + rows).toHtmlEscaped()
+                        + QStringLiteral("</GetResult>"));
+    }
+    void aDeclaredEncodingChangesNothing()
+    {
+        QFETCH(QString, reply);
+        const RowList rows = readPosSoapRows(reply);
+        QCOMPARE(_rows(rows), QStringLiteral("Referencia=R1 Descricao=Açúcar €"));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestPosReplyReader)
