@@ -3,6 +3,7 @@
 #include "demo_home.h"
 #include "demo_company.h"
 #include "fake_backend.h"
+#include "support/money_text.h"
 
 #include <QHash>
 #include <QJsonArray>
@@ -57,21 +58,6 @@ const Words &_words(const QString &language)
         {QStringLiteral("Analysing the question…"), QStringLiteral("Looking through the documents of %1…"),
          QStringLiteral("Preparing the chart…")}};
     return language.startsWith(u"en") ? english : portuguese;
-}
-
-// "12.410,80", as the answers write amounts.
-QString _euros(qint64 cents)
-{
-    QString whole = QString::number(qAbs(cents) / 100);
-    for (qsizetype at = whole.size() - 3; at > 0; at -= 3)
-        whole.insert(at, u'.');
-    return QStringLiteral("%1%2,%3").arg(cents < 0 ? QStringLiteral("-") : QString(), whole).arg(qAbs(cents) % 100, 2, 10, QChar(u'0'));
-}
-
-// "12410,80", as the CSV file writes them.
-QString _plain(qint64 cents)
-{
-    return QStringLiteral("%1%2,%3").arg(cents < 0 ? QStringLiteral("-") : QString()).arg(qAbs(cents) / 100).arg(qAbs(cents) % 100, 2, 10, QChar(u'0'));
 }
 
 // The year's sales by family: the categories of the articles the company's
@@ -134,14 +120,14 @@ FakeBackend::Reply _answer(const FakeBackend &backend, const QString &question, 
         QJsonArray data;
         csv = "familia;total\n";
         for (const auto &[name, cents] : families) {
-            data.append(QJsonObject{{"familia", name}, {"total", _euros(cents)}});
-            csv += (name + u';' + _plain(cents) + u'\n').toUtf8();
+            data.append(QJsonObject{{"familia", name}, {"total", MoneyText::formatCentsGrouped(cents)}});
+            csv += (name + u';' + MoneyText::formatCents(cents) + u'\n').toUtf8();
         }
         chart = {{"type", "pie"},
                  {"x_field", "familia"},
                  {"series", QJsonArray{QJsonObject{{"field", "total"}, {"name", words.series}}}},
                  {"data", data}};
-        text = words.pieText.arg(families.first().first, _euros(families.first().second),
+        text = words.pieText.arg(families.first().first, MoneyText::formatCentsGrouped(families.first().second),
                         families.value(1, families.first()).first, yearText);
     } else {
         QJsonArray data;
@@ -149,7 +135,7 @@ FakeBackend::Reply _answer(const FakeBackend &backend, const QString &question, 
         qsizetype best = 0;
         for (qsizetype i = 0; i < months.size(); ++i) {
             data.append(QJsonObject{{"mes", words.months[i]}, {"vendas", double(months[i]) / 100.0}});
-            csv += (words.months[i] + u';' + _plain(months[i]) + u'\n').toUtf8();
+            csv += (words.months[i] + u';' + MoneyText::formatCents(months[i]) + u'\n').toUtf8();
             if (months[i] > months[best])
                 best = i;
         }
@@ -157,8 +143,8 @@ FakeBackend::Reply _answer(const FakeBackend &backend, const QString &question, 
                  {"x_field", "mes"},
                  {"series", QJsonArray{QJsonObject{{"field", "vendas"}, {"name", words.series}}}},
                  {"data", data}};
-        text = words.barText.arg(yearText, _euros(year), words.months[best], _euros(months[best]),
-                                 _euros(months.last()));
+        text = words.barText.arg(yearText, MoneyText::formatCentsGrouped(year), words.months[best], MoneyText::formatCentsGrouped(months[best]),
+                                 MoneyText::formatCentsGrouped(months.last()));
     }
     const QString sql = pie ? QStringLiteral("SELECT f.Descricao AS familia, SUM(l.Total) AS total\n"
                                              "FROM Linhas l JOIN Artigos a ON a.Artigo = l.Artigo\n"

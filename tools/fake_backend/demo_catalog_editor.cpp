@@ -53,16 +53,6 @@ QString _nextStamp(State &state)
         + QString::number(++state.stamp);
 }
 
-QString _money(qint64 cents)
-{
-    return QStringLiteral("%1,%2").arg(cents / 100).arg(cents % 100, 2, 10, QChar(u'0'));
-}
-
-QString _stock(qint64 thousandths)
-{
-    return QStringLiteral("%1,%2").arg(thousandths / 1000).arg(thousandths % 1000, 3, 10, QChar(u'0'));
-}
-
 const QHash<QString, int> &_rates()
 {
     static const QHash<QString, int> rates{{"N", 23}, {"I", 13}, {"R", 6}, {"E", 0}};
@@ -87,7 +77,7 @@ Kept &_kept(State &state, const Article &article)
     if (!article.service) {
         const qint64 net = article.netCents();
         kept.extended = Row{{"Referencia", article.reference},
-                            {"Preco_Ultima_Compra", _money(net * 55 / 100)},
+                            {"Preco_Ultima_Compra", MoneyText::formatCents(net * 55 / 100)},
                             {"Margem", "45,00"},
                             {"Desconto_Maximo", "10,00"},
                             {"Stock_Minimo", "5,000"},
@@ -114,7 +104,7 @@ Row _base(State &state, const Article &article)
                   {"Categoria", article.categoryCode.isEmpty() ? article.category : article.categoryCode},
                   {"Unidade", article.unit},
                   {"EAN", article.barcode},
-                  {"Preco_Venda", _money(article.priceCents)},
+                  {"Preco_Venda", MoneyText::formatCents(article.priceCents)},
                   // The company sells at prices with VAT included, at the
                   // till and in the catalog alike.
                   {"Iva_Incluido", "1"},
@@ -131,7 +121,7 @@ Row _extended(State &state, const Article &article)
 {
     Row extended = _kept(state, article).extended;
     if (!extended.isEmpty())
-        extended.insert(QStringLiteral("Existencias"), _stock(article.stockThousandths));
+        extended.insert(QStringLiteral("Existencias"), MoneyText::formatScaled(article.stockThousandths, 3));
     return extended;
 }
 
@@ -186,7 +176,7 @@ Reply _query(State &state, const Request &request)
                          {"Descricao", base.value(u"Descricao")},
                          {"Categoria", base.value(u"Categoria")},
                          {"Preco_Venda", base.value(u"Preco_Venda")},
-                         {"Preco", _money(article.netCents())},
+                         {"Preco", MoneyText::formatCents(article.netCents())},
                          {"Codigo_Iva_Empresa", base.value(u"Codigo_Iva_Empresa")},
                          {"Activo", base.value(u"Activo")}});
     }

@@ -427,6 +427,12 @@ void DemoCompany::addCategory(const Category &category)
 {
     for (Category &known : _categories) {
         if (known.code == category.code) {
+            // Its articles carry its name: a renamed category's go with it.
+            for (Article &article : _articles) {
+                if (article.categoryCode == known.code
+                    || (article.categoryCode.isEmpty() && article.category == known.description))
+                    article.category = category.description;
+            }
             known = category;
             return;
         }

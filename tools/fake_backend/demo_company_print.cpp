@@ -2,6 +2,7 @@
 
 #include "demo_store.h"
 #include "fake_backend.h"
+#include "support/money_text.h"
 
 namespace {
 
@@ -59,19 +60,11 @@ struct PrintsTag;
 
 } // namespace
 
-QString demoCommaMoney(qint64 cents)
-{
-    const QString sign = cents < 0 ? QStringLiteral("-") : QString();
-    const qint64 value = cents < 0 ? -cents : cents;
-    return sign + QStringLiteral("%1,%2").arg(value / 100).arg(value % 100, 2, 10, QChar(u'0'));
-}
-
 QString demoQuantityText(qint64 thousandths)
 {
     if (thousandths % 1000 == 0)
         return QString::number(thousandths / 1000);
-    QString text =
-        QStringLiteral("%1,%2").arg(thousandths / 1000).arg(qAbs(thousandths) % 1000, 3, 10, QLatin1Char('0'));
+    QString text = MoneyText::formatScaled(thousandths, 3);
     while (text.endsWith(u'0'))
         text.chop(1);
     return text;

@@ -20,7 +20,5 @@ DemoPrintedDocument demoPrintedDocument(const DemoCompany &company, const DemoCo
 // report page), once per back end.
 void addDemoCompanyPrints(FakeBackend &backend, const std::shared_ptr<DemoCompany> &company);
 
-// "1 234,5" as the back office writes an amount ("1234,50" with its cents).
-QString demoCommaMoney(qint64 cents);
 // A quantity as the back office writes it: "3", or "1,5".
 QString demoQuantityText(qint64 thousandths);

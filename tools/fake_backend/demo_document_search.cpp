@@ -4,6 +4,7 @@
 #include "demo_company_print.h"
 #include "demo_shop_profile.h"
 #include "fake_backend.h"
+#include "support/money_text.h"
 
 #include <QDateTime>
 #include <QSet>
@@ -91,8 +92,8 @@ Row _row(const DemoCompany &company, const Document &document)
                {"Entidade", customer.entity},
                {"Nome_Entidade", customer.name},
                {"Moeda", document.currency},
-               {"Valor_Total", demoCommaMoney(document.totalCents())},
-               {"Valor_Divida", demoCommaMoney(owed < 0 ? -owed : owed)},
+               {"Valor_Total", MoneyText::formatCents(document.totalCents())},
+               {"Valor_Divida", MoneyText::formatCents(owed < 0 ? -owed : owed)},
                {"Anulado", document.cancelled ? "1" : "0"},
                {"Fechado", document.closed ? "1" : "0"},
                {"Interno", "0"},

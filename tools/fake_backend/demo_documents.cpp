@@ -45,20 +45,14 @@ const QList<Row> &_fallbackCustomers()
 }
 
 // Cents of an amount text with a comma or a point.
-qint64 _cents(QString text)
+qint64 _cents(const QString &text)
 {
-    text = text.trimmed();
-    if (text.contains(u',') && text.contains(u'.'))
-        text.remove(u'.');
-    text.replace(u',', u'.');
-    bool ok = false;
-    const double value = text.toDouble(&ok);
-    return ok ? qRound64(value * 100) : 0;
+    return MoneyText::readCentsOr0(text);
 }
 
 qint64 _thousandths(const QString &text)
 {
-    return MoneyText::readScaled(QString(text).replace(u',', u'.'), 3).value_or(1000);
+    return MoneyText::readScaled(text, 3).value_or(1000);
 }
 
 Row _fields(const Request &request)
@@ -120,7 +114,7 @@ int _nextLine(const Document &document)
 // The percentage of a discount text ("5", "2,5") in hundredths.
 qint64 _hundredths(const QString &text)
 {
-    return MoneyText::readScaled(QString(text).replace(u',', u'.'), 2).value_or(0);
+    return MoneyText::readScaled(text, 2).value_or(0);
 }
 
 QString _percentText(qint64 hundredths)
@@ -133,7 +127,7 @@ QString _percentText(qint64 hundredths)
 // A percentage in hundredths as the back office writes an amount: "5,00".
 QString _percentCents(qint64 hundredths)
 {
-    return demoCommaMoney(hundredths);
+    return MoneyText::formatCents(hundredths);
 }
 
 // A line as the back office reads it.
@@ -152,13 +146,13 @@ Row _lineRow(const Line &line, int position)
             {"Servico", line.service ? "1" : "0"},
             {"Quantidade", demoQuantityText(line.quantityThousandths)},
             {"Unidade", line.unit.isEmpty() ? QStringLiteral("UN") : line.unit},
-            {"Preco", demoCommaMoney(unit)},
+            {"Preco", MoneyText::formatCents(unit)},
             {"Desconto", _percentText(discount)},
             {"Codigo_Iva_Empresa", line.code()},
             {"Taxa_IVA", QString::number(line.vatRate)},
-            {"Valor_Total", demoCommaMoney(line.netCents())},
-            {"Valor_Impostos", demoCommaMoney(line.taxCents())},
-            {"Total_Linha", demoCommaMoney(line.totalCents())}};
+            {"Valor_Total", MoneyText::formatCents(line.netCents())},
+            {"Valor_Impostos", MoneyText::formatCents(line.taxCents())},
+            {"Total_Linha", MoneyText::formatCents(line.totalCents())}};
     for (const auto &[name, value] : line.extra)
         row.insert(name, value);
     return row;
@@ -186,10 +180,10 @@ Row _amounts(const Document &document)
 {
     const bool credit = document.type == u"NC" || document.type == u"RC";
     const qint64 net = document.netCents();
-    return Row{{"Valor_Debito", demoCommaMoney(credit ? 0 : net)},
-               {"Valor_Credito", demoCommaMoney(credit ? net : 0)},
-               {"Valor_Impostos", demoCommaMoney(document.taxCents())},
-               {"Valor_Total", demoCommaMoney(document.totalCents())}};
+    return Row{{"Valor_Debito", MoneyText::formatCents(credit ? 0 : net)},
+               {"Valor_Credito", MoneyText::formatCents(credit ? net : 0)},
+               {"Valor_Impostos", MoneyText::formatCents(document.taxCents())},
+               {"Valor_Total", MoneyText::formatCents(document.totalCents())}};
 }
 
 // The document's head as the editor reads it: the fields saved with it,
@@ -332,7 +326,7 @@ RowList _bills(int quantity, qint64 cents, const QDate &start, int spacing, int 
         left -= part;
         const QDate due = start.addDays(qint64(i) * spacing);
         bills.append(Row{{"Sequencia", QString::number(i + 1)},
-                         {"Valor", demoCommaMoney(part)},
+                         {"Valor", MoneyText::formatCents(part)},
                          {"Data_Vencimento", _day(due)},
                          {"Data_Protesto", _day(due.addDays(protest))},
                          {"Dia", QString::number(due.day())},
@@ -350,9 +344,9 @@ void _seedSections(Document &document, int n, bool showcase)
     // Document 16, a service invoice, shows every panel: a deposit paid,
     // a seal, a file, bills, an import record and a withholding.
     if (document.closed && total > 0)
-        document.paymentRows.append(_payment(n % 2 ? "MB" : "NU", demoCommaMoney(total), n % 2 ? "CGD" : "", "", date));
+        document.paymentRows.append(_payment(n % 2 ? "MB" : "NU", MoneyText::formatCents(total), n % 2 ? "CGD" : "", "", date));
     if (showcase)
-        document.paymentRows.append(_payment("TR", demoCommaMoney(total / 2), "CGD", "TRF-20431", date));
+        document.paymentRows.append(_payment("TR", MoneyText::formatCents(total / 2), "CGD", "TRF-20431", date));
     if (showcase || document.type == u"GR") {
         document.seals.append(Row{{"Lacres", QStringLiteral("LC-%1").arg(7100 + n)},
                                   {"Peso_Liquido", "18,400"},
@@ -379,7 +373,7 @@ void _seedSections(Document &document, int n, bool showcase)
                                     {"DI_Data", date},
                                     {"Data_Desembaraco", date},
                                     {"Estado_Desembaraco", "Desalfandegado"},
-                                    {"Valor_Aduaneiro", demoCommaMoney(total * 8 / 10)}});
+                                    {"Valor_Aduaneiro", MoneyText::formatCents(total * 8 / 10)}});
     }
 }
 
@@ -635,20 +629,20 @@ RowList _taxes(const Document &document)
     for (auto it = byRate.cbegin(); it != byRate.cend(); ++it) {
         const int rate = it.key();
         rows.append(Row{{"Descricao", QStringLiteral("IVA %1%").arg(rate)},
-                        {"Incidencia", demoCommaMoney(it->first)},
+                        {"Incidencia", MoneyText::formatCents(it->first)},
                         {"Taxa", QString::number(rate)},
                         {"Lei", rate ? "CIVA, art. 18.º" : "CIVA, art. 9.º"},
                         {"Valor", precise(it->first, rate)},
-                        {"Valor_Arredondado", demoCommaMoney(it->second)},
+                        {"Valor_Arredondado", MoneyText::formatCents(it->second)},
                         {"Interno", "0"}});
     }
     if (services > 0) {
         rows.append(Row{{"Descricao", "Retenção na fonte IRS"},
-                        {"Incidencia", demoCommaMoney(services)},
+                        {"Incidencia", MoneyText::formatCents(services)},
                         {"Taxa", "25"},
                         {"Lei", "CIRS, art. 101.º"},
                         {"Valor", precise(services, 25)},
-                        {"Valor_Arredondado", demoCommaMoney(qRound64(services * 0.25))},
+                        {"Valor_Arredondado", MoneyText::formatCents(qRound64(services * 0.25))},
                         {"Interno", "1"}});
     }
     return rows;
@@ -930,9 +924,9 @@ void installDemoDocuments(FakeBackend &backend)
         if (const DemoCompany::Article *article = company->article(reference))
             return _reply({Row{{"Referencia", article->reference},
                                {"Descricao", article->description},
-                               {"Preco_Venda", demoCommaMoney(article->priceCents)},
+                               {"Preco_Venda", MoneyText::formatCents(article->priceCents)},
                                {"Iva_Incluido", "1"},
-                               {"Preco", demoCommaMoney(article->netCents())},
+                               {"Preco", MoneyText::formatCents(article->netCents())},
                                {"Codigo_Iva_Empresa", article->vatCode()},
                                {"Servico", article->service ? "1" : "0"},
                                {"Stock", article->service ? "0" : "1"}}});

@@ -6,6 +6,7 @@
 #include "demo_shop_profile.h"
 #include "demo_sign_in.h"
 #include "fake_backend.h"
+#include "support/money_text.h"
 
 #include <QHash>
 #include <QSet>
@@ -28,31 +29,6 @@ struct Sessions {
 
 // The ledgers' samples carry keys of their own, from this one on.
 constexpr int _firstKey = 5001;
-
-QString _money(qint64 cents)
-{
-    const qint64 magnitude = cents < 0 ? -cents : cents;
-    return QStringLiteral("%1%2.%3")
-        .arg(cents < 0 ? QStringLiteral("-") : QString())
-        .arg(magnitude / 100)
-        .arg(magnitude % 100, 2, 10, QChar(u'0'));
-}
-
-qint64 _cents(const QString &text)
-{
-    QString compact = text.trimmed();
-    if (compact.contains(u',')) {
-        compact.remove(u'.');
-        compact.replace(u',', u'.');
-    }
-    const bool negative = compact.startsWith(u'-');
-    if (negative)
-        compact.remove(0, 1);
-    const QString whole = compact.section(u'.', 0, 0);
-    const QString fraction = (compact.section(u'.', 1, 1) + QStringLiteral("00")).left(2);
-    const qint64 value = whole.toLongLong() * 100 + fraction.toLongLong();
-    return negative ? -value : value;
-}
 
 QString _day(const QDate &date)
 {
@@ -222,8 +198,8 @@ Row _itemRow(const DemoCompany &company, const DemoCompany::DebtItem &item, cons
                {"Data_Vencimento", _day(item.due)},
                {"Data_Protesto", kind == u"duplicatas" ? _day(item.due.addDays(15)) : QString()},
                {"Descricao", _inLanguage(description, english)},
-               {"Valor_Total", _money(item.totalCents)},
-               {"Valor_Divida", _money(item.owedCents)},
+               {"Valor_Total", MoneyText::formatCentsWithPoint(item.totalCents)},
+               {"Valor_Divida", MoneyText::formatCentsWithPoint(item.owedCents)},
                {"Classe", item.classCode}};
 }
 
@@ -270,7 +246,7 @@ RowList _debtRows(const DemoCompany &company, const Request &request, bool engli
                          {"Sistema", "1"},
                          {"Data", _day(start.addDays(-1))},
                          {"Descricao", _inLanguage(QStringLiteral("Saldo anterior"), english)},
-                         {"Valor_Divida", _money(before)}});
+                         {"Valor_Divida", MoneyText::formatCentsWithPoint(before)}});
     }
     return rows;
 }
@@ -391,7 +367,7 @@ void _installDebts(FakeBackend &backend, const std::shared_ptr<DemoCompany> &com
                 const auto attributes = reader.attributes();
                 chosen.append({attributes.value(QStringLiteral("Documento")).toString() + u'|'
                                    + attributes.value(QStringLiteral("Sequencia")).toString(),
-                               _cents(attributes.value(QStringLiteral("Valor")).toString())});
+                               MoneyText::readCentsOr0(attributes.value(QStringLiteral("Valor")).toString())});
             }
         }
         if (reader.hasError() || chosen.isEmpty())
@@ -442,7 +418,7 @@ void _installReceipts(FakeBackend &backend, const std::shared_ptr<DemoCompany> &
             if (document.type == u"RC" && !document.cancelled && document.customer.entity == entity)
                 rows.append(Row{{"Documento", document.internalId},
                                 {"Sistema", "0"},
-                                {"Valor_Total", _money(document.totalCents())}});
+                                {"Valor_Total", MoneyText::formatCentsWithPoint(document.totalCents())}});
         }
         return _rows(rows);
     });
@@ -454,7 +430,7 @@ void _installReceipts(FakeBackend &backend, const std::shared_ptr<DemoCompany> &
         const RowList payments = sessions->payments.take(request.session);
         qint64 total = 0;
         for (const Row &payment : payments)
-            total += _cents(payment.value(u"Valor"));
+            total += MoneyText::readCentsOr0(payment.value(u"Valor"));
         if (chosen.isEmpty() || total == 0)
             return _rows({Row{{"Erro", "1"}, {"Erro_Texto", "Não há documentos preparados para o recibo."}}});
         const Row customer = company->customer(entity);
@@ -470,7 +446,7 @@ void _installReceipts(FakeBackend &backend, const std::shared_ptr<DemoCompany> &
             receipt.settles.append({key.section(u'|', 0, 0), key.section(u'|', 1, 1).toInt(), cents});
         for (const Row &payment : payments)
             receipt.payments.append(
-                {payment.value(u"Tipo_Pagamento"), payment.value(u"Descricao"), _cents(payment.value(u"Valor"))});
+                {payment.value(u"Tipo_Pagamento"), payment.value(u"Descricao"), MoneyText::readCentsOr0(payment.value(u"Valor"))});
         const Document &issued = company->issue(std::move(receipt));
         return _rows({Row{{"Success", "1"}, {"Documento", issued.internalId}}});
     });
@@ -505,8 +481,8 @@ void _installAccounts(FakeBackend &backend, const std::shared_ptr<DemoCompany> &
                              _inLanguage(_describe(*company, document)
                                              + (document.cancelled ? QStringLiteral(" (anulado)") : QString()),
                                          english)},
-                            {"Valor_Debito", document.cancelled ? QStringLiteral("0") : _money(movement.debit)},
-                            {"Valor_Credito", document.cancelled ? QStringLiteral("0") : _money(movement.credit)},
+                            {"Valor_Debito", document.cancelled ? QStringLiteral("0") : MoneyText::formatCentsWithPoint(movement.debit)},
+                            {"Valor_Credito", document.cancelled ? QStringLiteral("0") : MoneyText::formatCentsWithPoint(movement.credit)},
                             {"Anulado", document.cancelled ? "1" : "0"},
                             {"Abatido", settled ? "1" : "0"},
                             {"Sistema", "0"},
@@ -515,8 +491,8 @@ void _installAccounts(FakeBackend &backend, const std::shared_ptr<DemoCompany> &
         rows.prepend(Row{{"Documento", "0"},
                          {"Data", _day(start)},
                          {"Descricao", _inLanguage(QStringLiteral("Saldo anterior"), english)},
-                         {"Valor_Debito", before > 0 ? _money(before) : QStringLiteral("0")},
-                         {"Valor_Credito", before < 0 ? _money(-before) : QStringLiteral("0")},
+                         {"Valor_Debito", before > 0 ? MoneyText::formatCentsWithPoint(before) : QStringLiteral("0")},
+                         {"Valor_Credito", before < 0 ? MoneyText::formatCentsWithPoint(-before) : QStringLiteral("0")},
                          {"Sistema", "1"}});
         return _rows(rows);
     });

@@ -45,14 +45,6 @@ QString _table(const QString &text)
     return ok && number >= 0 && number <= 999999 ? QString::number(number) : QString();
 }
 
-QString _cents(qint64 cents)
-{
-    return QStringLiteral("%1%2.%3")
-        .arg(cents < 0 ? QStringLiteral("-") : QString())
-        .arg(qAbs(cents) / 100)
-        .arg(qAbs(cents) % 100, 2, 10, QLatin1Char('0'));
-}
-
 // The document as the official XML a document e-mail carries.
 QString _documentXml(const DemoPos::Document &document)
 {
@@ -71,11 +63,11 @@ QString _documentXml(const DemoPos::Document &document)
         writer.writeStartElement(QStringLiteral("Linha"));
         writer.writeTextElement(QStringLiteral("Referencia"), line.reference);
         writer.writeTextElement(QStringLiteral("Descricao"), line.description);
-        writer.writeTextElement(QStringLiteral("Total"), _cents(line.totalCents()));
+        writer.writeTextElement(QStringLiteral("Total"), MoneyText::formatCentsWithPoint(line.totalCents()));
         writer.writeEndElement();
     }
     writer.writeEndElement();
-    writer.writeTextElement(QStringLiteral("Total"), _cents(document.totalCents()));
+    writer.writeTextElement(QStringLiteral("Total"), MoneyText::formatCentsWithPoint(document.totalCents()));
     writer.writeEndElement();
     writer.writeEndDocument();
     return xml;

@@ -162,6 +162,18 @@ private Q_SLOTS:
         const RowList listed = _execute("Catalog.Query", "CAF01", Row{{"Limite", "20"}});
         QCOMPARE(listed.value(0).value(u"Preco_Venda"), QStringLiteral("0,85"));
     }
+
+    // A renamed category renames its articles' category wherever they are
+    // sold.
+    void aRenamedCategoryNamesItsArticles()
+    {
+        const DemoCompany::Article *bread = DemoCompany::of(*_backend)->article(QStringLiteral("PAD01"));
+        QVERIFY(bread);
+        QCOMPARE(bread->categoryCode, QStringLiteral("PAD"));
+        QVERIFY(!_execute("Category.Update", "", Row{{"Categoria", "PAD"}, {"Descricao", "Pão e broas"}}).isEmpty());
+        QCOMPARE(DemoCompany::of(*_backend)->article(QStringLiteral("PAD01"))->category, QStringLiteral("Pão e broas"));
+        QCOMPARE(_execute("Category.Query", "PAD", {}).value(0).value(u"Descricao"), QStringLiteral("Pão e broas"));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestDemoCatalogEditor)

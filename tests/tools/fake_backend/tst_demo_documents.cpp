@@ -557,6 +557,50 @@ private Q_SLOTS:
         QCOMPARE(saved->field("Total"), total);
     }
 
+    // A line's amounts are read with either decimal mark, thousands grouped
+    // with the other one, as every amount the server takes.
+    void aLinesAmountsAreReadWithEitherDecimalMark_data()
+    {
+        QTest::addColumn<QString>("quantity");
+        QTest::addColumn<QString>("price");
+        QTest::addColumn<QString>("discount");
+        QTest::addColumn<QString>("readQuantity");
+        QTest::addColumn<QString>("readPrice");
+        QTest::addColumn<QString>("readDiscount");
+        QTest::newRow("comma decimals") << "2,5" << "1.234,50" << "2,5" << "2,5" << "1234,50" << "2,50";
+        QTest::newRow("point decimals") << "2.5" << "1,234.50" << "2.5" << "2,5" << "1234,50" << "2,50";
+        QTest::newRow("grouped quantity") << "1.000,5" << "0,35" << "0" << "1000,5" << "0,35" << "0";
+    }
+
+    void aLinesAmountsAreReadWithEitherDecimalMark()
+    {
+        QFETCH(QString, quantity);
+        QFETCH(QString, price);
+        QFETCH(QString, discount);
+        QFETCH(QString, readQuantity);
+        QFETCH(QString, readPrice);
+        QFETCH(QString, readDiscount);
+        QString draft;
+        for (const Row &row :
+             run(_service->query(_session, QStringLiteral("Document.Query"), 0, QString())).value.value_or(RowList())) {
+            if (row.value(u"Estado") == u"Aberto")
+                draft = row.value(u"Documento");
+        }
+        QVERIFY(!draft.isEmpty());
+        BrevantExecuteOptions options;
+        options.fields = Row{{"Documento", draft},
+                             {"Referencia", "PAS02"},
+                             {"Quantidade", quantity},
+                             {"Preco", price},
+                             {"Desconto", discount}};
+        QVERIFY(run(_service->execute(_session, QStringLiteral("Document.Line.Create"), options)).ok());
+        const auto lines = run(_service->query(_session, QStringLiteral("Document.Line.Query"), 0, draft));
+        QVERIFY(lines.ok() && !lines.value->isEmpty());
+        QCOMPARE(lines.value->last().value(u"Quantidade"), readQuantity);
+        QCOMPARE(lines.value->last().value(u"Preco"), readPrice);
+        QCOMPARE(lines.value->last().value(u"Desconto"), readDiscount);
+    }
+
     // "Entregas" lists the company's delivery notes, as the documents list
     // has them, and a card reads one back: gone out once finalised.
     void theDeliveriesAreTheDeliveryNotes()
