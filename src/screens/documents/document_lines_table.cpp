@@ -76,7 +76,12 @@ public:
 // the reference and the description share the rest.
 constexpr std::array<std::pair<int, int>, 8> _fixedColumns{
     {{0, 52}, {1, 112}, {4, 76}, {5, 86}, {6, 70}, {7, 70}, {8, 95}, {9, 104}}};
-constexpr int _fixedWidth = 52 + 112 + 76 + 86 + 70 + 70 + 95 + 104;
+constexpr int _fixedWidth = [] {
+    int sum = 0;
+    for (const auto &column : _fixedColumns)
+        sum += column.second;
+    return sum;
+}();
 
 // Raised tool buttons side by side from the cell's start.
 CellButtonsDelegate::Layout _buttonsLayout()
