@@ -4,6 +4,7 @@
 #include "services/client/brevant_service.h"
 #include "services/documents/document_delete.h"
 #include "services/documents/document_record.h"
+#include "services/values/record_flag.h"
 #include "support/number_text.h"
 
 #include <algorithm>
@@ -194,8 +195,9 @@ QCoro::Task<> DocumentService::run(DocumentAction action, QString number, Row re
             throw _unconfirmed("A gravação do pagamento não foi confirmada. Consulte os pagamentos antes de repetir.");
     }
     if (action == DocumentAction::finalise) {
-        const bool confirmed =
-            std::any_of(rows.cbegin(), rows.cend(), [](const Row &row) { return _isYes(row.value(u"Fechado", "")); });
+        const bool confirmed = std::any_of(rows.cbegin(), rows.cend(), [](const Row &row) {
+            return readRecordFlag(row.value(u"Fechado", ""), false);
+        });
         if (!confirmed)
             throw _unconfirmed("O servidor não confirmou o fecho do documento.");
     }

@@ -137,6 +137,28 @@ private Q_SLOTS:
         QCOMPARE(requests.first().elementText("Query"), "9");
         QCOMPARE(requests.first().children("xml").contains(u"Observacoes"), blanks);
     }
+
+    // The close is confirmed by the flag as every reader of a record reads
+    // it; a reply without the flag set is not taken as closed.
+    void closeConfirmedByTheRecordsFlag_data()
+    {
+        QTest::addColumn<QString>("flag");
+        QTest::addColumn<bool>("confirmed");
+        QTest::newRow("1") << "1" << true;
+        QTest::newRow("True") << "True" << true;
+        QTest::newRow("Sim, with blanks") << " Sim " << true;
+        QTest::newRow("0") << "0" << false;
+        QTest::newRow("blank") << "" << false;
+    }
+    void closeConfirmedByTheRecordsFlag()
+    {
+        QFETCH(QString, flag);
+        QFETCH(bool, confirmed);
+        _backend->setReply("Document.Close", rowsReply({Row{{"Fechado", flag}}}));
+        const TestSupport::Outcome<void> sent =
+            run(_documents().run(DocumentAction::finalise, "9", Row{{"Documento", "9"}}));
+        QCOMPARE(sent.ok(), confirmed);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestDocumentService)
