@@ -58,13 +58,6 @@ QCoro::Task<bool> _held(int)
     co_return true;
 }
 
-// Runs events until each watched viewport has painted, at most a minute.
-void _spinUntil(const GridPaint::ViewportWatch &watch)
-{
-    if (!GridPaint::spinUntil([&watch] { return watch.done(); }))
-        Paired::failed() = true;
-}
-
 // The least a table of these rows shows: each column's text under one key.
 const QStringList _bareKeys{"Descricao",       "Numero_Visivel", "Nome_Entidade", "Data_Documento",
                             "Data_Vencimento", "Valor_Total",    "Valor_Divida"};
@@ -105,10 +98,7 @@ int main(int argc, char **argv)
         const int turn = programTurn;
         programTurn = 1 - programTurn;
         watch.arm({results.table()->viewport(), results.actions()->viewport()});
-        const double start = Paired::now(Paired::Clock::wall);
-        results.setData(variants[turn], _rows, false, std::nullopt);
-        _spinUntil(watch);
-        const double seconds = Paired::now(Paired::Clock::wall) - start;
+        const double seconds = GridPaint::timeToPaint(watch, [&] { results.setData(variants[turn], _rows, false, std::nullopt); });
         const QAbstractItemModel *shown = results.table()->model();
         if (shown->rowCount() != _rows || shown->index(0, 0).data().toString() != firstTexts[turn])
             Paired::failed() = true;
@@ -127,10 +117,7 @@ int main(int argc, char **argv)
         const int turn = bareTurn;
         bareTurn = 1 - bareTurn;
         watch.arm({bare.viewport()});
-        const double start = Paired::now(Paired::Clock::wall);
-        bareModel.setRows(variants[turn]);
-        _spinUntil(watch);
-        const double seconds = Paired::now(Paired::Clock::wall) - start;
+        const double seconds = GridPaint::timeToPaint(watch, [&] { bareModel.setRows(variants[turn]); });
         if (bareModel.rowCount() != _rows || bareModel.index(0, 0).data().toString() != firstTexts[turn])
             Paired::failed() = true;
         return seconds;

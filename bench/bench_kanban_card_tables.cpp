@@ -134,8 +134,7 @@ struct Dialog {
         GridPaint::spinUntil([controller] { return !controller->tabLoading(KanbanCardDialogController::data); });
         watch.expect(toggle.take(), _lines);
         dialog->tabs()->setCurrentIndex(tab);
-        if (!GridPaint::spinUntil([&watch] { return watch.done(); }))
-            Paired::failed() = true;
+        GridPaint::awaitPaint(watch);
     }
 
     QAbstractItemView *table() const { return GridPaint::shownView(dialog.get(), _lines); }
@@ -146,11 +145,8 @@ struct Dialog {
         KanbanCardDialogController *controller = dialog->controller();
         GridPaint::spinUntil([this, controller] { return !controller->tabLoading(tab); });
         watch.expect(toggle.take(), _lines);
-        const double start = Paired::now(Paired::Clock::wall);
-        TaskStarter::start(controller, controller->load(tab, true));
-        if (!GridPaint::spinUntil([&watch] { return watch.done(); }))
-            Paired::failed() = true;
-        return Paired::now(Paired::Clock::wall) - start;
+        return GridPaint::timeToPaint(watch,
+                                      [this, controller] { TaskStarter::start(controller, controller->load(tab, true)); });
     }
 };
 

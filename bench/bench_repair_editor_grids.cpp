@@ -157,8 +157,7 @@ struct Page {
         GridPaint::spinUntil([this] { return !screen->controller()->loading(); });
         watch.expect(toggle.take(), _lines, views);
         QCoro::waitFor(screen->controller()->selectTab(tabCase.tab));
-        if (!GridPaint::spinUntil([&watch] { return watch.done(); }))
-            Paired::failed() = true;
+        GridPaint::awaitPaint(watch);
     }
 
     // The tab's first table on the page.
@@ -171,11 +170,7 @@ struct Page {
         FervRepairController *controller = screen->controller();
         GridPaint::spinUntil([controller] { return !controller->loading() && !controller->busy(); });
         watch.expect(toggle.take(), _lines, views);
-        const double start = Paired::now(Paired::Clock::wall);
-        TaskStarter::start(controller, controller->refresh());
-        if (!GridPaint::spinUntil([&watch] { return watch.done(); }))
-            Paired::failed() = true;
-        return Paired::now(Paired::Clock::wall) - start;
+        return GridPaint::timeToPaint(watch, [controller] { TaskStarter::start(controller, controller->refresh()); });
     }
 };
 
@@ -214,18 +209,16 @@ struct Bare {
     double load(GridPaint::PaintWatch &watch)
     {
         watch.expect(toggle.take(), _lines, int(views.size()));
-        const double start = Paired::now(Paired::Clock::wall);
-        // The reads go out together, as the page sends them.
-        std::vector<QCoro::Task<RowList>> reads;
-        for (std::size_t i = 0; i < views.size(); ++i)
-            reads.push_back(_read(int(i)));
-        for (std::size_t i = 0; i < views.size(); ++i) {
-            RowList rows = QCoro::waitFor(std::move(reads.at(i)));
-            views.at(i)->model.setRows(std::move(rows));
-        }
-        if (!GridPaint::spinUntil([&watch] { return watch.done(); }))
-            Paired::failed() = true;
-        return Paired::now(Paired::Clock::wall) - start;
+        return GridPaint::timeToPaint(watch, [this] {
+            // The reads go out together, as the page sends them.
+            std::vector<QCoro::Task<RowList>> reads;
+            for (std::size_t i = 0; i < views.size(); ++i)
+                reads.push_back(_read(int(i)));
+            for (std::size_t i = 0; i < views.size(); ++i) {
+                RowList rows = QCoro::waitFor(std::move(reads.at(i)));
+                views.at(i)->model.setRows(std::move(rows));
+            }
+        });
     }
 };
 

@@ -96,8 +96,7 @@ struct List {
         home->setParent(screen.get());
         screen->resize(1280, 900);
         screen->show();
-        if (!GridPaint::spinUntil([&watch] { return watch.done(); }))
-            Paired::failed() = true;
+        GridPaint::awaitPaint(watch);
     }
 
     QAbstractItemView *table() const { return screen->findChild<QAbstractItemView *>(QStringLiteral("ferv-list")); }
@@ -107,11 +106,7 @@ struct List {
         RepairHomeController *controller = home;
         GridPaint::spinUntil([controller] { return !controller->loading(); });
         watch.expect(toggle.take(), RepairList::rowCap);
-        const double start = Paired::now(Paired::Clock::wall);
-        TaskStarter::start(home, home->load());
-        if (!GridPaint::spinUntil([&watch] { return watch.done(); }))
-            Paired::failed() = true;
-        return Paired::now(Paired::Clock::wall) - start;
+        return GridPaint::timeToPaint(watch, [this] { TaskStarter::start(home, home->load()); });
     }
 };
 

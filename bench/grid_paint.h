@@ -143,6 +143,25 @@ inline bool spinUntil(const std::function<bool()> &done, int limitMs = 60000)
     return true;
 }
 
+// Runs the event loop until `watch` (a PaintWatch or a ViewportWatch) is
+// done; one never done fails the verdict.
+template<typename Watch>
+void awaitPaint(const Watch &watch, int limitMs = 60000)
+{
+    if (!spinUntil([&watch] { return watch.done(); }, limitMs))
+        Paired::failed() = true;
+}
+
+// Seconds from `load` called to the paints `watch` waits for.
+template<typename Watch>
+double timeToPaint(const Watch &watch, const std::function<void()> &load)
+{
+    const double start = Paired::now(Paired::Clock::wall);
+    load();
+    awaitPaint(watch);
+    return Paired::now(Paired::Clock::wall) - start;
+}
+
 // The least a table shows: a row's text under each key.
 class BareModel : public QAbstractTableModel {
 public:
@@ -174,7 +193,6 @@ private:
     RowList _rows;
 };
 
-// A bare view of the keys, shown at the size of the grid it stands beside.
 // A side's toggle between the two variants: each load of a side brings
 // the rows it did not show last.
 struct Toggle {
@@ -188,6 +206,7 @@ struct Toggle {
     }
 };
 
+// A bare view of the keys, shown at the size of the grid it stands beside.
 struct BareView {
     BareModel model;
     QTableView view;
@@ -204,11 +223,7 @@ struct BareView {
     double load(PaintWatch &watch, int lines, const std::function<RowList()> &read)
     {
         watch.expect(toggle.take(), lines);
-        const double start = Paired::now(Paired::Clock::wall);
-        model.setRows(read());
-        if (!spinUntil([&watch] { return watch.done(); }))
-            Paired::failed() = true;
-        return Paired::now(Paired::Clock::wall) - start;
+        return timeToPaint(watch, [this, &read] { model.setRows(read()); });
     }
 };
 

@@ -45,6 +45,15 @@ public:
 
     void show(RowList rows, std::function<QStringList(const Row &)> cells, bool busy)
     {
+        if (!_rows.isEmpty() && rows == _rows) {
+            // The same lines (a write starting or ending): the view keeps its
+            // place and focus; their texts and buttons are asked again.
+            _cells = std::move(cells);
+            _busy = busy;
+            _texts.fill(std::nullopt);
+            Q_EMIT dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
+            return;
+        }
         beginResetModel();
         _rows = std::move(rows);
         _cells = std::move(cells);

@@ -8,6 +8,7 @@
 #include "widgets/bv_look.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -250,10 +251,10 @@ private:
 // ---- the model -------------------------------------------------------------
 
 DebtDocumentModel::DebtDocumentModel(DebtReceiptController *controller, QObject *parent)
-    : QAbstractTableModel(parent), _controller(controller), _serial(controller->resultSerial()),
-      _rows(int(controller->selection().size())), _busy(controller->loading()), _subtotals(controller->subtotals()),
+    : QAbstractTableModel(parent), _controller(controller),
       _salesIcon(QApplication::style()->standardIcon(QStyle::SP_DialogApplyButton))
 {
+    _take();
     connect(_controller, &DebtReceiptController::changed, this, &DebtDocumentModel::_follow);
     connect(_controller, &DebtReceiptController::linesChanged, this, &DebtDocumentModel::_linesChanged);
     retranslate();
@@ -277,15 +278,30 @@ void DebtDocumentModel::retranslate()
         Q_EMIT dataChanged(index(0, 0), index(_rows - 1, columns - 1));
 }
 
+void DebtDocumentModel::_take()
+{
+    const DebtSelection &selection = _controller->selection();
+    _serial = _controller->resultSerial();
+    _rows = int(selection.size());
+    _subtotals = _controller->subtotals();
+    _busy = _controller->loading();
+    _values.clear();
+    _overdue.clear();
+    _values.reserve(_rows);
+    _overdue.reserve(_rows);
+    const QDateTime now = QDateTime::currentDateTime();
+    for (const Row &line : selection.rows()) {
+        _values.append(debtDocumentValue(line));
+        _overdue.append(DebtReceiptController::overdueDate(line.value(u"Data_Vencimento", QString()), now));
+    }
+}
+
 // A new result set, or a request started or ended.
 void DebtDocumentModel::_follow()
 {
     if (_serial != _controller->resultSerial()) {
         beginResetModel();
-        _serial = _controller->resultSerial();
-        _rows = int(_controller->selection().size());
-        _subtotals = _controller->subtotals();
-        _busy = _controller->loading();
+        _take();
         endResetModel();
         return;
     }
@@ -341,7 +357,7 @@ QVariant DebtDocumentModel::data(const QModelIndex &index, int role) const
     case due:
         if (role == Qt::DisplayRole)
             return line.value(u"Data_Vencimento", QString());
-        if (role == Qt::ForegroundRole && DebtReceiptController::overdueDate(line.value(u"Data_Vencimento", QString())))
+        if (role == Qt::ForegroundRole && _overdue.value(row))
             return BvLook::Colour::fieldError;
         return {};
     case moved:
@@ -384,7 +400,7 @@ QVariant DebtDocumentModel::data(const QModelIndex &index, int role) const
     }
     if (role != Qt::DisplayRole)
         return {};
-    return bvFormatCents(index.column() == value ? debtDocumentValue(line) : _subtotals.value(row));
+    return bvFormatCents(index.column() == value ? _values.value(row) : _subtotals.value(row));
 }
 
 // "Ver Documento" and the class mark (a sales list's payment, which cannot

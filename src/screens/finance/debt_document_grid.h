@@ -43,17 +43,24 @@ public:
     bool setData(const QModelIndex &index, const QVariant &value, int role) override;
 
 private:
+    // The result set shown now, and what its lines show that the typing
+    // never changes, read once.
+    void _take();
     void _follow();
     void _linesChanged(int first, int last);
     bool _holds(int row) const;
     CellButtons _buttons(int row) const;
 
     DebtReceiptController *_controller;
-    quint64 _serial;
+    quint64 _serial = 0;
     int _rows = 0;
     bool _busy = false;
     // Follow the server's amounts, never the typed ones: once per result set.
     QList<qint64> _subtotals;
+    // Each line's document value and whether it is overdue, so that drawing
+    // a line reads no amount or date again.
+    QList<qint64> _values;
+    QList<bool> _overdue;
     QStringList _headers;
     QString _documentTip;
     QString _salesTip;
