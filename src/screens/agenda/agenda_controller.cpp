@@ -208,7 +208,7 @@ QCoro::Task<std::optional<Row>> AgendaController::readBooking(Row booking)
     co_return full;
 }
 
-QCoro::Task<WriteOutcomes::Reread> AgendaController::reread(WriteOutcomes::Change change, QDate day)
+QCoro::Task<WriteOutcomes::Reread> AgendaController::reread(WriteOutcomes::Sent sent, QDate day)
 {
     const RowList before = _bookings;
     const QDate start = QDate::fromString(_from, Qt::ISODate);
@@ -220,7 +220,8 @@ QCoro::Task<WriteOutcomes::Reread> AgendaController::reread(WriteOutcomes::Chang
         co_return WriteOutcomes::Reread::failed;
     if (!shows)
         co_return WriteOutcomes::Reread::unclear;
-    co_return WriteOutcomes::compare(change, before, _bookings);
+    co_return WriteOutcomes::added(
+        before, _bookings, [](const Row &row) { return row.value(u"Agenda").trimmed(); }, sent);
 }
 
 void AgendaController::report(const QString &text)

@@ -148,21 +148,10 @@ QCoro::Task<bool> AgendaEditorController::save()
     _error.reset();
     Q_EMIT changed();
 
-    AgendaBooking booking{.date = value(QStringLiteral("date")),
-                          .time = value(QStringLiteral("time")),
-                          .attendant = value(QStringLiteral("attendant")),
-                          .position = value(QStringLiteral("position")),
-                          .name = value(QStringLiteral("name")),
-                          .phone = value(QStringLiteral("phone")),
-                          .mobile = value(QStringLiteral("mobile")),
-                          .email = value(QStringLiteral("email")),
-                          .card = value(QStringLiteral("card")),
-                          .keyId = value(QStringLiteral("keyId")),
-                          .state = value(QStringLiteral("state")),
-                          .notes = value(QStringLiteral("notes"))};
+    const AgendaBooking booking = _typed();
     std::exception_ptr failure;
     try {
-        QCoro::Task<> writing = _agenda.save(std::move(booking), _booking);
+        QCoro::Task<> writing = _agenda.save(booking, _booking);
         co_await std::move(writing);
     } catch (...) {
         failure = std::current_exception();
@@ -179,7 +168,7 @@ QCoro::Task<bool> AgendaEditorController::save()
                                                                                 _error = text;
                                                                                 Q_EMIT changed();
                                                                             },
-                                                                            [this] { return _reread(); }));
+                                                                            [this, booking] { return _reread(booking); }));
     _error = settled.text;
     if (settled.done())
         co_return true; // written: the dialog closes as after a confirmed save
@@ -188,19 +177,34 @@ QCoro::Task<bool> AgendaEditorController::save()
     co_return false;
 }
 
-QCoro::Task<WriteOutcomes::Reread> AgendaEditorController::_reread()
+AgendaBooking AgendaEditorController::_typed() const
+{
+    return AgendaBooking{.date = value(QStringLiteral("date")),
+                         .time = value(QStringLiteral("time")),
+                         .attendant = value(QStringLiteral("attendant")),
+                         .position = value(QStringLiteral("position")),
+                         .name = value(QStringLiteral("name")),
+                         .phone = value(QStringLiteral("phone")),
+                         .mobile = value(QStringLiteral("mobile")),
+                         .email = value(QStringLiteral("email")),
+                         .card = value(QStringLiteral("card")),
+                         .keyId = value(QStringLiteral("keyId")),
+                         .state = value(QStringLiteral("state")),
+                         .notes = value(QStringLiteral("notes"))};
+}
+
+QCoro::Task<WriteOutcomes::Reread> AgendaEditorController::_reread(AgendaBooking sent)
 {
     using Reread = WriteOutcomes::Reread;
     if (!_booking) {
         if (!_bookingsReread)
             co_return Reread::failed;
-        co_return co_await _bookingsReread(WriteOutcomes::Change::added,
-                                           QDate::fromString(value(QStringLiteral("date")), Qt::ISODate));
+        co_return co_await _bookingsReread(AgendaService::sent(sent), QDate::fromString(sent.date, Qt::ISODate));
     }
-    // The booking as stored, against the one the editor opened.
+    // The booking as stored: the fields this save sent, against what the
+    // editor opened; a change someone else made to other fields counts
+    // neither way.
     QCoro::Task<std::optional<Row>> reading = _agenda.booking(number());
     const std::optional<Row> stored = co_await whileAlive(this, std::move(reading));
-    if (!stored)
-        co_return Reread::unclear;
-    co_return WriteOutcomes::compare(WriteOutcomes::Change::changed, RowList{*_booking}, RowList{*stored});
+    co_return WriteOutcomes::changed(*_booking, stored, AgendaService::sent(sent));
 }

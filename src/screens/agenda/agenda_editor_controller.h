@@ -45,8 +45,8 @@ public:
     QList<Choice> choices(const QString &kind, const QString &current) const;
 
     // How a new booking is looked for after a save whose outcome is unknown:
-    // the agenda read again, judged on the booking's day.
-    using BookingsReread = std::function<QCoro::Task<WriteOutcomes::Reread>(WriteOutcomes::Change, QDate)>;
+    // the agenda read again, judged on the booking's day by what was sent.
+    using BookingsReread = std::function<QCoro::Task<WriteOutcomes::Reread>(WriteOutcomes::Sent, QDate)>;
     void setBookingsReread(BookingsReread reread) { _bookingsReread = std::move(reread); }
 
     // Confirmed, or unknown and the data read again shows it: true (the
@@ -66,7 +66,8 @@ Q_SIGNALS:
     void changed();
 
 private:
-    QCoro::Task<WriteOutcomes::Reread> _reread();
+    QCoro::Task<WriteOutcomes::Reread> _reread(AgendaBooking sent);
+    AgendaBooking _typed() const;
 
     AgendaService _agenda;
     RowList _lookups;

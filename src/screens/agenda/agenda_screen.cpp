@@ -118,12 +118,12 @@ QCoro::Task<> _pickInto(QPointer<QLineEdit> field, QString title, std::function<
     }
 }
 
-QCoro::Task<WriteOutcomes::Reread> _rereadAgenda(QPointer<AgendaController> agenda, WriteOutcomes::Change change,
+QCoro::Task<WriteOutcomes::Reread> _rereadAgenda(QPointer<AgendaController> agenda, WriteOutcomes::Sent sent,
                                                  QDate day)
 {
     if (!agenda)
         co_return WriteOutcomes::Reread::failed;
-    co_return co_await agenda->reread(change, day);
+    co_return co_await agenda->reread(std::move(sent), day);
 }
 
 QCoro::Task<> _editor(QPointer<AgendaScreen> screen, std::optional<Row> booking, QDateTime slot)
@@ -143,7 +143,7 @@ QCoro::Task<> _editor(QPointer<AgendaScreen> screen, std::optional<Row> booking,
     auto *editor = new AgendaEditorController(controller->agenda(), controller->lookups(), full, slot);
     QPointer<AgendaController> agenda(controller);
     editor->setBookingsReread(
-        [agenda](WriteOutcomes::Change change, QDate day) { return _rereadAgenda(agenda, change, day); });
+        [agenda](WriteOutcomes::Sent sent, QDate day) { return _rereadAgenda(agenda, std::move(sent), day); });
     QPointer<AgendaEditorController> saved(editor);
     QPointer<AgendaEditorDialog> dialog = new AgendaEditorDialog(editor, screen);
     const int result = co_await openDialog(dialog);

@@ -1,5 +1,6 @@
 #include "screens/documents/document_complement.h"
 
+
 #include "platform/file_chooser.h"
 #include "screens/documents/document_editor_controller.h"
 #include "screens/documents/document_editor_support.h"
@@ -9,6 +10,7 @@
 #include "services/documents/customer_document_aeat.h"
 #include "services/documents/document_complement_rules.h"
 #include "services/documents/document_rules.h"
+#include "services/documents/document_writes.h"
 #include "services/entities/entity_files.h"
 #include "support/guarded_operation.h"
 #include "texts/ferv_text.h"
@@ -64,7 +66,7 @@ QCoro::Task<> DocumentComplement::saveSeal()
     if (failure) {
         const WriteOutcomes::Settlement settled = co_await whileAlive(
             this, _editor->sections().settleWrite(failure, BrevantErrorText::forDisplay(failure), section,
-                                                  WriteOutcomes::Change::added, before));
+                                                  DocumentWrites::sealSaved(seal), before));
         done = settled.done();
     }
     if (done) {
@@ -109,12 +111,12 @@ QCoro::Task<> DocumentComplement::saveFile()
     QPointer<DocumentComplement> self = this;
     const DocumentSection section = DocumentSection::files;
     const std::optional<RowList> before = _editor->sections().rows(section);
+    const DocumentAttachment file{_editor->field(QStringLiteral("Ficheiro_Nome")).trimmed(),
+                                  _editor->field(QStringLiteral("Ficheiro_Tipo")).trimmed(),
+                                  _editor->field(QStringLiteral("Ficheiro_Descricao")).trimmed(), *_chosenFile};
     std::exception_ptr failure;
     try {
-        DocumentAttachment file{_editor->field(QStringLiteral("Ficheiro_Nome")).trimmed(),
-                                _editor->field(QStringLiteral("Ficheiro_Tipo")).trimmed(),
-                                _editor->field(QStringLiteral("Ficheiro_Descricao")).trimmed(), *_chosenFile};
-        co_await _editor->service().saveFile(key, std::move(file));
+        co_await _editor->service().saveFile(key, file);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -126,7 +128,7 @@ QCoro::Task<> DocumentComplement::saveFile()
             this, _editor->sections().settleWrite(
                       failure,
                       FervText::tr(QStringLiteral("Erro ao anexar ficheiro: ")) + BrevantErrorText::forDisplay(failure),
-                      section, WriteOutcomes::Change::added, before));
+                      section, DocumentWrites::fileSaved(file), before));
         done = settled.done();
     }
     if (done) {
@@ -168,10 +170,12 @@ QCoro::Task<> DocumentComplement::createDuplicates()
     if (!self)
         co_return;
     if (failure && !_answeredUnconfirmed(failure)) {
-        // No usable answer: the bills are replaced as a whole, so a list that
-        // differs shows them made.
+        // No usable answer: the bills are replaced as a whole, so the list
+        // shows them made when it holds as many new bills as asked, adding
+        // up to the value asked for.
+        const WriteOutcomes::Expected made = DocumentWrites::duplicatesMade(_editor->record(), quantity);
         co_await whileAlive(this, _editor->sections().settleWrite(failure, BrevantErrorText::forDisplay(failure),
-                                                                  section, WriteOutcomes::Change::changed, before));
+                                                                  section, made, before));
     } else {
         // An answer that names another quantity confirms nothing, whatever
         // the list read now holds: the user is sent to it.

@@ -5,6 +5,7 @@
 #include "services/client/brevant_error_text.h"
 #include "services/documents/document_record.h"
 #include "services/documents/document_rules.h"
+#include "services/documents/document_writes.h"
 #include "support/guarded_operation.h"
 #include "texts/ferv_text.h"
 
@@ -249,9 +250,8 @@ QCoro::Task<WriteOutcomes::Reread> DocumentEditorActions::_rereadState(QString s
 QCoro::Task<> DocumentEditorActions::_settlePayment(std::exception_ptr failure, std::optional<RowList> before)
 {
     DocumentEditorController &editor = _editor;
-    const auto readBack = [&editor, before] {
-        return editor.sections().reread(_payments, WriteOutcomes::Change::added, before);
-    };
+    const WriteOutcomes::Expected paid = DocumentWrites::paymentSaved(editor.record());
+    const auto readBack = [&editor, paid, before] { return editor.sections().reread(_payments, paid, before); };
     const WriteOutcomes::Settlement settled = co_await whileAlive(
         &editor, WriteOutcomes::settle(
                      failure, BrevantErrorText::forDisplay(failure),
@@ -279,9 +279,17 @@ QCoro::Task<> DocumentEditorActions::_settleCommand(DocumentAction action, std::
                      failure, BrevantErrorText::forDisplay(failure),
                      [&editor](const QString &text) { editor.setErrorText(text); }, readBack));
     const QString unfound = _unfoundText(action);
+    // Lines copied or a discount applied a second time would double them:
+    // one the re-read cannot tell is held like a copy found nowhere.
+    const bool doubles = action == Action::copyLines || action == Action::discount;
+    const bool untold =
+        settled.reread == WriteOutcomes::Reread::unclear || settled.reread == WriteOutcomes::Reread::failed;
     if (settled.outcome == WriteOutcome::unknown && !unfound.isEmpty()) {
         _heldCommands.insert(action, unfound);
         editor.setErrorText(_failureText(unfound));
+    } else if (settled.outcome == WriteOutcome::unknown && doubles && untold) {
+        _heldCommands.insert(action, settled.text);
+        editor.setErrorText(_failureText(settled.text));
     } else {
         editor.setErrorText(_failureText(settled.text));
     }
@@ -293,22 +301,21 @@ QCoro::Task<> DocumentEditorActions::_settleCommand(DocumentAction action, std::
 QCoro::Task<WriteOutcomes::Reread> DocumentEditorActions::_rereadCommand(DocumentAction action,
                                                                         CommandBefore before)
 {
-    using WriteOutcomes::Change;
     DocumentEditorController &editor = _editor;
     const bool read = co_await whileAlive(&editor, editor.reload());
     if (!read)
         co_return WriteOutcomes::Reread::failed;
     const std::optional<Row> &header = editor._storedHeader;
     if (action == Action::copyLines)
-        co_return WriteOutcomes::compare(Change::added, before.lines, editor.lines());
+        co_return DocumentWrites::linesCopied().in(before.lines, editor.lines());
     if (action == Action::deleteLines)
-        co_return WriteOutcomes::compare(Change::removed, before.lines, editor.lines());
+        co_return DocumentWrites::linesDeleted().in(before.lines, editor.lines());
     if (action == Action::discount) {
         // The discount changes the lines' values and the totals.
         if (!before.header || !header)
             co_return WriteOutcomes::Reread::unclear;
-        co_return WriteOutcomes::compare(Change::changed, RowList{*before.header} + before.lines,
-                                         RowList{*header} + editor.lines());
+        co_return DocumentWrites::discountApplied().in(RowList{*before.header} + before.lines,
+                                                       RowList{*header} + editor.lines());
     }
     if (action == Action::move) {
         if (!header)

@@ -5,6 +5,7 @@
 #include "services/documents/document_delete.h"
 #include "services/documents/document_record.h"
 #include "services/documents/document_rules.h"
+#include "services/documents/document_writes.h"
 #include "support/guarded_operation.h"
 #include "support/task_starter.h"
 #include "texts/ferv_text.h"
@@ -375,15 +376,16 @@ QCoro::Task<WriteOutcomes::Reread> DocumentEditorController::_findCreated()
     co_return found.reread;
 }
 
-// The header as stored, against the one last read; the fields on screen
-// stay as typed.
+// The header as stored: the fields the save sent, against the one last
+// read; the fields on screen stay as typed.
 QCoro::Task<WriteOutcomes::Reread> DocumentEditorController::_rereadStored()
 {
     const std::optional<Row> before = _storedHeader;
+    const Row sent = _record;
     const std::optional<Row> stored = co_await _service.header(number());
     if (!stored || !before)
         co_return WriteOutcomes::Reread::unclear;
-    co_return WriteOutcomes::compare(WriteOutcomes::Change::changed, RowList{*before}, RowList{*stored});
+    co_return DocumentWrites::headerSaved(sent, *before, stored);
 }
 
 QCoro::Task<> DocumentEditorController::remove()

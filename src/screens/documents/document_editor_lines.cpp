@@ -6,6 +6,7 @@
 #include "services/client/brevant_exception.h"
 #include "services/documents/document_record.h"
 #include "services/documents/document_rules.h"
+#include "services/documents/document_writes.h"
 #include "support/format_exception.h"
 #include "support/guarded_operation.h"
 #include "support/task_starter.h"
@@ -92,6 +93,8 @@ QCoro::Task<> DocumentEditorLines::saveLine(Row line, bool create)
     for (const QString &name : QStringList{"LinhaQuantidade", "LinhaPreco", "LinhaDesconto"})
         editor._fieldErrors.remove(name);
     editor.setErrorText(std::nullopt);
+    const WriteOutcomes::Expected expected =
+        create ? DocumentWrites::lineCreated(line) : DocumentWrites::lineUpdated(line);
     std::exception_ptr failure;
     try {
         co_await _send(std::move(line), create, key);
@@ -101,8 +104,7 @@ QCoro::Task<> DocumentEditorLines::saveLine(Row line, bool create)
     if (!self)
         co_return;
     if (failure) {
-        const WriteOutcomes::Settlement settled = co_await _settleLineWrite(
-            failure, create ? WriteOutcomes::Change::added : WriteOutcomes::Change::changed);
+        const WriteOutcomes::Settlement settled = co_await _settleLineWrite(failure, expected);
         if (settled.done() && create)
             clearLineInputs();
     } else {
@@ -125,10 +127,10 @@ QCoro::Task<> DocumentEditorLines::_send(Row line, bool create, QString key)
 }
 
 QCoro::Task<WriteOutcomes::Settlement> DocumentEditorLines::_settleLineWrite(std::exception_ptr failure,
-                                                                             WriteOutcomes::Change change)
+                                                                             WriteOutcomes::Expected expected)
 {
     DocumentEditorController &editor = _editor;
-    const auto readBack = [this, change] { return _rereadLines(change); };
+    const auto readBack = [this, expected] { return _rereadLines(expected); };
     WriteOutcomes::Settlement settled = co_await whileAlive(
         &editor, WriteOutcomes::settle(
                      failure, BrevantErrorText::forDisplay(failure),
@@ -137,14 +139,14 @@ QCoro::Task<WriteOutcomes::Settlement> DocumentEditorLines::_settleLineWrite(std
     co_return settled;
 }
 
-QCoro::Task<WriteOutcomes::Reread> DocumentEditorLines::_rereadLines(WriteOutcomes::Change change)
+QCoro::Task<WriteOutcomes::Reread> DocumentEditorLines::_rereadLines(WriteOutcomes::Expected expected)
 {
     DocumentEditorController &editor = _editor;
     const RowList before = editor.lines();
     const bool read = co_await whileAlive(&editor, editor.reload());
     if (!read)
         co_return WriteOutcomes::Reread::failed;
-    co_return WriteOutcomes::compare(change, before, editor.lines());
+    co_return expected.in(before, editor.lines());
 }
 
 QCoro::Task<> DocumentEditorLines::deleteLine(Row line)
@@ -175,7 +177,7 @@ QCoro::Task<> DocumentEditorLines::deleteLine(Row line)
     if (!self)
         co_return;
     if (failure)
-        co_await _settleLineWrite(failure, WriteOutcomes::Change::removed);
+        co_await _settleLineWrite(failure, DocumentWrites::lineDeleted(line));
     else
         co_await editor.reload();
 }

@@ -40,8 +40,9 @@ private:
     QCoro::Task<> _send(Row line, bool create, QString key);
     // A line write that failed: its outcome, and for an unknown one the
     // lines read again, what they show on the message line.
-    QCoro::Task<WriteOutcomes::Settlement> _settleLineWrite(std::exception_ptr failure, WriteOutcomes::Change change);
-    QCoro::Task<WriteOutcomes::Reread> _rereadLines(WriteOutcomes::Change change);
+    QCoro::Task<WriteOutcomes::Settlement> _settleLineWrite(std::exception_ptr failure,
+                                                            WriteOutcomes::Expected expected);
+    QCoro::Task<WriteOutcomes::Reread> _rereadLines(WriteOutcomes::Expected expected);
     void _recalculate();
 
     DocumentEditorController &_editor;

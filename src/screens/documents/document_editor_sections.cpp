@@ -37,11 +37,11 @@ QCoro::Task<> DocumentEditorSections::load(DocumentSection section)
 QCoro::Task<WriteOutcomes::Settlement> DocumentEditorSections::settleWrite(std::exception_ptr failure,
                                                                            QString failureText,
                                                                            DocumentSection section,
-                                                                           WriteOutcomes::Change change,
+                                                                           WriteOutcomes::Expected expected,
                                                                            std::optional<RowList> before)
 {
     DocumentEditorController &editor = _editor;
-    const auto readBack = [this, section, change, before] { return reread(section, change, before); };
+    const auto readBack = [this, section, expected, before] { return reread(section, expected, before); };
     WriteOutcomes::Settlement settled = co_await whileAlive(
         &editor, WriteOutcomes::settle(failure, std::move(failureText),
                                        [&editor](const QString &text) { editor.setErrorText(text); }, readBack));
@@ -50,7 +50,7 @@ QCoro::Task<WriteOutcomes::Settlement> DocumentEditorSections::settleWrite(std::
 }
 
 QCoro::Task<WriteOutcomes::Reread> DocumentEditorSections::reread(DocumentSection section,
-                                                                  WriteOutcomes::Change change,
+                                                                  WriteOutcomes::Expected expected,
                                                                   std::optional<RowList> before)
 {
     co_await load(section);
@@ -59,5 +59,5 @@ QCoro::Task<WriteOutcomes::Reread> DocumentEditorSections::reread(DocumentSectio
     // A section never read before cannot show what changed.
     if (!before)
         co_return WriteOutcomes::Reread::unclear;
-    co_return WriteOutcomes::compare(change, *before, _rows.value(section));
+    co_return expected.in(*before, _rows.value(section));
 }

@@ -34,10 +34,10 @@ public:
     // says so, reads the section again and judges it against `before` (the
     // rows shown before the write, none when never read).
     QCoro::Task<WriteOutcomes::Settlement> settleWrite(std::exception_ptr failure, QString failureText,
-                                                       DocumentSection section, WriteOutcomes::Change change,
+                                                       DocumentSection section, WriteOutcomes::Expected expected,
                                                        std::optional<RowList> before);
     // The section read again and judged against `before`.
-    QCoro::Task<WriteOutcomes::Reread> reread(DocumentSection section, WriteOutcomes::Change change,
+    QCoro::Task<WriteOutcomes::Reread> reread(DocumentSection section, WriteOutcomes::Expected expected,
                                               std::optional<RowList> before);
 
 private:

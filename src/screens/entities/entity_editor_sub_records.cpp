@@ -241,7 +241,7 @@ QCoro::Task<> EntityEditorController::_upload(QString code, Row fields)
         if (isOwnerGone(failure))
             std::rethrow_exception(failure);
         const RowList before = _tabRows.value(files);
-        const auto readBack = [service, code, before] { return service.rereadFiles(code, before); };
+        const auto readBack = [service, code, before, fields] { return service.rereadFiles(code, before, fields); };
         const WriteOutcomes::Settlement settled = co_await whileAlive(
             this, WriteOutcomes::settle(failure, BrevantErrorText::forDisplay(failure),
                                         [this](const QString &text) { _setTabError(text); }, readBack));

@@ -177,6 +177,7 @@ QCoro::Task<> ReceiptController::addPayment()
 QCoro::Task<> ReceiptController::_addPayment()
 {
     const RowList before = _paymentRows;
+    std::optional<WriteOutcomes::Expected> expected;
     std::exception_ptr failure;
     try {
         const qint64 value = debtCents(_inputs.value(QStringLiteral("Valor")));
@@ -192,6 +193,7 @@ QCoro::Task<> ReceiptController::_addPayment()
                                   .date = _inputs.value(QStringLiteral("Data_Pagamento")),
                                   .amount = value,
                                   .paidBefore = _amount - left};
+        expected = DebtReceiptService::paymentAdded(payment);
         co_await whileAlive(this, _service.addPayment(payment));
     } catch (...) {
         failure = std::current_exception();
@@ -220,7 +222,9 @@ QCoro::Task<> ReceiptController::_addPayment()
     }
     // Unknown: the payments read again say whether it was added; the
     // amount left follows them, so adding again never pays twice.
-    const auto readBack = [this, before] { return _rereadAdded(before); };
+    const auto readBack = [this, before, expected] {
+        return _rereadAdded(before, expected.value_or(WriteOutcomes::Expected::unknowable()));
+    };
     const WriteOutcomes::Settlement settled = co_await whileAlive(
         this, WriteOutcomes::settle(
                   failure, BrevantErrorText::forDisplay(failure),
@@ -244,12 +248,12 @@ QCoro::Task<> ReceiptController::_addPayment()
         _error = settled.text;
 }
 
-QCoro::Task<WriteOutcomes::Reread> ReceiptController::_rereadAdded(RowList before)
+QCoro::Task<WriteOutcomes::Reread> ReceiptController::_rereadAdded(RowList before, WriteOutcomes::Expected expected)
 {
     co_await whileAlive(this, _rereadPayments());
     if (_state == State::paymentsUnverified)
         co_return WriteOutcomes::Reread::failed;
-    co_return WriteOutcomes::compare(WriteOutcomes::Change::added, before, _paymentRows);
+    co_return expected.in(before, _paymentRows);
 }
 
 // Inside an operation of the guard: the server's payments replace the

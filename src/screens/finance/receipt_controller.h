@@ -95,7 +95,7 @@ private:
     QCoro::Task<> _issue();
     QCoro::Task<> _readPayments();
     QCoro::Task<> _rereadPayments();
-    QCoro::Task<WriteOutcomes::Reread> _rereadAdded(RowList before);
+    QCoro::Task<WriteOutcomes::Reread> _rereadAdded(RowList before, WriteOutcomes::Expected expected);
 
     DebtReceiptService _service;
     QString _entity;

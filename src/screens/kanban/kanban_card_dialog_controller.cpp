@@ -179,7 +179,7 @@ QCoro::Task<bool> KanbanCardDialogController::perform(KanbanCardWrite write, int
 
 QCoro::Task<> KanbanCardDialogController::_perform(KanbanCardWrite write, int tab, std::shared_ptr<bool> done)
 {
-    const WriteOutcomes::Change change = write.change();
+    const WriteOutcomes::Expected expected = write.expected();
     std::exception_ptr failure;
     try {
         const KanbanService api = _api;
@@ -190,7 +190,7 @@ QCoro::Task<> KanbanCardDialogController::_perform(KanbanCardWrite write, int ta
     if (failure) {
         if (isOwnerGone(failure))
             std::rethrow_exception(failure);
-        const auto readBack = [this, change, tab] { return _reread(change, tab); };
+        const auto readBack = [this, expected, tab] { return _reread(expected, tab); };
         const WriteOutcomes::Settlement settled = co_await whileAlive(
             this, WriteOutcomes::settle(
                       failure, BrevantErrorText::forDisplay(failure),
@@ -210,14 +210,54 @@ QCoro::Task<> KanbanCardDialogController::_perform(KanbanCardWrite write, int ta
     *done = true;
 }
 
-QCoro::Task<WriteOutcomes::Reread> KanbanCardDialogController::_reread(WriteOutcomes::Change change, int tab)
+// The tab read again after a write of unknown outcome, judged by what the
+// write sent. Whatever it finds, the inputs stay as the user typed them
+// unless the write shows: the Data tab's fields and the map's inputs are
+// taken from the read only then.
+QCoro::Task<WriteOutcomes::Reread> KanbanCardDialogController::_reread(WriteOutcomes::Expected expected, int tab)
 {
+    using Reread = WriteOutcomes::Reread;
     QPointer<KanbanCardDialogController> self(this);
+    if (tab == data) {
+        Row opened;
+        for (const KanbanField &field : std::as_const(_fields)) {
+            if (!field.object())
+                opened.insert(field.id(), field.value());
+        }
+        const KanbanService api = _api;
+        QList<KanbanField> read = co_await whileAlive(self, api.fields(_card.id()));
+        Row stored;
+        for (const KanbanField &field : std::as_const(read)) {
+            if (!field.object())
+                stored.insert(field.id(), field.value());
+        }
+        const Reread found = expected.in({opened}, {stored});
+        if (found == Reread::shown) {
+            _fields = std::move(read);
+            _values.clear();
+            for (const KanbanField &field : std::as_const(_fields)) {
+                if (!field.object())
+                    _values.insert(field.id(), field.value());
+            }
+            Q_EMIT stateChanged();
+        }
+        co_return found;
+    }
     const RowList before = _tabRows.value(tab);
+    const QString typedAddress = address, typedLatitude = latitude, typedLongitude = longitude,
+                  typedMapAddress = mapAddress;
     co_await whileAlive(self, load(tab, true));
     if (_tabErrors.contains(tab))
-        co_return WriteOutcomes::Reread::failed;
-    co_return WriteOutcomes::compare(change, before, _tabRows.value(tab));
+        co_return Reread::failed;
+    const Reread found = expected.in(before, _tabRows.value(tab));
+    if (tab == maps && found != Reread::shown) {
+        address = typedAddress;
+        latitude = typedLatitude;
+        longitude = typedLongitude;
+        mapAddress = typedMapAddress;
+        Q_EMIT stateChanged();
+    }
+    co_return found;
 }
 
 QCoro::Task<bool> KanbanCardDialogController::confirm(QString question)
@@ -261,7 +301,7 @@ QCoro::Task<> KanbanCardDialogController::save()
     }
     if (document == u"<fields></fields>")
         co_return;
-    co_await perform(KanbanCardWrite::save(document), data);
+    co_await perform(KanbanCardWrite::save(document, KanbanService::editedFields(_fields, _values)), data);
 }
 
 QCoro::Task<> KanbanCardDialogController::setWaiting(bool waiting)

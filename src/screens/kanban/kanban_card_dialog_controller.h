@@ -103,7 +103,7 @@ Q_SIGNALS:
 
 private:
     void _fillMap();
-    QCoro::Task<WriteOutcomes::Reread> _reread(WriteOutcomes::Change change, int tab);
+    QCoro::Task<WriteOutcomes::Reread> _reread(WriteOutcomes::Expected expected, int tab);
     // The write and what follows it; `done` when it was written.
     QCoro::Task<> _perform(KanbanCardWrite write, int tab, std::shared_ptr<bool> done);
 

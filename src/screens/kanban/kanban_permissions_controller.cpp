@@ -40,13 +40,13 @@ QCoro::Task<> KanbanPermissionsController::_read()
     _row = std::move(row);
 }
 
-QCoro::Task<> KanbanPermissionsController::_guardedWrite(Write write)
+QCoro::Task<> KanbanPermissionsController::_guardedWrite(Write write, WriteOutcomes::Sent sent)
 {
-    const auto guarded = [this, write] { return _write(write); };
+    const auto guarded = [this, write, sent] { return _write(write, sent); };
     co_await _operation.run(guarded);
 }
 
-QCoro::Task<> KanbanPermissionsController::_write(Write write)
+QCoro::Task<> KanbanPermissionsController::_write(Write write, WriteOutcomes::Sent sent)
 {
     std::exception_ptr failure;
     try {
@@ -60,9 +60,9 @@ QCoro::Task<> KanbanPermissionsController::_write(Write write)
     if (isOwnerGone(failure))
         std::rethrow_exception(failure);
     // A lost reply: the user's permissions are read again before a repeat.
-    const RowList before = _row ? RowList{*_row} : RowList{};
+    const Row before = _row.value_or(Row());
     auto read = std::make_shared<RowList>();
-    const auto readBack = [api = _api, before, read] { return api.reread(before, read); };
+    const auto readBack = [api = _api, before, sent, read] { return api.reread(before, sent, read); };
     const WriteOutcomes::Settlement settled = co_await whileAlive(
         this, WriteOutcomes::settle(
                   failure, BrevantErrorText::forDisplay(failure),
@@ -80,7 +80,7 @@ QCoro::Task<> KanbanPermissionsController::setPermission(QString id, bool on)
 {
     const KanbanPermissionsService api = _api;
     const auto set = [api, id, on] { return api.set(id, on); };
-    return _guardedWrite(set);
+    return _guardedWrite(set, KanbanPermissionsService::sentBySet(id, on));
 }
 
 QCoro::Task<> KanbanPermissionsController::setAll(bool on)
@@ -115,5 +115,5 @@ QCoro::Task<> KanbanPermissionsController::stateAction(bool copy)
         co_return;
     const KanbanPermissionsService api = _api;
     const auto apply = [api, copy, choice = *chosen] { return api.applyState(copy, choice); };
-    co_await _guardedWrite(apply);
+    co_await _guardedWrite(apply, WriteOutcomes::Sent());
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "services/client/write_outcome.h"
 #include "services/kanban/kanban_permissions_service.h"
 #include "support/guarded_operation.h"
 
@@ -49,8 +50,8 @@ private:
     using Write = std::function<QCoro::Task<Row>()>;
 
     QCoro::Task<> _read();
-    QCoro::Task<> _guardedWrite(Write write);
-    QCoro::Task<> _write(Write write);
+    QCoro::Task<> _guardedWrite(Write write, WriteOutcomes::Sent sent);
+    QCoro::Task<> _write(Write write, WriteOutcomes::Sent sent);
     QCoro::Task<> _readStates(bool copy, std::shared_ptr<QList<KanbanOption>> states);
 
     KanbanPermissionsService _api;

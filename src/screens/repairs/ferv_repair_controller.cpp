@@ -356,15 +356,16 @@ QCoro::Task<WriteOutcomes::CreateSettlement> FervRepairController::_settle(std::
             co_await WriteOutcomes::settleCreate(failure, failureText, announce, find);
         co_return settled;
     }
-    const auto readBack = [this, kind = write.kind, target = write.target] { return _reread(kind, target); };
+    const auto readBack = [this, write] { return _reread(write); };
     const WriteOutcomes::Settlement settled = co_await WriteOutcomes::settle(failure, failureText, announce, readBack);
     co_return WriteOutcomes::CreateSettlement{settled, {}};
 }
 
-QCoro::Task<WriteOutcomes::Reread> FervRepairController::_reread(RepairWrite::Kind kind, QString target)
+QCoro::Task<WriteOutcomes::Reread> FervRepairController::_reread(RepairWrite write)
 {
-    using Change = WriteOutcomes::Change;
     using Reread = WriteOutcomes::Reread;
+    const Kind kind = write.kind;
+    const QString target = write.target;
     QPointer<FervRepairController> self(this);
     if (isNew())
         co_return Reread::unclear;
@@ -383,33 +384,20 @@ QCoro::Task<WriteOutcomes::Reread> FervRepairController::_reread(RepairWrite::Ki
             _record.insert(key, stored.value(key));
         co_return moved ? Reread::shown : Reread::notShown;
     }
-    // Which tab each write changes, and how its rows show it.
-    struct Effect {
-        Kind kind;
-        int tab;
-        Change change;
-    };
-    static const Effect effects[] = {
-        {Kind::lineCreate, laboratory, Change::added},
-        {Kind::lineDelete, laboratory, Change::removed},
-        {Kind::variableCreate, variables, Change::added},
-        {Kind::variableDelete, variables, Change::removed},
-        {Kind::variableUpdate, variables, Change::changed},
-        {Kind::actionSave, actions, Change::changed},
-        // A sent message may leave a line in the history; none proves nothing.
-        {Kind::emailSend, history, Change::logged},
-        {Kind::documentCreate, billing, Change::added},
-        {Kind::fileUpload, files, Change::added},
+    // Which tab each write changes; its rows tell by what the write sent.
+    static const std::pair<Kind, int> tabs[] = {
+        {Kind::lineCreate, laboratory},   {Kind::lineDelete, laboratory}, {Kind::variableCreate, variables},
+        {Kind::variableDelete, variables}, {Kind::variableUpdate, variables}, {Kind::actionSave, actions},
+        {Kind::emailSend, history},       {Kind::documentCreate, billing}, {Kind::fileUpload, files},
     };
     int tab = _tab;
-    Change change = Change::none;
-    for (const Effect &effect : effects) {
-        if (kind == effect.kind) {
-            tab = effect.tab;
-            change = effect.change;
+    for (const auto &[written, shownIn] : tabs) {
+        if (kind == written) {
+            tab = shownIn;
             break;
         }
     }
+    const WriteOutcomes::Expected expected = RepairEditorService::expected(write);
     auto snapshot = [this, tab] {
         return tab == laboratory ? _productRows + _serviceRows : rows(Tab(tab));
     };
@@ -432,7 +420,7 @@ QCoro::Task<WriteOutcomes::Reread> FervRepairController::_reread(RepairWrite::Ki
     Q_EMIT changed();
     if (failure)
         co_return Reread::failed;
-    co_return WriteOutcomes::compare(change, before, snapshot());
+    co_return expected.in(before, snapshot());
 }
 
 QCoro::Task<> FervRepairController::save()

@@ -150,7 +150,7 @@ private:
     // After a write whose outcome is unknown: reads again what it changed
     // (its tab, or the record; `target` where the repair went) and says
     // whether that holds the write.
-    QCoro::Task<WriteOutcomes::Reread> _reread(RepairWrite::Kind kind, QString target);
+    QCoro::Task<WriteOutcomes::Reread> _reread(RepairWrite write);
     // A read whose failure goes to the message line; none then, or when
     // the page went meanwhile.
     QCoro::Task<std::optional<RowList>> _read(QCoro::Task<RowList> reading);

@@ -39,14 +39,29 @@ QCoro::Task<std::optional<Row>> AgendaService::booking(QString number) const
     co_return rows.first();
 }
 
+namespace {
+
+Row _fields(const AgendaBooking &booking)
+{
+    return Row{{"Data_Agenda", booking.date},    {"Hora_Agenda", booking.time},     {"Atendente", booking.attendant},
+               {"Posicao", booking.position},    {"Nome", booking.name},            {"Telefone", booking.phone},
+               {"Telemovel", booking.mobile},    {"eMail", booking.email},          {"Cartao_Cliente", booking.card},
+               {"Chave", booking.keyId},         {"Estado", booking.state},         {"Observacoes", booking.notes}};
+}
+
+} // namespace
+
+WriteOutcomes::Sent AgendaService::sent(const AgendaBooking &booking)
+{
+    WriteOutcomes::Sent sent = WriteOutcomes::Sent::of(_fields(booking));
+    // A period's rows give the day and time as one start.
+    sent.add(QStringLiteral("Inicio"), booking.date + u'T' + booking.time);
+    return sent;
+}
+
 QCoro::Task<> AgendaService::save(AgendaBooking booking, std::optional<Row> stored) const
 {
-    Row fields{{"Data_Agenda", booking.date},       {"Hora_Agenda", booking.time},
-               {"Atendente", booking.attendant},    {"Posicao", booking.position},
-               {"Nome", booking.name},              {"Telefone", booking.phone},
-               {"Telemovel", booking.mobile},       {"eMail", booking.email},
-               {"Cartao_Cliente", booking.card},    {"Chave", booking.keyId},
-               {"Estado", booking.state},           {"Observacoes", booking.notes}};
+    Row fields = _fields(booking);
     if (stored)
         fields.insert(QStringLiteral("Data"), stored->value(u"Data", QString()));
     BrevantExecuteOptions options;

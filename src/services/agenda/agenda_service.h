@@ -2,6 +2,7 @@
 
 #include "models/brevant_session.h"
 #include "models/row.h"
+#include "services/client/write_outcome.h"
 
 #include <QCoroTask>
 #include <QString>
@@ -56,6 +57,9 @@ public:
     // Every field goes, blank ones too. Counts only when the server confirms
     // it; else `unconfirmedText`.
     QCoro::Task<> save(AgendaBooking booking, std::optional<Row> stored) const;
+    // What a save sends, as a period's rows and a booking's read give it back
+    // (the record's own date stamp, the server's to change, left out).
+    static WriteOutcomes::Sent sent(const AgendaBooking &booking);
 
     static inline const QString unconfirmedText =
         QStringLiteral("A marcação não foi confirmada. Consulte a Agenda antes de repetir.");

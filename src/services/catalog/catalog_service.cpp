@@ -126,22 +126,23 @@ QCoro::Task<WriteOutcomes::Reread> CatalogService::rereadSection(QString referen
     if (found->value(stampKey).trimmed().isEmpty())
         co_return Reread::unclear;
     *read = *found;
+    WriteOutcomes::Sent sent;
+    for (const auto &[name, value] : changes) {
+        const QString key = name;
+        sent.add(key, value, [key](const QString &held, const QString &typed) {
+            return CatalogSaveDetail::sameValue(key, typed, std::optional<QString>(held));
+        });
+    }
     if (wasNew) {
-        const RowList after{*found};
-        co_return WriteOutcomes::compare(WriteOutcomes::Change::added, RowList(), after);
+        const auto byReference = [](const Row &row) { return row.value(u"Referencia").trimmed(); };
+        co_return WriteOutcomes::added(RowList(), RowList{*found}, byReference, sent);
     }
-    for (const auto &[key, value] : changes) {
-        if (found->contains(key)
-            && !CatalogSaveDetail::sameValue(key, value, std::optional<QString>(found->value(key))))
-            co_return Reread::unclear; // a newer stamp, but not these values
-    }
-    Row sent;
-    sent.insert(stampKey, stampSent);
-    Row now;
-    now.insert(stampKey, found->value(stampKey));
-    const RowList before{sent};
-    const RowList after{now};
-    co_return WriteOutcomes::compare(WriteOutcomes::Change::changed, before, after);
+    // Every save of the section stamps it anew: the stamp sent back still
+    // there means no save landed since the form read it.
+    if (found->value(stampKey).trimmed() == stampSent.trimmed())
+        co_return Reread::notShown;
+    // Another save did land: this one counts only if what it sent is held.
+    co_return WriteOutcomes::changed(Row(), found, sent);
 }
 
 QCoro::Task<RowList> CatalogService::searchArticles(QString text) const

@@ -38,9 +38,10 @@ public:
     // confirming row.
     QCoro::Task<Row> saveSection(Row values) const;
     // A section save whose reply was lost, judged by the article read again:
-    // created, it is there with a stamp; updated, its section has a new stamp
-    // and holds the changes sent. The row read goes to `read` when it has
-    // its stamp.
+    // created, it is there with a stamp and holds what was sent; updated,
+    // the stamp sent back still there says no save landed, a new one counts
+    // only with the changes sent held. The row read goes to `read` when it
+    // has its stamp.
     QCoro::Task<WriteOutcomes::Reread> rereadSection(QString reference, QString section, QString stampSent,
                                                      bool wasNew, Row changes, std::shared_ptr<Row> read) const;
     // The articles a text finds (reference or description), as the server

@@ -107,7 +107,6 @@ QCoro::Task<> CategoryService::save(Row values, bool create) const
 
 QCoro::Task<WriteOutcomes::Reread> CategoryService::rereadSave(Row sent, Row opened, bool create) const
 {
-    using Change = WriteOutcomes::Change;
     const QString code = sent.value(u"Categoria").trimmed();
     const RowList rows = co_await _withCode(code);
     RowList found;
@@ -115,24 +114,25 @@ QCoro::Task<WriteOutcomes::Reread> CategoryService::rereadSave(Row sent, Row ope
         if (row.firstNonBlank({u"Categoria", u"Codigo"}).trimmed() == code)
             found.append(row);
     }
-    if (create || found.isEmpty())
-        co_return WriteOutcomes::compare(Change::added, {}, found);
     const auto normal = [](const QString &key, const QString &text) {
         const bool flag = key == u"Activo" || key == u"POS";
         return flag ? recordFlagText(readRecordFlag(text.trimmed(), false)) : text.trimmed();
     };
-    Row before, held, wanted;
-    for (const auto &[key, value] : sent) {
+    WriteOutcomes::Sent wanted;
+    for (const auto &[name, value] : sent) {
         // The stamp is the server's to change.
-        if (key == u"Data" || !found.first().contains(key) || normal(key, value) == normal(key, opened.value(key)))
+        if (name == u"Data")
             continue;
-        before.insert(key, normal(key, opened.value(key)));
-        held.insert(key, normal(key, found.first().value(key)));
-        wanted.insert(key, normal(key, value));
+        const QString key = name;
+        wanted.add(key, value, [normal, key](const QString &held, const QString &typed) {
+            return normal(key, held) == normal(key, typed);
+        });
     }
-    if (held.isEmpty())
-        co_return WriteOutcomes::Reread::unclear;
-    if (held != wanted)
-        co_return WriteOutcomes::Reread::notShown;
-    co_return WriteOutcomes::compare(Change::changed, {before}, {held});
+    if (create) {
+        const auto byCode = [](const Row &row) { return row.firstNonBlank({u"Categoria", u"Codigo"}).trimmed(); };
+        co_return WriteOutcomes::added({}, found, byCode, wanted);
+    }
+    // Gone since it was opened: nothing says whether this save landed.
+    co_return WriteOutcomes::changed(opened, found.isEmpty() ? std::nullopt : std::optional<Row>(found.first()),
+                                     wanted);
 }

@@ -43,7 +43,8 @@ public:
     // completes once the reply confirms it (see saveBvCategory).
     QCoro::Task<> save(Row values, bool create) const;
     // A save whose reply was lost, judged by the category read again by its
-    // code: created, it is there; updated, it holds the fields changed since
+    // code: created, it is there holding what was sent; updated, it holds the
+    // fields changed since
     // it was opened as they were sent (of those the read gives).
     QCoro::Task<WriteOutcomes::Reread> rereadSave(Row sent, Row opened, bool create) const;
 

@@ -1,9 +1,14 @@
 #include "services/client/write_outcome.h"
 
 #include "services/client/brevant_exception.h"
+#include "support/number_text.h"
 #include "texts/ferv_text.h"
 
+#include <QDateTime>
+
+#include <QHash>
 #include <QSet>
+#include <algorithm>
 #include <memory>
 
 namespace WriteOutcomes {
@@ -61,18 +66,311 @@ WriteOutcome ofFailure(std::exception_ptr error)
     return WriteOutcome::notSent;
 }
 
-Reread compare(Change change, const RowList &before, const RowList &after)
+Sent Sent::of(const Row &fields)
 {
-    switch (change) {
-    case Change::added:
-        return after.size() > before.size() ? Reread::shown : Reread::notShown;
-    case Change::removed:
-        return after.size() < before.size() ? Reread::shown : Reread::notShown;
-    case Change::changed:
-        return after != before ? Reread::shown : Reread::notShown;
-    case Change::logged:
-        return after.size() > before.size() ? Reread::shown : Reread::unclear;
-    case Change::none:
+    Sent sent;
+    for (const auto &[name, value] : fields)
+        sent.add(name, value);
+    return sent;
+}
+
+Sent &Sent::add(QStringList names, QString value, Same same)
+{
+    _values.append(Value{std::move(names), std::move(value), std::move(same)});
+    return *this;
+}
+
+Sent &Sent::add(const QString &name, QString value, Same same)
+{
+    return add(QStringList{name}, std::move(value), std::move(same));
+}
+
+std::optional<QString> Sent::Value::in(const Row &row) const
+{
+    for (const QString &name : names) {
+        if (row.contains(name))
+            return row.value(name);
+    }
+    return std::nullopt;
+}
+
+bool Sent::Value::matches(const QString &held) const
+{
+    return same ? same(held, value) : sameValue(held, value);
+}
+
+bool Sent::heldBy(const Row &row) const
+{
+    bool carried = false;
+    for (const Value &sent : _values) {
+        const std::optional<QString> held = sent.in(row);
+        if (!held)
+            continue;
+        if (!sent.matches(*held))
+            return false;
+        carried = true;
+    }
+    return carried;
+}
+
+namespace {
+
+std::optional<QDateTime> _dateTime(const QString &text)
+{
+    QString iso = text;
+    if (iso.size() > 10 && iso.at(10) == u' ')
+        iso[10] = u'T';
+    if (iso.size() == 10) {
+        const QDate date = QDate::fromString(iso, Qt::ISODate);
+        return date.isValid() ? std::optional<QDateTime>(date.startOfDay()) : std::nullopt;
+    }
+    const QDateTime moment = QDateTime::fromString(iso, Qt::ISODate);
+    return moment.isValid() ? std::optional<QDateTime>(moment) : std::nullopt;
+}
+
+std::optional<QTime> _time(const QString &text)
+{
+    for (const QString &format : {QStringLiteral("HH:mm:ss"), QStringLiteral("HH:mm"), QStringLiteral("H:mm")}) {
+        const QTime time = QTime::fromString(text, format);
+        if (time.isValid())
+            return time;
+    }
+    return std::nullopt;
+}
+
+// Each row keyed by its content and its place among the rows equal to it.
+const QString _contentKey = QStringLiteral("\x01content");
+
+RowList _numbered(const RowList &rows)
+{
+    QHash<QString, int> seen;
+    RowList numbered;
+    numbered.reserve(rows.size());
+    for (const Row &row : rows) {
+        QString content;
+        for (const auto &[name, value] : row)
+            content += name + u'\x02' + value + u'\x03';
+        Row keyed = row;
+        keyed.insert(_contentKey, content + QString::number(++seen[content]));
+        numbered.append(keyed);
+    }
+    return numbered;
+}
+
+bool _looksNumeric(const QString &text)
+{
+    for (const QChar c : text) {
+        if (!c.isDigit() && c != u'.' && c != u',' && c != u'-' && c != u'+' && !c.isSpace())
+            return false;
+    }
+    return !text.isEmpty();
+}
+
+} // namespace
+
+bool sameValue(const QString &held, const QString &sent)
+{
+    const QString a = held.trimmed();
+    const QString b = sent.trimmed();
+    if (a == b)
+        return true;
+    if (a.isEmpty() || b.isEmpty())
+        return false;
+    if (_looksNumeric(a) && _looksNumeric(b)) {
+        const std::optional<double> x = NumberText::read(a);
+        const std::optional<double> y = NumberText::read(b);
+        if (x && y)
+            return *x == *y;
+    }
+    if (const auto x = _time(a), y = _time(b); x && y)
+        return *x == *y;
+    if (const auto x = _dateTime(a), y = _dateTime(b); x && y)
+        return *x == *y;
+    return false;
+}
+
+Reread added(const RowList &before, const RowList &after, const RowKey &key, const Sent &sent, Row *found)
+{
+    if (!key)
+        return Reread::unclear;
+    QSet<QString> known;
+    for (const Row &row : before)
+        known.insert(key(row));
+    QSet<QString> fresh;
+    bool unknown = false; // a new row that is not this write, or cannot tell
+    qsizetype matching = 0;
+    Row match;
+    for (const Row &row : after) {
+        const QString identity = key(row);
+        if (identity.isEmpty()) {
+            // Without a key, nothing says whether the row is new.
+            unknown = unknown || sent.heldBy(row);
+            continue;
+        }
+        if (known.contains(identity) || fresh.contains(identity))
+            continue;
+        fresh.insert(identity);
+        if (sent.heldBy(row)) {
+            ++matching;
+            match = row;
+        } else {
+            unknown = true;
+        }
+    }
+    if (matching == 1 && !unknown) {
+        if (found)
+            *found = match;
+        return Reread::shown;
+    }
+    if (matching > 0 || unknown)
+        return Reread::unclear;
+    return Reread::notShown;
+}
+
+Reread changed(const Row &opened, const std::optional<Row> &stored, const Sent &sent)
+{
+    if (!stored)
+        return Reread::unclear;
+    qsizetype read = 0, informative = 0, asSent = 0, asOpened = 0;
+    bool unchangedHeld = true;
+    for (const Sent::Value &value : sent.values()) {
+        const std::optional<QString> held = value.in(*stored);
+        if (!held)
+            continue; // not among what the read gives
+        ++read;
+        const std::optional<QString> before = value.in(opened);
+        if (before && value.matches(*before)) {
+            // Sent as it was: another user's change to it says nothing.
+            unchangedHeld = unchangedHeld && value.matches(*held);
+            continue;
+        }
+        ++informative;
+        if (value.matches(*held))
+            ++asSent;
+        else if (before && sameValue(*held, *before))
+            ++asOpened;
+    }
+    if (read == 0)
+        return Reread::unclear;
+    if (informative == 0)
+        return unchangedHeld ? Reread::shown : Reread::unclear;
+    if (asSent == informative)
+        return Reread::shown;
+    if (asOpened == informative)
+        return Reread::notShown;
+    return Reread::unclear;
+}
+
+Reread removed(const RowList &after, const RowKey &key, const QString &id)
+{
+    if (!key || id.trimmed().isEmpty())
+        return Reread::unclear;
+    for (const Row &row : after) {
+        if (key(row) == id)
+            return Reread::notShown;
+    }
+    return Reread::shown;
+}
+
+Expected Expected::added(RowKey key, Sent sent)
+{
+    Expected expected;
+    expected._kind = Kind::added;
+    expected._key = std::move(key);
+    expected._sent = std::move(sent);
+    return expected;
+}
+
+Expected Expected::addedUnkeyed(Sent sent)
+{
+    Expected expected = added({}, std::move(sent));
+    expected._kind = Kind::addedUnkeyed;
+    return expected;
+}
+
+Expected Expected::changed(RowKey key, QString id, Sent sent)
+{
+    Expected expected = added(std::move(key), std::move(sent));
+    expected._kind = Kind::changed;
+    expected._id = std::move(id);
+    return expected;
+}
+
+Expected Expected::removed(RowKey key, QString id)
+{
+    Expected expected = added(std::move(key), Sent());
+    expected._kind = Kind::removed;
+    expected._id = std::move(id);
+    return expected;
+}
+
+Expected Expected::removedHolding(Sent sent)
+{
+    Expected expected = added({}, std::move(sent));
+    expected._kind = Kind::removedHolding;
+    return expected;
+}
+
+Expected Expected::logged(RowKey key, Sent sent)
+{
+    Expected expected = added(std::move(key), std::move(sent));
+    expected._kind = Kind::logged;
+    return expected;
+}
+
+Expected Expected::unknowable()
+{
+    return Expected();
+}
+
+Expected Expected::judged(std::function<Reread(const RowList &, const RowList &)> judge)
+{
+    Expected expected;
+    expected._kind = judge ? Kind::judged : Kind::none;
+    expected._judge = std::move(judge);
+    return expected;
+}
+
+Reread Expected::in(const RowList &before, const RowList &after) const
+{
+    const auto keyed = [this](const RowList &rows) -> std::optional<Row> {
+        if (!_key || _id.trimmed().isEmpty())
+            return std::nullopt;
+        for (const Row &row : rows) {
+            if (_key(row) == _id)
+                return row;
+        }
+        return std::nullopt;
+    };
+    switch (_kind) {
+    case Kind::added:
+        return WriteOutcomes::added(before, after, _key, _sent);
+    case Kind::addedUnkeyed:
+        return WriteOutcomes::added(_numbered(before), _numbered(after),
+                                    [](const Row &row) { return row.value(_contentKey); }, _sent);
+    case Kind::changed:
+        // A row the earlier read did not have: every value sent counts.
+        return WriteOutcomes::changed(keyed(before).value_or(Row()), keyed(after), _sent);
+    case Kind::removed:
+        return WriteOutcomes::removed(after, _key, _id);
+    case Kind::removedHolding: {
+        if (_sent.isEmpty())
+            return Reread::unclear;
+        const auto holding = [this](const RowList &rows) {
+            return std::count_if(rows.cbegin(), rows.cend(), [this](const Row &row) { return _sent.heldBy(row); });
+        };
+        const qsizetype was = holding(before), is = holding(after);
+        if (is == was - 1)
+            return Reread::shown;
+        return is == was && was > 0 ? Reread::notShown : Reread::unclear;
+    }
+    case Kind::judged:
+        return _judge(before, after);
+    case Kind::logged: {
+        const Reread found = WriteOutcomes::added(before, after, _key, _sent);
+        return found == Reread::notShown ? Reread::unclear : found;
+    }
+    case Kind::none:
         break;
     }
     return Reread::unclear;

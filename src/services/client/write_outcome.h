@@ -6,7 +6,9 @@
 #include <QCoroTask>
 #include <QString>
 #include <exception>
+#include <QStringList>
 #include <functional>
+#include <optional>
 
 // What a write ended in, decided here for every screen so that none guesses
 // on its own whether repeating is safe.
@@ -37,16 +39,99 @@ enum class Reread {
     failed, // the data could not be read
 };
 
-// How a write shows in the rows it changed.
-enum class Change {
-    added, // one more row
-    removed, // one row fewer
-    changed, // the rows differ
-    logged, // maybe a row more in a log: its absence proves nothing
-    none, // the rows cannot tell
+// What a write sent, as the data read back carries it: each value under the
+// names the read may give it (the first one present is read), compared as
+// `sameValue` does unless the write names its own comparison.
+class Sent {
+public:
+    using Same = std::function<bool(const QString &held, const QString &sent)>;
+
+    Sent() = default;
+    // Every field of a request, read back under its own name.
+    static Sent of(const Row &fields);
+
+    Sent &add(QStringList names, QString value, Same same = {});
+    Sent &add(const QString &name, QString value, Same same = {});
+    bool isEmpty() const { return _values.isEmpty(); }
+
+    // The row carries at least one of the values, and each one it carries
+    // is as sent.
+    bool heldBy(const Row &row) const;
+
+    struct Value {
+        QStringList names;
+        QString value;
+        Same same;
+
+        // The value the row gives under the first of the names it has.
+        std::optional<QString> in(const Row &row) const;
+        bool matches(const QString &held) const;
+    };
+    const QList<Value> &values() const { return _values; }
+
+private:
+    QList<Value> _values;
 };
 
-Reread compare(Change change, const RowList &before, const RowList &after);
+// Whether two texts of one field say the same: blanks around ignored, equal
+// as numbers (a comma or a point as decimal mark), as times ("09:00" and
+// "09:00:00") or as dates and times ("2025-03-12" and "2025-03-12 00:00:00").
+// Anything else the server rewrote reads as another value.
+bool sameValue(const QString &held, const QString &sent);
+
+// A row's identity in its list.
+using RowKey = std::function<QString(const Row &)>;
+
+// How a write shows in the data read again, recognised from what it sent;
+// never from a count of rows or from any difference, which another user's
+// change in the meantime would also make.
+// Added: one row whose key the earlier read did not have holds what was
+// sent. Other new rows, or one that holds another value where a sent one
+// should be, cannot tell: unclear. No new row at all: not shown (with
+// nothing sent to recognise, that is all it can say).
+Reread added(const RowList &before, const RowList &after, const RowKey &key, const Sent &sent,
+             Row *found = nullptr);
+// Changed: the fields this write sent hold the values sent (shown), or all
+// still hold what the editor opened (not shown); fields it did not send, or
+// sent unchanged, count neither way. Any other mix, or the row gone:
+// unclear.
+Reread changed(const Row &opened, const std::optional<Row> &stored, const Sent &sent);
+// Removed: the row with this key is gone (shown) or still there (not shown).
+Reread removed(const RowList &after, const RowKey &key, const QString &id);
+
+// A write described for a list read before and after it: the rule above
+// that fits it.
+class Expected {
+public:
+    static Expected added(RowKey key, Sent sent);
+    // A list whose rows have no key: a row is new when the list holds more
+    // rows of its content than before.
+    static Expected addedUnkeyed(Sent sent);
+    // The row keyed `id`, as the list held it before, against the list now.
+    static Expected changed(RowKey key, QString id, Sent sent);
+    static Expected removed(RowKey key, QString id);
+    // A list whose rows have no key: the rows holding `sent` (the removed
+    // row's own values) are one fewer (shown) or as many (not shown).
+    static Expected removedHolding(Sent sent);
+    // Maybe a row more in a log: a new row that holds what was sent shows
+    // it; its absence proves nothing.
+    static Expected logged(RowKey key, Sent sent);
+    // Nothing the list holds can tell.
+    static Expected unknowable();
+    // A write whose rows tell in a way of their own (a list replaced as a
+    // whole, every line removed).
+    static Expected judged(std::function<Reread(const RowList &before, const RowList &after)> judge);
+
+    Reread in(const RowList &before, const RowList &after) const;
+
+private:
+    enum class Kind { added, addedUnkeyed, changed, removed, removedHolding, logged, judged, none };
+    Kind _kind = Kind::none;
+    RowKey _key;
+    QString _id;
+    Sent _sent;
+    std::function<Reread(const RowList &, const RowList &)> _judge;
+};
 
 // A create whose outcome is unknown, looked for in a list read before it was
 // sent and again after: the rows with a key the first read did not have that

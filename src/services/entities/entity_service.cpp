@@ -54,7 +54,8 @@ namespace {
 
 using Calls = EntityServiceCalls;
 using Reread = WriteOutcomes::Reread;
-using Change = WriteOutcomes::Change;
+using Expected = WriteOutcomes::Expected;
+using Sent = WriteOutcomes::Sent;
 
 struct ListSource {
     EntityList list;
@@ -140,17 +141,143 @@ QString _writeWord(EntityWrite write)
     return QString();
 }
 
-Change _changeOf(EntityWrite write)
+// How a sub-record's rows give back what a dialog sends: its key, then
+// each field a write sends under the names the rows may give it. Fields the
+// server keeps (the entity, stamps, passwords) are not looked for.
+struct _SubRecordShape {
+    QStringList key;
+    QList<std::pair<QString, QStringList>> fields;
+};
+
+const _SubRecordShape &_shape(EntitySubRecord kind)
 {
+    static const _SubRecordShape contact{
+        {"Contacto", "Numero_Contacto", "Codigo_Contacto", "Codigo"},
+        {{"Nome", {"Nome", "Nome_Contacto"}}, {"Observacoes", {"Observacoes", "Nota"}}}};
+    static const _SubRecordShape address{{"Codigo_Morada"},
+                                         {{"Morada", {"Morada", "Morada1"}},
+                                          {"Numero", {"Numero", "N"}},
+                                          {"Morada2", {"Morada2"}},
+                                          {"Localidade", {"Localidade"}},
+                                          {"Pais", {"Pais"}},
+                                          {"Estado", {"Estado"}},
+                                          {"Municipio", {"Municipio"}},
+                                          {"Codigo_Postal", {"Codigo_Postal", "CP"}},
+                                          {"Descricao_Postal", {"Descricao_Postal"}},
+                                          {"Vendedor", {"Vendedor"}}}};
+    static const _SubRecordShape brandModel{{"Codigo_MM", "Codigo"},
+                                            {{"Codigo_MM", {"Codigo_MM", "Codigo"}}, {"Observacoes", {"Observacoes"}}}};
+    static const _SubRecordShape related{
+        {"Entidade_Relacionado", "Relacionado", "Entidade_Relacionada"},
+        {{"Relacionado", {"Entidade_Relacionado", "Relacionado", "Entidade_Relacionada"}},
+         {"Observacoes", {"Observacoes"}}}};
+    static const _SubRecordShape variable{{"Variavel", "Variável"},
+                                          {{"Variavel", {"Variavel", "Variável"}}, {"Valor", {"Valor"}}}};
+    static const _SubRecordShape file{{"Ficheiro"}, {{"Nome_Ficheiro", {"Nome_Ficheiro"}}}};
+    static const _SubRecordShape access{{"User", "Utilizador"},
+                                        {{"User", {"User", "Utilizador"}}, {"Nivel", {"Nivel"}}, {"Activo", {"Activo"}}}};
+    // A price is the article's in a range of quantities.
+    static const _SubRecordShape price{{"Referencia", "Referência", "Inicio", "Fim"},
+                                       {{"Referencia", {"Referencia", "Referência"}},
+                                        {"Inicio", {"Inicio"}},
+                                        {"Fim", {"Fim"}},
+                                        {"Valor", {"Valor", "Preco", "Preço"}},
+                                        {"Desconto", {"Desconto"}}}};
+    switch (kind) {
+    case EntitySubRecord::contact:
+        return contact;
+    case EntitySubRecord::address:
+        return address;
+    case EntitySubRecord::brandModel:
+        return brandModel;
+    case EntitySubRecord::related:
+        return related;
+    case EntitySubRecord::variable:
+        return variable;
+    case EntitySubRecord::file:
+        return file;
+    case EntitySubRecord::access:
+        return access;
+    case EntitySubRecord::price:
+        break;
+    }
+    return price;
+}
+
+bool _sameFlagOrValue(const QString &held, const QString &sent)
+{
+    const auto flag = [](const QString &text) -> std::optional<bool> {
+        const QString lower = text.trimmed().toLower();
+        if (lower == u"1" || lower == u"true" || lower == u"sim")
+            return true;
+        if (lower == u"0" || lower == u"false" || lower == u"não" || lower == u"nao")
+            return false;
+        return std::nullopt;
+    };
+    const std::optional<bool> a = flag(held), b = flag(sent);
+    return a && b ? *a == *b : WriteOutcomes::sameValue(held, sent);
+}
+
+// A price's key is its reference and range; every other kind's, the first
+// of its key names the row gives.
+WriteOutcomes::RowKey _keyOf(EntitySubRecord kind)
+{
+    const QStringList names = _shape(kind).key;
+    if (kind == EntitySubRecord::price) {
+        return [](const Row &row) {
+            const QString reference = row.firstNonBlank({u"Referencia", u"Referência"}).trimmed();
+            if (reference.isEmpty())
+                return QString();
+            return reference + u'|' + row.value(u"Inicio").trimmed() + u'|' + row.value(u"Fim").trimmed();
+        };
+    }
+    return [names](const Row &row) { return row.firstNonBlank(names).trimmed(); };
+}
+
+Sent _sentOf(EntitySubRecord kind, const Row &values)
+{
+    Sent sent;
+    for (const auto &[name, readNames] : _shape(kind).fields) {
+        if (values.contains(name))
+            sent.add(readNames, values.value(name).trimmed(), _sameFlagOrValue);
+    }
+    return sent;
+}
+
+// How a dialog's write shows in its rows read again. An update that changes
+// a key (a brand and model, a related entity) sends the one it opened as
+// "Original_…".
+Expected _expected(EntitySubRecord kind, EntityWrite write, const Row &values)
+{
+    const WriteOutcomes::RowKey key = _keyOf(kind);
     switch (write) {
     case EntityWrite::create:
-        return Change::added;
+        return Expected::added(key, _sentOf(kind, values));
     case EntityWrite::remove:
-        return Change::removed;
+        return Expected::removed(key, key(values));
     case EntityWrite::update:
         break;
     }
-    return Change::changed;
+    Row opened = values;
+    for (const auto &[name, value] : values) {
+        if (name.startsWith(u"Original_"))
+            opened.insert(name.mid(9), value);
+    }
+    const QString id = key(opened);
+    if (id != key(values)) // a new key: the row stands under it now
+        return Expected::added(key, _sentOf(kind, values));
+    return Expected::changed(key, id, _sentOf(kind, values));
+}
+
+// A contact method has no key of its own: it is known by its values.
+Expected _contactMethodExpected(EntityWrite write, const Row &values)
+{
+    Sent sent;
+    for (const char16_t *name : {u"Tipo_Contacto", u"Numero", u"Extensao"}) {
+        const QString key = QString::fromUtf16(name);
+        sent.add(key, values.value(key).trimmed());
+    }
+    return write == EntityWrite::remove ? Expected::removedHolding(sent) : Expected::addedUnkeyed(sent);
 }
 
 QString _queryAction(EntitySubRecord kind)
@@ -163,15 +290,15 @@ bool _confirmed(const RowList &rows)
     return std::any_of(rows.cbegin(), rows.cend(), [](const Row &row) { return row.value(u"Confirmado") == u"1"; });
 }
 
-QCoro::Task<Reread> _rereadRows(std::function<QCoro::Task<RowList>()> reread, RowList before, Change change)
+QCoro::Task<Reread> _rereadRows(std::function<QCoro::Task<RowList>()> reread, RowList before, Expected expected)
 {
     const RowList after = co_await reread();
-    co_return WriteOutcomes::compare(change, before, after);
+    co_return expected.in(before, after);
 }
 
 // A write from a dialog, settled: see EntityService::writeSubRecord.
 QCoro::Task<QString> _settledWrite(std::function<QCoro::Task<>()> write, std::function<QCoro::Task<RowList>()> reread,
-                                   RowList before, Change change)
+                                   RowList before, Expected expected)
 {
     std::exception_ptr failure;
     try {
@@ -181,7 +308,7 @@ QCoro::Task<QString> _settledWrite(std::function<QCoro::Task<>()> write, std::fu
     }
     if (!failure)
         co_return QString();
-    const auto readBack = [reread, before, change] { return _rereadRows(reread, before, change); };
+    const auto readBack = [reread, before, expected] { return _rereadRows(reread, before, expected); };
     const WriteOutcomes::Settlement settlement =
         co_await WriteOutcomes::settle(failure, BrevantErrorText::forDisplay(failure), {}, readBack);
     if (settlement.done())
@@ -256,12 +383,28 @@ QCoro::Task<Reread> _rereadCreated(EntityService service, Row sent, std::shared_
         if (same && !row.firstNonBlank({u"Codigo", u"Entidade"}).trimmed().isEmpty())
             matches.append(row);
     }
-    // Two of the same name: which one is new cannot be told.
-    if (matches.size() > 1)
-        co_return Reread::unclear;
-    if (matches.size() == 1)
-        *found = matches.first();
-    co_return WriteOutcomes::compare(Change::added, {}, matches);
+    // Two of the same name, or one that holds another name than the one
+    // sent: which one is new cannot be told.
+    Sent wanted;
+    wanted.add(QStringLiteral("Nome"), name, [](const QString &held, const QString &typed) {
+        return held.trimmed().compare(typed.trimmed(), Qt::CaseInsensitive) == 0;
+    });
+    if (!taxNumber.isEmpty())
+        wanted.add(QStringLiteral("Contribuinte"), taxNumber);
+    // The search's rows name their fields as the record schema reads them.
+    RowList held;
+    for (const Row &row : std::as_const(matches)) {
+        Row named = row;
+        for (const QString &key : {QStringLiteral("Nome"), QStringLiteral("Contribuinte")})
+            named.insert(key, EntityRecordSchema::heldValue(row, key));
+        held.append(named);
+    }
+    const auto byCode = [](const Row &row) { return row.firstNonBlank({u"Codigo", u"Entidade"}).trimmed(); };
+    Row made;
+    const Reread result = WriteOutcomes::added({}, held, byCode, wanted, &made);
+    if (result == Reread::shown)
+        *found = matches.at(held.indexOf(made));
+    co_return result;
 }
 
 QCoro::Task<Reread> _rereadUpdated(EntityService service, QString code, Row sent, Row initial)
@@ -272,23 +415,21 @@ QCoro::Task<Reread> _rereadUpdated(EntityService service, QString code, Row sent
     });
     if (record == rows.end())
         co_return Reread::unclear;
-    Row before, after, wanted;
+    // The fields the save sent, as the record read gives them; a field
+    // someone else changed meanwhile counts neither way.
+    Row opened, stored;
+    Sent wanted;
     for (const QString &key : EntityRecordSchema::officeKeys()) {
-        const QString value = sent.value(key).trimmed();
-        if (!sent.contains(key) || value == initial.value(key).trimmed())
+        if (!sent.contains(key))
             continue;
         const QString read = EntityRecordSchema::heldValue(*record, key);
         if (read.isEmpty() && !record->contains(key))
             continue; // not among what the read gives
-        before.insert(key, initial.value(key).trimmed());
-        after.insert(key, read.trimmed());
-        wanted.insert(key, value);
+        opened.insert(key, initial.value(key).trimmed());
+        stored.insert(key, read.trimmed());
+        wanted.add(key, sent.value(key).trimmed());
     }
-    if (after.isEmpty())
-        co_return Reread::unclear;
-    if (after != wanted)
-        co_return Reread::notShown;
-    co_return WriteOutcomes::compare(Change::changed, {before}, {after});
+    co_return WriteOutcomes::changed(opened, stored, wanted);
 }
 
 QCoro::Task<QStringList> _variableValues(EntityService service, QString variable)
@@ -433,7 +574,7 @@ QCoro::Task<QString> EntityService::writeSubRecord(EntitySubRecord kind, EntityW
         return _writeSubRecord(service, kind, action, entityCode, values);
     };
     const auto reread = [service, kind, entityCode] { return service.subRecords(kind, entityCode); };
-    return _settledWrite(send, reread, std::move(before), _changeOf(write));
+    return _settledWrite(send, reread, std::move(before), _expected(kind, write, values));
 }
 
 QCoro::Task<RowList> EntityService::contactMethods(QString entityCode, QString contact) const
@@ -450,7 +591,7 @@ QCoro::Task<QString> EntityService::writeContactMethod(EntityWrite write, QStrin
         return _writeContactMethod(service, action, entityCode, values);
     };
     const auto reread = [service, entityCode, contact] { return service.contactMethods(entityCode, contact); };
-    return _settledWrite(send, reread, std::move(before), _changeOf(write));
+    return _settledWrite(send, reread, std::move(before), _contactMethodExpected(write, values));
 }
 
 QCoro::Task<> EntityService::uploadFile(QString entityCode, Row fields) const
@@ -458,9 +599,14 @@ QCoro::Task<> EntityService::uploadFile(QString entityCode, Row fields) const
     return _uploadFile(*this, std::move(entityCode), std::move(fields));
 }
 
-QCoro::Task<WriteOutcomes::Reread> EntityService::rereadFiles(QString entityCode, RowList before) const
+QCoro::Task<WriteOutcomes::Reread> EntityService::rereadFiles(QString entityCode, RowList before, Row fields) const
 {
     const EntityService service = *this;
     const auto reread = [service, entityCode] { return service.subRecords(EntitySubRecord::file, entityCode); };
-    return _rereadRows(reread, std::move(before), Change::added);
+    const Sent sent = Sent()
+                          .add({QStringLiteral("Nome_Ficheiro"), QStringLiteral("Ficheiro_Nome")},
+                               fields.value(u"Nome_Ficheiro"))
+                          .add({QStringLiteral("NOME"), QStringLiteral("Nome"), QStringLiteral("Descricao")},
+                               fields.value(u"Descricao"));
+    return _rereadRows(reread, std::move(before), Expected::added(_keyOf(EntitySubRecord::file), sent));
 }

@@ -45,7 +45,8 @@ public:
     // in `found`; two of the same name cannot tell.
     QCoro::Task<WriteOutcomes::Reread> rereadCreated(Row sent, std::shared_ptr<Row> found) const;
     // An update whose reply was lost: the record read again holds the
-    // fields that differ from `initial` as they were sent.
+    // fields that differ from `initial` as they were sent (shown), or all
+    // still as in `initial` (not shown); any other mix cannot tell.
     QCoro::Task<WriteOutcomes::Reread> rereadUpdated(QString code, Row sent, Row initial) const;
 
     // Searches: entities (at most 100) and articles.
@@ -89,8 +90,9 @@ public:
     // Sends a file (EntityFiles::uploadFields); a reply without the
     // confirmation throws (unconfirmed).
     QCoro::Task<> uploadFile(QString entityCode, Row fields) const;
-    // After an upload of unknown outcome: one file more than `before`.
-    QCoro::Task<WriteOutcomes::Reread> rereadFiles(QString entityCode, RowList before) const;
+    // After an upload of unknown outcome: a file `before` did not have, with
+    // the name and description `fields` sent.
+    QCoro::Task<WriteOutcomes::Reread> rereadFiles(QString entityCode, RowList before, Row fields) const;
 
 private:
     // The requests, written in entity_service.cpp only.

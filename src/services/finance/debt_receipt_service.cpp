@@ -138,16 +138,33 @@ QCoro::Task<RowList> DebtReceiptService::payments() const
     return _read(QStringLiteral("DebtReceipt.Payment.Query"));
 }
 
+namespace {
+
+Row _paymentFields(const DebtPayment &payment)
+{
+    return Row{{QStringLiteral("Tipo_Pagamento"), payment.type},
+               {QStringLiteral("Conta"), payment.account},
+               {QStringLiteral("Banco"), payment.bank},
+               {QStringLiteral("Numero"), payment.number},
+               {QStringLiteral("Numero_Deposito"), payment.depositNumber},
+               {QStringLiteral("Data_Pagamento"), payment.date},
+               {QStringLiteral("Valor"), debtDecimal(payment.amount)},
+               {QStringLiteral("Pago_Esperado"), debtDecimal(payment.paidBefore)}};
+}
+
+} // namespace
+
+WriteOutcomes::Expected DebtReceiptService::paymentAdded(const DebtPayment &payment)
+{
+    Row fields = _paymentFields(payment);
+    // What was paid before is the server's check, not the payment's.
+    fields.remove(u"Pago_Esperado");
+    return WriteOutcomes::Expected::addedUnkeyed(WriteOutcomes::Sent::of(fields));
+}
+
 QCoro::Task<> DebtReceiptService::addPayment(DebtPayment payment) const
 {
-    const Row fields{{QStringLiteral("Tipo_Pagamento"), payment.type},
-                     {QStringLiteral("Conta"), payment.account},
-                     {QStringLiteral("Banco"), payment.bank},
-                     {QStringLiteral("Numero"), payment.number},
-                     {QStringLiteral("Numero_Deposito"), payment.depositNumber},
-                     {QStringLiteral("Data_Pagamento"), payment.date},
-                     {QStringLiteral("Valor"), debtDecimal(payment.amount)},
-                     {QStringLiteral("Pago_Esperado"), debtDecimal(payment.paidBefore)}};
+    const Row fields = _paymentFields(payment);
     const RowList reply = co_await _execute(QStringLiteral("DebtReceipt.Payment.Add"), fields);
     if (!_anyIs(reply, u"Success"))
         throw BrevantException(QStringLiteral("Não foi possível confirmar o pagamento."),

@@ -70,6 +70,8 @@ public:
     QCoro::Task<RowList> payments() const;
     // BrevantException "unconfirmed" unless a row of the reply has Success "1".
     QCoro::Task<> addPayment(DebtPayment payment) const;
+    // How a payment added shows in the payments read again.
+    static WriteOutcomes::Expected paymentAdded(const DebtPayment &payment);
     // The receipt documents the server lists for the header, only when it
     // confirms the list (else BrevantException).
     QCoro::Task<RowList> receipts(ReceiptHeader header) const;

@@ -153,21 +153,24 @@ QCoro::Task<Row> KanbanPermissionsService::applyState(bool copy, KanbanStateChoi
     co_return row;
 }
 
-QCoro::Task<WriteOutcomes::Reread> KanbanPermissionsService::reread(RowList before, std::shared_ptr<RowList> found) const
+QCoro::Task<WriteOutcomes::Reread> KanbanPermissionsService::reread(Row before, WriteOutcomes::Sent sent,
+                                                                    std::shared_ptr<RowList> found) const
 {
     const Row now = co_await read();
     found->clear();
     found->append(now);
-    // Only the switches count: a row a write confirmed also holds its echoes.
-    const auto switches = [](const RowList &from) {
-        RowList only;
-        for (const Row &row : from) {
-            Row columns;
-            for (const KanbanPermission &permission : KanbanPermission::all())
-                columns.insert(permission.column, QString::number(isYes(row.value(permission.column, QString()))));
-            only.append(columns);
-        }
-        return only;
-    };
-    co_return WriteOutcomes::compare(WriteOutcomes::Change::changed, switches(before), switches(*found));
+    co_return WriteOutcomes::changed(before, now, sent);
+}
+
+WriteOutcomes::Sent KanbanPermissionsService::sentBySet(const QString &permission, bool on)
+{
+    const auto sameSwitch = [](const QString &held, const QString &sent) { return isYes(held) == isYes(sent); };
+    WriteOutcomes::Sent sent;
+    if (permission == u"ver")
+        return sent;
+    for (const KanbanPermission &known : KanbanPermission::all()) {
+        if (permission == u"todos" || known.id == permission)
+            sent.add(known.column, on ? QStringLiteral("1") : QStringLiteral("0"), sameSwitch);
+    }
+    return sent;
 }

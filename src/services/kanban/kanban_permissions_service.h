@@ -51,8 +51,15 @@ public:
     QCoro::Task<QList<KanbanOption>> states(bool copy) const;
     QCoro::Task<Row> applyState(bool copy, KanbanStateChoice choice) const;
     // The permissions read again after a write whose reply was lost, into
-    // `found`: changed from `before` in any switch, the write counts as done.
-    QCoro::Task<WriteOutcomes::Reread> reread(RowList before, std::shared_ptr<RowList> found) const;
+    // `found`: the write counts as done when the switches it sent hold what
+    // it sent (WriteOutcomes::changed against `before`).
+    QCoro::Task<WriteOutcomes::Reread> reread(Row before, WriteOutcomes::Sent sent,
+                                              std::shared_ptr<RowList> found) const;
+    // What `set` sends, as the permission row gives it back: the switch's
+    // column, or every column for "todos". "Só Ver" leaves the others to
+    // the server, and a state's switches are the server's: nothing to
+    // recognise them by (an empty set).
+    static WriteOutcomes::Sent sentBySet(const QString &permission, bool on);
 
     // The accepted row of a reply; throws the unconfirmed BrevantException.
     static Row snapshot(const RowList &rows, bool confirmation, const Row &echoes, const QString &cardId,

@@ -16,39 +16,64 @@ QString _flag(bool on)
     return on ? QStringLiteral("1") : QStringLiteral("0");
 }
 
-} // namespace
+// How each write shows in its tab read again: by the row it adds, changes
+// or removes, keyed as the tab's rows are.
+using Expected = WriteOutcomes::Expected;
+using Sent = WriteOutcomes::Sent;
 
-KanbanCardWrite::KanbanCardWrite(QString operation, Row fields, WriteOutcomes::Change change)
-    : _operation(std::move(operation)), _fields(std::move(fields)), _change(change)
-{ }
-
-// The Data tab's fields come back as the server keeps them: they cannot tell
-// a save apart from what was there.
-KanbanCardWrite KanbanCardWrite::save(QString values)
+WriteOutcomes::RowKey _keyed(QString name)
 {
-    return {QStringLiteral("Save"), Row{{QStringLiteral("Values"), values}}, WriteOutcomes::Change::none};
+    return [name](const Row &row) { return row.value(name).trimmed(); };
 }
 
+// The Data tab and the map are one record each.
+WriteOutcomes::RowKey _single()
+{
+    return [](const Row &) { return QStringLiteral("1"); };
+}
+
+bool _sameFlag(const QString &held, const QString &sent)
+{
+    const QString a = held.trimmed().toLower(), b = sent.trimmed().toLower();
+    const auto on = [](const QString &text) { return text == u"1" || text == u"true" || text == u"yes"; };
+    return on(a) == on(b);
+}
+
+} // namespace
+
+KanbanCardWrite::KanbanCardWrite(QString operation, Row fields, WriteOutcomes::Expected expected)
+    : _operation(std::move(operation)), _fields(std::move(fields)), _expected(std::move(expected))
+{ }
+
+KanbanCardWrite KanbanCardWrite::save(QString values, Row edited)
+{
+    return {QStringLiteral("Save"), Row{{QStringLiteral("Values"), values}},
+            Expected::changed(_single(), QStringLiteral("1"), Sent::of(edited))};
+}
+
+// No tab the dialog reads gives the hold back.
 KanbanCardWrite KanbanCardWrite::wait(bool waiting)
 {
-    return {QStringLiteral("Wait"), Row{{QStringLiteral("Wait"), _flag(waiting)}}, WriteOutcomes::Change::none};
+    return {QStringLiteral("Wait"), Row{{QStringLiteral("Wait"), _flag(waiting)}}, Expected::unknowable()};
 }
 
 KanbanCardWrite KanbanCardWrite::addUser(QString user, bool coOwner)
 {
+    const Sent sent = Sent().add(QStringLiteral("UserID"), user);
     return {QStringLiteral("User.Add"), Row{{QStringLiteral("User"), user}, {QStringLiteral("CoOwner"), _flag(coOwner)}},
-            WriteOutcomes::Change::added};
+            Expected::added(_keyed(QStringLiteral("UserID")), sent)};
 }
 
 KanbanCardWrite KanbanCardWrite::deleteUser(QString user)
 {
-    return {QStringLiteral("User.Delete"), Row{{QStringLiteral("User"), user}}, WriteOutcomes::Change::removed};
+    return {QStringLiteral("User.Delete"), Row{{QStringLiteral("User"), user}},
+            Expected::removed(_keyed(QStringLiteral("UserID")), user.trimmed())};
 }
 
 KanbanCardWrite KanbanCardWrite::addNote(QString recipient, QString text)
 {
-    return {QStringLiteral("Note.Add"), Row{{QStringLiteral("To"), recipient}, {QStringLiteral("Message"), text}},
-            WriteOutcomes::Change::added};
+    const Row fields{{QStringLiteral("To"), recipient}, {QStringLiteral("Message"), text}};
+    return {QStringLiteral("Note.Add"), fields, Expected::added(_keyed(QStringLiteral("IDMessage")), Sent::of(fields))};
 }
 
 KanbanCardWrite KanbanCardWrite::react(QString messageId, bool like, QString date)
@@ -57,35 +82,44 @@ KanbanCardWrite KanbanCardWrite::react(QString messageId, bool like, QString dat
                      {QStringLiteral("Like"), _flag(like)},
                      {QStringLiteral("Dislike"), _flag(!like)},
                      {QStringLiteral("Data"), date}};
-    return {QStringLiteral("Note.React"), fields, WriteOutcomes::Change::changed};
+    const Sent sent = Sent()
+                          .add(QStringLiteral("Like"), _flag(like), _sameFlag)
+                          .add(QStringLiteral("Dislike"), _flag(!like), _sameFlag);
+    return {QStringLiteral("Note.React"), fields,
+            Expected::changed(_keyed(QStringLiteral("IDMessage")), messageId.trimmed(), sent)};
 }
 
 KanbanCardWrite KanbanCardWrite::addFile(const KanbanFiles::ChosenFile &file, QString description)
 {
-    return {QStringLiteral("File.Add"), KanbanFiles::uploadFields(file, description), WriteOutcomes::Change::added};
+    Row fields = KanbanFiles::uploadFields(file, description);
+    const Sent sent = Sent()
+                          .add(QStringLiteral("Nome_Ficheiro"), fields.value(u"Nome_Ficheiro"))
+                          .add(QStringLiteral("Nome"), fields.value(u"Descricao"));
+    return {QStringLiteral("File.Add"), std::move(fields), Expected::added(_keyed(QStringLiteral("Ficheiro")), sent)};
 }
 
 KanbanCardWrite KanbanCardWrite::deleteFile(QString file, QString date)
 {
     return {QStringLiteral("File.Delete"), Row{{QStringLiteral("Ficheiro"), file}, {QStringLiteral("Data"), date}},
-            WriteOutcomes::Change::removed};
+            Expected::removed(_keyed(QStringLiteral("Ficheiro")), file.trimmed())};
 }
 
 KanbanCardWrite KanbanCardWrite::saveMap(QString address, QString latitude, QString longitude)
 {
     const Row fields{{QStringLiteral("Morada"), address}, {QStringLiteral("X"), latitude}, {QStringLiteral("Y"), longitude}};
-    return {QStringLiteral("Maps.Save"), fields, WriteOutcomes::Change::changed};
+    return {QStringLiteral("Maps.Save"), fields, Expected::changed(_single(), QStringLiteral("1"), Sent::of(fields))};
 }
 
 KanbanCardWrite KanbanCardWrite::addLink(QString url, QString note)
 {
-    return {QStringLiteral("Link.Add"), Row{{QStringLiteral("URL"), url}, {QStringLiteral("Observacao"), note}},
-            WriteOutcomes::Change::added};
+    const Row fields{{QStringLiteral("URL"), url}, {QStringLiteral("Observacao"), note}};
+    return {QStringLiteral("Link.Add"), fields, Expected::added(_keyed(QStringLiteral("Link")), Sent::of(fields))};
 }
 
 KanbanCardWrite KanbanCardWrite::deleteLink(QString link)
 {
-    return {QStringLiteral("Link.Delete"), Row{{QStringLiteral("Link"), link}}, WriteOutcomes::Change::removed};
+    return {QStringLiteral("Link.Delete"), Row{{QStringLiteral("Link"), link}},
+            Expected::removed(_keyed(QStringLiteral("Link")), link.trimmed())};
 }
 
 KanbanService::KanbanService(std::shared_ptr<BrevantService> client, BrevantSession session)
@@ -235,18 +269,29 @@ QList<KanbanField> KanbanService::readFields(const RowList &rows)
     return fields;
 }
 
-QString KanbanService::changedFields(const QList<KanbanField> &fields, const QHash<QString, QString> &values)
+Row KanbanService::editedFields(const QList<KanbanField> &fields, const QHash<QString, QString> &values)
 {
-    XmlRequestWriter writer;
-    writer.start(u"fields");
+    Row edited;
     for (const KanbanField &field : fields) {
         if (!field.writable())
             continue;
+        const auto value = values.constFind(field.id());
+        if (value != values.cend() && *value != field.value())
+            edited.insert(field.id(), *value);
+    }
+    return edited;
+}
+
+QString KanbanService::changedFields(const QList<KanbanField> &fields, const QHash<QString, QString> &values)
+{
+    const Row edited = editedFields(fields, values);
+    XmlRequestWriter writer;
+    writer.start(u"fields");
+    for (const KanbanField &field : fields) {
         const QString bind = field.id();
-        const auto edited = values.constFind(bind);
-        if (edited == values.cend() || *edited == field.value())
+        if (!field.writable() || !edited.contains(bind))
             continue;
-        writer.start(u"field", {{u"id", bind}, {u"stamp", field.stamp}}).text(*edited).end();
+        writer.start(u"field", {{u"id", bind}, {u"stamp", field.stamp}}).text(edited.value(bind)).end();
         if (!writer.refusedField().isEmpty())
             throw BrevantException(XmlRequestWriter::uncarriableMessage(field.label().isEmpty() ? bind : field.label()),
                                    BrevantException::invalidRequest);

@@ -20,8 +20,9 @@ enum class KanbanCardList { users, notes, files, history, maps, links };
 // named changes below.
 class KanbanCardWrite {
 public:
-    // The Values document of changedFields().
-    static KanbanCardWrite save(QString values);
+    // The Values document of changedFields(), and the edited values it
+    // holds, by field id.
+    static KanbanCardWrite save(QString values, Row edited);
     static KanbanCardWrite wait(bool waiting);
     static KanbanCardWrite addUser(QString user, bool coOwner);
     static KanbanCardWrite deleteUser(QString user);
@@ -34,15 +35,16 @@ public:
     static KanbanCardWrite addLink(QString url, QString note);
     static KanbanCardWrite deleteLink(QString link);
 
-    WriteOutcomes::Change change() const { return _change; }
+    // How the write shows in its tab read again.
+    const WriteOutcomes::Expected &expected() const { return _expected; }
 
 private:
     friend class KanbanService;
-    KanbanCardWrite(QString operation, Row fields, WriteOutcomes::Change change);
+    KanbanCardWrite(QString operation, Row fields, WriteOutcomes::Expected expected);
 
     QString _operation;
     Row _fields;
-    WriteOutcomes::Change _change;
+    WriteOutcomes::Expected _expected;
 };
 
 // The kanban screens' one road to the back end: every operation is the
@@ -82,10 +84,11 @@ public:
     // The columns of the Query reply rows: their payloads joined into one list.
     static QList<KanbanBoard> readBoards(const RowList &rows);
     static QList<KanbanField> readFields(const RowList &rows);
-    // The Values document of a save: the writable fields whose edited text
-    // differs from their value. "<fields></fields>" when none does. Throws
-    // BrevantException (invalidRequest) naming a field whose text XML cannot
-    // carry.
+    // The writable fields whose edited text differs from their value, by id.
+    static Row editedFields(const QList<KanbanField> &fields, const QHash<QString, QString> &values);
+    // The Values document of a save: editedFields(), each with its stamp.
+    // "<fields></fields>" when none. Throws BrevantException
+    // (invalidRequest) naming a field whose text XML cannot carry.
     static QString changedFields(const QList<KanbanField> &fields, const QHash<QString, QString> &values);
     // A random (version 4) UUID from the system's secure source.
     static QString newId();

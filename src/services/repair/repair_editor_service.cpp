@@ -249,6 +249,107 @@ RepairWrite RepairEditorService::uploadFile(QString name, QString description, c
     return {Kind::fileUpload, std::move(fields), {}};
 }
 
+WriteOutcomes::Expected RepairEditorService::expected(const RepairWrite &write)
+{
+    using Expected = WriteOutcomes::Expected;
+    using Sent = WriteOutcomes::Sent;
+    const Row &f = write.fields;
+    const auto keyed = [](QStringList names) {
+        return [names](const Row &row) { return row.firstNonBlank(names).trimmed(); };
+    };
+    // A variable's value is known by the variable and its stamp, as its
+    // update and deletion send them.
+    const auto variableKey = [](const Row &row) {
+        const QString name = row.value(u"Variavel").trimmed();
+        return name.isEmpty() ? QString() : name + u'|' + RepairRecord::variableDate(row.value(u"Data").trimmed());
+    };
+    const auto flag = [](const QString &held, const QString &sent) {
+        const auto on = [](const QString &text) {
+            const QString lower = text.trimmed().toLower();
+            return lower == u"1" || lower == u"true" || lower == u"sim";
+        };
+        return on(held) == on(sent);
+    };
+    switch (write.kind) {
+    case Kind::lineCreate: {
+        // Start and end come back in the server's own form: not compared.
+        Sent sent;
+        for (const QString &name : {QStringLiteral("Referencia"), QStringLiteral("Descricao"),
+                                   QStringLiteral("Quantidade"), QStringLiteral("Valor")})
+            sent.add(name, f.value(name));
+        return Expected::added(keyed({QStringLiteral("Linha")}), sent);
+    }
+    case Kind::lineDelete:
+        return Expected::removed(keyed({QStringLiteral("Linha")}), f.value(u"Linha").trimmed());
+    case Kind::variableCreate:
+    case Kind::variableUpdate: {
+        const Sent sent = Sent()
+                              .add(QStringLiteral("Variavel"), f.value(u"Variavel"))
+                              .add(QStringLiteral("Valor"), f.value(u"Valor"))
+                              .add(QStringLiteral("Visivel"), f.value(u"Visivel"), flag)
+                              .add(QStringLiteral("Substitui"), f.value(u"Substitui"), flag)
+                              .add(QStringLiteral("Ordem"), f.value(u"Ordem"));
+        if (write.kind == Kind::variableCreate)
+            return Expected::added(variableKey, sent);
+        return Expected::changed(variableKey, variableKey(f), sent);
+    }
+    case Kind::variableDelete:
+        return Expected::removed(variableKey, variableKey(f));
+    case Kind::actionSave: {
+        const Sent sent = Sent()
+                              .add(QStringLiteral("Sim"), f.value(u"Sim"), flag)
+                              .add(QStringLiteral("Nao"), f.value(u"Nao"), flag)
+                              .add(QStringLiteral("Observacoes"), f.value(u"Observacoes"));
+        return Expected::changed(keyed({QStringLiteral("Facilidade")}), f.value(u"Facilidade").trimmed(), sent);
+    }
+    case Kind::emailSend: {
+        // The history names the address a message went to; no line proves
+        // nothing, since the server may leave none.
+        const Sent sent = Sent().add(QStringLiteral("Evento"), f.value(u"Endereco"),
+                                     [](const QString &held, const QString &address) {
+                                         return !address.trimmed().isEmpty()
+                                             && held.contains(address.trimmed(), Qt::CaseInsensitive);
+                                     });
+        const auto line = [](const Row &row) {
+            return row.value(u"Data").trimmed() + u'|' + row.firstNonBlank({u"Estado_Descricao", u"Estado"})
+                + u'|' + row.value(u"Evento");
+        };
+        return Expected::logged(line, sent);
+    }
+    case Kind::documentCreate: {
+        Sent sent = Sent().add({QStringLiteral("Doc"), QStringLiteral("Tipo_Documento")}, f.value(u"Tipo_Documento"));
+        if (!f.value(u"Serie").trimmed().isEmpty())
+            sent.add(QStringLiteral("Serie"), f.value(u"Serie"));
+        const auto document = [](const Row &row) {
+            const QString number = row.firstNonBlank({u"Numero_Documento", u"Documento"}).trimmed();
+            return number.isEmpty() ? QString() : row.value(u"Doc").trimmed() + u'|' + number;
+        };
+        return Expected::added(document, sent);
+    }
+    case Kind::fileUpload: {
+        const Sent sent = Sent()
+                              .add({QStringLiteral("Nome_Ficheiro"), QStringLiteral("Ficheiro")},
+                                   f.value(u"Nome_Ficheiro"))
+                              .add({QStringLiteral("NOME"), QStringLiteral("Nome"), QStringLiteral("Descricao")},
+                                   f.value(u"Descricao"));
+        const auto file = [](const Row &row) {
+            const QString link = row.firstNonBlank({u"HL", u"Url"}).trimmed();
+            if (!link.isEmpty())
+                return link;
+            const QString name = row.firstNonBlank({u"Nome_Ficheiro", u"Ficheiro"}).trimmed();
+            return name.isEmpty() ? QString() : name + u'|' + row.value(u"Data").trimmed();
+        };
+        return Expected::added(file, sent);
+    }
+    case Kind::create:
+    case Kind::save:
+    case Kind::move:
+    case Kind::transfer:
+        break;
+    }
+    return Expected::unknowable();
+}
+
 RepairWrite RepairEditorService::moveToCustomer(QString customer) const
 {
     Row fields;

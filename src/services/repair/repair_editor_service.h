@@ -2,6 +2,7 @@
 
 #include "models/brevant_session.h"
 #include "models/row.h"
+#include "services/client/write_outcome.h"
 
 #include <QByteArray>
 #include <QCoroTask>
@@ -106,6 +107,10 @@ public:
     static RepairWrite uploadFile(QString name, QString description, const QByteArray &content);
     RepairWrite moveToCustomer(QString customer) const;
     RepairWrite transferToCompany(QString company) const;
+    // How a tab's write shows in its rows read again (the laboratory's
+    // products and services together), recognised from what it sent. The
+    // record's own writes are read back by the editor.
+    static WriteOutcomes::Expected expected(const RepairWrite &write);
 
     // Sends a write. The create gives the new identifier: the first non-empty
     // `Reparacao` of the confirmed rows; without one (no confirmation, or no

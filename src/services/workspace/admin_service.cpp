@@ -138,10 +138,36 @@ RowList AdminService::touched(const AdminChange &change, const RowList &types, c
 
 WriteOutcomes::Reread AdminService::reread(const AdminChange &change, const RowList &before, const RowList &after)
 {
-    using Change = WriteOutcomes::Change;
-    const WriteOutcomes::Reread found = WriteOutcomes::compare(
-        change.kind == AdminChange::Kind::seriesCreate ? Change::added : Change::changed, before, after);
-    if (change.kind == AdminChange::Kind::seriesSend && found == WriteOutcomes::Reread::notShown)
-        return WriteOutcomes::Reread::unclear;
-    return found;
+    using Reread = WriteOutcomes::Reread;
+    using Kind = AdminChange::Kind;
+    if (change.kind == Kind::seriesSend) {
+        // Communicated, the series gets its AT code; a communication may
+        // also leave the series as it was, which proves nothing.
+        const bool coded = !after.isEmpty() && !after.first().value(u"Codigo_AT").trimmed().isEmpty();
+        const bool wasCoded = !before.isEmpty() && !before.first().value(u"Codigo_AT").trimmed().isEmpty();
+        return coded && !wasCoded ? Reread::shown : Reread::unclear;
+    }
+    // A flag may come back as "true" where "1" went.
+    const auto same = [](const QString &held, const QString &typed) {
+        const auto flagText = [](const QString &text) {
+            const QString lower = text.trimmed().toLower();
+            return lower == u"0" || lower == u"1" || lower == u"true" || lower == u"false";
+        };
+        return WriteOutcomes::sameValue(held, typed)
+            || (flagText(held) && flagText(typed) && flag(held.trimmed()) == flag(typed.trimmed()));
+    };
+    WriteOutcomes::Sent sent;
+    for (const auto &[name, value] : change.fields) {
+        // The stamps are the server's to change.
+        if (name != u"Data" && name != u"Stamp")
+            sent.add(name, value, same);
+    }
+    if (change.kind == Kind::seriesCreate) {
+        const auto bySeries = [](const Row &row) { return row.value(u"Serie").trimmed(); };
+        return WriteOutcomes::added(before, after, bySeries, sent);
+    }
+    if (before.isEmpty())
+        return Reread::unclear;
+    return WriteOutcomes::changed(before.first(), after.isEmpty() ? std::nullopt : std::optional<Row>(after.first()),
+                                  sent);
 }

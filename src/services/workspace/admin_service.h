@@ -62,8 +62,9 @@ public:
     static RowList touched(const AdminChange &change, const RowList &types, const RowList &series,
                            const std::optional<Row> &settings);
     // What the page read again after a write whose reply was lost says of
-    // it, from the rows it touches before and after. A communication may
-    // leave its series as it was: that proves nothing.
+    // it, from the rows it touches before and after: a new series holding
+    // what was sent, or the fields an update sent holding their values. A
+    // communication shows only by the series' new AT code.
     static WriteOutcomes::Reread reread(const AdminChange &change, const RowList &before, const RowList &after);
 
     // A yes-or-no field: "1" or "true" in any case.

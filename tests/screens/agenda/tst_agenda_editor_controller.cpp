@@ -286,8 +286,9 @@ private Q_SLOTS:
         QStringList announced;
         connect(editor.get(), &AgendaEditorController::changed, this,
                 [&] { announced.append(editor->error().value_or(QString())); });
-        editor->setBookingsReread([&asked, found](WriteOutcomes::Change change, QDate day) -> QCoro::Task<WriteOutcomes::Reread> {
-            if (change == WriteOutcomes::Change::added)
+        editor->setBookingsReread([&asked, found](WriteOutcomes::Sent sent, QDate day) -> QCoro::Task<WriteOutcomes::Reread> {
+            // What was typed is what the period is searched for.
+            if (sent.heldBy(Row{{"Nome", "Maria"}, {"Inicio", "2025-03-12 10:00:00"}}))
                 asked.append(day);
             return _found(found);
         });
@@ -300,33 +301,42 @@ private Q_SLOTS:
         QCOMPARE(_backend->requestsFor("Agenda.Create").size(), 1);
     }
 
-    // An update whose reply is lost: the booking read again, against the one
-    // the editor opened.
+    // An update whose reply is lost: the booking read again, the fields the
+    // save sent against the ones the editor opened. A change someone else
+    // made to another field counts neither way.
     void lostUpdateReadsTheBooking_data()
     {
+        using Reread = WriteOutcomes::Reread;
         QTest::addColumn<QString>("storedName");
-        QTest::addColumn<bool>("done");
-        QTest::newRow("written") << "Maria" << true;
-        QTest::newRow("not written") << "Marta" << false;
+        QTest::addColumn<QString>("storedPhone");
+        QTest::addColumn<Reread>("found");
+        QTest::newRow("written") << "Maria" << "" << Reread::shown;
+        QTest::newRow("not written") << "Marta" << "" << Reread::notShown;
+        QTest::newRow("not written, the phone changed by someone else") << "Marta" << "912000000" << Reread::notShown;
+        QTest::newRow("written, the phone changed by someone else") << "Maria" << "912000000" << Reread::shown;
+        QTest::newRow("the name changed by someone else") << "Joana" << "" << Reread::unclear;
     }
 
     void lostUpdateReadsTheBooking()
     {
         QFETCH(QString, storedName);
-        QFETCH(bool, done);
+        QFETCH(QString, storedPhone);
+        QFETCH(WriteOutcomes::Reread, found);
         Row stored = _stored;
         stored.insert("Nome", "Marta");
+        stored.insert("Telefone", "");
         _backend->setReply("Agenda.Update", FakeBackend::drop());
         Row after = stored;
         after.insert("Nome", storedName);
+        after.insert("Telefone", storedPhone);
         _backend->setReply("Agenda.Read", FakeBackend::ok(FakeBackend::rows({after})));
         auto editor = _make(stored);
         editor->setValue("name", "Maria");
-        QCOMPARE(*TestSupport::run(editor->save()).value, done);
+        QCOMPARE(*TestSupport::run(editor->save()).value, found == WriteOutcomes::Reread::shown);
         QCOMPARE(_backend->requestsFor("Agenda.Read").size(), 1);
         QCOMPARE(_backend->requestsFor("Agenda.Read").first().elementText("Query"), "41");
-        QCOMPARE(editor->error().value_or(QString()),
-                 WriteOutcomes::rereadText(done ? WriteOutcomes::Reread::shown : WriteOutcomes::Reread::notShown));
+        QCOMPARE(editor->error().value_or(QString()), WriteOutcomes::rereadText(found));
+        QCOMPARE(editor->value("name"), "Maria");
     }
 };
 

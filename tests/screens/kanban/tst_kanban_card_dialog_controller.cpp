@@ -118,6 +118,60 @@ private Q_SLOTS:
         QCOMPARE(dialog->value("obs"), QStringLiteral("Montra")); // the server's values again
     }
 
+    // A save of unknown outcome: the fields read again tell by what the
+    // save sent; whatever they say, the values typed stay on screen until
+    // the save shows, so a repeat is the user's informed choice.
+    void unclearSaveKeepsWhatWasTyped_data()
+    {
+        using Reread = WriteOutcomes::Reread;
+        QTest::addColumn<QString>("storedObs");
+        QTest::addColumn<QString>("storedValue");
+        QTest::addColumn<QString>("storedTitle");
+        QTest::addColumn<int>("found");
+        QTest::newRow("not saved") << "Montra" << "10.5" << "Montra" << int(Reread::notShown);
+        QTest::newRow("not saved, the title changed by someone")
+            << "Montra" << "10.5" << "Vitrine" << int(Reread::notShown);
+        QTest::newRow("changed by someone to another text") << "Outra" << "10.5" << "Montra" << int(Reread::unclear);
+        QTest::newRow("saved") << "Montra & vitrine" << "12.50" << "Montra" << int(Reread::shown);
+    }
+
+    void unclearSaveKeepsWhatWasTyped()
+    {
+        QFETCH(QString, storedObs);
+        QFETCH(QString, storedValue);
+        QFETCH(QString, storedTitle);
+        QFETCH(int, found);
+        auto *dialog = _dialog();
+        dialog->setValue("obs", "Montra & vitrine");
+        dialog->setValue("valor", "12,5");
+        _backend->setReply("Kanban.Save", confirmed());
+        _backend->setSpoil("Kanban.Save", FakeBackend::Spoil::dropReply);
+        const RowList after{
+            _field(QStringLiteral(R"({"bind":"titulo","label":"Título","value":"%1","required":"true"})").arg(storedTitle),
+                   "s0b"),
+            _field(QStringLiteral(R"({"bind":"obs","label":"Observações","type":"textarea","value":"%1"})").arg(storedObs),
+                   "s1b"),
+            _field(QStringLiteral(R"({"bind":"valor","label":"Valor","type":"money","value":"%1","required":"true"})")
+                       .arg(storedValue),
+                   "s2b"),
+            _field(R"({"bind":"ref","label":"Referência","value":"R-1","ReadOnly":"true"})", "s3"),
+        };
+        _backend->setReply("Kanban.Read", FakeBackend::ok(FakeBackend::rows(after)));
+        QVERIFY(run(dialog->save()).ok());
+        QCOMPARE(_backend->requestsFor("Kanban.Save").size(), 1);
+        QCOMPARE(_backend->requestsFor("Kanban.Read").size(), 2);
+        const auto reread = WriteOutcomes::Reread(found);
+        QCOMPARE(dialog->errorText(), WriteOutcomes::rereadText(reread));
+        if (reread == WriteOutcomes::Reread::shown) {
+            QCOMPARE(dialog->value("obs"), storedObs); // the server's values once it shows
+            QCOMPARE(dialog->value("valor"), storedValue);
+        } else {
+            QCOMPARE(dialog->value("obs"), QStringLiteral("Montra & vitrine"));
+            QCOMPARE(dialog->value("valor"), QStringLiteral("12.5"));
+            QVERIFY(!dialog->changed());
+        }
+    }
+
     void numbersAndRequired_data()
     {
         QTest::addColumn<int>("field");
@@ -341,9 +395,9 @@ private Q_SLOTS:
         QCOMPARE(sent.value(u"Observacao"), QStringLiteral("Catálogo"));
     }
 
-    // A link write whose answer was lost is judged by what it does: an add
-    // by a row more, a delete by a row fewer; another row that changed
-    // meanwhile does not make it done.
+    // A link write whose answer was lost is judged by what it sent: an add
+    // by a new row holding its address, a delete by its row gone; another
+    // row that changed or came meanwhile does not make it done.
     void lostLinkWriteJudgedByItsKind_data()
     {
         QTest::addColumn<bool>("add");
@@ -353,9 +407,13 @@ private Q_SLOTS:
         const Row second{{"Link", "l2"}, {"URL", "https://b.example.pt"}};
         const Row renamed{{"Link", "l1"}, {"URL", "https://c.example.pt"}};
         using Reread = WriteOutcomes::Reread;
-        QTest::newRow("added") << true << RowList{first, second, {{"Link", "l3"}}} << int(Reread::shown);
+        QTest::newRow("added") << true << RowList{first, second, {{"Link", "l3"}, {"URL", "https://d.example.pt"}}}
+                               << int(Reread::shown);
         QTest::newRow("not added, another row changed") << true << RowList{renamed, second} << int(Reread::notShown);
-        QTest::newRow("deleted") << false << RowList{second} << int(Reread::shown);
+        QTest::newRow("not added, another link added")
+            << true << RowList{first, second, {{"Link", "l3"}, {"URL", "https://e.example.pt"}}} << int(Reread::unclear);
+        QTest::newRow("deleted") << false << RowList{first} << int(Reread::shown);
+        QTest::newRow("not deleted, another link deleted") << false << RowList{second} << int(Reread::notShown);
         QTest::newRow("not deleted, another row changed") << false << RowList{renamed, second}
                                                           << int(Reread::notShown);
     }

@@ -49,6 +49,8 @@ using Spoil = FakeBackend::Spoil;
 
 Q_DECLARE_METATYPE(FakeBackend::Reply)
 Q_DECLARE_METATYPE(WriteOutcome)
+Q_DECLARE_METATYPE(RowList)
+Q_DECLARE_METATYPE(WriteOutcomes::Reread)
 
 namespace {
 
@@ -188,9 +190,14 @@ std::unique_ptr<Screen> _repairList(FakeBackend &backend, std::shared_ptr<Brevan
                                     std::shared_ptr<Server> server, const QString &operation, const QString &query,
                                     int tab, std::function<QCoro::Task<>(FervRepairController &, QString)> send)
 {
-    _write(backend, "FERV/" + operation, server, [](Server &held, const FakeBackend::Request &request) {
+    _write(backend, "FERV/" + operation, server, [operation](Server &held, const FakeBackend::Request &request) {
         Row row = request.children(QStringLiteral("xml"));
         row.insert(QStringLiteral("Linha"), QString::number(held.rows.size() + 1));
+        // A message sent leaves a line in the history naming its address.
+        if (operation == u"Email.Send")
+            row = Row{{"Data", QString::number(held.rows.size() + 1)},
+                      {"Estado", "1"},
+                      {"Evento", "Mensagem enviada para " + row.value(u"Endereco")}};
         held.rows.append(row);
     });
     _read(backend, "FERV/" + query, server);
@@ -269,9 +276,21 @@ std::unique_ptr<Screen> _kanban(FakeBackend &backend, std::shared_ptr<BrevantSer
                                 std::shared_ptr<Server> server, const QString &operation, const QString &query,
                                 int tab, std::function<QCoro::Task<>(KanbanCardDialogController &, QString)> send)
 {
+    // Each list names its rows as the server does: a key of its own, a
+    // file's description as its name.
     _write(
         backend, "Kanban." + operation, server,
-        [](Server &held, const FakeBackend::Request &request) { held.rows.append(request.children("xml")); },
+        [operation](Server &held, const FakeBackend::Request &request) {
+            Row row = request.children("xml");
+            const QString id = QString::number(held.rows.size() + 1);
+            if (operation == u"Note.Add")
+                row.insert("IDMessage", id);
+            else if (operation == u"Link.Add")
+                row.insert("Link", id);
+            else if (operation == u"File.Add")
+                row = Row{{"Ficheiro", id}, {"Nome_Ficheiro", row.value(u"Nome_Ficheiro")}, {"Nome", row.value(u"Descricao")}};
+            held.rows.append(row);
+        },
         _confirmed);
     _read(backend, "Kanban." + query, server);
     return std::make_unique<KanbanScreen>(std::move(service), tab, std::move(send));
@@ -307,12 +326,14 @@ std::unique_ptr<Screen> _documentLine(FakeBackend &backend, std::shared_ptr<Brev
 {
     backend.setReply("Document.Read", DocumentEditorFixture::rowsReply({DocumentEditorFixture::header}));
     // The id the line gets is only known when the reply comes.
-    backend.setResponder("Document.Line.Create", [server](const FakeBackend::Request &) {
+    backend.setResponder("Document.Line.Create", [server](const FakeBackend::Request &request) {
         if (server->refuse)
             return FakeBackend::status(500, FakeBackend::fault("SqlException: A referência não existe."));
         ++server->applied;
         const QString id = QString::number(server->rows.size() + 1);
-        server->rows.append(DocumentEditorFixture::line(id, "PAO"));
+        Row line = request.children("xml");
+        line.insert("Numero_Linha_Documento", id);
+        server->rows.append(line);
         return FakeBackend::okRows({Row{{"Numero_Linha_Documento", id}}});
     });
     _read(backend, QStringLiteral("Document.Line.Query"), server);
@@ -624,9 +645,15 @@ private:
 std::unique_ptr<Screen> _entity(FakeBackend &backend, std::shared_ptr<BrevantService> service,
                                 std::shared_ptr<Server> server, int tab, const QString &kind)
 {
+    // A contact gets its code from the server.
     _write(
         backend, "Entity." + kind + ".Create", server,
-        [](Server &held, const FakeBackend::Request &request) { held.rows.append(request.children("xml")); },
+        [kind](Server &held, const FakeBackend::Request &request) {
+            Row row = request.children("xml");
+            if (kind == u"Contact")
+                row.insert("Contacto", QString::number(held.rows.size() + 1));
+            held.rows.append(row);
+        },
         _confirmed);
     _read(backend, "Entity." + kind + ".Query", server);
     return std::make_unique<EntityScreen>(std::move(service), tab);
@@ -671,7 +698,8 @@ public:
         run(_agenda.prepare());
         if (_agenda.loading() || _agenda.error())
             qFatal("the agenda was not read");
-        _editor.setBookingsReread([this](WriteOutcomes::Change change, QDate day) { return _agenda.reread(change, day); });
+        _editor.setBookingsReread(
+            [this](WriteOutcomes::Sent sent, QDate day) { return _agenda.reread(std::move(sent), day); });
     }
     QCoro::Task<> write(bool carriable) override
     {
@@ -983,16 +1011,19 @@ const QHash<QString, Case> &_cases()
           [](FakeBackend &b, auto service, auto server) {
               b.setReply("Document.Read", DocumentEditorFixture::rowsReply({DocumentEditorFixture::header}));
               _write(b, "Document.Seal.Save", server, [](Server &held, const FakeBackend::Request &request) {
-                  held.rows.append(Row{{"Lacre", request.elementText("Lacres")}});
+                  held.rows.append(Row{{"Lacres", request.elementText("Lacres")}});
               });
               _read(b, "Document.Seal.Query", server);
               return std::make_unique<DocumentSealScreen>(service);
           }}},
+        // Lines copied and a discount cannot be told from a colleague's
+        // change: held, since a second one would double them.
         {"document Line.Copy",
          {"Document.Line.Copy", "Document.Line.Query",
           [](FakeBackend &b, auto service, auto server) {
               return _documentLinesCommand(b, service, server, "Document.Line.Copy");
-          }}},
+          },
+          WriteOutcomes::rereadText(WriteOutcomes::Reread::unclear)}},
         {"document Lines.Delete",
          {"Document.Lines.Delete", "Document.Line.Query",
           [](FakeBackend &b, auto service, auto server) {
@@ -1002,7 +1033,8 @@ const QHash<QString, Case> &_cases()
          {"Document.Discount.Save", "Document.Read",
           [](FakeBackend &b, auto service, auto server) {
               return _documentHeaderCommand(b, service, server, "Document.Discount.Save");
-          }}},
+          },
+          WriteOutcomes::rereadText(WriteOutcomes::Reread::unclear)}},
         {"document Move",
          {"Document.Move", "Document.Read",
           [](FakeBackend &b, auto service, auto server) {
@@ -1550,41 +1582,62 @@ private Q_SLOTS:
         QCOMPARE(_backend->requests().size(), 0);
     }
 
-    void rereadCompares_data()
+    // The read-back recognises the write by what it sent: another user's
+    // row or field never passes for it, and a value the server rewrote
+    // cannot tell.
+    void rereadRecognisesTheWrite_data()
     {
-        using Change = WriteOutcomes::Change;
         using Reread = WriteOutcomes::Reread;
-        QTest::addColumn<Change>("change");
-        QTest::addColumn<int>("before");
-        QTest::addColumn<int>("after");
+        QTest::addColumn<QString>("write");
+        QTest::addColumn<RowList>("after");
         QTest::addColumn<Reread>("found");
-        QTest::newRow("added") << Change::added << 1 << 2 << Reread::shown;
-        QTest::newRow("not added") << Change::added << 1 << 1 << Reread::notShown;
-        QTest::newRow("removed") << Change::removed << 2 << 1 << Reread::shown;
-        QTest::newRow("not removed") << Change::removed << 2 << 2 << Reread::notShown;
-        QTest::newRow("logged") << Change::logged << 0 << 1 << Reread::shown;
-        // A log without the line proves nothing: the write may leave none.
-        QTest::newRow("not logged") << Change::logged << 0 << 0 << Reread::unclear;
-        QTest::newRow("cannot tell") << Change::none << 0 << 1 << Reread::unclear;
+        const Row a{{"Linha", "1"}, {"Nome", "Rui"}, {"Valor", "5.00"}, {"Nota", ""}};
+        const Row b{{"Linha", "2"}, {"Nome", "Ana"}, {"Valor", "7.50"}, {"Nota", ""}};
+        // Added: {Nome Eva, Valor 3,20}; changed: row 1 to Valor 9,90;
+        // removed: row 2.
+        const Row added{{"Linha", "3"}, {"Nome", "Eva"}, {"Valor", "3.2"}, {"Nota", ""}};
+        const Row another{{"Linha", "3"}, {"Nome", "Joana"}, {"Valor", "1.00"}, {"Nota", ""}};
+        Row addedRewritten = added;
+        addedRewritten.insert("Nome", "EVA");
+        Row aChanged = a, aNoted = a, aChangedNoted = a, aRewritten = a;
+        aChanged.insert("Valor", "9.9");
+        aNoted.insert("Nota", "ligar antes");
+        aChangedNoted.insert("Valor", "9.90");
+        aChangedNoted.insert("Nota", "ligar antes");
+        aRewritten.insert("Valor", "10.00");
+        Row bNoted = b;
+        bNoted.insert("Nota", "ligar antes");
+        QTest::newRow("added, present") << "added" << RowList{a, b, added} << Reread::shown;
+        QTest::newRow("added, absent while another row was added") << "added" << RowList{a, b, another} << Reread::unclear;
+        QTest::newRow("added, absent while another field changed") << "added" << RowList{aNoted, b} << Reread::notShown;
+        QTest::newRow("added, present with a value rewritten") << "added" << RowList{a, b, addedRewritten} << Reread::unclear;
+        QTest::newRow("changed, present") << "changed" << RowList{aChanged, b} << Reread::shown;
+        QTest::newRow("changed, absent while another row was added") << "changed" << RowList{a, b, another} << Reread::notShown;
+        QTest::newRow("changed, absent while another field changed") << "changed" << RowList{aNoted, b} << Reread::notShown;
+        QTest::newRow("changed, present beside another field changed") << "changed" << RowList{aChangedNoted, b} << Reread::shown;
+        QTest::newRow("changed, present with a value rewritten") << "changed" << RowList{aRewritten, b} << Reread::unclear;
+        QTest::newRow("changed, the row gone") << "changed" << RowList{b} << Reread::unclear;
+        QTest::newRow("removed, present") << "removed" << RowList{a} << Reread::shown;
+        QTest::newRow("removed, absent while another row was added") << "removed" << RowList{a, b, another} << Reread::notShown;
+        QTest::newRow("removed, absent while another field changed") << "removed" << RowList{a, bNoted} << Reread::notShown;
+        QTest::newRow("removed, present while another row went") << "removed" << RowList{} << Reread::shown;
     }
 
-    void rereadCompares()
+    void rereadRecognisesTheWrite()
     {
-        QFETCH(WriteOutcomes::Change, change);
-        QFETCH(int, before);
-        QFETCH(int, after);
+        QFETCH(QString, write);
+        QFETCH(RowList, after);
         QFETCH(WriteOutcomes::Reread, found);
-        auto rows = [](int count) {
-            RowList list;
-            for (int i = 0; i < count; ++i)
-                list.append(Row{{"Linha", QString::number(i)}});
-            return list;
-        };
-        QCOMPARE(WriteOutcomes::compare(change, rows(before), rows(after)), found);
-        const RowList one{Row{{"Nota", "a"}}};
-        QCOMPARE(WriteOutcomes::compare(WriteOutcomes::Change::changed, one, {Row{{"Nota", "b"}}}),
-                 WriteOutcomes::Reread::shown);
-        QCOMPARE(WriteOutcomes::compare(WriteOutcomes::Change::changed, one, one), WriteOutcomes::Reread::notShown);
+        using WriteOutcomes::Expected;
+        using WriteOutcomes::Sent;
+        const RowList before{Row{{"Linha", "1"}, {"Nome", "Rui"}, {"Valor", "5.00"}, {"Nota", ""}},
+                             Row{{"Linha", "2"}, {"Nome", "Ana"}, {"Valor", "7.50"}, {"Nota", ""}}};
+        const auto line = [](const Row &row) { return row.value(u"Linha"); };
+        const Expected expected =
+            write == u"added"     ? Expected::added(line, Sent().add("Nome", "Eva").add("Valor", "3,20"))
+            : write == u"changed" ? Expected::changed(line, "1", Sent().add("Nome", "Rui").add("Valor", "9,90"))
+                                  : Expected::removed(line, "2");
+        QCOMPARE(expected.in(before, after), found);
     }
 
     // Each screen's write in the four modes.

@@ -21,6 +21,9 @@ using Send = std::function<bool(const KanbanService &)>;
 Q_DECLARE_METATYPE(Row)
 Q_DECLARE_METATYPE(Send)
 
+Q_DECLARE_METATYPE(RowList)
+Q_DECLARE_METATYPE(WriteOutcomes::Reread)
+
 namespace {
 
 const BrevantSession _session{QStringLiteral("0d3c2b1a-9f8e-4d7c-8b6a-5e4f3d2c1b0a"), QStringLiteral("1"),
@@ -82,7 +85,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("action");
         QTest::addColumn<QString>("query");
         QTest::addColumn<Row>("fields");
-        QTest::newRow("save") << _card(KanbanCardWrite::save("<fields></fields>")) << "Save" << "c-3"
+        QTest::newRow("save") << _card(KanbanCardWrite::save("<fields></fields>", Row())) << "Save" << "c-3"
                               << Row{{"Values", "<fields></fields>"}};
         QTest::newRow("on hold") << _card(KanbanCardWrite::wait(true)) << "Wait" << "c-3" << Row{{"Wait", "1"}};
         QTest::newRow("off hold") << _card(KanbanCardWrite::wait(false)) << "Wait" << "c-3" << Row{{"Wait", "0"}};
@@ -138,22 +141,53 @@ private Q_SLOTS:
             QCOMPARE(job.value(key), value);
     }
 
-    // How each change of a card shows in its list read again after a lost
-    // reply; the Data tab's fields cannot tell a save apart.
-    void cardWriteChanges()
+    // How each change of a card shows in its tab read again after a lost
+    // reply: by the row or the fields it sent, never by another user's.
+    void cardWriteIsRecognised_data()
     {
-        using Change = WriteOutcomes::Change;
-        QCOMPARE(KanbanCardWrite::save({}).change(), Change::none);
-        QCOMPARE(KanbanCardWrite::wait(true).change(), Change::none);
-        QCOMPARE(KanbanCardWrite::addUser({}, true).change(), Change::added);
-        QCOMPARE(KanbanCardWrite::deleteUser({}).change(), Change::removed);
-        QCOMPARE(KanbanCardWrite::addNote({}, {}).change(), Change::added);
-        QCOMPARE(KanbanCardWrite::react({}, true, {}).change(), Change::changed);
-        QCOMPARE(KanbanCardWrite::addFile({"a.txt", "a"}, {}).change(), Change::added);
-        QCOMPARE(KanbanCardWrite::deleteFile({}, {}).change(), Change::removed);
-        QCOMPARE(KanbanCardWrite::saveMap({}, {}, {}).change(), Change::changed);
-        QCOMPARE(KanbanCardWrite::addLink({}, {}).change(), Change::added);
-        QCOMPARE(KanbanCardWrite::deleteLink({}).change(), Change::removed);
+        using Reread = WriteOutcomes::Reread;
+        QTest::addColumn<int>("write");
+        QTest::addColumn<RowList>("before");
+        QTest::addColumn<RowList>("after");
+        QTest::addColumn<Reread>("found");
+        const Row rui{{"UserID", "rui"}}, ana{{"UserID", "ana"}}, eva{{"UserID", "eva"}};
+        const Row note{{"IDMessage", "7"}, {"Message", "Olá"}, {"Like", "0"}, {"Dislike", "0"}};
+        Row liked = note, edited = note;
+        liked.insert("Like", "true");
+        edited.insert("Message", "Olá!");
+        const Row map{{"Morada", "-"}, {"X", "0"}, {"Y", "0"}};
+        const Row mapped{{"Morada", "Rua A, 1"}, {"X", "40.2"}, {"Y", "-8.4"}};
+        const Row fields{{"f1", "a"}, {"f2", "b"}};
+        const Row saved{{"f1", "x"}, {"f2", "b"}};
+        const Row othersSave{{"f1", "a"}, {"f2", "c"}};
+        QTest::newRow("user added") << 0 << RowList{rui} << RowList{rui, ana} << Reread::shown;
+        QTest::newRow("another user added") << 0 << RowList{rui} << RowList{rui, eva} << Reread::unclear;
+        QTest::newRow("user not added") << 0 << RowList{rui} << RowList{rui} << Reread::notShown;
+        QTest::newRow("user removed") << 1 << RowList{rui, ana} << RowList{ana} << Reread::shown;
+        QTest::newRow("user still there") << 1 << RowList{rui, ana} << RowList{rui} << Reread::notShown;
+        QTest::newRow("liked") << 2 << RowList{note} << RowList{liked} << Reread::shown;
+        QTest::newRow("not liked, the note edited") << 2 << RowList{note} << RowList{edited} << Reread::notShown;
+        QTest::newRow("map saved") << 3 << RowList{map} << RowList{mapped} << Reread::shown;
+        QTest::newRow("fields saved") << 4 << RowList{fields} << RowList{saved} << Reread::shown;
+        QTest::newRow("another field saved by someone") << 4 << RowList{fields} << RowList{othersSave} << Reread::notShown;
+        QTest::newRow("hold: nothing gives it back") << 5 << RowList{fields} << RowList{saved} << Reread::unclear;
+    }
+
+    void cardWriteIsRecognised()
+    {
+        QFETCH(int, write);
+        QFETCH(RowList, before);
+        QFETCH(RowList, after);
+        QFETCH(WriteOutcomes::Reread, found);
+        const KanbanCardWrite writes[] = {
+            KanbanCardWrite::addUser("ana", false),
+            KanbanCardWrite::deleteUser("rui"),
+            KanbanCardWrite::react("7", true, "2025-03-12"),
+            KanbanCardWrite::saveMap("Rua A, 1", "40,2", "-8.4"),
+            KanbanCardWrite::save("<fields/>", Row{{"f1", "x"}}),
+            KanbanCardWrite::wait(true),
+        };
+        QCOMPARE(writes[write].expected().in(before, after), found);
     }
 
     void listsReadByTheirOperation_data()
