@@ -166,6 +166,8 @@ QCoro::Task<bool> DocumentEditorController::reload()
     const bool read = header.row || !lines.rows.isEmpty();
     if (read)
         DocumentRecord::applyServerValues(_record, _lines, header.row.value_or(_document), lines.rows, _isNew);
+    if (header.row)
+        _shownRecord = _record;
     _loaded = true;
     Q_EMIT changed();
     Q_EMIT reloaded();
@@ -380,12 +382,14 @@ QCoro::Task<WriteOutcomes::Reread> DocumentEditorController::_findCreated()
 // read; the fields on screen stay as typed.
 QCoro::Task<WriteOutcomes::Reread> DocumentEditorController::_rereadStored()
 {
-    const std::optional<Row> before = _storedHeader;
+    if (!_storedHeader)
+        co_return WriteOutcomes::Reread::unclear;
+    const Row shown = _shownRecord;
     const Row sent = _record;
     const std::optional<Row> stored = co_await _service.header(number());
-    if (!stored || !before)
+    if (!stored)
         co_return WriteOutcomes::Reread::unclear;
-    co_return DocumentWrites::headerSaved(sent, *before, stored);
+    co_return DocumentWrites::headerSaved(sent, shown, stored);
 }
 
 QCoro::Task<> DocumentEditorController::remove()

@@ -176,8 +176,10 @@ private:
     bool _busy = false;
     bool _loaded = false;
     bool _loadFailed = false;
-    // The header as last read from the server.
+    // The header as last read from the server, and the record as that read
+    // left it.
     std::optional<Row> _storedHeader;
+    Row _shownRecord;
     // The customer's documents as listed before the first creation went
     // out: the customer and type, then the list's rows; none until read
     // whole.

@@ -231,29 +231,31 @@ Reread changed(const Row &opened, const std::optional<Row> &stored, const Sent &
 {
     if (!stored)
         return Reread::unclear;
-    qsizetype read = 0, informative = 0, asSent = 0, asOpened = 0;
+    qsizetype read = 0, changing = 0, informative = 0, asSent = 0, asOpened = 0;
     bool unchangedHeld = true;
     for (const Sent::Value &value : sent.values()) {
         const std::optional<QString> held = value.in(*stored);
-        if (!held)
-            continue; // not among what the read gives
-        ++read;
         const std::optional<QString> before = value.in(opened);
+        if (held)
+            ++read;
         if (before && value.matches(*before)) {
             // Sent as it was: another user's change to it says nothing.
-            unchangedHeld = unchangedHeld && value.matches(*held);
+            unchangedHeld = unchangedHeld && (!held || value.matches(*held));
             continue;
         }
+        ++changing;
+        if (!held)
+            continue; // not among what the read gives
         ++informative;
         if (value.matches(*held))
             ++asSent;
-        else if (before && sameValue(*held, *before))
+        else if (before && (value.same ? value.same(*held, *before) : sameValue(*held, *before)))
             ++asOpened;
     }
-    if (read == 0)
+    if (changing == 0) // nothing to change: the data holds it, or cannot say
+        return read > 0 && unchangedHeld ? Reread::shown : Reread::unclear;
+    if (informative == 0) // what it changes is not among what the read gives
         return Reread::unclear;
-    if (informative == 0)
-        return unchangedHeld ? Reread::shown : Reread::unclear;
     if (asSent == informative)
         return Reread::shown;
     if (asOpened == informative)

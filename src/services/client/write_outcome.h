@@ -91,10 +91,11 @@ using RowKey = std::function<QString(const Row &)>;
 // nothing sent to recognise, that is all it can say).
 Reread added(const RowList &before, const RowList &after, const RowKey &key, const Sent &sent,
              Row *found = nullptr);
-// Changed: the fields this write sent hold the values sent (shown), or all
-// still hold what the editor opened (not shown); fields it did not send, or
-// sent unchanged, count neither way. Any other mix, or the row gone:
-// unclear.
+// Changed: the fields this write changes hold the values sent (shown), or
+// all still hold what the editor opened (not shown); fields it did not
+// send, or sent unchanged, count neither way. Any other mix, fields it
+// changes that the read does not give, or the row gone: unclear. A write
+// that changes nothing counts as shown when the data holds what it sent.
 Reread changed(const Row &opened, const std::optional<Row> &stored, const Sent &sent);
 // Removed: the row with this key is gone (shown) or still there (not shown).
 Reread removed(const RowList &after, const RowKey &key, const QString &id);

@@ -131,7 +131,7 @@ Expected discountApplied()
     });
 }
 
-Reread headerSaved(const Row &record, const Row &opened, const std::optional<Row> &stored)
+Reread headerSaved(const Row &record, const Row &shown, const std::optional<Row> &stored)
 {
     static const QSet<QString> serverKeys{"Documento", "Estado",   "Sub_Total",   "Credito_Total", "Desconto_Global",
                                           "IVA_Total", "Total",    "LinhaEAN",    "LinhaProduto",  "LinhaDescricao",
@@ -141,9 +141,18 @@ Reread headerSaved(const Row &record, const Row &opened, const std::optional<Row
         if (serverKeys.contains(key) || key.startsWith(u"Comando") || key.startsWith(u"Pagamento_")
             || key.startsWith(u"Ficheiro_") || key.startsWith(u"Lacre_") || !record.contains(key))
             continue;
+        // Filled in by the editor, not typed: the duplicates' value from the
+        // total, their first date from the document's while it follows it.
+        if (key == u"Duplicata_Valor"
+            || (key == u"Duplicata_Inicio" && record.value(key) == record.value(u"Data")))
+            continue;
         sent.add(key, record.value(key));
     }
-    return WriteOutcomes::changed(opened, stored, sent);
+    // Read as the editor reads a header, so the names and forms match what
+    // was sent.
+    return WriteOutcomes::changed(
+        shown, stored ? std::optional<Row>(DocumentRecord::startRecord(*stored, false, QString())) : std::nullopt,
+        sent);
 }
 
 } // namespace DocumentWrites

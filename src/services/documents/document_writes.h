@@ -34,8 +34,9 @@ WriteOutcomes::Expected linesDeleted();
 // document as it was shows it not applied; any other change cannot tell.
 WriteOutcomes::Expected discountApplied();
 
-// The header a save sent, against the one last read (`opened`) and the one
-// stored now. The stamps and totals are the server's, left out.
-WriteOutcomes::Reread headerSaved(const Row &record, const Row &opened, const std::optional<Row> &stored);
+// The header a save sent, against the record as the last read left it
+// (`shown`) and the header stored now. The stamps and totals are the
+// server's, left out.
+WriteOutcomes::Reread headerSaved(const Row &record, const Row &shown, const std::optional<Row> &stored);
 
 } // namespace DocumentWrites

@@ -255,8 +255,10 @@ private Q_SLOTS:
         auto editor = _open();
         _backend->setReply("Document.Update", FakeBackend::drop());
         Row stored = header;
-        if (written)
+        if (written) {
+            stored.insert("Data_Documento", "2025-03-12");
             stored.insert("Observacoes", "Entregar de manhã");
+        }
         _backend->setReply("Document.Read", rowsReply({stored}));
         const int reads = _sent("Document.Read");
         editor->setField("Data", "2025-03-12");

@@ -259,8 +259,9 @@ private Q_SLOTS:
     {
         ReceiptController *controller = _controller();
         controller->setPaymentType("NU");
-        _backend->setResponder("DebtReceipt.Payment.Add", [this](const FakeBackend::Request &) {
-            _payments.append(Row{{"Valor", "30"}});
+        controller->setInput("Valor", "30");
+        _backend->setResponder("DebtReceipt.Payment.Add", [this](const FakeBackend::Request &request) {
+            _payments.append(Row{{"Valor", request.elementText("Valor")}});
             return _ok({Row{{"Success", "0"}}});
         });
         run(controller->addPayment());

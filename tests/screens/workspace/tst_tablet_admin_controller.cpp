@@ -96,11 +96,12 @@ private Q_SLOTS:
         QFETCH(RowList, reply);
         QFETCH(bool, confirmed);
         _backend->setReply("Admin/Series.Update", _rows(reply));
+        const Row series{{"Serie", "A"}, {"Activo", "1"}, {"Data", "2026-01-01"}};
+        _backend->setReply("Admin/Series.Query", _rows({series}));
         auto c = _make();
         QVERIFY(TestSupport::run(c->selectType(QStringLiteral("FT"))).ok());
         _backend->clearRequests();
         QSignalSpy notices(c.get(), &TabletAdminController::notice);
-        const Row series{{"Serie", "A"}, {"Activo", "1"}, {"Data", "2026-01-01"}};
         const auto outcome = TestSupport::run(c->saveEdit(series, false, true, Row{{"Serie", "A"}, {"Activo", "0"}}));
         QCOMPARE(outcome.value.value_or(!confirmed), confirmed);
         QVERIFY(!c->busy());

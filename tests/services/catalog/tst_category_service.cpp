@@ -155,10 +155,14 @@ private Q_SLOTS:
         QTest::newRow("created") << true << RowList{held} << R::shown;
         QTest::newRow("not created") << true << RowList{} << R::notShown;
         QTest::newRow("updated, the flag read as true") << false << RowList{held} << R::shown;
-        QTest::newRow("another value") << false << RowList{other} << R::notShown;
+        QTest::newRow("as opened") << false
+                                   << RowList{Row{{"Categoria", "BEB"}, {"Observacoes", ""}, {"POS", "false"}}}
+                                   << R::notShown;
+        // Another user's value where ours should be: neither ours nor as opened.
+        QTest::newRow("another value") << false << RowList{other} << R::unclear;
         QTest::newRow("the read lacks the fields changed")
             << false << RowList{Row{{"Codigo", " BEB "}, {"Descricao", "Bebidas"}}} << R::unclear;
-        QTest::newRow("gone") << false << RowList{Row{{"Categoria", "PAD"}}} << R::notShown;
+        QTest::newRow("gone") << false << RowList{Row{{"Categoria", "PAD"}}} << R::unclear;
     }
     void rereadSave()
     {

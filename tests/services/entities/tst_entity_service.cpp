@@ -52,15 +52,21 @@ private Q_SLOTS:
         QTest::addColumn<EntityWrite>("write");
         QTest::addColumn<QString>("action");
         QTest::addColumn<bool>("confirmed");
+        QTest::addColumn<Row>("record"); // what names the row written
         using Kind = EntitySubRecord;
-        QTest::newRow("contact") << Kind::contact << EntityWrite::create << "Contact" << false;
-        QTest::newRow("address") << Kind::address << EntityWrite::update << "Address" << false;
-        QTest::newRow("brand and model") << Kind::brandModel << EntityWrite::create << "BrandModel" << true;
-        QTest::newRow("related") << Kind::related << EntityWrite::remove << "Related" << true;
-        QTest::newRow("variable") << Kind::variable << EntityWrite::update << "Variable" << true;
-        QTest::newRow("file") << Kind::file << EntityWrite::remove << "File" << true;
-        QTest::newRow("access") << Kind::access << EntityWrite::create << "Access" << true;
-        QTest::newRow("price") << Kind::price << EntityWrite::update << "Price" << true;
+        QTest::newRow("contact") << Kind::contact << EntityWrite::create << "Contact" << false << Row();
+        QTest::newRow("address") << Kind::address << EntityWrite::update << "Address" << false
+                                 << Row{{"Codigo_Morada", "1"}};
+        QTest::newRow("brand and model") << Kind::brandModel << EntityWrite::create << "BrandModel" << true
+                                         << Row{{"Codigo_MM", "M1"}};
+        QTest::newRow("related") << Kind::related << EntityWrite::remove << "Related" << true
+                                 << Row{{"Relacionado", "C2"}};
+        QTest::newRow("variable") << Kind::variable << EntityWrite::update << "Variable" << true
+                                  << Row{{"Variavel", "V1"}};
+        QTest::newRow("file") << Kind::file << EntityWrite::remove << "File" << true << Row{{"Ficheiro", "F1"}};
+        QTest::newRow("access") << Kind::access << EntityWrite::create << "Access" << true << Row{{"User", "ana"}};
+        QTest::newRow("price") << Kind::price << EntityWrite::update << "Price" << true
+                               << Row{{"Referencia", "R1"}, {"Inicio", "1"}, {"Fim", "10"}};
     }
     void subRecordActionsByKind()
     {
@@ -68,8 +74,15 @@ private Q_SLOTS:
         QFETCH(EntityWrite, write);
         QFETCH(QString, action);
         QFETCH(bool, confirmed);
+        QFETCH(Row, record);
         const QString query = QStringLiteral("Entity.%1.Query").arg(action);
-        const RowList stored{Row{{"Codigo", "1"}}};
+        Row row = record;
+        row.insert(QStringLiteral("Valor"), QStringLiteral("3"));
+        const RowList stored{row};
+        Row values = record;
+        values.insert(QStringLiteral("Entidade"), QStringLiteral("C1"));
+        values.insert(QStringLiteral("Valor"), QStringLiteral(" 5 "));
+        values.insert(QStringLiteral("Nota"), QString());
         _backend->setReply(query, FakeBackend::okRows(stored));
 
         const auto read = run(_entities.subRecords(kind, QStringLiteral("C1")));
@@ -79,8 +92,7 @@ private Q_SLOTS:
 
         QCOMPARE(EntityService::needsConfirmation(kind), confirmed);
         const auto written = run(_entities.writeSubRecord(kind, write, QStringLiteral("C1"),
-                                                          Row{{"Entidade", "C1"}, {"Valor", " 5 "}, {"Nota", ""}},
-                                                          stored));
+                                                          values, stored));
         const QString word = write == EntityWrite::create ? QStringLiteral("Create")
                              : write == EntityWrite::update ? QStringLiteral("Update")
                                                             : QStringLiteral("Delete");
@@ -96,7 +108,7 @@ private Q_SLOTS:
             QCOMPARE(_backend->requestsFor(query).size(), 1);
             return;
         }
-        // Unconfirmed: the rows read again are as before, so it was not written.
+        // Unconfirmed: the row read again is as before, so it was not written.
         QCOMPARE(_backend->requestsFor(query).size(), 2);
         const auto error = written.errorAs<BrevantException>();
         QVERIFY(error);

@@ -192,7 +192,8 @@ private Q_SLOTS:
         QTest::addColumn<WriteOutcomes::Reread>("found");
         const Row a{{"Serie", "A"}, {"Activo", "1"}};
         const Row changed{{"Serie", "A"}, {"Activo", "0"}};
-        const AdminChange update = AdminService::seriesSave("FT", a, Row{{"Serie", "A"}}, false);
+        const Row coded{{"Serie", "A"}, {"Activo", "1"}, {"Codigo_AT", "AAJFJMVNTN"}};
+        const AdminChange update = AdminService::seriesSave("FT", a, Row{{"Serie", "A"}, {"Activo", "0"}}, false);
         const AdminChange send = AdminService::seriesSend("FT", a);
         QTest::newRow("a new series shown") << AdminService::seriesSave("FT", {}, Row{{"Serie", "A"}}, true)
                                             << RowList() << RowList{a} << WriteOutcomes::Reread::shown;
@@ -201,7 +202,11 @@ private Q_SLOTS:
             << update << RowList{a} << RowList{a} << WriteOutcomes::Reread::notShown;
         QTest::newRow("a communication leaves the series as it was")
             << send << RowList{a} << RowList{a} << WriteOutcomes::Reread::unclear;
-        QTest::newRow("a communication shown") << send << RowList{a} << RowList{changed} << WriteOutcomes::Reread::shown;
+        QTest::newRow("a communication shown") << send << RowList{a} << RowList{coded} << WriteOutcomes::Reread::shown;
+        // Another user's change to a field this write left alone is not it.
+        QTest::newRow("someone else's change")
+            << AdminService::seriesSave("FT", a, Row{{"Serie", "A"}, {"Descricao", "Loja"}}, false) << RowList{a}
+            << RowList{changed} << WriteOutcomes::Reread::unclear;
     }
 
     void aRereadJudgesTheChange()
