@@ -59,8 +59,7 @@ void CatalogLanguagePanel::showEvent(QShowEvent *event)
 
 void CatalogLanguagePanel::_refresh()
 {
-    _list->setRowButtons({{.name = QStringLiteral("language-delete"), .text = QStringLiteral("✕"),
-                           .toolTip = FervText::tr(QStringLiteral("Eliminar"))}});
+    _list->setRowButtons({CatalogLineList::deleteButton(QStringLiteral("language-delete"))});
     CatalogLineList::View view = CatalogLinePanel::view(*_controller);
     view.canAdd = !_controller->options().isEmpty();
     view.rows = _controller->pageRows();
