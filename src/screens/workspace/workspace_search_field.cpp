@@ -24,6 +24,8 @@ WorkspaceSearchField::WorkspaceSearchField(WorkspaceController &workspace, QStri
     _caption->setBuddy(_edit);
     _edit->setObjectName(QStringLiteral("module-search"));
     _edit->setMaxLength(150);
+    // As tall as the value lists and buttons beside it in the card.
+    _edit->setMinimumHeight(BvLook::Space::buttonHeight);
     _edit->addAction(ShippedIcon::icon(QStringLiteral("search")), QLineEdit::LeadingPosition);
     _clear = _edit->addAction(ShippedIcon::icon(QStringLiteral("clear")), QLineEdit::TrailingPosition);
     _clear->setObjectName(QStringLiteral("module-search-clear"));

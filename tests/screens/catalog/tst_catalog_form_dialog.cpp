@@ -524,11 +524,13 @@ private Q_SLOTS:
             if (i > 0)
                 QVERIFY2(items[i]->x() > items[i - 1]->x(), qPrintable(items[i]->objectName()));
         }
+        _shot("c40-catalog-card");
         // Narrow, the row wraps rather than squeezing its items.
         const int searchWidth = search->width();
         _stack->resize(560, 900);
         QTRY_VERIFY(items.last()->y() > search->y());
         QCOMPARE(search->width(), searchWidth);
+        _shot("c40-catalog-card-narrow");
         _stack->resize(1400, 900);
 
         search->edit()->setText(QStringLiteral("azeite"));
