@@ -321,6 +321,8 @@ private Q_SLOTS:
         QTest::newRow("voiding") << "A anular…" << "Voiding" << "Cancel";
         QTest::newRow("void status") << "Anulado" << "Voided" << "Cancel";
         QTest::newRow("void tooltip") << "Ver estado / anular" << "void" << "cancel";
+        QTest::newRow("document editor's void") << "ANULAR" << "VOID" << "CANCEL";
+        QTest::newRow("void dialog") << "Anular documento" << "Void" << "Cancel";
         QTest::newRow("unlink an article") << "Eliminar «{p0}»?" << "Remove" << "Delete";
         QTest::newRow("repair quote") << "Orçamento" << "Quote" << "Budget";
         QTest::newRow("assistant topic") << "Tema" << "Topic" << "Theme";
