@@ -253,6 +253,24 @@ bool _keptAsWritten(QByteArrayView integer)
     return ok && QByteArray::number(whole) == integer;
 }
 
+// Whether the first character after `at` that is not blank is a colon.
+bool _nameFollows(const QByteArray &json, qsizetype at)
+{
+    while (at < json.size() && _blank(json[at]))
+        ++at;
+    return at < json.size() && json[at] == ':';
+}
+
+// Whether a whole double's shortest decimal, padded with zeros, is its
+// exact value (the sign aside: -0.0 is 0).
+bool _shortestIsExact(double value)
+{
+    const double magnitude = std::abs(value);
+    char exact[400];
+    std::snprintf(exact, sizeof exact, "%.0f", magnitude);
+    return QByteArray::number(magnitude, 'f', QLocale::FloatingPointShortest) == QByteArrayView(exact);
+}
+
 } // namespace
 
 std::optional<QByteArray> spelledNumbers(const QByteArray &json)
@@ -285,6 +303,12 @@ std::optional<QByteArray> spelledNumbers(const QByteArray &json)
             at = end;
             continue;
         }
+        // A member name is a text: a number there ({1e2:1}) is left for the
+        // reader to refuse, never made a name.
+        if (_nameFollows(json, end)) {
+            at = end;
+            continue;
+        }
         std::optional<QString> form;
         // A number a double cannot hold as written (9007199254740993,
         // 1e40, a fraction past 2^53) is refused rather than changed,
@@ -292,8 +316,14 @@ std::optional<QByteArray> spelledNumbers(const QByteArray &json)
         if (!_carriedExactly(token, *value))
             throw FormatException(QStringLiteral("a number of the analysis cannot be carried exactly"));
         if (token.contains('.') || token.contains('e') || token.contains('E')) {
-            if (*value == std::trunc(*value))
+            if (*value == std::trunc(*value)) {
+                // Shown and written again in its shortest form, which must
+                // be the number itself: 45003599627370496.0 would become
+                // 45003599627370500.
+                if (!_shortestIsExact(*value))
+                    throw FormatException(QStringLiteral("a number of the analysis cannot be carried exactly"));
                 form = numberText(*value);
+            }
         } else if (!_keptAsWritten(token)) {
             form = QString::fromLatin1(token);
         }
