@@ -214,15 +214,15 @@ QWidget *SupplierImportDialog::_review()
     flow->addWidget(_list(QStringLiteral("Série"), model.seriesCode, model.seriesRows,
                           {QStringLiteral("Serie"), QStringLiteral("Codigo")},
                           {QStringLiteral("Descricao"), QStringLiteral("Nome")},
-                          [this](QString code) { _controller->setSeries(code); }));
+                          [this](QString code) { TaskStarter::start(this, _controller->chooseSeries(code)); }));
     flow->addWidget(_list(QStringLiteral("Moeda"), model.currency, model.currencyRows,
                           {QStringLiteral("Moeda"), QStringLiteral("Codigo")},
                           {QStringLiteral("Descricao"), QStringLiteral("Nome")},
-                          [this](QString code) { _controller->setCurrency(code); }));
+                          [this](QString code) { TaskStarter::start(this, _controller->chooseCurrency(code)); }));
     flow->addWidget(_list(
         QStringLiteral("Armazém de entrada"), model.entryWarehouse, _controller->lookup(QStringLiteral("Warehouse")),
         {QStringLiteral("Armazem"), QStringLiteral("Codigo")}, {QStringLiteral("Descricao"), QStringLiteral("Nome")},
-        [this](QString code) { _controller->setWarehouse(code); }));
+        [this](QString code) { TaskStarter::start(this, _controller->chooseWarehouse(code)); }));
     column->addWidget(lists);
     for (int line = 0; line < model.lines.size(); ++line)
         column->addWidget(_lineCard(line));
@@ -341,7 +341,9 @@ QWidget *SupplierImportDialog::_lineCard(int line)
                               _controller->lookup(QString::fromUtf16(entry.lookup)),
                               {QString::fromUtf16(entry.codeKey), QStringLiteral("Codigo")},
                               {QStringLiteral("Descricao"), QStringLiteral("Nome")},
-                              [this, line, member](QString code) { _controller->setLineMember(line, member, code); }));
+                              [this, line, member](QString code) {
+                                  TaskStarter::start(this, _controller->chooseLineMember(line, member, code));
+                              }));
     }
     column->addWidget(lists);
     return bvPaper(content);
