@@ -244,6 +244,12 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(dialog.findChild<QLabel *>("supplier-import-validated"), TestSupport::waitLimitMs);
         QCOMPARE(dialog.findChild<QLabel *>("supplier-import-validated")->text(),
                  QStringLiteral("Importação validada: SIM"));
+        // "Ver JSON e validação" comes before what the created document offers.
+        const auto top = [&dialog](QWidget *widget) { return widget->mapTo(&dialog, QPoint()).y(); };
+        QVERIFY(top(dialog.findChild<QPushButton *>("supplier-import-json"))
+                < top(dialog.findChild<QLabel *>("supplier-import-validated")));
+        QVERIFY(top(dialog.findChild<QLabel *>("supplier-import-validated"))
+                < top(dialog.findChild<QPushButton *>("supplier-import-open")));
         QVERIFY(!dialog.findChild<QPushButton *>("supplier-import-adjust"));
         QVERIFY(!dialog.findChild<QLabel *>("supplier-import-partial"));
         QVERIFY(!dialog.findChild<QPushButton *>("supplier-import-pick")->isEnabled());
@@ -392,6 +398,10 @@ private Q_SLOTS:
         SupplierArticleSearch search([&controller](QString text) { return controller.searchArticles(text); },
                                      [&made] { return _made(made); });
         search.show();
+        auto *label = search.findChild<QLabel *>("article-search-label");
+        QVERIFY(label);
+        QCOMPARE(label->text(), QStringLiteral("Pesquisar artigo"));
+        QCOMPARE(label->buddy(), search.field());
         search.field()->setText("sumo");
         QVERIFY(TestSupport::run(search.search()).ok());
         QCOMPARE(search.list()->count(), 1);
