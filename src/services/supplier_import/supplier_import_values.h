@@ -30,8 +30,6 @@ QString text(const Row &row, const QStringList &keys);
 std::optional<double> readNumber(QString text);
 // readNumber of a value's text form; a missing or unreadable value is 0.
 double number(const QJsonValue &value);
-// Whether a value is there (not null, not blank) yet does not read.
-bool unreadable(const QJsonValue &value);
 
 // Rounded to cents: half up, after adding 2^-52 so that 1.005 goes up.
 double cents(double value);
