@@ -1,11 +1,14 @@
 // A converter's analysis of 5,000 lines: decoded, copied into the import's
 // lines and its totals checked (every amount read, the unreadable ones
 // looked for), against a bare QJsonDocument parse of the same text; the
-// goal is within 2x. The file itself is held once, as its Base64 text.
-// After the verdict, where the time goes: each step of the import against
-// the same bare parse (the reading, with its one parse; the number
-// spellings looked for in it; the totals check over the lines read).
-// --paired-only skips the Google Benchmark runs before the verdicts.
+// goal is within 2x. The clock of each side spans that work alone, from the
+// JSON text already in memory to the model holding the checked analysis
+// (or to the parsed document): no request, no file, no window. After the
+// verdict, where the time goes: each step of the import against the same
+// bare parse (the reading, with its one parse; the number spellings looked
+// for in it; the totals check over the lines read). The verdicts are wall
+// clock; the Google Benchmark runs before them print CPU time beside it,
+// each step too. --paired-only skips those runs.
 #include "paired.h"
 
 #include "services/supplier_import/supplier_import.h"
@@ -108,7 +111,26 @@ void BM_QJsonDocument(benchmark::State &state)
         _bare();
 }
 
+void BM_Read(benchmark::State &state)
+{
+    for (auto _ : state)
+        _read();
+}
+void BM_Spellings(benchmark::State &state)
+{
+    for (auto _ : state)
+        _spellings();
+}
+void BM_Totals(benchmark::State &state)
+{
+    for (auto _ : state)
+        _totals();
+}
+
 BENCHMARK(BM_SupplierAnalysis)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Read)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Spellings)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Totals)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_QJsonDocument)->Unit(benchmark::kMillisecond);
 
 } // namespace

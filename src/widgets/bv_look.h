@@ -194,6 +194,16 @@ inline const QColor darkButtonDisabled{0x90, 0xa4, 0xae};
 inline const QColor cardBand{0xe0, 0xf2, 0xf1};
 inline const QColor readOnlyField{0xee, 0xee, 0xee};
 inline const QColor reactionChosen{0x00, 0x96, 0x88};
+// A board's column: its ground, its ground while a card that may drop there
+// is over it, and its border; a card's border.
+inline const QColor kanbanColumn{0xf9, 0xf9, 0xfc};
+inline const QColor kanbanDrop{0xd4, 0xec, 0xef};
+inline const QColor kanbanColumnBorder{0xd6, 0xd6, 0xd6};
+inline const QColor kanbanCardBorder{0x6e, 0x88, 0xb1};
+// The assistant's answer chart: its axes, grid lines and labels.
+inline const QColor chartAxis{0xb7, 0xc5, 0xd3};
+inline const QColor chartGrid{0xe3, 0xe9, 0xef};
+inline const QColor chartLabel{0x66, 0x78, 0x8a};
 } // namespace Colour
 
 // Spacing and sizes, in logical pixels.

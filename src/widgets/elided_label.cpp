@@ -25,6 +25,12 @@ void ElidedLabel::setText(const QString &text)
     update();
 }
 
+void ElidedLabel::setAlignment(Qt::Alignment alignment)
+{
+    _alignment = alignment & Qt::AlignHorizontal_Mask;
+    update();
+}
+
 QStringList ElidedLabel::_lines(int width) const
 {
     if (_text.isEmpty() || width <= 0)
@@ -82,7 +88,7 @@ void ElidedLabel::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setPen(palette().color(foregroundRole()));
     const QFontMetrics metrics = fontMetrics();
-    const Qt::Alignment alignment = QStyle::visualAlignment(layoutDirection(), Qt::AlignLeft) | Qt::AlignTop;
+    const Qt::Alignment alignment = QStyle::visualAlignment(layoutDirection(), _alignment) | Qt::AlignTop;
     int y = 0;
     for (const QString &line : _lines(width())) {
         painter.drawText(QRect(0, y, width(), metrics.height()), int(alignment) | Qt::TextSingleLine, line);

@@ -16,6 +16,9 @@ public:
     const QString &text() const { return _text; }
     void setText(const QString &text);
     int maxLines() const { return _maxLines; }
+    // Where each line stands across the width: left (the start) unless set.
+    Qt::Alignment alignment() const { return _alignment; }
+    void setAlignment(Qt::Alignment alignment);
     // The lines drawn at the current width.
     QStringList shownLines() const { return _lines(width()); }
 
@@ -33,4 +36,5 @@ private:
 
     QString _text;
     int _maxLines;
+    Qt::Alignment _alignment = Qt::AlignLeft;
 };

@@ -6,6 +6,7 @@
 #include "support/text_folding.h"
 #include "texts/ferv_text.h"
 #include "widgets/bv_look.h"
+#include "widgets/shipped_icon.h"
 #include "widgets/dialogs.h"
 
 #include <QDialogButtonBox>
@@ -26,27 +27,34 @@ constexpr int _debounceMs = 300;
 } // namespace
 
 RowSearchDialog::RowSearchDialog(RowPickRequest request, QWidget *parent)
-    : QDialog(parent), _request(std::move(request)), _box(new QLineEdit(this)), _searchButton(new QPushButton(this)),
+    : QDialog(parent), _request(std::move(request)), _label(new QLabel(this)), _box(new QLineEdit(this)), _searchButton(new QPushButton(this)),
       _progress(new QProgressBar(this)), _list(new QListWidget(this)), _empty(new QLabel(this)),
       _timer(new QTimer(this))
 {
-    setWindowTitle(FervText::tr(_request.title));
     setMinimumWidth(820);
     auto *layout = new QVBoxLayout(this);
 
+    // The box under its label, the hint; "Pesquisar" 12 to its right.
     auto *searchRow = new QHBoxLayout;
     searchRow->setSpacing(12);
+    auto *field = new QVBoxLayout;
+    field->setSpacing(2);
+    _label->setObjectName(QStringLiteral("row-search-label"));
+    _label->setTextFormat(Qt::PlainText);
+    QPalette caption = _label->palette();
+    caption.setColor(QPalette::WindowText, BvLook::Colour::captionText);
+    _label->setPalette(caption);
+    _label->setBuddy(_box);
+    field->addWidget(_label);
     _box->setObjectName(QStringLiteral("row-search-box"));
-    _box->setPlaceholderText(FervText::tr(_request.hint));
-    _box->setAccessibleName(_box->placeholderText());
     _box->setClearButtonEnabled(true);
     _box->setText(_request.query);
-    searchRow->addWidget(_box, 1);
+    field->addWidget(_box);
+    searchRow->addLayout(field, 1);
     _searchButton->setObjectName(QStringLiteral("row-search-button"));
-    _searchButton->setText(FervText::tr(QStringLiteral("Pesquisar")));
     _searchButton->setStyleSheet(BvLook::buttonSheet());
     _searchButton->setAutoDefault(false);
-    searchRow->addWidget(_searchButton);
+    searchRow->addWidget(_searchButton, 0, Qt::AlignBottom);
     layout->addLayout(searchRow);
 
     _progress->setRange(0, 0);
@@ -69,11 +77,11 @@ RowSearchDialog::RowSearchDialog(RowPickRequest request, QWidget *parent)
     layout->addWidget(_empty, 1);
 
     auto *buttons = new QDialogButtonBox(this);
-    auto *back = buttons->addButton(FervText::tr(QStringLiteral("VOLTAR")), QDialogButtonBox::RejectRole);
-    back->setAutoDefault(false);
+    _back = buttons->addButton(QString(), QDialogButtonBox::RejectRole);
+    _back->setAutoDefault(false);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     if (_request.requiresConfirmation) {
-        _ok = buttons->addButton(FervText::tr(QStringLiteral("OK")), QDialogButtonBox::AcceptRole);
+        _ok = buttons->addButton(QString(), QDialogButtonBox::AcceptRole);
         _ok->setObjectName(QStringLiteral("row-search-ok"));
         _ok->setStyleSheet(BvLook::buttonSheet());
         _ok->setAutoDefault(false);
@@ -91,9 +99,21 @@ RowSearchDialog::RowSearchDialog(RowPickRequest request, QWidget *parent)
     _shown = _request.initialRows.mid(0, maximumRows);
     if (_request.requiresConfirmation)
         _selected = preferredRow(_shown, std::nullopt, _request.preferredCode);
-    _refresh();
+    FervText::build(this, [this] { _retranslate(); });
     if (_request.query.trimmed().size() >= _request.minimum)
         searchNow();
+}
+
+void RowSearchDialog::_retranslate()
+{
+    setWindowTitle(FervText::tr(_request.title));
+    _label->setText(FervText::tr(_request.hint));
+    _box->setAccessibleName(_label->text());
+    _searchButton->setText(FervText::tr(QStringLiteral("Pesquisar")));
+    _back->setText(FervText::tr(QStringLiteral("VOLTAR")));
+    if (_ok)
+        _ok->setText(FervText::tr(QStringLiteral("OK")));
+    _refresh();
 }
 
 RowSearchDialog::~RowSearchDialog() = default;
@@ -229,9 +249,10 @@ void RowSearchDialog::_refresh()
         if (!others.isEmpty())
             text += u'\n' + others.join(QStringLiteral(" · "));
         const bool selected = _request.requiresConfirmation && _selected && *_selected == row;
-        if (_request.requiresConfirmation)
-            text = (selected ? QStringLiteral("◉  ") : QStringLiteral("○  ")) + text;
         auto *item = new QListWidgetItem(text, _list);
+        // With confirmation, a radio mark: filled for the selected row.
+        if (_request.requiresConfirmation)
+            item->setIcon(ShippedIcon::icon(selected ? QStringLiteral("radio-on") : QStringLiteral("radio-off")));
         item->setSelected(selected);
     }
     if (_ok)

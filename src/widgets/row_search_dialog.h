@@ -84,13 +84,16 @@ private:
     QCoro::Task<> _search();
     void _refresh();
     void _accept();
+    void _retranslate();
 
     RowPickRequest _request;
+    QLabel *_label;
     QLineEdit *_box;
     QPushButton *_searchButton;
     QProgressBar *_progress;
     QListWidget *_list;
     QLabel *_empty;
+    QPushButton *_back = nullptr;
     QPushButton *_ok = nullptr;
     QTimer *_timer;
     RowList _shown;

@@ -3,6 +3,7 @@
 #include "widgets/shipped_png.h"
 
 #include <QDir>
+#include <QPainter>
 #include <QPixmap>
 
 QIcon ShippedIcon::icon(const QString &name)
@@ -23,4 +24,19 @@ QIcon ShippedIcon::icon(const QString &name)
     if (icon.isNull())
         return QIcon(QStringLiteral(":/assets/icons/%1.svg").arg(name));
     return icon;
+}
+
+QPixmap ShippedIcon::circled(const QString &name, int diameter, int inner, const QColor &fill, qreal ratio)
+{
+    QPixmap circle(QSize(diameter, diameter) * ratio);
+    circle.setDevicePixelRatio(ratio);
+    circle.fill(Qt::transparent);
+    QPainter painter(&circle);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(fill);
+    painter.drawEllipse(QRectF(0, 0, diameter, diameter));
+    const int inset = (diameter - inner) / 2;
+    icon(name).paint(&painter, QRect(inset, inset, inner, inner));
+    return circle;
 }

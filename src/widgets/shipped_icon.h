@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QColor>
 #include <QIcon>
+#include <QPixmap>
 #include <QString>
 
 // An icon shipped with the program as ":/assets/icons/<name>.svg". Where the
@@ -12,5 +14,8 @@
 namespace ShippedIcon {
 
 QIcon icon(const QString &name);
+// The icon `inner` across in the middle of a filled circle `diameter`
+// across, drawn for a screen of that pixel ratio; transparent around.
+QPixmap circled(const QString &name, int diameter, int inner, const QColor &fill, qreal ratio);
 
 } // namespace ShippedIcon

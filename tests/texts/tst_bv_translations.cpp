@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QTest>
 
 namespace {
@@ -32,6 +33,25 @@ const QByteArray _catalogues = R"({
 })";
 
 const QByteArray _messages = R"(["O cliente {name} tem {count} faturas em atraso."])";
+
+QJsonObject _shippedCatalogues()
+{
+    QFile file(QStringLiteral(":/assets/bv_translations.json"));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QJsonDocument::fromJson(file.readAll()).object();
+}
+
+// "{name}" and "%1" parts, sorted: what a text needs filled in.
+QStringList _placeholders(const QString &text)
+{
+    static const QRegularExpression pattern(QStringLiteral("\\{[^{}]+\\}|%\\d"));
+    QStringList found;
+    for (const QRegularExpressionMatch &match : pattern.globalMatch(text))
+        found << match.captured();
+    found.sort();
+    return found;
+}
 
 } // namespace
 
@@ -270,6 +290,55 @@ private Q_SLOTS:
                 missing << it.key();
         }
         QVERIFY2(missing.isEmpty(), qPrintable(missing.join(u'\n')));
+    }
+
+    // A translation fills the same placeholders as its Portuguese text: a
+    // lost or misspelt one drops a value or shows its braces on screen.
+    void everyTranslationKeepsThePlaceholders()
+    {
+        const QJsonObject catalogues = _shippedCatalogues();
+        QVERIFY(!catalogues.isEmpty());
+        QStringList wrong;
+        for (auto language = catalogues.begin(); language != catalogues.end(); ++language) {
+            const QJsonObject catalogue = language.value().toObject();
+            for (auto it = catalogue.begin(); it != catalogue.end(); ++it) {
+                if (_placeholders(it.key()) != _placeholders(it.value().toString()))
+                    wrong << language.key() + u' ' + it.key();
+            }
+        }
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(u'\n')));
+    }
+
+    // The English says what the word does in its screen: voiding a document
+    // is no cancel (which leaves a dialog), taking an article off a list no
+    // delete, a repair's quote no budget.
+    void englishSaysWhatTheScreenDoes_data()
+    {
+        QTest::addColumn<QString>("portuguese");
+        QTest::addColumn<QString>("says");
+        QTest::addColumn<QString>("never");
+        QTest::newRow("void button") << "Anular" << "Void" << "Cancel";
+        QTest::newRow("voiding") << "A anular…" << "Voiding" << "Cancel";
+        QTest::newRow("void status") << "Anulado" << "Voided" << "Cancel";
+        QTest::newRow("void tooltip") << "Ver estado / anular" << "void" << "cancel";
+        QTest::newRow("document editor's void") << "ANULAR" << "VOID" << "CANCEL";
+        QTest::newRow("void dialog") << "Anular documento" << "Void" << "Cancel";
+        QTest::newRow("unlink an article") << "Eliminar «{p0}»?" << "Remove" << "Delete";
+        QTest::newRow("repair quote") << "Orçamento" << "Quote" << "Budget";
+        QTest::newRow("assistant topic") << "Tema" << "Topic" << "Theme";
+        QTest::newRow("order card") << "Mesa/comanda inválida. Use um número entre 0 e 999999."
+                                    << "order card" << "command";
+        QTest::newRow("related repair") << "Relacionado" << "Related" << "entity";
+    }
+
+    void englishSaysWhatTheScreenDoes()
+    {
+        QFETCH(QString, portuguese);
+        QFETCH(QString, says);
+        QFETCH(QString, never);
+        const QString english = _shippedCatalogues().value("en").toObject().value(portuguese).toString();
+        QVERIFY2(english.contains(says, Qt::CaseInsensitive), qPrintable(english));
+        QVERIFY2(!english.contains(never, Qt::CaseInsensitive), qPrintable(english));
     }
 
     // The language picker names every language in the interface language

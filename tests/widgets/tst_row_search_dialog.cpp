@@ -3,7 +3,9 @@
 #include "services/client/brevant_exception.h"
 #include "texts/pos_locale_controller.h"
 #include "widgets/row_search_dialog.h"
+#include "widgets/shipped_icon.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -72,6 +74,11 @@ private Q_SLOTS:
         QCOMPARE(_searches->texts, QStringList{""});
         QCOMPARE(dialog.list()->count(), 50);
         QCOMPARE(dialog.list()->item(0)->text(), "1\nCliente 1");
+        // The hint labels the box: a label above it, not only a placeholder.
+        auto *label = dialog.findChild<QLabel *>(QStringLiteral("row-search-label"));
+        QVERIFY(label);
+        QCOMPARE(label->text(), QStringLiteral("Nome, código ou contribuinte"));
+        QCOMPARE(label->buddy(), dialog.searchBox());
     }
 
     void shortTextAndPercentNeverSearch()
@@ -125,7 +132,11 @@ private Q_SLOTS:
         dialog.searchNow();
         QTRY_COMPARE(dialog.shownRows().size(), 3);
         QCOMPARE(RowSearchDialog::rowCode(*dialog.selectedRow()), "2");
-        QVERIFY(dialog.list()->item(2)->text().startsWith("◉"));
+        // The radio mark: the program's own, filled for the selected row.
+        const auto mark = [&dialog](int row) { return dialog.list()->item(row)->icon().pixmap(16, 16).toImage(); };
+        QCOMPARE(mark(2), ShippedIcon::icon(QStringLiteral("radio-on")).pixmap(16, 16).toImage());
+        QCOMPARE(mark(0), ShippedIcon::icon(QStringLiteral("radio-off")).pixmap(16, 16).toImage());
+        QVERIFY(mark(0) != mark(2));
     }
 
     void okWaitsForASelectionThatSurvivesAnEmptyList()

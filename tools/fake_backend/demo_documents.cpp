@@ -907,6 +907,8 @@ void installDemoDocuments(FakeBackend &backend)
         Document *document = _document(*company, request);
         if (!document)
             return _refused(QStringLiteral("Documento inexistente."));
+        if (!document->open())
+            return _declined(QStringLiteral("O documento já não está aberto: não aceita alterações às linhas."));
         const int id = _fields(request).value(u"Numero_Linha_Documento", "").toInt();
         document->lines.removeIf([id](const Line &line) { return line.number == id; });
         return _reply({});

@@ -12,6 +12,7 @@
 #include "widgets/page_bar.h"
 #include "widgets/page_stack.h"
 #include "widgets/safe_text_browser.h"
+#include "widgets/shipped_icon.h"
 #include "widgets/toast.h"
 
 #include <QApplication>
@@ -28,6 +29,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTextBlock>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -82,6 +84,33 @@ public:
     QPlainTextEdit *text;
 };
 
+// The small timing text: a stopwatch, then the milliseconds and the request
+// identifier. The stopwatch is drawn: the interface font has no such
+// character.
+QWidget *_timing(const BvAiResponse &answer, QWidget *parent)
+{
+    QString text = QStringLiteral("%1 ms").arg(*answer.elapsedMs);
+    if (!answer.requestId.isEmpty())
+        text += QStringLiteral(" • id ") + answer.requestId;
+    auto *box = new QWidget(parent);
+    box->setObjectName(QStringLiteral("aiTiming"));
+    auto *row = new QHBoxLayout(box);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(3);
+    auto *small = new QLabel(text, box);
+    small->setObjectName(QStringLiteral("aiTimingText"));
+    small->setTextFormat(Qt::PlainText);
+    small->setFont(BvLook::scaled(small->font(), BvLook::FontSize::hint));
+    const int side = small->fontMetrics().height() - 2;
+    auto *watch = new QLabel(box);
+    watch->setObjectName(QStringLiteral("aiTimingIcon"));
+    watch->setPixmap(ShippedIcon::icon(QStringLiteral("timer")).pixmap(side, side));
+    box->setAccessibleName(QStringLiteral("⏱ ") + text);
+    row->addWidget(watch);
+    row->addWidget(small);
+    return box;
+}
+
 QCoro::Task<> _details(QPointer<QWidget> parent, QString title, QString text)
 {
     if (!parent)
@@ -135,9 +164,9 @@ void AiScreen::_build()
             stack->pop(this);
     });
     _title = bar->title();
-    _undo = bar->addButton(QStringLiteral("arrow-up"), QStringLiteral("aiUndo"));
-    _bottom = bar->addButton(QStringLiteral("arrow-down"), QStringLiteral("aiBottom"));
-    _clear = bar->addButton(QStringLiteral("clear"), QStringLiteral("aiClear"));
+    _undo = bar->addButton(QStringLiteral("undo"), QStringLiteral("aiUndo"));
+    _bottom = bar->addButton(QStringLiteral("double-down"), QStringLiteral("aiBottom"));
+    _clear = bar->addButton(QStringLiteral("broom"), QStringLiteral("aiClear"));
     connect(_undo, &QToolButton::clicked, this, [this] { _controller->setInput(_controller->lastQuestion()); });
     connect(_bottom, &QToolButton::clicked, this, [this] { _toBottom(); });
     connect(_clear, &QToolButton::clicked, this, [this] { TaskStarter::start(this, _controller->clear()); });
@@ -161,9 +190,26 @@ void AiScreen::_build()
     _previous->setMinimumWidth(220);
     _previous->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     _previous->setMinimumContentsLength(24);
-    for (QComboBox *box : {_model, _program, _theme})
-        optionRow->addWidget(box);
-    optionRow->addWidget(_previous, 1);
+    // Each list named by its caption above it; the previous questions by
+    // their first entry.
+    for (QComboBox *box : {_model, _program, _theme}) {
+        auto *labelled = new QWidget(options);
+        auto *column = new QVBoxLayout(labelled);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(1);
+        auto *caption = new QLabel(labelled);
+        caption->setTextFormat(Qt::PlainText);
+        caption->setObjectName(box->objectName() + QStringLiteral("Label"));
+        caption->setFont(BvLook::scaled(caption->font(), BvLook::FontSize::small));
+        caption->setStyleSheet(QStringLiteral("color: %1;").arg(BvLook::css(BvLook::Colour::captionText)));
+        caption->setBuddy(box);
+        _captions.append(caption);
+        box->setParent(labelled);
+        column->addWidget(caption);
+        column->addWidget(box);
+        optionRow->addWidget(labelled, 0, Qt::AlignBottom);
+    }
+    optionRow->addWidget(_previous, 1, Qt::AlignBottom);
     layout->addWidget(options);
     connect(_model, &QComboBox::activated, this,
             [this](int index) { _controller->setModel(_model->itemData(index).toString()); });
@@ -201,12 +247,11 @@ void AiScreen::_build()
     auto *inputLayout = new QHBoxLayout(inputRow);
     inputLayout->setContentsMargins(12, 6, 12, 10);
     _input = new QPlainTextEdit(inputRow);
-    const int line = _input->fontMetrics().lineSpacing();
-    _input->setMinimumHeight(line + 14);
-    _input->setMaximumHeight(line * 4 + 14);
-    _input->setFixedHeight(line * 2 + 14);
+    _input->setObjectName(QStringLiteral("aiInput"));
     _input->installEventFilter(this);
+    _fitInput();
     connect(_input, &QPlainTextEdit::textChanged, this, [this] {
+        _fitInput();
         const QString text = _input->toPlainText();
         // Sentences start with a capital letter, as typed on a phone.
         if (text.size() == 1 && text.at(0).isLower()) {
@@ -217,6 +262,9 @@ void AiScreen::_build()
         _controller->setInput(_input->toPlainText());
     });
     _send = new QPushButton(inputRow);
+    _send->setObjectName(QStringLiteral("aiSend"));
+    _send->setStyleSheet(BvLook::buttonSheet());
+    _send->setFixedHeight(BvLook::Space::buttonHeight);
     _send->setDefault(true);
     connect(_send, &QPushButton::clicked, this, [this] { _sendInput(); });
     inputLayout->addWidget(_input, 1);
@@ -226,6 +274,8 @@ void AiScreen::_build()
 
 bool AiScreen::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == _input && event->type() == QEvent::Resize)
+        _fitInput();
     // Enter submits; Shift+Enter starts a new line.
     if (watched == _input && event->type() == QEvent::KeyPress) {
         auto *key = static_cast<QKeyEvent *>(event);
@@ -235,6 +285,24 @@ bool AiScreen::eventFilter(QObject *watched, QEvent *event)
         }
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void AiScreen::_fitInput()
+{
+    // One to four lines high, as the text needs; beyond four it scrolls.
+    const QFontMetrics metrics(_input->font());
+    const int width = std::max(1, _input->viewport()->width() - 2 * int(_input->document()->documentMargin()));
+    int lines = 0;
+    for (QTextBlock block = _input->document()->begin(); block.isValid() && lines <= inputLines; block = block.next()) {
+        const QRect room(0, 0, width, 100000);
+        const QString text = block.text().isEmpty() ? QStringLiteral(" ") : block.text();
+        lines += std::max(1, metrics.boundingRect(room, Qt::TextWordWrap, text).height() / metrics.lineSpacing());
+    }
+    // The scroll bar only where the text is longer than the field.
+    _input->setVerticalScrollBarPolicy(lines > inputLines ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+    lines = std::clamp(lines, 1, inputLines);
+    const int frame = 2 * (_input->frameWidth() + int(_input->document()->documentMargin()));
+    _input->setFixedHeight(lines * metrics.lineSpacing() + frame + 2);
 }
 
 void AiScreen::_sendInput()
@@ -262,9 +330,9 @@ void AiScreen::_retranslate()
     _undo->setToolTip(FervText::tr(QStringLiteral("Colocar a última pergunta no campo")));
     _bottom->setToolTip(FervText::tr(QStringLiteral("Ir para o fim da conversa")));
     _clear->setToolTip(FervText::tr(QStringLiteral("Limpar conversa")));
-    _model->setToolTip(FervText::tr(QStringLiteral("Modelo")));
-    _program->setToolTip(FervText::tr(QStringLiteral("Programa")));
-    _theme->setToolTip(FervText::tr(QStringLiteral("Tema")));
+    const char *const captions[] = {"Modelo", "Programa", "Tema"};
+    for (qsizetype i = 0; i < _captions.size(); ++i)
+        _captions[i]->setText(FervText::tr(QString::fromUtf8(captions[i])));
     _input->setPlaceholderText(FervText::tr(QStringLiteral("Digite uma questão para a IA...")));
     _send->setText(FervText::tr(QStringLiteral("Enviar")));
     _fillOptions();
@@ -376,19 +444,19 @@ QWidget *AiScreen::_card(qsizetype index)
         auto *actions = new QHBoxLayout;
         actions->setSpacing(4);
         if (message.fromUser) {
-            QToolButton *put = _action(QStringLiteral("clipboard"), FervText::tr(QStringLiteral("Colocar a pergunta no campo")), card);
+            QToolButton *put = _action(QStringLiteral("copy"), FervText::tr(QStringLiteral("Colocar a pergunta no campo")), card);
             const QString text = message.text;
             connect(put, &QToolButton::clicked, this, [this, text] { _controller->setInput(text); });
             actions->addWidget(put);
         } else {
             const BvAiResponse &answer = *message.answer;
-            QToolButton *copy = _action(QStringLiteral("clipboard"), FervText::tr(QStringLiteral("Copiar resposta")), card);
+            QToolButton *copy = _action(QStringLiteral("copy"), FervText::tr(QStringLiteral("Copiar resposta")), card);
             const QString whole = message.text;
             connect(copy, &QToolButton::clicked, this,
                     [whole] { QApplication::clipboard()->setText(BvAiService::plainText(whole)); });
             actions->addWidget(copy);
             if (!answer.sql.isEmpty()) {
-                QToolButton *sql = _action(QStringLiteral("list"), FervText::tr(QStringLiteral("Ver SQL usado")), card);
+                QToolButton *sql = _action(QStringLiteral("database"), FervText::tr(QStringLiteral("Ver SQL usado")), card);
                 sql->setObjectName(QStringLiteral("aiSql"));
                 const QString text = answer.sql;
                 connect(sql, &QToolButton::clicked, this, [self, text] {
@@ -397,7 +465,7 @@ QWidget *AiScreen::_card(qsizetype index)
                 actions->addWidget(sql);
             }
             if (!sources.isEmpty()) {
-                QToolButton *link = _action(QStringLiteral("open"), FervText::tr(QStringLiteral("Ver fontes e relevância")), card);
+                QToolButton *link = _action(QStringLiteral("link"), FervText::tr(QStringLiteral("Ver fontes e relevância")), card);
                 link->setObjectName(QStringLiteral("aiSources"));
                 connect(link, &QToolButton::clicked, this, [self, sources] {
                     TaskStarter::start(self, _details(self.data(), QStringLiteral("Fontes e relevância"), sources));
@@ -407,7 +475,7 @@ QWidget *AiScreen::_card(qsizetype index)
             if (answer.fileBytes && !answer.fileBytes->isEmpty()) {
                 auto *save = new QToolButton(card);
                 save->setObjectName(QStringLiteral("aiFile"));
-                save->setIcon(_icon(QStringLiteral("save")));
+                save->setIcon(_icon(QStringLiteral("download")));
                 save->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
                 save->setText(answer.fileName && !answer.fileName->isEmpty()
                                   ? BvAiService::safeFileName(*answer.fileName)
@@ -417,29 +485,24 @@ QWidget *AiScreen::_card(qsizetype index)
                 actions->addWidget(save);
             }
             for (const bool like : {true, false}) {
-                auto *rate = new QToolButton(card);
+                // A thumb, filled once the answer is rated so.
+                const bool rated = message.rating == (like ? AiMessage::Rating::Like : AiMessage::Rating::Dislike);
+                const QString thumb = QString::fromLatin1(like ? "thumb-up" : "thumb-down");
+                QToolButton *rate = _action(rated ? thumb + QStringLiteral("-filled") : thumb,
+                                            FervText::tr(like ? QStringLiteral("Gostei") : QStringLiteral("Não gostei")),
+                                            card);
                 rate->setObjectName(like ? QStringLiteral("aiLike") : QStringLiteral("aiDislike"));
-                rate->setText(FervText::tr(like ? QStringLiteral("Gostei") : QStringLiteral("Não gostei")));
+                rate->setAccessibleName(rate->toolTip());
                 rate->setCheckable(true);
-                rate->setChecked(message.rating == (like ? AiMessage::Rating::Like : AiMessage::Rating::Dislike));
-                rate->setAutoRaise(!rate->isChecked());
+                rate->setChecked(rated);
                 connect(rate, &QToolButton::clicked, this, [this, rate, index, like] {
                     rate->setChecked(!rate->isChecked()); // shown from the rating once recorded
                     TaskStarter::start(this, _controller->rate(index, like));
                 });
                 actions->addWidget(rate);
             }
-            if (answer.elapsedMs) {
-                QString timing = QStringLiteral("⏱ %1 ms").arg(*answer.elapsedMs);
-                if (!answer.requestId.isEmpty())
-                    timing += QStringLiteral(" • id ") + answer.requestId;
-                auto *small = new QLabel(timing, card);
-                small->setTextFormat(Qt::PlainText);
-                QFont font = small->font();
-                font.setPointSizeF(font.pointSizeF() * 0.85);
-                small->setFont(font);
-                actions->addWidget(small);
-            }
+            if (answer.elapsedMs)
+                actions->addWidget(_timing(answer, card));
         }
         actions->addStretch(1);
         layout->addLayout(actions);

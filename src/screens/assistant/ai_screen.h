@@ -3,6 +3,7 @@
 #include "models/brevant_session.h"
 
 #include <QCoroTask>
+#include <QList>
 #include <QWidget>
 #include <optional>
 
@@ -42,6 +43,9 @@ public:
     // Starts loading the previous questions; the page calls it when made.
     void start();
 
+    // The question field grows from one line to this many, then scrolls.
+    static constexpr int inputLines = 4;
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -54,6 +58,7 @@ private:
     void _fillOptions();
     void _toBottom();
     void _sendInput();
+    void _fitInput();
     QCoro::Task<std::optional<QString>> _askComment();
 
     AiController *_controller;
@@ -65,6 +70,7 @@ private:
     QComboBox *_program = nullptr;
     QComboBox *_theme = nullptr;
     QComboBox *_previous = nullptr;
+    QList<QLabel *> _captions; // above the model, program and theme lists
     QScrollArea *_scroll = nullptr;
     QWidget *_cards = nullptr;
     QVBoxLayout *_cardList = nullptr;

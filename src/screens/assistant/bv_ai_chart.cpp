@@ -2,6 +2,7 @@
 
 #include "support/number_text.h"
 #include "texts/ferv_text.h"
+#include "widgets/bv_look.h"
 #include "widgets/flow_layout.h"
 
 #include <QFontMetricsF>
@@ -12,25 +13,16 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QRegularExpression>
+#include <QStaticText>
 #include <QTableWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <cmath>
 
 namespace {
-// Narrower than this, a category label shows next to nothing of its text.
-constexpr double _minimumLabelWidth = 40;
-// A point's dot is 6 px across.
-constexpr double _minimumDotSpacing = 8;
-} // namespace
-
-namespace {
 
 constexpr int chartHeight = 280;
 
-const QColor axisColour{0xB7, 0xC5, 0xD3};
-const QColor gridColour{0xE3, 0xE9, 0xEF};
-const QColor labelColour{0x66, 0x78, 0x8A};
 
 // The text of a cell for the table and the labels.
 QString _cellText(const QJsonValue &value)
@@ -122,59 +114,144 @@ QStringList ChartPainter::gridLabels() const
     return labels;
 }
 
+bool ChartPainter::_circular() const
+{
+    const QString kind = _type.toLower();
+    return kind == u"pie" || kind == u"doughnut" || kind == u"polararea";
+}
+
+ChartPainter::Plot ChartPainter::_plot(const QSizeF &size) const
+{
+    Plot plot;
+    plot.right = size.width() - 15;
+    plot.bottom = size.height() - 35;
+    const Scale range = scale();
+    plot.low = range.low;
+    plot.span = range.high - range.low;
+    plot.slot = (plot.right - plot.left) / double(_labels->size());
+    plot.valid = plot.right - plot.left > 0 && plot.bottom - plot.top > 0;
+    return plot;
+}
+
+double ChartPainter::Plot::y(double value) const
+{
+    return bottom - (value - low) / span * (bottom - top);
+}
+
+ChartPainter::Circle ChartPainter::_circle(const QSizeF &size) const
+{
+    Circle circle;
+    QList<double> values;
+    double total = 0, largest = 0;
+    for (const double value : _values->first()) {
+        values.append(std::max(0.0, value));
+        total += values.last();
+        largest = std::max(largest, values.last());
+    }
+    circle.centre = QPointF(size.width() / 2, size.height() / 2 - 8);
+    circle.radius = std::min(size.width() / 3, size.height() / 2 - 28);
+    if (total <= 0 || circle.radius <= 0)
+        return circle;
+    const bool polar = _type.toLower() == u"polararea";
+    double start = -90; // degrees, clockwise from the top
+    for (const double value : values) {
+        const double sweep = value / total * 360;
+        circle.slices.append({start, sweep, polar ? circle.radius * std::sqrt(value / largest) : circle.radius});
+        start += sweep;
+    }
+    return circle;
+}
+
+QList<ChartPainter::PlacedLabel> ChartPainter::placedLabels(const QSizeF &size, const QFont &font) const
+{
+    QList<PlacedLabel> placed;
+    if (_labels->isEmpty() || _values->isEmpty())
+        return placed;
+    QFont type = font;
+    type.setPixelSize(labelPixels);
+    const QFontMetricsF metrics(type);
+    // One line cut with "…", laid out at the given width but never narrower
+    // than 12, centred on the point with its top there.
+    const auto place = [&placed, &metrics](const QString &text, QPointF topCentre, double width) {
+        width = std::max(width, 12.0);
+        placed.append({metrics.elidedText(text, Qt::ElideRight, width),
+                       QRectF(topCentre.x() - width / 2, topCentre.y(), width, metrics.height())});
+    };
+    if (_circular()) {
+        const Circle circle = _circle(size);
+        for (qsizetype k = 0; k < circle.slices.size() && k < _labels->size(); ++k) {
+            if (_labels->at(k).isEmpty())
+                continue;
+            const Slice &slice = circle.slices[k];
+            const double middle = (slice.start + slice.sweep / 2) * M_PI / 180;
+            const double distance = circle.radius + 15;
+            place(_labels->at(k),
+                  QPointF(circle.centre.x() + distance * std::cos(middle), circle.centre.y() + distance * std::sin(middle)),
+                  70);
+        }
+        return placed;
+    }
+    const Plot plot = _plot(size);
+    if (!plot.valid)
+        return placed;
+    const QStringList gridTexts = gridLabels();
+    for (int i = 0; i <= 4; ++i)
+        place(gridTexts.at(i), QPointF(25, plot.y(plot.low + i * plot.span / 4) - 7), 42);
+    for (qsizetype j = 0; j < _labels->size(); ++j)
+        place(_labels->at(j), QPointF(plot.left + (j + 0.5) * plot.slot, plot.bottom + 6), plot.slot - 4);
+    return placed;
+}
+
 void ChartPainter::paint(QPainter &painter, const QSizeF &size) const
 {
     if (_labels->isEmpty() || _values->isEmpty())
         return;
-    const QString kind = _type.toLower();
-    if (kind == u"pie" || kind == u"doughnut" || kind == u"polararea")
+    painter.save();
+    if (_circular())
         _paintCircular(painter, size);
     else
         _paintCartesian(painter, size);
-}
-
-void ChartPainter::_label(QPainter &painter, const QString &text, QPointF topCentre, double width)
-{
-    width = std::max(width, 12.0);
     QFont font = painter.font();
-    font.setPointSizeF(10);
+    font.setPixelSize(labelPixels);
+    // The labels are laid out once for a size: a chart of thousands of
+    // categories is painted again at every scroll.
+    if (!_laidOut || _laidOut->size != size || _laidOut->font != font) {
+        auto laidOut = std::make_shared<LaidOutLabels>();
+        laidOut->size = size;
+        laidOut->font = font;
+        for (const PlacedLabel &label : placedLabels(size, font)) {
+            QStaticText text(label.text);
+            text.setTextFormat(Qt::PlainText);
+            text.setPerformanceHint(QStaticText::AggressiveCaching);
+            text.prepare(QTransform(), font);
+            const QPointF at(label.box.center().x() - text.size().width() / 2, label.box.top());
+            laidOut->texts.append({at, text});
+        }
+        _laidOut = std::move(laidOut);
+    }
     painter.setFont(font);
-    const QFontMetricsF metrics(font);
-    const QString shown = metrics.elidedText(text, Qt::ElideRight, width);
-    painter.setPen(labelColour);
-    painter.drawText(QRectF(topCentre.x() - width / 2, topCentre.y(), width, metrics.height()),
-                     Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine, shown);
+    painter.setPen(BvLook::Colour::chartLabel);
+    for (const auto &[at, text] : std::as_const(_laidOut->texts))
+        painter.drawStaticText(at, text);
+    painter.restore();
 }
 
 void ChartPainter::_paintCartesian(QPainter &painter, const QSizeF &size) const
 {
-    const double left = 48, top = 12, right = size.width() - 15, bottom = size.height() - 35;
-    const double plotWidth = right - left, plotHeight = bottom - top;
-    if (plotWidth <= 0 || plotHeight <= 0)
+    const Plot plot = _plot(size);
+    if (!plot.valid)
         return;
-    const Scale range = scale();
-    const double span = range.high - range.low;
-    const auto y = [&](double value) { return bottom - (value - range.low) / span * plotHeight; };
-
-    painter.save();
-    painter.setPen(QPen(axisColour, 1));
-    painter.drawLine(QPointF(left, top), QPointF(left, bottom));
-    painter.drawLine(QPointF(left, bottom), QPointF(right, bottom));
-    const QStringList gridTexts = gridLabels();
+    painter.setPen(QPen(BvLook::Colour::chartAxis, 1));
+    painter.drawLine(QPointF(plot.left, plot.top), QPointF(plot.left, plot.bottom));
+    painter.drawLine(QPointF(plot.left, plot.bottom), QPointF(plot.right, plot.bottom));
+    painter.setPen(QPen(BvLook::Colour::chartGrid, 0));
     for (int i = 0; i <= 4; ++i) {
-        const double value = range.low + i * span / 4;
-        painter.setPen(QPen(gridColour, 0));
-        painter.drawLine(QPointF(left, y(value)), QPointF(right, y(value)));
-        _label(painter, gridTexts.at(i), QPointF(25, y(value) - 7), 42);
+        const double at = plot.y(plot.low + i * plot.span / 4);
+        painter.drawLine(QPointF(plot.left, at), QPointF(plot.right, at));
     }
-    const qsizetype count = _labels->size();
-    const double slot = plotWidth / double(count);
-    // Where slots are narrower than a readable label, only every step-th
-    // category is named, in the room of the slots it stands for.
-    const qsizetype step = std::max<qsizetype>(1, qsizetype(std::ceil(_minimumLabelWidth / slot)));
-    for (qsizetype j = 0; j < count; j += step)
-        _label(painter, _labels->at(j), QPointF(left + (j + 0.5) * slot, bottom + 6), slot * double(step) - 4);
 
+    const qsizetype count = _labels->size();
+    const double slot = plot.slot;
     const bool bars = _type.toLower() == u"bar";
     const qsizetype seriesCount = _values->size();
     for (qsizetype i = 0; i < seriesCount; ++i) {
@@ -186,8 +263,8 @@ void ChartPainter::_paintCartesian(QPainter &painter, const QSizeF &size) const
             painter.setPen(Qt::NoPen);
             painter.setBrush(colour);
             for (qsizetype j = 0; j < rows; ++j) {
-                const double x = left + (j + 0.125) * slot + i * width;
-                const double y0 = y(0), yv = y(series[j]);
+                const double x = plot.left + (j + 0.125) * slot + i * width;
+                const double y0 = plot.y(0), yv = plot.y(series[j]);
                 painter.drawRect(QRectF(x, std::min(y0, yv), width - 1, std::abs(y0 - yv)));
             }
             continue;
@@ -199,7 +276,7 @@ void ChartPainter::_paintCartesian(QPainter &painter, const QSizeF &size) const
         segments.reserve(rows);
         QPointF previous;
         for (qsizetype j = 0; j < rows; ++j) {
-            const QPointF point(left + (j + 0.5) * slot, y(series[j]));
+            const QPointF point(plot.left + (j + 0.5) * slot, plot.y(series[j]));
             if (j > 0)
                 segments.append(QLineF(previous, point));
             previous = point;
@@ -207,59 +284,34 @@ void ChartPainter::_paintCartesian(QPainter &painter, const QSizeF &size) const
         painter.setBrush(Qt::NoBrush);
         painter.setPen(QPen(colour, 2, Qt::SolidLine, Qt::RoundCap));
         painter.drawLines(segments);
-        // Dots closer than their own size would only blot the line.
-        if (slot < _minimumDotSpacing)
-            continue;
         painter.setPen(Qt::NoPen);
         painter.setBrush(colour);
         for (qsizetype j = 0; j < rows; ++j)
-            painter.drawEllipse(QPointF(left + (j + 0.5) * slot, y(series[j])), 3, 3);
+            painter.drawEllipse(QPointF(plot.left + (j + 0.5) * slot, plot.y(series[j])), 3, 3);
     }
-    painter.restore();
 }
 
 void ChartPainter::_paintCircular(QPainter &painter, const QSizeF &size) const
 {
-    QList<double> values;
-    for (const double value : _values->first())
-        values.append(std::max(0.0, value));
-    double total = 0, largest = 0;
-    for (const double value : values) {
-        total += value;
-        largest = std::max(largest, value);
-    }
-    if (total <= 0)
+    const Circle circle = _circle(size);
+    if (circle.slices.isEmpty())
         return;
-    const QString kind = _type.toLower();
-    const QPointF centre(size.width() / 2, size.height() / 2 - 8);
-    const double radius = std::min(size.width() / 3, size.height() / 2 - 28);
-    if (radius <= 0)
-        return;
-    painter.save();
-    double start = -90; // degrees, clockwise from the top
-    for (qsizetype k = 0; k < values.size(); ++k) {
-        const double sweep = values[k] / total * 360;
-        const double r = kind == u"polararea" ? radius * std::sqrt(values[k] / largest) : radius;
+    const QPointF centre = circle.centre;
+    painter.setPen(Qt::NoPen);
+    for (qsizetype k = 0; k < circle.slices.size(); ++k) {
+        const Slice &part = circle.slices[k];
+        const double r = part.radius;
         // Qt counts angles anticlockwise from three o'clock.
         QPainterPath slice(centre);
-        slice.arcTo(QRectF(centre.x() - r, centre.y() - r, 2 * r, 2 * r), -start, -sweep);
+        slice.arcTo(QRectF(centre.x() - r, centre.y() - r, 2 * r, 2 * r), -part.start, -part.sweep);
         slice.closeSubpath();
-        painter.setPen(Qt::NoPen);
         painter.setBrush(colour(k));
         painter.drawPath(slice);
-        if (k < _labels->size() && !_labels->at(k).isEmpty()) {
-            const double middle = (start + sweep / 2) * M_PI / 180;
-            const QPointF at(centre.x() + (radius + 15) * std::cos(middle), centre.y() + (radius + 15) * std::sin(middle));
-            _label(painter, _labels->at(k), at, 70);
-        }
-        start += sweep;
     }
-    if (kind == u"doughnut") {
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(Qt::white);
-        painter.drawEllipse(centre, 0.53 * radius, 0.53 * radius);
+    if (_type.toLower() == u"doughnut") {
+        painter.setBrush(BvLook::Colour::base);
+        painter.drawEllipse(centre, 0.53 * circle.radius, 0.53 * circle.radius);
     }
-    painter.restore();
 }
 
 BvAiChart::BvAiChart(const QJsonObject &definition, QWidget *parent) : QWidget(parent)

@@ -3,7 +3,11 @@
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QList>
+#include <QFont>
+#include <QPointF>
+#include <QRectF>
 #include <QSizeF>
+#include <QStaticText>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -44,15 +48,58 @@ public:
 
     // Series (or slice) i takes colour i modulo 10.
     static QColor colour(qsizetype index);
+    // The size of every label's type.
+    static constexpr int labelPixels = 10;
+    // A label as painted: its text, cut to its room, and that room.
+    struct PlacedLabel {
+        QString text;
+        QRectF box;
+    };
+    // The labels painted on a canvas of that size in that font: the grid's
+    // five (bottom first), then one per category (cartesian), or one per
+    // named slice (circular).
+    QList<PlacedLabel> placedLabels(const QSizeF &size, const QFont &font) const;
 
 private:
+    // The cartesian plot area and scale.
+    struct Plot {
+        double left = 48;
+        double top = 12;
+        double right = 0;
+        double bottom = 0;
+        double low = 0;
+        double span = 1;
+        double slot = 0; // the width of one category
+        bool valid = false;
+        double y(double value) const;
+    };
+    struct Slice {
+        double start; // degrees, clockwise from three o'clock
+        double sweep;
+        double radius;
+    };
+    // The circular chart's centre and slices; none when nothing is positive.
+    struct Circle {
+        QPointF centre;
+        double radius = 0;
+        QList<Slice> slices;
+    };
+    // The labels as drawn for one canvas size and font.
+    struct LaidOutLabels {
+        QSizeF size;
+        QFont font;
+        QList<std::pair<QPointF, QStaticText>> texts;
+    };
+    bool _circular() const;
+    Plot _plot(const QSizeF &size) const;
+    Circle _circle(const QSizeF &size) const;
     void _paintCartesian(QPainter &painter, const QSizeF &size) const;
     void _paintCircular(QPainter &painter, const QSizeF &size) const;
-    static void _label(QPainter &painter, const QString &text, QPointF topCentre, double width);
 
     QString _type;
     std::shared_ptr<const QStringList> _labels;
     std::shared_ptr<const QList<QList<double>>> _values;
+    mutable std::shared_ptr<const LaidOutLabels> _laidOut;
 };
 
 // The chart an assistant answer describes, with its legend and a collapsible

@@ -16,6 +16,7 @@
 #include "widgets/bv_look.h"
 #include "widgets/bv_value_list.h"
 #include "widgets/kanban_color_palette.h"
+#include "widgets/scroll_to_top.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -319,6 +320,7 @@ void CatalogFormDialog::_build()
     outer->addLayout(tabs);
 
     _pages = new QStackedWidget;
+    _pages->setObjectName(QStringLiteral("catalog-pages"));
     auto *frame = new QFrame;
     frame->setFrameShape(QFrame::StyledPanel);
     auto *frameLayout = new QVBoxLayout(frame);
@@ -417,6 +419,20 @@ void CatalogFormDialog::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     _arrange();
+}
+
+void CatalogFormDialog::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (_scrollWhenShown) {
+        _scrollWhenShown = false;
+        scrollToTop();
+    }
+}
+
+QPropertyAnimation *CatalogFormDialog::scrollToTop(bool animated)
+{
+    return ::scrollToTop(qobject_cast<QAbstractScrollArea *>(_pages->currentWidget()), animated);
 }
 
 // Two columns of panels from 980 wide, else one.

@@ -17,6 +17,7 @@ class QGridLayout;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
+class QPropertyAnimation;
 class QPushButton;
 class QStackedWidget;
 class QToolButton;
@@ -48,8 +49,15 @@ public:
     CatalogLinksPanel *industryPanel() const { return _industry; }
     CatalogCurrentAccountPanel *accountPanel() const { return _account; }
 
+    // Scrolls the open tab back to its top, in 220 ms unless not `animated`;
+    // the animation, or none when there was nothing to scroll.
+    QPropertyAnimation *scrollToTop(bool animated = true);
+    // Opening an article from the catalog brings it to its top once shown.
+    void scrollToTopWhenShown() { _scrollWhenShown = true; }
+
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     struct Panels {
@@ -92,6 +100,7 @@ private:
     QPushButton *_back = nullptr;
     QPushButton *_save = nullptr;
     int _columns = 0;
+    bool _scrollWhenShown = false;
     CatalogPricesPanel *_prices = nullptr;
     CatalogLanguagePanel *_languages = nullptr;
     CatalogLinksPanel *_links = nullptr;

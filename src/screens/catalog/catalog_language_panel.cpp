@@ -59,8 +59,7 @@ void CatalogLanguagePanel::showEvent(QShowEvent *event)
 
 void CatalogLanguagePanel::_refresh()
 {
-    _list->setRowButtons({{.name = QStringLiteral("language-delete"), .text = QStringLiteral("✕"),
-                           .toolTip = FervText::tr(QStringLiteral("Eliminar"))}});
+    _list->setRowButtons({CatalogLineList::deleteButton(QStringLiteral("language-delete"))});
     CatalogLineList::View view = CatalogLinePanel::view(*_controller);
     view.canAdd = !_controller->options().isEmpty();
     view.rows = _controller->pageRows();
@@ -73,7 +72,6 @@ void CatalogLanguagePanel::_refresh()
 LanguageEditor::LanguageEditor(RowList options, QWidget *parent)
     : QDialog(parent)
 {
-    setWindowTitle(FervText::tr(QStringLiteral("Nova língua")));
     const QScreen *screen = QGuiApplication::primaryScreen();
     resize(qBound(240, (screen ? screen->availableGeometry().width() : 600) - 80, 800), 260);
     auto *outer = new QVBoxLayout(this);
@@ -85,13 +83,14 @@ LanguageEditor::LanguageEditor(RowList options, QWidget *parent)
     QList<BvValueListEntry> entries;
     for (const Row &option : options)
         entries << BvValueListEntry{option.value(u"Codigo_Lingua"), option.value(u"Descricao")};
-    _language = new BvValueList({FervText::tr(QStringLiteral("Língua"))}, entries);
+    _language = new BvValueList({}, entries);
     _language->setSearchable(true);
     _language->setOnChanged([this](const QVariant &value) { _code = value.toString(); });
     layout->addWidget(_language);
     _languageError = CatalogLinePanel::errorLabel();
     layout->addWidget(_languageError);
-    layout->addWidget(new QLabel(FervText::tr(QStringLiteral("Descrição"))));
+    auto *descriptionLabel = new QLabel;
+    layout->addWidget(descriptionLabel);
     _description = new QLineEdit;
     _description->setObjectName(QStringLiteral("language-description"));
     _description->setMaxLength(100);
@@ -102,12 +101,20 @@ LanguageEditor::LanguageEditor(RowList options, QWidget *parent)
     scroll->setWidget(content);
     outer->addWidget(scroll, 1);
     auto *buttons = new QDialogButtonBox;
-    QPushButton *cancel = buttons->addButton(FervText::tr(QStringLiteral("Cancelar")), QDialogButtonBox::RejectRole);
-    QPushButton *save = buttons->addButton(FervText::tr(QStringLiteral("Gravar")), QDialogButtonBox::AcceptRole);
+    QPushButton *cancel = buttons->addButton(QString(), QDialogButtonBox::RejectRole);
+    QPushButton *save = buttons->addButton(QString(), QDialogButtonBox::AcceptRole);
     save->setObjectName(QStringLiteral("language-save"));
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(save, &QPushButton::clicked, this, &LanguageEditor::save);
     outer->addWidget(buttons);
+    // Its texts follow the interface language, as the panel's do.
+    FervText::build(this, [this, descriptionLabel, cancel, save] {
+        setWindowTitle(FervText::tr(QStringLiteral("Nova língua")));
+        _language->setDecoration({FervText::tr(QStringLiteral("Língua"))});
+        descriptionLabel->setText(FervText::tr(QStringLiteral("Descrição")));
+        cancel->setText(FervText::tr(QStringLiteral("Cancelar")));
+        save->setText(FervText::tr(QStringLiteral("Gravar")));
+    });
 }
 
 void LanguageEditor::chooseLanguage(const QString &code)

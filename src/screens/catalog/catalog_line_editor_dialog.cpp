@@ -6,6 +6,7 @@
 #include "widgets/bv_look.h"
 #include "widgets/dialogs.h"
 #include "widgets/flow_layout.h"
+#include "widgets/shipped_icon.h"
 #include "widgets/toast.h"
 
 #include <QCheckBox>
@@ -17,7 +18,6 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
-#include <QStyle>
 #include <QVBoxLayout>
 
 namespace {
@@ -62,7 +62,7 @@ CatalogLineEditorDialog::CatalogLineEditorDialog(CatalogLinkKind kind, std::opti
     auto *layout = new QVBoxLayout(content);
     _article = new QPushButton;
     _article->setObjectName(QStringLiteral("line-article"));
-    _article->setIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));
+    _article->setIcon(ShippedIcon::icon(QStringLiteral("search")));
     _article->setEnabled(!_state.editing());
     connect(_article, &QPushButton::clicked, this, [this] { TaskStarter::start(this, _pickArticle()); });
     layout->addWidget(_article);

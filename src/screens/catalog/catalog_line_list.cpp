@@ -252,6 +252,18 @@ QTableView *CatalogLineList::table() const
     return _table;
 }
 
+CellButton CatalogLineList::changeButton(const QString &name)
+{
+    return {.name = name, .icon = ShippedIcon::icon(QStringLiteral("pencil")),
+            .toolTip = FervText::tr(QStringLiteral("Alterar"))};
+}
+
+CellButton CatalogLineList::deleteButton(const QString &name)
+{
+    return {.name = name, .icon = ShippedIcon::icon(QStringLiteral("trash")),
+            .toolTip = FervText::tr(QStringLiteral("Eliminar"))};
+}
+
 void CatalogLineList::setRowButtons(CellButtons buttons)
 {
     _model->setButtons(std::move(buttons));

@@ -50,9 +50,13 @@ public:
         bool canAdd = true;
     };
     void show(const View &view);
-    // The buttons at the end of every row (a name, a text and a tooltip
-    // each); all are disabled while busy.
+    // The buttons at the end of every row (a name, a text or an icon and a
+    // tooltip each); all are disabled while busy.
     void setRowButtons(CellButtons buttons);
+    // A row's change button (the pencil, "Alterar") and its delete button
+    // (the bin, "Eliminar"), under the names given.
+    static CellButton changeButton(const QString &name);
+    static CellButton deleteButton(const QString &name);
     // For a panel that shows several kinds of line.
     void setTexts(Texts texts);
     void setColumns(QStringList columns);

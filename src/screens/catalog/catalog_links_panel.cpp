@@ -73,11 +73,11 @@ void CatalogLinksPanel::_refresh()
         _list->setColumns(CatalogLinksController::columns(kind));
         _list->setTexts(_texts(kind));
     }
-    CellButtons buttons{{.name = QStringLiteral("link-delete"), .text = QStringLiteral("✕"),
-                         .toolTip = FervText::tr(QStringLiteral("Eliminar"))}};
+    // A changeable line offers "Alterar" first, then "Eliminar".
+    CellButtons buttons;
     if (CatalogLinksController::changeable(kind))
-        buttons.append({.name = QStringLiteral("link-change"), .text = QStringLiteral("✎"),
-                        .toolTip = FervText::tr(QStringLiteral("Alterar"))});
+        buttons.append(CatalogLineList::changeButton(QStringLiteral("link-change")));
+    buttons.append(CatalogLineList::deleteButton(QStringLiteral("link-delete")));
     _list->setRowButtons(buttons);
     CatalogLineList::View view = CatalogLinePanel::view(*_controller);
     view.rows = _controller->pageRows();

@@ -51,10 +51,8 @@ void CatalogPricesPanel::showEvent(QShowEvent *event)
 
 void CatalogPricesPanel::_refresh()
 {
-    _list->setRowButtons({{.name = QStringLiteral("price-delete"), .text = QStringLiteral("✕"),
-                           .toolTip = FervText::tr(QStringLiteral("Eliminar"))},
-                          {.name = QStringLiteral("price-change"), .text = QStringLiteral("✎"),
-                           .toolTip = FervText::tr(QStringLiteral("Alterar"))}});
+    _list->setRowButtons({CatalogLineList::deleteButton(QStringLiteral("price-delete")),
+                          CatalogLineList::changeButton(QStringLiteral("price-change"))});
     CatalogLineList::View view = CatalogLinePanel::view(*_controller);
     view.rows = _controller->pageRows();
     view.cells = &CatalogPricesController::cells;

@@ -6,14 +6,16 @@
 #include "screens/catalog/category_form_controller.h"
 #include "screens/catalog/workspace_catalog.h"
 #include "screens/workspace/workspace_controller.h"
+#include "screens/workspace/workspace_search_field.h"
 #include "support/task_starter.h"
 #include "texts/ferv_text.h"
 #include "widgets/busy_indicator.h"
 #include "widgets/bv_look.h"
 #include "widgets/bv_value_list.h"
+#include "widgets/flow_layout.h"
+#include "widgets/shipped_icon.h"
 
 #include <QHBoxLayout>
-#include <QIcon>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -32,29 +34,38 @@ CatalogFilterCard::CatalogFilterCard(WorkspaceController &workspace, WorkspaceCa
     : QWidget(parent), _workspace(workspace), _catalog(catalog)
 {
     setObjectName(QStringLiteral("catalog-filters"));
-    auto *layout = new QHBoxLayout(this);
-    layout->setContentsMargins(0, 4, 0, 0);
+    // One wrapping row: the search, the category with its refresh, then
+    // "Pesquisar" and "NOVO".
+    auto *flow = new FlowLayout(this, 12, 12);
+    _searchField = new WorkspaceSearchField(workspace, QStringLiteral("Pesquisar catálogo"));
+    _searchField->setObjectName(QStringLiteral("catalog-search-field"));
+    _searchField->setFixedWidth(260);
+    flow->addWidget(_searchField);
+    auto *category = new QWidget;
+    category->setObjectName(QStringLiteral("catalog-category-box"));
+    auto *categoryRow = new QHBoxLayout(category);
+    categoryRow->setContentsMargins(0, 0, 0, 0);
     _categories = new BvValueList;
     _categories->setObjectName(QStringLiteral("catalog-category"));
-    _categories->setMinimumWidth(240);
+    _categories->setFixedWidth(240);
     _categories->setOnChanged(
         [this](const QVariant &value) { _catalog.chooseCategory(value.isNull() ? QString() : value.toString()); });
     _spinner = new BusyIndicator(BvLook::Colour::seedDeep);
     _reload = new QToolButton;
     _reload->setObjectName(QStringLiteral("catalog-categories-reload"));
-    _reload->setIcon(QIcon(QStringLiteral(":/assets/icons/refresh.svg")));
+    _reload->setIcon(ShippedIcon::icon(QStringLiteral("refresh")));
     _reload->setAutoRaise(true);
     connect(_reload, &QToolButton::clicked, this, [this] { TaskStarter::start(this, _catalog.prepareCatalog()); });
+    categoryRow->addWidget(_categories);
+    categoryRow->addWidget(_spinner);
+    categoryRow->addWidget(_reload);
+    flow->addWidget(category);
     _search = bvButton(QStringLiteral("Pesquisar"), [this] { TaskStarter::start(this, _workspace.load()); });
     _search->setObjectName(QStringLiteral("catalog-search"));
     _new = bvButton(QStringLiteral("NOVO"), [this] { _catalog.newCatalog(); });
     _new->setObjectName(QStringLiteral("catalog-new"));
-    layout->addWidget(_categories);
-    layout->addWidget(_spinner);
-    layout->addWidget(_reload);
-    layout->addStretch();
-    layout->addWidget(_search);
-    layout->addWidget(_new);
+    flow->addWidget(_search);
+    flow->addWidget(_new);
     connect(&_catalog, &WorkspaceCatalog::changed, this, &CatalogFilterCard::_refresh);
     connect(&_workspace.filters(), &WorkspaceFilters::changed, this, &CatalogFilterCard::_refresh);
     FervText::build(this, [this] {
@@ -120,6 +131,8 @@ QWidget *makeCatalogRecordEditor(WorkspaceRecord kind, const OpenRecord &record,
                 host->records().close(WorkspaceRecord::catalog);
         },
     };
-    return new CatalogFormDialog(new CatalogFormController(record.row, record.isNew, catalog.defaultCountry(),
-                                                           catalog.articleService(), std::move(callbacks)));
+    auto *editor = new CatalogFormDialog(new CatalogFormController(record.row, record.isNew, catalog.defaultCountry(),
+                                                                   catalog.articleService(), std::move(callbacks)));
+    editor->scrollToTopWhenShown();
+    return editor;
 }

@@ -10,21 +10,24 @@ class QPushButton;
 class QToolButton;
 class WorkspaceCatalog;
 class WorkspaceController;
+class WorkspaceSearchField;
 
-// The catalog's filter card items under the search field: the category
-// choice ("Todas" and the loaded categories) with its refresh button, and
-// "NOVO".
+// The catalog's filter card, one wrapping row: the workspace search field
+// "Pesquisar catálogo", the category choice ("Todas" and the loaded
+// categories) with its refresh button, "Pesquisar" and "NOVO".
 class CatalogFilterCard : public QWidget {
     Q_OBJECT
 public:
     CatalogFilterCard(WorkspaceController &workspace, WorkspaceCatalog &catalog, QWidget *parent = nullptr);
     BvValueList *categories() const { return _categories; }
+    WorkspaceSearchField *searchField() const { return _searchField; }
 
 private:
     void _refresh();
 
     WorkspaceController &_workspace;
     WorkspaceCatalog &_catalog;
+    WorkspaceSearchField *_searchField;
     BvValueList *_categories;
     QWidget *_spinner;
     QToolButton *_reload;

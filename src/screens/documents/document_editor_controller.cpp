@@ -130,7 +130,12 @@ std::optional<QString> DocumentEditorController::fieldError(const QString &key) 
 
 bool DocumentEditorController::canSave() const
 {
-    return _loaded && !_busy && !_createHeld && !_closedOrCancelled(_record);
+    return _loaded && !_busy && !_createHeld && acceptsChanges();
+}
+
+bool DocumentEditorController::acceptsChanges() const
+{
+    return !_closedOrCancelled(_record);
 }
 
 QCoro::Task<bool> DocumentEditorController::reload()

@@ -113,6 +113,9 @@ public:
     // Also false once a creation may have gone through: "CRIAR DOCUMENTO"
     // stays held in this editor until the user has seen the list.
     bool canSave() const;
+    // A closed or cancelled document takes no change to its header or its
+    // lines: the server refuses them all.
+    bool acceptsChanges() const;
 
     // Reads header and lines again and applies the newest reply; true once
     // a current reply was applied.

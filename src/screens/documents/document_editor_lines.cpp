@@ -24,7 +24,7 @@ DocumentEditorLines::DocumentEditorLines(DocumentEditorController &editor)
     _inlineSearch->setSingleShot(true);
     _inlineSearch->setInterval(300);
     QObject::connect(_inlineSearch, &QTimer::timeout, &editor, [this, &editor] {
-        if (!editor.busy() && !_productPickerOpen)
+        if (!editor.busy() && !_productPickerOpen && editor.acceptsChanges())
             TaskStarter::start(&editor, pickInlineProduct());
     });
 }
@@ -86,7 +86,7 @@ QCoro::Task<> DocumentEditorLines::saveLine(Row line, bool create)
         _keepLocally(std::move(line), create);
         co_return;
     }
-    if (editor.busy())
+    if (editor.busy() || !editor.acceptsChanges())
         co_return;
     const QPointer<DocumentEditorController> self = &editor;
     editor._busy = true;
@@ -161,6 +161,8 @@ QCoro::Task<> DocumentEditorLines::deleteLine(Row line)
         Q_EMIT editor.changed();
         co_return;
     }
+    if (!editor.acceptsChanges())
+        co_return;
     const QString id = line.value(u"Numero_Linha_Documento", "").trimmed();
     if (id.isEmpty()) {
         editor.setErrorText(
@@ -185,6 +187,8 @@ QCoro::Task<> DocumentEditorLines::deleteLine(Row line)
 QCoro::Task<> DocumentEditorLines::openLine(Row line)
 {
     DocumentEditorController &editor = _editor;
+    if (!editor.acceptsChanges())
+        co_return;
     const QPointer<DocumentEditorController> self = &editor;
     DocumentLineSetup setup;
     try {
@@ -239,9 +243,9 @@ void DocumentEditorLines::scheduleInlineProductSearch(const QString &text)
 
 QCoro::Task<> DocumentEditorLines::pickInlineProduct()
 {
-    if (_productPickerOpen)
-        co_return;
     DocumentEditorController &editor = _editor;
+    if (_productPickerOpen || !editor.acceptsChanges())
+        co_return;
     const QString text = editor.field(QStringLiteral("LinhaProduto")).trimmed();
     if (text.size() < 3) {
         Q_EMIT editor.notice(BrevantErrorText::localize(QStringLiteral("Digite pelo menos 3 caracteres."),

@@ -14,7 +14,9 @@
 #include "widgets/bv_look.h"
 #include "widgets/bv_value_list.h"
 #include "widgets/date_picker.h"
+#include "widgets/elided_label.h"
 #include "widgets/flow_layout.h"
+#include "widgets/scroll_to_top.h"
 #include "widgets/time_picker.h"
 #include "widgets/toast.h"
 
@@ -199,6 +201,18 @@ const QStringList &_timeKeys()
     return keys;
 }
 
+// The fields typed on a numeric keyboard.
+const QStringList &_numberKeys()
+{
+    static const QStringList keys{"LinhaQuantidade",       "LinhaPreco",          "LinhaDesconto",
+                                  "DescontoGeral1",        "DescontoGeral2",      "Pagamento_Valor",
+                                  "Peso_Liquido",          "Peso_Bruto",          "Volumes",
+                                  "Duplicata_Quantidade",  "Duplicata_Espacamento", "Duplicata_Protesto",
+                                  "Duplicata_Valor",       "ComandoNumeroCopiar", "ComandoDesconto",
+                                  "ComandoValorDesconto"};
+    return keys;
+}
+
 // The box of one input (its caption, field and message). A fitted box is
 // as wide as its preferred width allows in the window (the window's width
 // less 190, never under 120; a preferred width of 0 or less is the full
@@ -375,6 +389,14 @@ QWidget *DocumentEditorView::_buildActionBar(QWidget *parent)
                                                           QStringLiteral("QPushButton[bvButton=\"filled\"]"))
                        + BvLook::buttonSheet(true).replace(QStringLiteral("QPushButton"),
                                                            QStringLiteral("QPushButton[bvButton=\"outlined\"]"))
+                       // A text button: the seed's words on the card, no frame.
+                       + QStringLiteral("QPushButton[bvButton=\"text\"] { background: transparent; color: %1;"
+                                        " border: none; border-radius: %2px; padding: 0 12px; font-weight: 600; }"
+                                        "QPushButton[bvButton=\"text\"]:hover { background: %3; }"
+                                        "QPushButton[bvButton=\"text\"]:disabled { color: %4; }")
+                             .arg(BvLook::css(BvLook::seed))
+                             .arg(BvLook::Radius::button)
+                             .arg(BvLook::css(BvLook::Colour::seedTint), BvLook::css(BvLook::Colour::seedDisabled))
                        // The open section's tab looks selected, so the two read as tabs.
                        + QStringLiteral("QPushButton[bvTab=\"true\"]:checked { background: %1; color: %2; }")
                              .arg(BvLook::css(BvLook::seed), BvLook::css(BvLook::Colour::onDark)));
@@ -411,6 +433,7 @@ QWidget *DocumentEditorView::_buildActionBar(QWidget *parent)
             [this] { TaskStarter::start(_controller, _controller->actions().finalise()); });
     bar->addButton(finalise);
     auto *print = _button(QStringLiteral("print"), QStringLiteral("A4"), false, true, bar->buttonArea());
+    print->setProperty("bvButton", "text");
     connect(print, &QPushButton::clicked, this,
             [this] { TaskStarter::start(_controller, _controller->actions().printDocument()); });
     bar->addButton(print);
@@ -428,6 +451,8 @@ QWidget *DocumentEditorView::_field(const QString &key, const QString &label, in
     auto *edit = new QLineEdit(box);
     edit->setObjectName(QStringLiteral("document-field-") + key);
     edit->setAccessibleName(FervText::tr(label));
+    if (_numberKeys().contains(key))
+        edit->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     connect(edit, &QLineEdit::textEdited, this, [this, key](const QString &text) {
         _controller->setField(key, text);
         if (key == u"LinhaProduto")
@@ -490,6 +515,20 @@ void DocumentEditorView::_size(QWidget *box, int width, bool fitted)
     }
     static_cast<InputBox *>(box)->setPreferredWidth(width);
     _fittedBoxes.append(box);
+}
+
+void DocumentEditorView::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!_shown) {
+        _shown = true;
+        scrollToTop();
+    }
+}
+
+QPropertyAnimation *DocumentEditorView::scrollToTop(bool animated)
+{
+    return ::scrollToTop(_scroll, animated);
 }
 
 void DocumentEditorView::resizeEvent(QResizeEvent *event)
@@ -666,10 +705,9 @@ QWidget *DocumentEditorView::_buildDeliverySummary(QWidget *parent)
         auto *cell = new QVBoxLayout;
         cell->setSpacing(2);
         cell->addWidget(_caption(rows[i].second, paper));
-        auto *value = new QLabel(paper);
+        // At most two lines, cut with an ellipsis.
+        auto *value = new ElidedLabel({}, 2, paper);
         value->setObjectName(QStringLiteral("document-delivery-") + rows[i].first);
-        value->setTextFormat(Qt::PlainText);
-        value->setWordWrap(true);
         value->setFixedWidth(300);
         cell->addWidget(value);
         grid->addLayout(cell, i / 2, i % 2);
@@ -833,6 +871,13 @@ void DocumentEditorView::_refresh()
         else
             input->setEnabled(headerEditable && !busy);
     }
+    // A closed or cancelled document takes no new line.
+    const bool linesOpen = c.acceptsChanges();
+    for (const char *key : {"LinhaEAN", "LinhaProduto", "LinhaDescricao", "LinhaQuantidade", "LinhaPreco",
+                            "LinhaDesconto"}) {
+        if (QLineEdit *edit = _edits.value(QString::fromLatin1(key)))
+            edit->setReadOnly(!linesOpen);
+    }
     for (QLineEdit *edit : std::as_const(_edits))
         _showReadOnly(edit);
     // A date's button follows its field's read-only state; a time field is
@@ -850,6 +895,8 @@ void DocumentEditorView::_refresh()
         it.value()->setInitialValue(current.isEmpty() ? QVariant() : QVariant(current));
         if (it.key() == u"Tipo" && !c.isNew())
             it.value()->setEnabled(false);
+        else if (it.key() == u"LinhaIVA")
+            it.value()->setEnabled(!busy && linesOpen);
         else if (!_headerInputs.contains(it.value()))
             it.value()->setEnabled(!busy);
     }
@@ -894,9 +941,7 @@ void DocumentEditorView::_refresh()
         it.value()->setText(DocumentRules::displayPositive(c.field(it.key())));
     if (!_delivery.isEmpty()) {
         const auto show = [this](const char *name, const QString &text) {
-            QLabel *label = _delivery.value(QString::fromUtf8(name));
-            // At most two lines, cut with an ellipsis.
-            label->setText(label->fontMetrics().elidedText(text, Qt::ElideRight, 2 * label->width() - 16));
+            _delivery.value(QString::fromUtf8(name))->setText(text);
         };
         show("loading-address", DocumentRules::deliveryAddress(c.lookups().list(List::companyAddresses),
                                                                c.field(QStringLiteral("Codigo_Morada_Carga"))));
@@ -919,10 +964,10 @@ void DocumentEditorView::_refresh()
     enable("delete", !busy);
     enable("cancel", c.actions().canCancel());
     enable("finalise", c.actions().canFinalise());
-    enable("create-line", !busy);
+    enable("create-line", !busy && linesOpen);
     if (_productSearch)
-        _productSearch->setEnabled(!busy);
-    enable("clear-line", !busy);
+        _productSearch->setEnabled(!busy && linesOpen);
+    enable("clear-line", !busy && linesOpen);
     if (QPushButton *print = _buttons.value(QStringLiteral("print")))
         print->setVisible(state == u"Fechado");
     enable("print", c.actions().canPrint());
@@ -941,7 +986,9 @@ void DocumentEditorView::_refreshLines()
     _noLines->setText(FervText::tr(QStringLiteral("Nenhuma linha criada.")));
     // Until the re-read answers, an empty list means only "not read yet".
     _noLines->setVisible(c.loaded() && c.lines().isEmpty());
-    _lines->linesModel()->setBusy(c.busy());
+    // The pencils and bins wait while busy, and stay off on a closed or
+    // cancelled document.
+    _lines->linesModel()->setBusy(c.busy() || !c.acceptsChanges());
     const qsizetype lineTypes = c.lookups().list(List::lineTypes).size();
     if (_shownLines == c.lines() && _shownLineTypes == lineTypes)
         return;

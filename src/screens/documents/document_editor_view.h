@@ -10,10 +10,12 @@
 class BvValueList;
 class DocumentComplementView;
 class DocumentLinesView;
+class ElidedLabel;
 class QLabel;
 class QScrollArea;
 class QLineEdit;
 class QPlainTextEdit;
+class QPropertyAnimation;
 class QPushButton;
 class QStackedWidget;
 class QToolButton;
@@ -39,9 +41,14 @@ public:
     // 0 the main section; a complementary panel's number otherwise.
     int section() const { return _section; }
     void setSection(int section);
+    // Scrolls the editor back to its top, in 220 ms unless not `animated`;
+    // the animation, or none when there was nothing to scroll. A document
+    // opened or created comes to its top this way once shown.
+    QPropertyAnimation *scrollToTop(bool animated = true);
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     // Each part is built inside its final parent: moving a finished part
@@ -77,6 +84,7 @@ private:
 
     DocumentEditorController *_controller;
     int _section = 0;
+    bool _shown = false;
     QHash<QString, QLineEdit *> _edits;
     QHash<QString, QPlainTextEdit *> _notes;
     QHash<QString, QToolButton *> _pickers;
@@ -103,7 +111,7 @@ private:
     QLabel *_noLines = nullptr;
     QMultiHash<QString, QLabel *> _summary;
     // The read-only loading and delivery summary of the main section.
-    QHash<QString, QLabel *> _delivery;
+    QHash<QString, ElidedLabel *> _delivery;
     // What the lines table was last built from.
     RowList _shownLines;
     qsizetype _shownLineTypes = -1;

@@ -9,6 +9,7 @@
 #include "widgets/bv_value_list.h"
 #include "widgets/dialogs.h"
 #include "widgets/flow_layout.h"
+#include "widgets/shipped_icon.h"
 
 #include <QDialogButtonBox>
 #include <QIcon>
@@ -38,6 +39,7 @@ QWidget *_framed(const QString &label, QWidget *input, QLabel *error, int width)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(2);
     auto *caption = new QLabel(FervText::tr(label));
+    caption->setProperty("sourceLabel", label);
     caption->setStyleSheet(QStringLiteral("color: %1;").arg(BvLook::css(BvLook::Colour::captionText)));
     layout->addWidget(caption);
     layout->addWidget(input);
@@ -60,7 +62,6 @@ QList<BvValueListEntry> _entries(const QList<LookupEntry> &values)
 DocumentLineDialog::DocumentLineDialog(DocumentLineSetup setup, QWidget *parent)
     : QDialog(parent), _setup(std::move(setup))
 {
-    setWindowTitle(FervText::tr(QStringLiteral("Editar linha")));
     for (const QString &key : DocumentRecord::lineKeys())
         _values.insert(key, _setup.line.value(key, ""));
     auto *layout = new QVBoxLayout(this);
@@ -74,35 +75,24 @@ DocumentLineDialog::DocumentLineDialog(DocumentLineSetup setup, QWidget *parent)
     };
     flow->addWidget(field("Linha", "Linha", 90, true));
     flow->addWidget(field("Referencia", "Referência", 170, true));
-    auto *article = new QPushButton(QIcon(QStringLiteral(":/assets/icons/search.svg")), FervText::tr(QStringLiteral("Artigo")));
-    article->setObjectName(QStringLiteral("line-article"));
-    article->setEnabled(false);
-    article->setFixedWidth(120);
-    flow->addWidget(article);
+    _article = new QPushButton(ShippedIcon::icon(QStringLiteral("search")), QString());
+    _article->setObjectName(QStringLiteral("line-article"));
+    _article->setEnabled(false);
+    _article->setFixedWidth(120);
+    flow->addWidget(_article);
     flow->addWidget(field("Descricao", "Descrição", 390, _setup.lockDescription));
     flow->addWidget(field("Quantidade", "Qtd.", 100));
     flow->addWidget(field("Unidade", "Un.", 90));
     flow->addWidget(field("Preco", "Preço", 110));
     flow->addWidget(field("Desconto", "Desc.", 90));
+    for (const char *key : {"Quantidade", "Preco", "Desconto"})
+        _inputs.value(QString::fromLatin1(key))->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
 
-    // VAT: a code the list lacks still shows, labelled with its rate.
-    const QString vat = _values.value(u"IVA").trimmed();
-    const QString rate = _setup.line.value(u"Taxa_IVA", "").trimmed();
-    QString vatLabel = FervText::tr(QStringLiteral("IVA"));
-    if (!rate.isEmpty()) {
-        const std::optional<double> value = NumberText::readCommaAsPoint(rate);
-        vatLabel += u' ' + (value ? bvFormatNumber(*value, 2) : rate) + u'%';
-    }
-    QList<LookupEntry> vatCodes = _setup.vatCodes;
-    if (!vat.isEmpty() && std::none_of(vatCodes.cbegin(), vatCodes.cend(),
-                                       [&vat](const LookupEntry &entry) { return entry.code == vat; }))
-        vatCodes.prepend(LookupEntry{vat, vatLabel});
-    auto *vatList = new BvValueList(BvFieldDecoration{}, _entries(vatCodes));
-    vatList->setObjectName(QStringLiteral("line-vat"));
-    vatList->setSearchable(false);
-    vatList->setInitialValue(vat.isEmpty() ? QVariant() : QVariant(vat));
-    vatList->setOnChanged([this](const QVariant &value) { _values.insert(QStringLiteral("IVA"), value.toString()); });
-    flow->addWidget(_framed("IVA", vatList, nullptr, 160));
+    _vat = new BvValueList;
+    _vat->setObjectName(QStringLiteral("line-vat"));
+    _vat->setSearchable(false);
+    _vat->setOnChanged([this](const QVariant &value) { _values.insert(QStringLiteral("IVA"), value.toString()); });
+    flow->addWidget(_framed("IVA", _vat, nullptr, 160));
 
     const QString warehouse = _values.value(u"Armazem").trimmed();
     auto *warehouses = new BvValueList(BvFieldDecoration{}, _entries(LookupValues::offered(_setup.warehouses, warehouse)));
@@ -122,14 +112,43 @@ DocumentLineDialog::DocumentLineDialog(DocumentLineSetup setup, QWidget *parent)
     layout->addWidget(fields);
 
     auto *buttons = new QDialogButtonBox(this);
-    auto *back = buttons->addButton(FervText::tr(QStringLiteral("VOLTAR")), QDialogButtonBox::RejectRole);
-    back->setAutoDefault(false);
-    auto *save = buttons->addButton(FervText::tr(QStringLiteral("SALVAR")), QDialogButtonBox::AcceptRole);
-    save->setObjectName(QStringLiteral("line-save"));
-    save->setStyleSheet(BvLook::buttonSheet());
-    connect(back, &QPushButton::clicked, this, &QDialog::reject);
-    connect(save, &QPushButton::clicked, this, &DocumentLineDialog::save);
+    _back = buttons->addButton(QString(), QDialogButtonBox::RejectRole);
+    _back->setAutoDefault(false);
+    _save = buttons->addButton(QString(), QDialogButtonBox::AcceptRole);
+    _save->setObjectName(QStringLiteral("line-save"));
+    _save->setStyleSheet(BvLook::buttonSheet());
+    connect(_back, &QPushButton::clicked, this, &QDialog::reject);
+    connect(_save, &QPushButton::clicked, this, &DocumentLineDialog::save);
     layout->addWidget(buttons);
+    FervText::build(this, [this] { _retranslate(); });
+}
+
+void DocumentLineDialog::_retranslate()
+{
+    setWindowTitle(FervText::tr(QStringLiteral("Editar linha")));
+    for (QLabel *label : findChildren<QLabel *>()) {
+        const QVariant source = label->property("sourceLabel");
+        if (source.isValid())
+            label->setText(FervText::tr(source.toString()));
+    }
+    _article->setText(FervText::tr(QStringLiteral("Artigo")));
+    _back->setText(FervText::tr(QStringLiteral("VOLTAR")));
+    _save->setText(FervText::tr(QStringLiteral("SALVAR")));
+    // A code the list lacks still shows, labelled with its rate.
+    const QString vat = _setup.line.value(u"IVA", "").trimmed();
+    const QString rate = _setup.line.value(u"Taxa_IVA", "").trimmed();
+    QString vatLabel = FervText::tr(QStringLiteral("IVA"));
+    if (!rate.isEmpty()) {
+        const std::optional<double> value = NumberText::readCommaAsPoint(rate);
+        vatLabel += u' ' + (value ? bvFormatNumber(*value, 2) : rate) + u'%';
+    }
+    QList<LookupEntry> vatCodes = _setup.vatCodes;
+    if (!vat.isEmpty() && std::none_of(vatCodes.cbegin(), vatCodes.cend(),
+                                       [&vat](const LookupEntry &entry) { return entry.code == vat; }))
+        vatCodes.prepend(LookupEntry{vat, vatLabel});
+    _vat->setEntries(_entries(vatCodes));
+    const QString chosen = _values.value(u"IVA").trimmed();
+    _vat->setInitialValue(chosen.isEmpty() ? QVariant() : QVariant(chosen));
 }
 
 QLineEdit *DocumentLineDialog::_input(const QString &key, const QString &label, int width, bool readOnly)

@@ -10,6 +10,7 @@ class BvValueList;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
+class QPushButton;
 
 // The dialog in which one existing line is edited; it sends nothing and
 // closes with the edited values, or with nothing.
@@ -28,8 +29,13 @@ public:
 
 private:
     QLineEdit *_input(const QString &key, const QString &label, int width, bool readOnly = false);
+    void _retranslate();
 
     DocumentLineSetup _setup;
+    BvValueList *_vat = nullptr;
+    QPushButton *_article = nullptr;
+    QPushButton *_back = nullptr;
+    QPushButton *_save = nullptr;
     Row _values; // the 13 line keys, as typed
     QHash<QString, QLineEdit *> _inputs;
     QHash<QString, QLabel *> _errors;

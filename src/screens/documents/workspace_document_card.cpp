@@ -3,12 +3,14 @@
 #include "screens/documents/workspace_documents.h"
 #include "screens/workspace/workspace_controller.h"
 #include "screens/documents/workspace_supplier_import.h"
+#include "screens/workspace/workspace_search_field.h"
 #include "support/task_starter.h"
 #include "texts/ferv_text.h"
 #include "widgets/busy_indicator.h"
 #include "widgets/bv_look.h"
 #include "widgets/bv_value_list.h"
 #include "widgets/flow_layout.h"
+#include "widgets/shipped_icon.h"
 
 #include <QIcon>
 #include <QLabel>
@@ -21,7 +23,7 @@ QToolButton *_tool(const QString &icon, const QString &tip, const QString &name)
 {
     auto *button = new QToolButton;
     button->setObjectName(name);
-    button->setIcon(QIcon(QStringLiteral(":/assets/icons/") + icon + QStringLiteral(".svg")));
+    button->setIcon(ShippedIcon::icon(icon));
     button->setProperty("tip", tip);
     return button;
 }
@@ -50,9 +52,13 @@ WorkspaceDocumentCard::WorkspaceDocumentCard(WorkspaceController &workspace, Wor
 {
     setObjectName(QStringLiteral("document-filter-card"));
     auto *flow = new FlowLayout(this, 12, 12);
+    _searchField = new WorkspaceSearchField(workspace, QStringLiteral("Pesquisar"));
+    _searchField->setObjectName(QStringLiteral("document-search-field"));
+    _searchField->setFixedWidth(230);
+    flow->addWidget(_searchField);
     auto *symbol = new QLabel;
     symbol->setObjectName(QStringLiteral("document-customer-symbol"));
-    symbol->setPixmap(QIcon(QStringLiteral(":/assets/icons/person.svg")).pixmap(QSize(20, 20)));
+    symbol->setPixmap(ShippedIcon::icon(QStringLiteral("person-search")).pixmap(QSize(20, 20)));
     flow->addWidget(symbol);
     _customers->setObjectName(QStringLiteral("document-customers"));
     _customers->setFixedWidth(430);
@@ -117,7 +123,7 @@ void WorkspaceDocumentCard::_refresh()
     const bool importing = _supplierImport && _supplierImport->importing();
     _import->setEnabled(_supplierImport && !importing);
     // A spinner in place of the upload symbol while an import starts.
-    _import->setIcon(importing ? QIcon() : QIcon(QStringLiteral(":/assets/icons/arrow-up.svg")));
+    _import->setIcon(importing ? QIcon() : ShippedIcon::icon(QStringLiteral("upload")));
     _importing->setVisible(_workspace.supplierDocuments() && importing);
 
     const WorkspaceFilters::DocumentFilters &chosen = _workspace.filters().documentFilters();

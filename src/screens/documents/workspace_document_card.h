@@ -8,15 +8,18 @@ class WorkspaceDocuments;
 class QPushButton;
 class QToolButton;
 class WorkspaceController;
+class WorkspaceSearchField;
 class WorkspaceSupplierImport;
 
-// The documents module's filter card: the customer list with its refresh,
-// search and clear buttons, the document-type list with its refresh, and
-// "NOVO".
+// The documents module's filter card, one wrapping row: the workspace
+// search field "Pesquisar", the customer list with its refresh, search and
+// clear buttons, the document-type list with its refresh, the supplier
+// import where it applies, and "NOVO".
 class WorkspaceDocumentCard : public QWidget {
     Q_OBJECT
 public:
     WorkspaceDocumentCard(WorkspaceController &workspace, WorkspaceDocuments &documents, QWidget *parent = nullptr);
+    WorkspaceSearchField *searchField() const { return _searchField; }
     BvValueList *customers() const { return _customers; }
     BvValueList *types() const { return _types; }
     QPushButton *newButton() const { return _new; }
@@ -29,6 +32,7 @@ private:
 
     WorkspaceController &_workspace;
     WorkspaceDocuments &_documents;
+    WorkspaceSearchField *_searchField = nullptr;
     BvValueList *_customers;
     QToolButton *_reloadCustomers;
     BusyIndicator *_customersLoading;

@@ -4,8 +4,10 @@
 #include "support/task_starter.h"
 #include "texts/ferv_text.h"
 #include "widgets/bv_look.h"
+#include "widgets/elided_label.h"
 #include "widgets/flow_layout.h"
 #include "widgets/kanban_card_colors.h"
+#include "widgets/shipped_icon.h"
 
 #include <QGraphicsDropShadowEffect>
 #include <QGraphicsOpacityEffect>
@@ -24,10 +26,6 @@
 
 namespace {
 
-const QColor _columnBackground{0xF9, 0xF9, 0xFC};
-const QColor _dropBackground{0xD4, 0xEC, 0xEF};
-const QColor _tileBorder{0x6E, 0x88, 0xB1};
-
 QLabel *_plain(const QString &text, QWidget *parent = nullptr)
 {
     auto *label = new QLabel(text, parent);
@@ -37,7 +35,7 @@ QLabel *_plain(const QString &text, QWidget *parent = nullptr)
 
 QIcon _icon(const QString &name)
 {
-    return QIcon(QStringLiteral(":/assets/icons/%1.svg").arg(name));
+    return ShippedIcon::icon(name);
 }
 
 void _setOpacity(QWidget *widget, double opacity)
@@ -51,15 +49,29 @@ void _setOpacity(QWidget *widget, double opacity)
     widget->setGraphicsEffect(effect);
 }
 
-QToolButton *_columnButton(const QString &glyph, const QString &caption, QWidget *parent)
+QToolButton *_columnButton(const QString &icon, const QString &caption, QWidget *parent)
 {
     auto *button = new QToolButton(parent);
-    button->setText(glyph);
+    button->setObjectName(QStringLiteral("kanban-column-") + icon);
+    button->setIcon(_icon(icon));
+    button->setIconSize(QSize(KanbanColumnWidget::buttonIcon, KanbanColumnWidget::buttonIcon));
     button->setToolTip(FervText::tr(caption));
-    button->setAccessibleName(caption);
-    button->setFixedSize(28, 28);
+    button->setAccessibleName(FervText::tr(caption));
+    button->setFixedSize(KanbanColumnWidget::buttonSize, KanbanColumnWidget::buttonSize);
     button->setAutoRaise(true);
     return button;
+}
+
+// The small white circle at the left of a card's header, with a person in it.
+QLabel *_personBadge(QWidget *parent)
+{
+    constexpr int diameter = 22;
+    auto *label = new QLabel(parent);
+    label->setObjectName(QStringLiteral("kanban-card-person"));
+    label->setPixmap(ShippedIcon::circled(QStringLiteral("person"), diameter, 14, BvLook::Colour::onDark,
+                                          parent->devicePixelRatioF()));
+    label->setFixedSize(diameter, diameter);
+    return label;
 }
 
 } // namespace
@@ -72,18 +84,22 @@ KanbanTileWidget::KanbanTileWidget(KanbanCard card, KanbanBoard board, KanbanScr
 {
     setObjectName(QStringLiteral("kanban-card-") + _card.id());
     const QColor colour = kanbanColor(_card.text(QStringLiteral("color")));
-    setStyleSheet(QStringLiteral("KanbanTileWidget { background: white; border: 1px solid %1; border-radius: 5px; }")
-                      .arg(_tileBorder.name()));
+    setStyleSheet(QStringLiteral("KanbanTileWidget { background: %1; border: 1px solid %2; border-radius: 5px; }")
+                      .arg(BvLook::css(BvLook::Colour::base), BvLook::css(BvLook::Colour::kanbanCardBorder)));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(1, 1, 1, 6);
     layout->setSpacing(4);
 
-    auto *header = new QLabel(this);
+    auto *header = new QFrame(this);
+    header->setObjectName(QStringLiteral("kanban-card-header"));
     header->setFixedHeight(30);
-    header->setStyleSheet(QStringLiteral("background: %1; border-top-left-radius: 5px; border-top-right-radius: 5px;")
-                              .arg(colour.name()));
-    header->setPixmap(_icon(QStringLiteral("person-white")).pixmap(18, 18));
-    header->setContentsMargins(8, 0, 0, 0);
+    header->setStyleSheet(
+        QStringLiteral("#kanban-card-header { background: %1; border-top-left-radius: 5px; border-top-right-radius: 5px; }")
+            .arg(colour.name()));
+    auto *headerRow = new QHBoxLayout(header);
+    headerRow->setContentsMargins(8, 0, 8, 0);
+    headerRow->addWidget(_personBadge(header), 0, Qt::AlignVCenter);
+    headerRow->addStretch();
     layout->addWidget(header);
 
     auto *body = new QVBoxLayout;
@@ -99,9 +115,8 @@ KanbanTileWidget::KanbanTileWidget(KanbanCard card, KanbanBoard board, KanbanScr
     label->setFont(bold);
     label->setWordWrap(true);
     body->addWidget(label);
-    auto *description = _plain(_card.text(QStringLiteral("description")), this);
-    description->setWordWrap(true);
-    description->setMaximumHeight(description->fontMetrics().lineSpacing() * 5 + 2);
+    auto *description = new ElidedLabel(_card.text(QStringLiteral("description")), descriptionLines, this);
+    description->setObjectName(QStringLiteral("kanban-card-description"));
     body->addWidget(description);
 
     auto *progress = new QProgressBar(this);
@@ -132,6 +147,9 @@ KanbanTileWidget::KanbanTileWidget(KanbanCard card, KanbanBoard board, KanbanScr
         move->setPopupMode(QToolButton::InstantPopup);
         move->setEnabled(!controller->busy());
         auto *menu = new QMenu(move);
+        menu->setObjectName(QStringLiteral("kanban-card-move-menu"));
+        menu->setStyleSheet(QStringLiteral("QMenu::item { min-height: %1px; max-height: %1px; padding: 0 16px; }")
+                                .arg(moveEntryHeight));
         for (const KanbanBoard &target : targets) {
             QAction *action = menu->addAction(target.title());
             connect(action, &QAction::triggered, this, [this, target] {
@@ -237,15 +255,23 @@ KanbanColumnWidget::KanbanColumnWidget(KanbanBoard board, KanbanScreenController
     layout->addWidget(bar);
 
     const QList<KanbanCard> cards = controller->shownCards(_board);
-    auto *title = _plain(QStringLiteral("%1 (%2 / %3)").arg(_board.title(), QString::number(cards.size()), _board.capacity()), this);
+    const QString caption =
+        QStringLiteral("%1 (%2 / %3)").arg(_board.title(), QString::number(cards.size()), _board.capacity());
+    QWidget *title = nullptr;
+    if (collapsed) {
+        auto *capped = new ElidedLabel(caption, collapsedTitleLines, this);
+        capped->setAlignment(Qt::AlignHCenter);
+        title = capped;
+    } else {
+        auto *label = _plain(caption, this);
+        label->setAlignment(Qt::AlignCenter);
+        label->setWordWrap(true);
+        title = label;
+    }
     title->setObjectName(QStringLiteral("kanban-column-title"));
-    title->setAlignment(Qt::AlignCenter);
     QFont bold = title->font();
     bold.setBold(true);
     title->setFont(bold);
-    title->setWordWrap(collapsed);
-    if (collapsed)
-        title->setMaximumHeight(title->fontMetrics().lineSpacing() * 2 + 2);
     layout->addWidget(title);
     auto *divider = new QFrame(this);
     divider->setFrameShape(QFrame::HLine);
@@ -253,7 +279,7 @@ KanbanColumnWidget::KanbanColumnWidget(KanbanBoard board, KanbanScreenController
     layout->addWidget(divider);
 
     if (collapsed) {
-        auto *expand = _columnButton(QStringLiteral("⇥"), QStringLiteral("Expandir coluna"), this);
+        auto *expand = _columnButton(QStringLiteral("expand"), QStringLiteral("Expandir coluna"), this);
         connect(expand, &QToolButton::clicked, this, [controller, id] { controller->toggleCollapsed(id); });
         layout->addWidget(expand, 0, Qt::AlignHCenter);
         layout->addStretch();
@@ -264,19 +290,19 @@ KanbanColumnWidget::KanbanColumnWidget(KanbanBoard board, KanbanScreenController
     flow->setContentsMargins(0, 0, 0, 0);
     const KanbanBoard shown = _board;
     const struct {
-        const char *glyph;
+        const char *icon;
         const char *caption;
         std::function<void()> action;
     } actions[] = {
-        {"⇅", "Inverter ordem dos cartões", [controller, id] { controller->toggleReversed(id); }},
-        {"↔", "Ajustar largura", [controller, id] { controller->toggleWide(id); }},
-        {"✕", "Esconder coluna", [controller, id] { controller->hideColumn(id); }},
-        {"↓", "Primeiro para último", [controller, shown] { controller->rotate(shown, 1); }},
-        {"↑", "Último para primeiro", [controller, shown] { controller->rotate(shown, -1); }},
-        {"⇤", "Recolher coluna", [controller, id] { controller->toggleCollapsed(id); }},
+        {"sort", "Inverter ordem dos cartões", [controller, id] { controller->toggleReversed(id); }},
+        {"width", "Ajustar largura", [controller, id] { controller->toggleWide(id); }},
+        {"eye-off", "Esconder coluna", [controller, id] { controller->hideColumn(id); }},
+        {"to-bottom", "Primeiro para último", [controller, shown] { controller->rotate(shown, 1); }},
+        {"to-top", "Último para primeiro", [controller, shown] { controller->rotate(shown, -1); }},
+        {"collapse", "Recolher coluna", [controller, id] { controller->toggleCollapsed(id); }},
     };
     for (const auto &entry : actions) {
-        auto *button = _columnButton(QString::fromUtf8(entry.glyph), QString::fromUtf8(entry.caption), buttons);
+        auto *button = _columnButton(QString::fromLatin1(entry.icon), QString::fromUtf8(entry.caption), buttons);
         connect(button, &QToolButton::clicked, this, entry.action);
         flow->addWidget(button);
     }
@@ -307,8 +333,8 @@ void KanbanColumnWidget::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(QColor(0xD6, 0xD6, 0xD6), 1));
-    painter.setBrush(_highlighted ? _dropBackground : _columnBackground);
+    painter.setPen(QPen(BvLook::Colour::kanbanColumnBorder, 1));
+    painter.setBrush(_highlighted ? BvLook::Colour::kanbanDrop : BvLook::Colour::kanbanColumn);
     painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
 }
 

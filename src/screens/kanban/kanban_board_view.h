@@ -22,6 +22,10 @@ public:
     const KanbanCard &card() const { return _card; }
 
     static constexpr int holdMs = 500;
+    // The description stops at five lines; an entry of the move menu is
+    // 48 high, a finger's height.
+    static constexpr int descriptionLines = 5;
+    static constexpr int moveEntryHeight = 48;
 
 Q_SIGNALS:
     void dragStarted(KanbanTileWidget *tile, QPoint grabOffset);
@@ -49,6 +53,12 @@ class KanbanColumnWidget : public QFrame {
     Q_OBJECT
 public:
     KanbanColumnWidget(KanbanBoard board, KanbanScreenController *controller, int width, QWidget *parent = nullptr);
+
+    // The view buttons: 28 square, each with an icon of 17; a collapsed
+    // column's title stops at two lines.
+    static constexpr int buttonSize = 28;
+    static constexpr int buttonIcon = 17;
+    static constexpr int collapsedTitleLines = 2;
 
     const KanbanBoard &board() const { return _board; }
     void setHighlighted(bool highlighted);

@@ -12,6 +12,7 @@
 #include "widgets/entity_google_map.h"
 #include "widgets/kanban_card_colors.h"
 #include "widgets/panel_rebuild.h"
+#include "widgets/shipped_icon.h"
 
 #include <QCalendarWidget>
 #include <QCheckBox>
@@ -28,6 +29,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSlider>
+#include <QStyle>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -72,11 +74,28 @@ BvValueList *_select(const QString &caption, const QString &current, const QList
     return list;
 }
 
+// A field with its caption above it, as its label.
+QWidget *_labelled(const QString &caption, QWidget *field)
+{
+    auto *box = new QWidget(field->parentWidget());
+    auto *column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(2);
+    auto *label = _plain(FervText::tr(caption), box);
+    label->setStyleSheet(QStringLiteral("color: %1;").arg(BvLook::css(BvLook::Colour::captionText)));
+    label->setBuddy(field);
+    column->addWidget(label);
+    field->setParent(box);
+    column->addWidget(field);
+    if (field->minimumWidth() == field->maximumWidth())
+        box->setFixedWidth(field->width());
+    return box;
+}
+
 QLineEdit *_input(const QString &caption, QString *text, bool readOnly, QWidget *parent, int width = 0)
 {
     auto *edit = new QLineEdit(*text, parent);
-    edit->setPlaceholderText(FervText::tr(caption));
-    edit->setToolTip(FervText::tr(caption));
+    edit->setAccessibleName(FervText::tr(caption));
     edit->setReadOnly(readOnly);
     if (width > 0)
         edit->setFixedWidth(width);
@@ -87,7 +106,7 @@ QLineEdit *_input(const QString &caption, QString *text, bool readOnly, QWidget 
 QPlainTextEdit *_area(const QString &caption, QString *text, bool readOnly, int lines, QWidget *parent)
 {
     auto *edit = new QPlainTextEdit(*text, parent);
-    edit->setPlaceholderText(FervText::tr(caption));
+    edit->setAccessibleName(FervText::tr(caption));
     edit->setReadOnly(readOnly);
     edit->setFixedHeight(edit->fontMetrics().lineSpacing() * lines + 14);
     QObject::connect(edit, &QPlainTextEdit::textChanged, edit, [edit, text] { *text = edit->toPlainText(); });
@@ -113,6 +132,67 @@ QToolButton *_iconButton(const QString &icon, const QString &tip, QWidget *paren
     button->setAutoRaise(true);
     return button;
 }
+
+// An icon in a white circle, as the Data tab's band shows them.
+QLabel *_circleIcon(const QString &icon, QWidget *parent)
+{
+    constexpr int diameter = 40;
+    auto *label = new QLabel(parent);
+    label->setObjectName(QStringLiteral("kanban-band-") + icon);
+    label->setPixmap(ShippedIcon::circled(icon, diameter, 24, BvLook::Colour::base, parent->devicePixelRatioF()));
+    label->setFixedSize(diameter, diameter);
+    return label;
+}
+
+// A Data tab field: its caption 116 wide at the left of the editor where
+// the row is at least 480 wide, above it (4 apart) where it is narrower.
+class FieldRow : public QWidget {
+public:
+    static constexpr int wideFrom = 480;
+    static constexpr int captionWidth = 116;
+
+    explicit FieldRow(QLabel *caption) : _caption(caption)
+    {
+        _layout = new QBoxLayout(QBoxLayout::LeftToRight, this);
+        _layout->setContentsMargins(0, 0, 0, 8);
+        caption->setParent(this);
+        caption->setWordWrap(true);
+        _layout->addWidget(caption);
+        _editor = new QVBoxLayout;
+        _layout->addLayout(_editor, 1);
+        _arrange(true);
+    }
+    QVBoxLayout *editor() const { return _editor; }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QWidget::resizeEvent(event);
+        const bool wide = width() >= wideFrom;
+        if (wide != _wide)
+            _arrange(wide);
+    }
+
+private:
+    void _arrange(bool wide)
+    {
+        _wide = wide;
+        _layout->setDirection(wide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+        _layout->setSpacing(wide ? 6 : 4);
+        if (wide) {
+            _caption->setFixedWidth(captionWidth);
+        } else {
+            _caption->setMinimumWidth(0);
+            _caption->setMaximumWidth(QWIDGETSIZE_MAX);
+        }
+        _layout->setAlignment(_caption, wide ? Qt::AlignTop : Qt::Alignment());
+    }
+
+    QLabel *_caption;
+    QBoxLayout *_layout;
+    QVBoxLayout *_editor;
+    bool _wide = true;
+};
 
 } // namespace
 
@@ -315,11 +395,16 @@ QWidget *KanbanCardDialog::_dataTab()
     const KanbanCardDialogController &state = *_controller;
     auto *tab = new QWidget;
     auto *layout = new QVBoxLayout(tab);
-    auto *band = new QLabel(tab);
+    auto *band = new QFrame(tab);
+    band->setObjectName(QStringLiteral("kanban-card-band"));
     band->setFixedHeight(60);
-    band->setStyleSheet(QStringLiteral("background: %1;").arg(BvLook::css(BvLook::Colour::cardBand)));
-    band->setPixmap(QIcon(QStringLiteral(":/assets/icons/person.svg")).pixmap(32, 32));
-    band->setAlignment(Qt::AlignCenter);
+    band->setStyleSheet(QStringLiteral("#kanban-card-band { background: %1; }").arg(BvLook::css(BvLook::Colour::cardBand)));
+    auto *bandRow = new QHBoxLayout(band);
+    bandRow->setSpacing(16);
+    bandRow->addStretch();
+    for (const QString &icon : {QStringLiteral("person"), QStringLiteral("contact-page")})
+        bandRow->addWidget(_circleIcon(icon, band));
+    bandRow->addStretch();
     layout->addWidget(band);
     if (!state.anyEditable()) {
         auto *none = _plain(FervText::tr(QStringLiteral("Não há campos disponíveis para este cartão/estado.")), tab);
@@ -332,14 +417,26 @@ QWidget *KanbanCardDialog::_dataTab()
     }
     if (!state.fields().isEmpty()) {
         if (!state.hasProgressField()) {
-            auto *wait = new QCheckBox(FervText::tr(QStringLiteral("Wait")) + QStringLiteral(" — ")
-                                           + FervText::tr(QStringLiteral("Em espera")),
-                                       tab);
+            auto *row = new QWidget(tab);
+            auto *rowLayout = new QVBoxLayout(row);
+            rowLayout->setContentsMargins(0, 0, 0, 0);
+            rowLayout->setSpacing(0);
+            auto *wait = new QCheckBox(FervText::tr(QStringLiteral("Wait")), row);
             wait->setObjectName(QStringLiteral("kanban-card-wait"));
             wait->setChecked(state.waiting());
             wait->setEnabled(!state.saving());
             connect(wait, &QCheckBox::toggled, this, [this](bool on) { _start(_controller->setWaiting(on)); });
-            layout->addWidget(wait);
+            rowLayout->addWidget(wait);
+            // The subtitle stands under the title, past the box.
+            auto *subtitle = _plain(FervText::tr(QStringLiteral("Em espera")), row);
+            subtitle->setObjectName(QStringLiteral("kanban-card-wait-subtitle"));
+            subtitle->setStyleSheet(QStringLiteral("color: %1;").arg(BvLook::css(BvLook::Colour::mutedText)));
+            subtitle->setFont(BvLook::scaled(subtitle->font(), BvLook::FontSize::small));
+            const int indent = wait->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, wait)
+                + wait->style()->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, nullptr, wait);
+            subtitle->setContentsMargins(indent, 0, 0, 0);
+            rowLayout->addWidget(subtitle);
+            layout->addWidget(row);
         }
         auto *buttons = new QHBoxLayout;
         buttons->addStretch();
@@ -363,18 +460,13 @@ QWidget *KanbanCardDialog::_fieldWidget(const KanbanField &field)
     const bool locked = state->locked(field);
     const QString bind = field.id();
     const QString type = field.type();
-    auto *box = new QWidget;
-    auto *layout = new QHBoxLayout(box);
-    layout->setContentsMargins(0, 0, 0, 8);
-    auto *caption = _plain(FervText::format(QStringLiteral("{p0}:"), {FervText::tr(field.label())}), box);
+    auto *caption = _plain(FervText::format(QStringLiteral("{p0}:"), {FervText::tr(field.label())}));
+    caption->setObjectName(QStringLiteral("kanban-field-caption-") + bind);
     QFont semibold = caption->font();
     semibold.setWeight(QFont::DemiBold);
     caption->setFont(semibold);
-    caption->setFixedWidth(116);
-    caption->setWordWrap(true);
-    layout->addWidget(caption, 0, Qt::AlignTop);
-    auto *editorBox = new QVBoxLayout;
-    layout->addLayout(editorBox, 1);
+    auto *box = new FieldRow(caption);
+    QVBoxLayout *editorBox = box->editor();
     const QString text = state->value(bind);
     auto setValue = [state, bind](const QString &value) { state->setValue(bind, value); };
 
@@ -504,7 +596,13 @@ QWidget *KanbanCardDialog::_table(int tab, const QList<std::pair<QString, QStrin
     } else {
         table = new RecordTable;
         table->setObjectName(QStringLiteral("kanban-table"));
+        // A cell shows up to three lines, the last cut with an ellipsis; a
+        // row is 48 to 96 high.
+        table->setWordWrap(true);
+        table->setTextElideMode(Qt::ElideRight);
         table->verticalHeader()->setMinimumSectionSize(48);
+        table->verticalHeader()->setMaximumSectionSize(96);
+        table->verticalHeader()->setDefaultSectionSize(tableRowHeight(table->fontMetrics()));
         table->horizontalHeader()->setStretchLastSection(true);
         table->setTextToolTips(true);
         QStringList keys;
@@ -606,7 +704,7 @@ QWidget *KanbanCardDialog::_notesTab()
     }));
     auto *note = _area(QStringLiteral("Nota"), &state->noteText, state->saving(), 3, tab);
     note->setObjectName(QStringLiteral("kanban-note-text"));
-    layout->addWidget(note);
+    layout->addWidget(_labelled(QStringLiteral("Nota"), note));
     auto *add = new QPushButton(FervText::tr(QStringLiteral("Adicionar nota")), tab);
     add->setObjectName(QStringLiteral("kanban-note-add"));
     add->setEnabled(!state->saving());
@@ -619,13 +717,14 @@ QWidget *KanbanCardDialog::_notesTab()
             CellButtons reactions;
             for (const bool like : {true, false}) {
                 const QString mark = row.value(like ? u"Like" : u"Dislike", QString()).toLower();
-                CellButton button;
-                button.name = like ? QStringLiteral("kanban-note-like") : QStringLiteral("kanban-note-dislike");
-                button.look = CellButtonLook::toggle;
-                button.text = FervText::tr(like ? QStringLiteral("Gosto") : QStringLiteral("Não gosto"));
-                button.toolTip = button.text;
-                button.enabled = !_controller->saving();
-                button.on = mark == u"1" || mark == u"true";
+                const bool on = mark == u"1" || mark == u"true";
+                // A thumb, teal where the server marks the note so.
+                const QString thumb = QString::fromLatin1(like ? "thumb-up" : "thumb-down");
+                CellButton button = _rowIcon(like ? QStringLiteral("kanban-note-like") : QStringLiteral("kanban-note-dislike"),
+                                             on ? thumb + QStringLiteral("-chosen") : thumb,
+                                             like ? QStringLiteral("Gosto") : QStringLiteral("Não gosto"),
+                                             !_controller->saving());
+                button.on = on;
                 reactions.append(button);
             }
             return reactions;
@@ -647,10 +746,13 @@ QWidget *KanbanCardDialog::_filesTab()
                                                        : FervText::tr(QStringLiteral("Escolher ficheiro")),
                                    tab);
     choose->setObjectName(QStringLiteral("kanban-file-choose"));
+    choose->setStyleSheet(BvLook::buttonSheet(true));
     choose->setEnabled(!state->saving());
     connect(choose, &QPushButton::clicked, this, [this] { _start(_controller->chooseFile()); });
     layout->addWidget(choose, 0, Qt::AlignLeft);
-    layout->addWidget(_input(QStringLiteral("Descrição"), &state->fileDescription, state->saving(), tab, 300));
+    auto *description = _input(QStringLiteral("Descrição"), &state->fileDescription, state->saving(), tab, 300);
+    description->setObjectName(QStringLiteral("kanban-file-description"));
+    layout->addWidget(_labelled(QStringLiteral("Descrição"), description));
     auto *add = new QPushButton(FervText::tr(QStringLiteral("Adicionar")), tab);
     add->setObjectName(QStringLiteral("kanban-file-add"));
     add->setEnabled(!state->saving() && state->pickedFile().has_value());
@@ -681,17 +783,19 @@ QWidget *KanbanCardDialog::_mapsTab()
     auto *layout = new QVBoxLayout(tab);
     auto *address = _input(QStringLiteral("Morada"), &state->address, state->saving(), tab);
     address->setObjectName(QStringLiteral("kanban-map-address"));
-    layout->addWidget(address);
+    layout->addWidget(_labelled(QStringLiteral("Morada"), address));
     auto *row = new QHBoxLayout;
-    row->addWidget(_input(QStringLiteral("Latitude"), &state->latitude, state->saving(), tab, 180));
-    row->addWidget(_input(QStringLiteral("Longitude"), &state->longitude, state->saving(), tab, 180));
+    row->addWidget(_labelled(QStringLiteral("Latitude"),
+                             _input(QStringLiteral("Latitude"), &state->latitude, state->saving(), tab, 180)));
+    row->addWidget(_labelled(QStringLiteral("Longitude"),
+                             _input(QStringLiteral("Longitude"), &state->longitude, state->saving(), tab, 180)));
     auto *save = new QPushButton(FervText::tr(QStringLiteral("Guardar")), tab);
     save->setEnabled(!state->saving());
     connect(save, &QPushButton::clicked, this, [this] { _start(_controller->saveMap()); });
     auto *show = new QPushButton(FervText::tr(QStringLiteral("Ver no mapa")), tab);
     connect(show, &QPushButton::clicked, this, [this] { _controller->showMap(); });
-    row->addWidget(save);
-    row->addWidget(show);
+    row->addWidget(save, 0, Qt::AlignBottom);
+    row->addWidget(show, 0, Qt::AlignBottom);
     row->addStretch();
     layout->addLayout(row);
     auto *map = new EntityGoogleMap(state->mapAddress, tab);
@@ -708,8 +812,9 @@ QWidget *KanbanCardDialog::_linksTab()
     auto *layout = new QVBoxLayout(tab);
     auto *url = _input(QStringLiteral("URL"), &state->linkUrl, state->saving(), tab);
     url->setObjectName(QStringLiteral("kanban-link-url"));
-    layout->addWidget(url);
-    layout->addWidget(_input(QStringLiteral("Observação"), &state->linkNote, state->saving(), tab));
+    layout->addWidget(_labelled(QStringLiteral("URL"), url));
+    layout->addWidget(
+        _labelled(QStringLiteral("Observação"), _input(QStringLiteral("Observação"), &state->linkNote, state->saving(), tab)));
     auto *add = new QPushButton(FervText::tr(QStringLiteral("Adicionar")), tab);
     add->setObjectName(QStringLiteral("kanban-link-add"));
     add->setEnabled(!state->saving());

@@ -4,9 +4,11 @@
 #include "widgets/record_table.h"
 
 #include <QDialog>
+#include <QFontMetrics>
 #include <QHash>
 #include <QPointer>
 #include <QTimer>
+#include <algorithm>
 #include <functional>
 
 class KanbanCardDialogController;
@@ -37,6 +39,12 @@ public:
     void refreshNow();
 
     void reject() override;
+
+    // The height of a table's rows: three lines of text, within 48 to 96.
+    static int tableRowHeight(const QFontMetrics &metrics)
+    {
+        return std::clamp(metrics.lineSpacing() * 3 + 8, 48, 96);
+    }
 
 private:
     void _scheduleRefresh() { _refreshTimer.start(); }

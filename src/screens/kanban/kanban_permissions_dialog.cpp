@@ -36,6 +36,38 @@ QCoro::Task<std::optional<KanbanStateChoice>> _chooseState(QPointer<QWidget> par
     co_return chosen;
 }
 
+// The permission groups, three to a line from 850 wide, two from 520, else
+// one, each as wide as its share of the line.
+class GroupFlow : public QWidget {
+public:
+    static constexpr int gap = 12;
+
+    GroupFlow() { new FlowLayout(this, gap, gap); }
+    void add(QGroupBox *box)
+    {
+        layout()->addWidget(box);
+        _boxes.append(box);
+    }
+    static int perLine(int width) { return width >= 850 ? 3 : width >= 520 ? 2 : 1; }
+    static int boxWidth(int width)
+    {
+        const int count = perLine(width);
+        return (width - gap * (count - 1)) / count;
+    }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QWidget::resizeEvent(event);
+        const int each = boxWidth(width());
+        for (QGroupBox *box : _boxes)
+            box->setFixedWidth(each);
+    }
+
+private:
+    QList<QGroupBox *> _boxes;
+};
+
 } // namespace
 
 KanbanPermissionsDialog::KanbanPermissionsDialog(KanbanService api, QString cardId, QString userId, QWidget *parent)
@@ -72,8 +104,8 @@ KanbanPermissionsDialog::KanbanPermissionsDialog(KanbanService api, QString card
     auto *area = new QScrollArea(this);
     area->setWidgetResizable(true);
     area->setFrameShape(QFrame::NoFrame);
-    auto *groups = new QWidget;
-    auto *flow = new FlowLayout(groups, 12, 12);
+    auto *groups = new GroupFlow;
+    groups->setObjectName(QStringLiteral("kanban-permission-groups"));
     QGroupBox *box = nullptr;
     QVBoxLayout *boxLayout = nullptr;
     QString group;
@@ -81,9 +113,8 @@ KanbanPermissionsDialog::KanbanPermissionsDialog(KanbanService api, QString card
         if (!box || permission.group != group) {
             group = permission.group;
             box = new QGroupBox(FervText::tr(group), groups);
-            box->setMinimumWidth(300);
             boxLayout = new QVBoxLayout(box);
-            flow->addWidget(box);
+            groups->add(box);
         }
         auto *toggle = new QCheckBox(FervText::tr(permission.label), box);
         toggle->setObjectName(QStringLiteral("kanban-permission-") + permission.id);
@@ -172,9 +203,13 @@ PermissionStateDialog::PermissionStateDialog(QList<KanbanOption> options, bool c
     _state->setEnabled(!entries.isEmpty());
     layout->addWidget(_state);
     if (!copy) {
+        auto *caption = new QLabel(FervText::tr(QStringLiteral("Observações")), this);
+        caption->setTextFormat(Qt::PlainText);
+        caption->setObjectName(QStringLiteral("kanban-permission-observation-label"));
+        layout->addWidget(caption);
         _observation = new QPlainTextEdit(this);
         _observation->setObjectName(QStringLiteral("kanban-permission-observation"));
-        _observation->setPlaceholderText(FervText::tr(QStringLiteral("Observações")));
+        caption->setBuddy(_observation);
         _observation->setFixedHeight(_observation->fontMetrics().lineSpacing() * 3 + 14);
         connect(_observation, &QPlainTextEdit::textChanged, this, [this] {
             const QString text = _observation->toPlainText();

@@ -190,12 +190,20 @@ void KanbanScreen::_build()
     flow->addWidget(_progress);
     _progressText = _caption(filters);
     flow->addWidget(_progressText);
-    _filter = new QLineEdit(filters);
+    auto *filterBox = new QWidget(filters);
+    auto *filterRow = new QHBoxLayout(filterBox);
+    filterRow->setContentsMargins(0, 0, 0, 0);
+    _filterLabel = _caption(filterBox);
+    _filterLabel->setObjectName(QStringLiteral("kanban-filter-label"));
+    _filter = new QLineEdit(filterBox);
     _filter->setObjectName(QStringLiteral("kanban-filter"));
     _filter->setFixedWidth(230);
     _filter->addAction(QIcon(QStringLiteral(":/assets/icons/search.svg")), QLineEdit::LeadingPosition);
+    _filterLabel->setBuddy(_filter);
     connect(_filter, &QLineEdit::textChanged, _controller, &KanbanScreenController::setFilterText);
-    flow->addWidget(_filter);
+    filterRow->addWidget(_filterLabel);
+    filterRow->addWidget(_filter);
+    flow->addWidget(filterBox);
     _fontLabel = _caption(filters);
     flow->addWidget(_fontLabel);
     // 0.65 to 1.15 in ten steps of 0.05.
@@ -214,11 +222,15 @@ void KanbanScreen::_build()
     flow->addWidget(_refreshText);
     _create = new QPushButton(filters);
     _create->setObjectName(QStringLiteral("kanban-create"));
+    _create->setStyleSheet(BvLook::buttonSheet());
+    _create->setFixedHeight(BvLook::Space::buttonHeight);
     _create->setDefault(true);
     connect(_create, &QPushButton::clicked, this, [this] { TaskStarter::start(_controller, _controller->create()); });
     flow->addWidget(_create);
     _reset = new QPushButton(filters);
     _reset->setObjectName(QStringLiteral("kanban-reset"));
+    _reset->setStyleSheet(BvLook::buttonSheet(true));
+    _reset->setFixedHeight(BvLook::Space::buttonHeight);
     connect(_reset, &QPushButton::clicked, _controller, &KanbanScreenController::resetFilters);
     flow->addWidget(_reset);
     _reload = new QToolButton(filters);
@@ -274,7 +286,7 @@ void KanbanScreen::_retranslate()
                            {QStringLiteral("High"), QStringLiteral("Alta")},
                            {QStringLiteral("Medium"), QStringLiteral("Média")},
                            {QStringLiteral("Low"), QStringLiteral("Baixa")}});
-    _filter->setPlaceholderText(FervText::tr(QStringLiteral("Filtro")));
+    _filterLabel->setText(FervText::tr(QStringLiteral("Filtro")));
     _fontLabel->setText(FervText::tr(QStringLiteral("Fonte")));
     _refreshLabel->setText(FervText::tr(QStringLiteral("Refresh")));
     _reset->setText(FervText::tr(QStringLiteral("RESET FILTROS")));
@@ -309,6 +321,8 @@ void KanbanScreen::_refresh()
     const QSignalBlocker blockProgress(_progress);
     _progress->setValue(int(std::lround(state.minProgress())));
     _progressText->setText(QString::number(std::lround(state.minProgress())) + u'%');
+    // A slider's value label is its tip.
+    _progress->setToolTip(_progressText->text());
     if (_filter->text() != state.filterText()) {
         const QSignalBlocker blockFilter(_filter);
         _filter->setText(state.filterText());
@@ -316,9 +330,11 @@ void KanbanScreen::_refresh()
     const QSignalBlocker blockFont(_font);
     _font->setValue(int(std::lround((state.fontScale() - KanbanScreenController::smallestFontScale) / 0.05)));
     _fontText->setText(QString::number(std::lround(state.fontScale() * 100)) + u'%');
+    _font->setToolTip(_fontText->text());
     const QSignalBlocker blockRefresh(_refreshSlider);
     _refreshSlider->setValue(state.refreshMinutes());
     _refreshText->setText(FervText::format(QStringLiteral("{p0} min"), {QString::number(state.refreshMinutes())}));
+    _refreshSlider->setToolTip(QString::number(state.refreshMinutes()) + QStringLiteral(" min"));
     _create->setText(FervText::tr(state.pendingCardId() ? QStringLiteral("CONFIRMAR CRIAÇÃO") : QStringLiteral("CRIAR")));
     _create->setEnabled(!state.busy() && !state.loading());
     _reload->setEnabled(!state.loading());

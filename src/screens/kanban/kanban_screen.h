@@ -58,6 +58,7 @@ private:
     QSlider *_progress;
     QLabel *_progressText;
     QLineEdit *_filter;
+    QLabel *_filterLabel;
     QLabel *_fontLabel;
     QSlider *_font;
     QLabel *_fontText;

@@ -7,9 +7,9 @@
 #include "texts/ferv_text.h"
 #include "widgets/bv_look.h"
 #include "widgets/dialogs.h"
+#include "widgets/shipped_icon.h"
 
 #include <QHBoxLayout>
-#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -28,11 +28,15 @@ SupplierArticleSearch::SupplierArticleSearch(Search searchAction, NewArticle new
     auto *title = new QLabel;
     title->setFont(BvLook::scaled(title->font(), BvLook::FontSize::dialogTitle, true));
     layout->addWidget(title);
+    auto *fieldLabel = new QLabel;
+    fieldLabel->setObjectName(QStringLiteral("article-search-label"));
+    fieldLabel->setBuddy(_field);
+    layout->addWidget(fieldLabel);
     auto *row = new QHBoxLayout;
     _field->setObjectName(QStringLiteral("article-search-field"));
     row->addWidget(_field, 1);
     _searchButton->setObjectName(QStringLiteral("article-search"));
-    _searchButton->setIcon(QIcon(QStringLiteral(":/assets/icons/search.svg")));
+    _searchButton->setIcon(ShippedIcon::icon(QStringLiteral("search")));
     row->addWidget(_searchButton);
     layout->addLayout(row);
     _progress->setRange(0, 0);
@@ -66,11 +70,11 @@ SupplierArticleSearch::SupplierArticleSearch(Search searchAction, NewArticle new
     connect(_searchButton, &QToolButton::clicked, this, [this] { TaskStarter::start(this, search()); });
     connect(_field, &QLineEdit::returnPressed, this, [this] { TaskStarter::start(this, search()); });
     connect(_list, &QListWidget::itemClicked, this, [this](QListWidgetItem *item) { choose(_list->row(item)); });
-    FervText::build(this, [this, title] {
+    FervText::build(this, [this, title, fieldLabel] {
         setWindowTitle(FervText::tr(QStringLiteral("Artigo interno")));
         title->setText(windowTitle());
-        _field->setPlaceholderText(FervText::tr(QStringLiteral("Pesquisar artigo")));
-        _field->setAccessibleName(_field->placeholderText());
+        fieldLabel->setText(FervText::tr(QStringLiteral("Pesquisar artigo")));
+        _field->setAccessibleName(fieldLabel->text());
         _searchButton->setToolTip(FervText::tr(QStringLiteral("Pesquisar")));
     });
 }

@@ -27,6 +27,13 @@ QCoro::Task<> _commit(std::shared_ptr<SupplierImport> model)
     co_await model->commit();
 }
 
+// A choice that sends nothing, as a step.
+QCoro::Task<> _chosen(std::function<void()> set)
+{
+    set();
+    co_return;
+}
+
 } // namespace
 
 SupplierImportController::SupplierImportController(std::shared_ptr<BrevantService> service, BrevantSession session,
@@ -132,35 +139,38 @@ QCoro::Task<> SupplierImportController::chooseReference(int line, QString refere
     return run([model, line, reference] { return model->chooseReference(line, reference); });
 }
 
-void SupplierImportController::setSeries(const QString &code)
+QCoro::Task<> SupplierImportController::chooseSeries(QString code)
 {
-    _model->seriesCode = code;
-    Q_EMIT changed();
+    auto model = _model;
+    return run([model, code] { return _chosen([model, code] { model->seriesCode = code; }); });
 }
 
-void SupplierImportController::setCurrency(const QString &code)
+QCoro::Task<> SupplierImportController::chooseCurrency(QString code)
 {
-    _model->currency = code;
-    Q_EMIT changed();
+    auto model = _model;
+    return run([model, code] { return _chosen([model, code] { model->currency = code; }); });
 }
 
-void SupplierImportController::setWarehouse(const QString &code)
+QCoro::Task<> SupplierImportController::chooseWarehouse(QString code)
 {
-    _model->entryWarehouse = code;
-    Q_EMIT changed();
+    auto model = _model;
+    return run([model, code] { return _chosen([model, code] { model->entryWarehouse = code; }); });
+}
+
+QCoro::Task<> SupplierImportController::chooseLineMember(int line, QString member, QString code)
+{
+    auto model = _model;
+    return run([model, line, member, code] {
+        return _chosen([model, line, member, code] {
+            if (line >= 0 && line < model->lines.size())
+                model->lines[line].insert(member, code);
+        });
+    });
 }
 
 void SupplierImportController::setAttachFile(bool attach)
 {
     _model->attachFile = attach;
-    Q_EMIT changed();
-}
-
-void SupplierImportController::setLineMember(int line, const QString &member, const QString &code)
-{
-    if (line < 0 || line >= _model->lines.size())
-        return;
-    _model->lines[line].insert(member, code);
     Q_EMIT changed();
 }
 

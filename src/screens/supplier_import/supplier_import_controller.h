@@ -50,11 +50,14 @@ public:
     QCoro::Task<> chooseSupplier(QString code);
     QCoro::Task<> chooseDocumentType(QString code);
     QCoro::Task<> chooseReference(int line, QString reference);
-    void setSeries(const QString &code);
-    void setCurrency(const QString &code);
-    void setWarehouse(const QString &code);
+    // Plain choices, steps all the same: a pick clears the message it
+    // answers, and none lands while a step runs.
+    QCoro::Task<> chooseSeries(QString code);
+    QCoro::Task<> chooseCurrency(QString code);
+    QCoro::Task<> chooseWarehouse(QString code);
+    QCoro::Task<> chooseLineMember(int line, QString member, QString code);
+    // Not a step: the box follows the user's tick at once.
     void setAttachFile(bool attach);
-    void setLineMember(int line, const QString &member, const QString &code);
     // The article search of one line; not a step: it never sets busy.
     QCoro::Task<RowList> searchArticles(QString text);
 

@@ -10,11 +10,11 @@
 #include "widgets/bv_value_list.h"
 #include "widgets/dialogs.h"
 #include "widgets/flow_layout.h"
+#include "widgets/shipped_icon.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
-#include <QIcon>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -64,7 +64,7 @@ SupplierImportDialog::SupplierImportDialog(std::shared_ptr<BrevantService> servi
     auto *bar = new QHBoxLayout;
     bar->setContentsMargins(12, 8, 12, 8);
     _close->setObjectName(QStringLiteral("supplier-import-close"));
-    _close->setIcon(QIcon(QStringLiteral(":/assets/icons/close.svg")));
+    _close->setIcon(ShippedIcon::icon(QStringLiteral("close")));
     connect(_close, &QToolButton::clicked, this, &SupplierImportDialog::reject);
     bar->addWidget(_close);
     _title->setFont(BvLook::scaled(_title->font(), BvLook::FontSize::dialogTitle, true));
@@ -136,7 +136,7 @@ void SupplierImportDialog::_refresh()
     QPushButton *choose = bvButton(QStringLiteral("Escolher PDF/XML"),
                                    [this] { TaskStarter::start(this, _controller->pick()); });
     choose->setObjectName(QStringLiteral("supplier-import-pick"));
-    choose->setIcon(QIcon(QStringLiteral(":/assets/icons/attach.svg")));
+    choose->setIcon(ShippedIcon::icon(QStringLiteral("upload")));
     choose->setEnabled(_controller->editable());
     column->addWidget(choose, 0, Qt::AlignLeft);
     if (!model.analysis.isEmpty())
@@ -170,7 +170,7 @@ void SupplierImportDialog::_refresh()
             [this, body = QPointer<QWidget>(body)] {
                 if (!body || _scroll->widget() != body)
                     return;
-                for (const char *name : {"supplier-import-validated", "supplier-import-open"}) {
+                for (const char *name : {"supplier-import-json", "supplier-import-validated", "supplier-import-open"}) {
                     if (auto *shown = body->findChild<QWidget *>(QString::fromLatin1(name)))
                         _scroll->ensureWidgetVisible(shown);
                 }
@@ -214,15 +214,15 @@ QWidget *SupplierImportDialog::_review()
     flow->addWidget(_list(QStringLiteral("Série"), model.seriesCode, model.seriesRows,
                           {QStringLiteral("Serie"), QStringLiteral("Codigo")},
                           {QStringLiteral("Descricao"), QStringLiteral("Nome")},
-                          [this](QString code) { _controller->setSeries(code); }));
+                          [this](QString code) { TaskStarter::start(this, _controller->chooseSeries(code)); }));
     flow->addWidget(_list(QStringLiteral("Moeda"), model.currency, model.currencyRows,
                           {QStringLiteral("Moeda"), QStringLiteral("Codigo")},
                           {QStringLiteral("Descricao"), QStringLiteral("Nome")},
-                          [this](QString code) { _controller->setCurrency(code); }));
+                          [this](QString code) { TaskStarter::start(this, _controller->chooseCurrency(code)); }));
     flow->addWidget(_list(
         QStringLiteral("Armazém de entrada"), model.entryWarehouse, _controller->lookup(QStringLiteral("Warehouse")),
         {QStringLiteral("Armazem"), QStringLiteral("Codigo")}, {QStringLiteral("Descricao"), QStringLiteral("Nome")},
-        [this](QString code) { _controller->setWarehouse(code); }));
+        [this](QString code) { TaskStarter::start(this, _controller->chooseWarehouse(code)); }));
     column->addWidget(lists);
     for (int line = 0; line < model.lines.size(); ++line)
         column->addWidget(_lineCard(line));
@@ -234,6 +234,8 @@ QWidget *SupplierImportDialog::_review()
     connect(attach, &QCheckBox::toggled, this, [this](bool checked) { _controller->setAttachFile(checked); });
     column->addWidget(attach);
 
+    // "Ver JSON e validação" first, then what the model's state offers: the
+    // import, or the created document's check and its buttons.
     auto *actions = new QHBoxLayout;
     QPushButton *json = bvButton(
         QStringLiteral("Ver JSON e validação"), [this] { _showJson(); }, true);
@@ -245,33 +247,37 @@ QWidget *SupplierImportDialog::_review()
         import->setObjectName(QStringLiteral("supplier-import-commit"));
         import->setEnabled(!busy && !model.createAttempted);
         actions->addWidget(import);
-    } else {
-        if (!model.confirmed)
-            column->addWidget(
-                _text(FervText::tr(QStringLiteral(
-                          "O documento foi criado parcialmente. Abra-o para conferir antes de continuar.")),
-                      QStringLiteral("supplier-import-partial")));
-        if (model.validation) {
-            const QString answer = FervText::tr(model.validation->resultado ? QStringLiteral("SIM")
-                                                                            : QStringLiteral("NÃO"));
-            column->addWidget(_text(FervText::format(QStringLiteral("Importação validada: {p0}"), {answer}),
-                                    QStringLiteral("supplier-import-validated")));
-        }
-        if (model.canAdjust()) {
-            QPushButton *adjust = bvButton(
-                QStringLiteral("Ajustar aos valores PDF/XML"),
-                [this] { TaskStarter::start(this, _controller->adjust()); }, true);
-            adjust->setObjectName(QStringLiteral("supplier-import-adjust"));
-            adjust->setEnabled(!busy);
-            actions->addWidget(adjust);
-        }
-        QPushButton *open = bvButton(QStringLiteral("Abrir documento"), [this] { finish(); });
-        open->setObjectName(QStringLiteral("supplier-import-open"));
-        open->setEnabled(!busy);
-        actions->addWidget(open);
     }
     actions->addStretch();
     column->addLayout(actions);
+    if (model.documentNumber.isEmpty())
+        return review;
+
+    if (!model.confirmed)
+        column->addWidget(_text(FervText::tr(QStringLiteral(
+                                    "O documento foi criado parcialmente. Abra-o para conferir antes de continuar.")),
+                                QStringLiteral("supplier-import-partial")));
+    if (model.validation) {
+        const QString answer = FervText::tr(model.validation->resultado ? QStringLiteral("SIM")
+                                                                        : QStringLiteral("NÃO"));
+        column->addWidget(_text(FervText::format(QStringLiteral("Importação validada: {p0}"), {answer}),
+                                QStringLiteral("supplier-import-validated")));
+    }
+    auto *document = new QHBoxLayout;
+    if (model.canAdjust()) {
+        QPushButton *adjust = bvButton(
+            QStringLiteral("Ajustar aos valores PDF/XML"), [this] { TaskStarter::start(this, _controller->adjust()); },
+            true);
+        adjust->setObjectName(QStringLiteral("supplier-import-adjust"));
+        adjust->setEnabled(!busy);
+        document->addWidget(adjust);
+    }
+    QPushButton *open = bvButton(QStringLiteral("Abrir documento"), [this] { finish(); });
+    open->setObjectName(QStringLiteral("supplier-import-open"));
+    open->setEnabled(!busy);
+    document->addWidget(open);
+    document->addStretch();
+    column->addLayout(document);
     return review;
 }
 
@@ -317,10 +323,11 @@ QWidget *SupplierImportDialog::_lineCard(int line)
     QPushButton *article = bvButton(
         reference.isEmpty() ? QStringLiteral("Escolher artigo interno") : QString(),
         [this, line] { TaskStarter::start(this, _reference(line)); }, true);
+    // The reference as written: a "&" is not a shortcut mark.
     if (!reference.isEmpty())
-        article->setText(reference);
+        article->setText(QString(reference).replace(u'&', QStringLiteral("&&")));
     article->setObjectName(QStringLiteral("supplier-import-article"));
-    article->setIcon(QIcon(QStringLiteral(":/assets/icons/search.svg")));
+    article->setIcon(ShippedIcon::icon(QStringLiteral("search")));
     article->setEnabled(_controller->editable());
     column->addWidget(article, 0, Qt::AlignLeft);
     auto *lists = new QWidget;
@@ -341,7 +348,9 @@ QWidget *SupplierImportDialog::_lineCard(int line)
                               _controller->lookup(QString::fromUtf16(entry.lookup)),
                               {QString::fromUtf16(entry.codeKey), QStringLiteral("Codigo")},
                               {QStringLiteral("Descricao"), QStringLiteral("Nome")},
-                              [this, line, member](QString code) { _controller->setLineMember(line, member, code); }));
+                              [this, line, member](QString code) {
+                                  TaskStarter::start(this, _controller->chooseLineMember(line, member, code));
+                              }));
     }
     column->addWidget(lists);
     return bvPaper(content);

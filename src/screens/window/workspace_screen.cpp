@@ -994,20 +994,20 @@ void WorkspaceScreen::_refreshBody()
     const bool recordOpen = _controller->records().anyOpen();
     _filterPanel->setVisible(module.panel != WorkspacePanel::none && !recordOpen);
     const QString moduleTitle = FervText::tr(module.title).toLower();
-    // The documents module's box searches its list as a whole: "Pesquisar".
-    _searchLabel->setText(module.panel == WorkspacePanel::documents
-                              ? FervText::tr(QStringLiteral("Pesquisar"))
-                              : FervText::format(QStringLiteral("Pesquisar {p0}"), {moduleTitle}));
+    _searchLabel->setText(FervText::format(QStringLiteral("Pesquisar {p0}"), {moduleTitle}));
     if (_search->text() != _controller->searchText())
         _search->setText(_controller->searchText());
     const bool entitySearch = module.panel == WorkspacePanel::entitySearch;
     _searchButton->setVisible(entitySearch);
     _searchButton->setEnabled(!_controller->loading());
     _searchHint->setVisible(entitySearch && _controller->entityListIncomplete());
-    // The categories list always asks for every category: no search.
+    // The categories list always asks for every category: no search. The
+    // catalog and documents cards hold the search in their own row.
     const bool categories = module.panel == WorkspacePanel::categories;
-    _searchLabel->setVisible(!categories);
-    _search->setVisible(!categories);
+    const bool ownSearch = categories || module.panel == WorkspacePanel::catalog
+                           || module.panel == WorkspacePanel::documents;
+    _searchLabel->setVisible(!ownSearch);
+    _search->setVisible(!ownSearch);
     _catalogCard->setVisible(module.panel == WorkspacePanel::catalog);
     _categoryCard->setVisible(categories);
     _documentCard->setVisible(module.panel == WorkspacePanel::documents);

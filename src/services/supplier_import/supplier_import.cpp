@@ -12,6 +12,7 @@
 #include <QJsonParseError>
 #include <QSet>
 #include <cmath>
+#include <iterator>
 #include <stdexcept>
 
 using namespace SupplierImportValues;
@@ -30,12 +31,55 @@ const QStringList _headerNumbers{QStringLiteral("desconto_geral1"), QStringLiter
                                  QStringLiteral("base"), QStringLiteral("iva"), QStringLiteral("total")};
 const QStringList _classification{QStringLiteral("categoria_financeira"), QStringLiteral("centro_custo"),
                                   QStringLiteral("chave")};
-const QStringList _lineNumbers{QStringLiteral("quantidade"), QStringLiteral("preco"), QStringLiteral("desconto1"),
-                               QStringLiteral("iva_percentagem"), QStringLiteral("total_pdf")};
-// The line amounts the created document is written with: a quantity or a
-// price that is not there must not go out as 0. A discount that is not there
-// is no discount.
-const QStringList _writtenLineNumbers{QStringLiteral("quantidade"), QStringLiteral("preco")};
+
+// An amount of the analysis, read once: missing (or blank), unreadable, or
+// its number; 0 unless it reads.
+struct Amount {
+    bool blank = true;
+    bool unreadable = false;
+    double value = 0;
+};
+
+Amount _amount(const QJsonValue &value)
+{
+    if (value.isDouble())
+        return {false, false, value.toDouble()};
+    const std::optional<QString> form = textForm(value);
+    if (!form || QStringView(*form).trimmed().isEmpty())
+        return {};
+    const std::optional<double> read = readNumber(*form);
+    return {false, !read, read.value_or(0)};
+}
+
+struct LineAmounts {
+    double quantity = 0;
+    double price = 0;
+    double discount = 0;
+    double rate = 0;
+    double printed = 0;
+};
+
+// A line's amounts, each looked up once. One that is there and does not
+// read fails naming the line and the member, as does a quantity or a price
+// that is not there: the created line is written with them.
+LineAmounts _lineAmounts(const QJsonObject &line, qsizetype index)
+{
+    static const QLatin1StringView names[] = {QLatin1StringView("quantidade"), QLatin1StringView("preco"),
+                                              QLatin1StringView("desconto1"), QLatin1StringView("iva_percentagem"),
+                                              QLatin1StringView("total_pdf")};
+    constexpr int written = 2; // the first two
+    double values[std::size(names)] = {};
+    for (std::size_t member = 0; member < std::size(names); ++member) {
+        const Amount amount = _amount(line.value(names[member]));
+        if (amount.unreadable)
+            throw _failure(
+                QStringLiteral("A linha %1 tem um número ilegível em %2.").arg(index + 1).arg(names[member]));
+        if (member < written && amount.blank)
+            throw _failure(QStringLiteral("A linha %1 não tem valor em %2.").arg(index + 1).arg(names[member]));
+        values[member] = amount.value;
+    }
+    return {values[0], values[1], values[2], values[3], values[4]};
+}
 
 BrevantExecuteOptions _operation(const QString &operation, const Row &fields)
 {
@@ -331,47 +375,42 @@ QCoro::Task<> SupplierImport::chooseReference(int line, QString reference)
 
 void SupplierImport::_checkNumbers() const
 {
+    _checkHeaderNumbers();
+    for (qsizetype index = 0; index < lines.size(); ++index)
+        (void)_lineAmounts(lines.at(index), index);
+}
+
+void SupplierImport::_checkHeaderNumbers() const
+{
     const QJsonObject head = header();
     for (const QString &member : _headerNumbers) {
-        if (unreadable(head.value(member)))
+        if (_amount(head.value(member)).unreadable)
             throw _failure(QStringLiteral("O cabeçalho tem um número ilegível em %1.").arg(member));
-    }
-    for (qsizetype index = 0; index < lines.size(); ++index) {
-        const QJsonObject &line = lines.at(index);
-        for (const QString &member : _lineNumbers) {
-            const QJsonValue value = line.value(member);
-            if (unreadable(value))
-                throw _failure(QStringLiteral("A linha %1 tem um número ilegível em %2.").arg(index + 1).arg(member));
-            // A JSON number is never blank; only a text is read for it.
-            if (_writtenLineNumbers.contains(member) && !value.isDouble()
-                && textForm(value).value_or(QString()).trimmed().isEmpty())
-                throw _failure(QStringLiteral("A linha %1 não tem valor em %2.").arg(index + 1).arg(member));
-        }
     }
 }
 
 void SupplierImport::validateCalculatedTotals() const
 {
-    _checkNumbers();
+    _checkHeaderNumbers();
+    // Each line's amounts are checked and read in one go; a general discount
+    // out of range is told only once every line reads.
+    double net = 0;
+    double vat = 0;
+    static const QStringList printedTotal{QStringLiteral("total_pdf")};
+    for (qsizetype index = 0; index < lines.size(); ++index) {
+        const QJsonObject &line = lines.at(index);
+        const LineAmounts amounts = _lineAmounts(line, index);
+        const double amount = text(line, printedTotal).isEmpty()
+            ? amounts.quantity * amounts.price * (1 - amounts.discount / 100)
+            : amounts.printed;
+        net += amount;
+        vat += amount * amounts.rate / 100;
+    }
     const QJsonObject head = header();
     const double g1 = number(head.value(QStringLiteral("desconto_geral1")));
     const double g2 = number(head.value(QStringLiteral("desconto_geral2")));
     if (g1 < 0 || g1 > 100 || g2 < 0 || g2 > 100)
         throw _failure(QStringLiteral("O desconto geral indicado no ficheiro não é válido."));
-    double net = 0;
-    double vat = 0;
-    static const QStringList printedTotal{QStringLiteral("total_pdf")};
-    for (const QJsonObject &line : lines) {
-        double amount = 0;
-        if (!text(line, printedTotal).isEmpty()) {
-            amount = number(line.value(QStringLiteral("total_pdf")));
-        } else {
-            amount = number(line.value(QStringLiteral("quantidade"))) * number(line.value(QStringLiteral("preco")))
-                * (1 - number(line.value(QStringLiteral("desconto1"))) / 100);
-        }
-        net += amount;
-        vat += amount * number(line.value(QStringLiteral("iva_percentagem"))) / 100;
-    }
     const double factor = (1 - g1 / 100) * (1 - g2 / 100);
     const double base = net * factor;
     const double tax = vat * factor;

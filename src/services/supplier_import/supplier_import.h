@@ -134,7 +134,10 @@ public:
     bool canAdjust() const;
 
 private:
+    // Every amount of the header and the lines reads where it is there, and
+    // each line has its quantity and price.
     void _checkNumbers() const;
+    void _checkHeaderNumbers() const;
     void _checkMapped() const;
     Row _documentFields() const;
     // The writes after the creation, each told apart when it may have

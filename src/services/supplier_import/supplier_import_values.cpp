@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 namespace SupplierImportValues {
 
@@ -63,14 +64,6 @@ double number(const QJsonValue &value)
         return value.toDouble();
     const std::optional<QString> form = textForm(value);
     return form ? readNumber(*form).value_or(0) : 0;
-}
-
-bool unreadable(const QJsonValue &value)
-{
-    if (value.isDouble() || value.isNull() || value.isUndefined())
-        return false;
-    const std::optional<QString> form = textForm(value);
-    return form && !form->trimmed().isEmpty() && !readNumber(*form);
 }
 
 double cents(double value)
@@ -253,35 +246,105 @@ bool _keptAsWritten(QByteArrayView integer)
     return ok && QByteArray::number(whole) == integer;
 }
 
+// Where the scan goes on after the text whose opening quote is at `at`:
+// past its closing quote, one that no backslash escapes.
+qsizetype _afterText(const char *data, qsizetype size, qsizetype at)
+{
+    ++at;
+    while (at < size) {
+        const auto *quote = static_cast<const char *>(std::memchr(data + at, '"', size_t(size - at)));
+        if (!quote)
+            return size;
+        const qsizetype closing = quote - data;
+        qsizetype escapes = closing;
+        while (escapes > at && data[escapes - 1] == '\\')
+            --escapes;
+        if ((closing - escapes) % 2 == 0)
+            return closing + 1;
+        at = closing + 1;
+    }
+    return size;
+}
+
+// A number with nothing to look at: the reader keeps it as written and a
+// double holds it. Digits without a leading 0, not "-0", alone or with a
+// fraction that is not all zeros, no exponent, 15 digits at most in all
+// (so a whole one stays below 2^53 and a fraction never reads as a whole
+// double). Anything else goes the long way.
+bool _plainNumber(const char *token, qsizetype size)
+{
+    qsizetype at = token[0] == '-' ? 1 : 0;
+    const qsizetype first = at;
+    while (at < size && _digit(token[at]))
+        ++at;
+    const qsizetype whole = at - first;
+    if (whole > 1 && token[first] == '0')
+        return false;
+    if (at == size)
+        return whole <= 15 && (whole > 1 || (whole == 1 && (first == 0 || token[first] != '0')));
+    // The point is the one character that is not a digit.
+    if (token[at] != '.' || size - first > 16)
+        return false;
+    bool fraction = false;
+    for (++at; at < size; ++at) {
+        if (!_digit(token[at]))
+            return false;
+        fraction = fraction || token[at] != '0';
+    }
+    return fraction;
+}
+
+// Whether the first character after `at` that is not blank is a colon.
+bool _nameFollows(const QByteArray &json, qsizetype at)
+{
+    while (at < json.size() && _blank(json[at]))
+        ++at;
+    return at < json.size() && json[at] == ':';
+}
+
+// Whether a whole double's shortest decimal, padded with zeros, is its
+// exact value (the sign aside: -0.0 is 0).
+bool _shortestIsExact(double value)
+{
+    const double magnitude = std::abs(value);
+    char exact[400];
+    std::snprintf(exact, sizeof exact, "%.0f", magnitude);
+    return QByteArray::number(magnitude, 'f', QLocale::FloatingPointShortest) == QByteArrayView(exact);
+}
+
 } // namespace
 
 std::optional<QByteArray> spelledNumbers(const QByteArray &json)
 {
     QByteArray out;
     bool changed = false;
+    const char *const data = json.constData();
     const qsizetype size = json.size();
     qsizetype copied = 0;
     qsizetype at = 0;
     while (at < size) {
-        const char c = json[at];
+        const char c = data[at];
         if (c == '"') {
-            ++at;
-            while (at < size && json[at] != '"')
-                at += json[at] == '\\' ? 2 : 1;
-            ++at;
+            at = _afterText(data, size, at);
             continue;
         }
         // The reader takes a number that starts with its point too (".050").
-        if (c != '-' && c != '.' && (c < '0' || c > '9')) {
+        if (c != '-' && c != '.' && !_digit(c)) {
             ++at;
             continue;
         }
         qsizetype end = at;
-        while (end < size && !_endsScalar(json[end]))
+        while (end < size && !_endsScalar(data[end]))
             ++end;
-        const QByteArrayView token = QByteArrayView(json).sliced(at, end - at);
+        if (_plainNumber(data + at, end - at)) {
+            at = end;
+            continue;
+        }
+        const QByteArrayView token(data + at, end - at);
         const std::optional<double> value = _jsonNumber(token);
-        if (!value) {
+        // A member name is a text: a number there ({1e2:1}) is left for the
+        // reader to refuse, never made a name.
+        if (!value || _nameFollows(json, end)) {
             at = end;
             continue;
         }
@@ -292,8 +355,14 @@ std::optional<QByteArray> spelledNumbers(const QByteArray &json)
         if (!_carriedExactly(token, *value))
             throw FormatException(QStringLiteral("a number of the analysis cannot be carried exactly"));
         if (token.contains('.') || token.contains('e') || token.contains('E')) {
-            if (*value == std::trunc(*value))
+            if (*value == std::trunc(*value)) {
+                // Shown and written again in its shortest form, which must
+                // be the number itself: 45003599627370496.0 would become
+                // 45003599627370500.
+                if (!_shortestIsExact(*value))
+                    throw FormatException(QStringLiteral("a number of the analysis cannot be carried exactly"));
                 form = numberText(*value);
+            }
         } else if (!_keptAsWritten(token)) {
             form = QString::fromLatin1(token);
         }

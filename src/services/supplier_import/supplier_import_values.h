@@ -30,8 +30,6 @@ QString text(const Row &row, const QStringList &keys);
 std::optional<double> readNumber(QString text);
 // readNumber of a value's text form; a missing or unreadable value is 0.
 double number(const QJsonValue &value);
-// Whether a value is there (not null, not blank) yet does not read.
-bool unreadable(const QJsonValue &value);
 
 // Rounded to cents: half up, after adding 2^-52 so that 1.005 goes up.
 double cents(double value);
@@ -46,7 +44,9 @@ QString numberText(double value);
 // text holding its text form; none when there is no such number.
 // FormatException for a number, however written, whose value a double
 // would change (9007199254740993, 1e40, a fraction past 2^53); a whole
-// number it holds exactly (1e20) is read.
+// number it holds exactly (1e20) is read, unless written with a point or an
+// exponent whose shortest form is another number (45003599627370496.0).
+// A number where a member name stands is left for the reader to refuse.
 std::optional<QByteArray> spelledNumbers(const QByteArray &json);
 
 // Well-formed JSON text written again with its members in their order:

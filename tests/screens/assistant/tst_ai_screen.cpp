@@ -10,9 +10,11 @@
 #include "texts/bv_translations.h"
 #include "texts/pos_locale_controller.h"
 #include "screens/assistant/bv_ai_chart.h"
+#include "widgets/bv_look.h"
 #include "widgets/details_dialog.h"
 #include "widgets/safe_text_browser.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -127,6 +129,44 @@ private Q_SLOTS:
         QCOMPARE(models, (QStringList{"Rápido", "Médio", "Lento"}));
         QCOMPARE(themes, (QStringList{"Administrativo", "Clientes", "Geral"}));
         QCOMPARE(model, QStringLiteral("medio"));
+    }
+
+    // The time an answer took: a drawn stopwatch, then the milliseconds and
+    // the request's id, every character of which the interface font has.
+    void timingShowsWithItsStopwatch()
+    {
+        BvLook::applyTheme(qApp);
+        _open("1");
+        _ask("Vendas?", {{"resposta", "Vendeu 3."}, {"took_ms", 1180}, {"request_id", "demo-7f3a"}});
+        auto *timing = _screen->conversation()->findChild<QWidget *>("aiTiming");
+        QVERIFY(timing);
+        auto *text = timing->findChild<QLabel *>("aiTimingText");
+        auto *watch = timing->findChild<QLabel *>("aiTimingIcon");
+        QVERIFY(text && watch);
+        QCOMPARE(text->text(), QStringLiteral("1180 ms • id demo-7f3a"));
+        QVERIFY(!watch->pixmap().isNull());
+        const QFontMetrics metrics(text->font());
+        for (const char32_t character : text->text().toUcs4())
+            QVERIFY2(metrics.inFontUcs4(character), qPrintable(QString::number(character, 16)));
+    }
+
+    // The question field is one line high, grows with its lines up to four,
+    // then stays four high.
+    void questionFieldGrowsToFourLines()
+    {
+        _open("1");
+        QPlainTextEdit *input = _screen->input();
+        const int line = input->fontMetrics().lineSpacing();
+        const auto heightFor = [input](const QString &text) {
+            input->setPlainText(text);
+            return input->height();
+        };
+        const int one = heightFor(QString());
+        QCOMPARE(heightFor(QStringLiteral("Vendas?")), one);
+        QCOMPARE(heightFor(QStringLiteral("a\nb")), one + line);
+        QCOMPARE(heightFor(QStringLiteral("a\nb\nc\nd")), one + 3 * line);
+        QCOMPARE(heightFor(QStringLiteral("a\nb\nc\nd\ne\nf")), one + 3 * line);
+        QCOMPARE(heightFor(QString()), one);
     }
 
     void answersAreShownByKind()

@@ -1,6 +1,9 @@
 // The answer chart: numbers read from cells, the scale, what each chart kind
 // paints (sampled from an image), the legend's colours and the data table.
 #include "screens/assistant/bv_ai_chart.h"
+#include "widgets/bv_look.h"
+
+#include <QApplication>
 
 #include <QHeaderView>
 #include <QImage>
@@ -100,6 +103,64 @@ private Q_SLOTS:
         QFETCH(QStringList, labels);
         const ChartPainter painter("bar", QStringList(values.size(), "x"), {values});
         QCOMPARE(painter.gridLabels(), labels);
+    }
+
+    // The program's font: the labels' room is measured in it.
+    void initTestCase() { BvLook::applyTheme(qApp); }
+
+    // Every category is named, centred in its slot and at most slot − 4
+    // wide (never under 12), however many share the axis.
+    void categoryLabelsFillTheirSlots_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::newRow("few") << 5;
+        QTest::newRow("crowded") << 30;
+        QTest::newRow("thousands") << 2000;
+    }
+    void categoryLabelsFillTheirSlots()
+    {
+        QFETCH(int, count);
+        QStringList labels;
+        for (int i = 0; i < count; ++i)
+            labels.append(QStringLiteral("Mês %1").arg(i + 1));
+        const ChartPainter painter("bar", labels, {QList<double>(count, 5)});
+        const QSizeF size(400, 280);
+        const QList<ChartPainter::PlacedLabel> placed = painter.placedLabels(size, qApp->font());
+        QCOMPARE(placed.size(), 5 + count);
+        const double slot = (size.width() - 63) / count;
+        for (int j = 0; j < count; ++j) {
+            const ChartPainter::PlacedLabel &label = placed.at(5 + j);
+            QCOMPARE(label.box.center().x(), 48 + (j + 0.5) * slot);
+            QCOMPARE(label.box.width(), std::max(slot - 4, 12.0));
+            QCOMPARE(label.box.top(), size.height() - 35 + 6);
+            QVERIFY(!label.text.isEmpty());
+        }
+    }
+
+    // The grid's labels, in the chart's 10-pixel type, show a five-digit
+    // total whole in their 42 of room.
+    void gridLabelsShowWhole()
+    {
+        const ChartPainter painter("bar", {"Jan", "Fev"}, {{10912.4, 8000}});
+        const QList<ChartPainter::PlacedLabel> placed = painter.placedLabels(QSizeF(400, 280), qApp->font());
+        QCOMPARE(placed.at(4).text, QStringLiteral("10912.4"));
+        QCOMPARE(placed.at(4).box.width(), 42.0);
+    }
+
+    // A line's points each carry a dot of radius 3, also where they stand
+    // closer than the dot is wide.
+    void everyPointHasItsDot()
+    {
+        const int count = 100;
+        const QImage image = _paint(ChartPainter("line", QStringList(count, "x"), {QList<double>(count, 10)}));
+        // Every value is the top of the scale: the line runs at y 12, 2
+        // wide; only the dots reach y 14.
+        const double slot = (400.0 - 63) / count;
+        for (int j = 0; j < count; j += 7) {
+            const QColor pixel = image.pixelColor(int(48 + (j + 0.5) * slot), 14);
+            QVERIFY2(pixel != QColor(Qt::white), qPrintable(QString::number(j)));
+            QVERIFY(std::abs(pixel.blue() - ChartPainter::colour(0).blue()) < 60);
+        }
     }
 
     void kindsPaintWhatTheySay()

@@ -22,7 +22,9 @@
 #include "screens/catalog/catalog_prices_panel.h"
 #include "screens/catalog/price_editor.h"
 #include "screens/catalog/category_form.h"
+#include "screens/catalog/workspace_catalog_cards.h"
 #include "screens/workspace/workspace_controller.h"
+#include "screens/workspace/workspace_search_field.h"
 #include "services/workspace/workspace_modules.h"
 #include "screens/window/workspace_screen.h"
 #include "screens/workspace/workspace_table.h"
@@ -34,6 +36,7 @@
 #include "screens/catalog/catalog_line_list.h"
 #include "widgets/dialogs.h"
 #include "widgets/page_stack.h"
+#include "widgets/shipped_icon.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -42,7 +45,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPropertyAnimation>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QStackedWidget>
 #include <QTableView>
 #include <QTableWidget>
 #include <QTest>
@@ -298,6 +304,15 @@ private Q_SLOTS:
         QCOMPARE(list->search()->maximumWidth(), 330);
         QTRY_VERIFY(list->addButton()->isEnabled());
         _shot("c41-components");
+        // A component offers the pencil ("Alterar"), then the bin ("Eliminar").
+        const QModelIndex actions = list->table()->model()->index(0, 10);
+        QCOMPARE(GridClicks::buttonNamed(actions, QStringLiteral("link-change")), 0);
+        QCOMPARE(GridClicks::buttonNamed(actions, QStringLiteral("link-delete")), 1);
+        const CellButtons buttons = CellButtonsDelegate::buttons(actions);
+        QCOMPARE(buttons.at(0).toolTip, QStringLiteral("Alterar"));
+        QCOMPARE(buttons.at(0).icon.pixmap(16, 16).toImage(),
+                 ShippedIcon::icon(QStringLiteral("pencil")).pixmap(16, 16).toImage());
+        QCOMPARE(buttons.at(1).toolTip, QStringLiteral("Eliminar"));
 
         QTest::mouseClick(list->addButton(), Qt::LeftButton);
         QTRY_VERIFY(editor->findChild<CatalogLineEditorDialog *>());
@@ -306,6 +321,8 @@ private Q_SLOTS:
         // Without an article the editor stays open.
         QTest::mouseClick(lineEditor->findChild<QPushButton *>(QStringLiteral("line-save")), Qt::LeftButton);
         QVERIFY(lineEditor->isVisible());
+        QCOMPARE(lineEditor->articleButton()->icon().pixmap(16, 16).toImage(),
+                 ShippedIcon::icon(QStringLiteral("search")).pixmap(16, 16).toImage());
         QTest::mouseClick(lineEditor->articleButton(), Qt::LeftButton);
         QTRY_VERIFY(lineEditor->findChild<CatalogArticlePicker *>());
         auto *picker = lineEditor->findChild<CatalogArticlePicker *>();
@@ -481,6 +498,61 @@ private Q_SLOTS:
         PosLocaleController::followDevice();
         BvTranslations::clear();
         QCOMPARE(shown, headings);
+    }
+
+    // The catalog's filter card is one wrapping row: its own search field
+    // "Pesquisar catálogo", the category, "Pesquisar" and "NOVO"; the
+    // workspace's shared search stays hidden. An article opened from it
+    // comes back to its top, in 220 ms, easing out.
+    void filterCardRowAndEditorToTop()
+    {
+        _workspace->select(Modules::catalog);
+        QTRY_COMPARE_WITH_TIMEOUT(_table()->rows().size(), 20, TestSupport::waitLimitMs);
+        auto *card = _stack->findChild<CatalogFilterCard *>();
+        QVERIFY(card && card->isVisible());
+        QVERIFY(!_stack->findChild<QLineEdit *>(QStringLiteral("search"))->isVisible());
+        WorkspaceSearchField *search = card->searchField();
+        QVERIFY(search->isVisible());
+        QVERIFY(search->findChild<QLabel *>()->text() == QStringLiteral("Pesquisar catálogo"));
+        // The items stand in the card's own row, in this order.
+        const QList<QWidget *> items{search, card->findChild<QWidget *>("catalog-category-box"),
+                                     card->findChild<QPushButton *>("catalog-search"),
+                                     card->findChild<QPushButton *>("catalog-new")};
+        for (qsizetype i = 0; i < items.size(); ++i) {
+            QCOMPARE(items[i]->parentWidget(), card);
+            QCOMPARE(items[i]->y(), search->y());
+            if (i > 0)
+                QVERIFY2(items[i]->x() > items[i - 1]->x(), qPrintable(items[i]->objectName()));
+        }
+        _shot("c40-catalog-card");
+        // Narrow, the row wraps rather than squeezing its items.
+        const int searchWidth = search->width();
+        _stack->resize(560, 900);
+        QTRY_VERIFY(items.last()->y() > search->y());
+        QCOMPARE(search->width(), searchWidth);
+        _shot("c40-catalog-card-narrow");
+        _stack->resize(1400, 900);
+
+        search->edit()->setText(QStringLiteral("azeite"));
+        Q_EMIT search->edit()->textEdited(search->edit()->text());
+        QCOMPARE(_workspace->controller()->searchText(), QStringLiteral("azeite"));
+        search->edit()->clear();
+        Q_EMIT search->edit()->textEdited(QString());
+
+        CatalogFormDialog *editor = _openFirstArticle();
+        QVERIFY(editor);
+        _stack->resize(1400, 360);
+        auto *page = qobject_cast<QAbstractScrollArea *>(editor->findChild<QStackedWidget *>(QStringLiteral("catalog-pages"))->currentWidget());
+        QVERIFY(page);
+        QTRY_VERIFY(page->verticalScrollBar()->maximum() > 0);
+        page->verticalScrollBar()->setValue(page->verticalScrollBar()->maximum());
+        QPropertyAnimation *toTop = editor->scrollToTop();
+        QVERIFY(toTop);
+        QCOMPARE(toTop->targetObject(), page->verticalScrollBar());
+        QCOMPARE(toTop->duration(), 220);
+        QCOMPARE(toTop->easingCurve().type(), QEasingCurve::OutCubic);
+        QCOMPARE(toTop->endValue().toInt(), 0);
+        QTRY_COMPARE(page->verticalScrollBar()->value(), 0);
     }
 
     // The pick lists' labels, on the list's filter and in the editor, follow

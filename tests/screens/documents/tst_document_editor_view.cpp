@@ -21,6 +21,7 @@
 #include "texts/bv_translations.h"
 #include "texts/ferv_text.h"
 #include "texts/pos_locale_controller.h"
+#include "widgets/elided_label.h"
 #include "widgets/document_preview/document_pdf_view.h"
 #include "widgets/document_preview/document_preview_dialog.h"
 #include "widgets/bv_look.h"
@@ -174,9 +175,10 @@ private Q_SLOTS:
         view.resize(1400, 900);
         view.show();
         QTRY_VERIFY_WITH_TIMEOUT(controller->loaded(), TestSupport::waitLimitMs);
-        const auto shown = [&view](const char *name) {
-            return view.findChild<QLabel *>(QStringLiteral("document-delivery-") + QString::fromUtf8(name))->text();
+        const auto label = [&view](const char *name) {
+            return view.findChild<ElidedLabel *>(QStringLiteral("document-delivery-") + QString::fromUtf8(name));
         };
+        const auto shown = [&label](const char *name) { return label(name)->text(); };
         QVERIFY(view.findChild<QWidget *>("document-delivery-summary")->isVisible());
         QCOMPARE(shown("loading-address"), "x9");
         QCOMPARE(shown("loading-time"), "2024-05-02 10:30");
@@ -184,6 +186,14 @@ private Q_SLOTS:
         QCOMPARE(shown("delivery-time"), "—");
         controller->setField("Hora_Entrega", "18:00");
         QCOMPARE(shown("delivery-time"), "18:00");
+        // An address too long for its place stops at two lines, the second
+        // cut with an ellipsis.
+        const QString longCode = QStringLiteral("armazém central ").repeated(12).trimmed();
+        controller->setField("Codigo_Morada_Carga", longCode);
+        QCOMPARE(shown("loading-address"), longCode);
+        const QStringList lines = label("loading-address")->shownLines();
+        QCOMPARE(lines.size(), 2);
+        QVERIFY(lines.last().endsWith(u'…'));
     }
 
     // The delete button speaks the configured language (from the shipped
@@ -544,6 +554,51 @@ private Q_SLOTS:
             QTRY_COMPARE(product->width(), qMin(creator->width(), 300));
             QCOMPARE(description->width(), qMin(creator->width(), 300));
         }
+    }
+
+    // A closed or cancelled document takes no line: its line entry, the
+    // lines' pencils and bins are off, and nothing writes a line. An open
+    // one offers them. "A4" is a text button, shown for a closed one.
+    void aClosedDocumentTakesNoLineChanges_data()
+    {
+        QTest::addColumn<QString>("flag");
+        QTest::addColumn<bool>("open");
+        QTest::newRow("open") << "" << true;
+        QTest::newRow("closed") << "Fechado" << false;
+        QTest::newRow("cancelled") << "Anulado" << false;
+    }
+    void aClosedDocumentTakesNoLineChanges()
+    {
+        QFETCH(QString, flag);
+        QFETCH(bool, open);
+        Row read = header;
+        if (!flag.isEmpty())
+            read.insert(flag, "1");
+        _backend->setReply("Document.Read", rowsReply({read}));
+        auto editor = _openEditor();
+        DocumentEditorView &view = *editor;
+        DocumentEditorController *controller = view.controller();
+        QTRY_VERIFY_WITH_TIMEOUT(controller->loaded(), TestSupport::waitLimitMs);
+        DocumentLinesView *table = view.linesTable();
+        QTRY_COMPARE_WITH_TIMEOUT(table->model()->rowCount(), 3, TestSupport::waitLimitMs);
+        QCOMPARE(controller->acceptsChanges(), open);
+        for (const char *name : {"create-line", "clear-line"})
+            QCOMPARE(view.button(QString::fromLatin1(name))->isEnabled(), open);
+        QCOMPARE(view.findChild<QToolButton *>("document-product-search")->isEnabled(), open);
+        QCOMPARE(view.input("LinhaProduto")->isReadOnly(), !open);
+        QCOMPARE(view.findChild<BvValueList *>("document-list-LinhaIVA")->isEnabled(), open);
+        const CellButtons buttons = CellButtonsDelegate::buttons(table->model()->index(0, DocumentLinesModel::actions));
+        QCOMPARE(buttons.size(), 2);
+        for (const CellButton &button : buttons)
+            QCOMPARE(button.enabled, open);
+        QPushButton *print = view.button("print");
+        QCOMPARE(print->isVisible(), flag == u"Fechado");
+        QCOMPARE(print->property("bvButton").toString(), QStringLiteral("text"));
+        // Nor does anything reach the server from the editor's own roads.
+        TestSupport::run(controller->lineEditor().deleteLine(lines.first()));
+        TestSupport::run(controller->lineEditor().saveLine(lines.first(), false));
+        QCOMPARE(_backend->requestsFor("Document.Line.Delete").isEmpty(), !open);
+        QCOMPARE(_backend->requestsFor("Document.Line.Update").isEmpty(), !open);
     }
 
     // The header is read-only on the main section and editable on the data

@@ -1,9 +1,11 @@
-// The documents module's filter card in a real window: its search box's
-// label, the customer list's symbol, and the spinners that stand in for the
+// The documents module's filter card in a real window: its own search box,
+// the customer list's symbol, and the spinners that stand in for the
 // refresh buttons while the customers and the types load.
 #include "fake_backend.h"
 
 #include "screens/documents/workspace_document_card.h"
+#include "screens/workspace/workspace_controller.h"
+#include "screens/workspace/workspace_search_field.h"
 #include "screens/window/workspace_screen.h"
 #include "services/client/brevant_service.h"
 #include "services/workspace/workspace_modules.h"
@@ -11,10 +13,12 @@
 #include "widgets/busy_indicator.h"
 #include "widgets/bv_value_list.h"
 #include "widgets/page_stack.h"
+#include "widgets/shipped_icon.h"
 
 #include <QIcon>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QTest>
 #include <QToolButton>
 
@@ -78,15 +82,25 @@ private Q_SLOTS:
         // The customer list opens with a person-search symbol.
         auto *symbol = card->findChild<QLabel *>("document-customer-symbol");
         QVERIFY(symbol && symbol->isVisible());
-        QCOMPARE(symbol->pixmap().toImage(), QIcon(QStringLiteral(":/assets/icons/person.svg")).pixmap(QSize(20, 20)).toImage());
+        QCOMPARE(symbol->pixmap().toImage(),
+                 ShippedIcon::icon(QStringLiteral("person-search")).pixmap(QSize(20, 20)).toImage());
 
-        // The shared search box is labelled "Pesquisar" here.
+        // The shared search box stands first in the card's own row, 230
+        // wide, labelled "Pesquisar".
         QStringList labels;
         for (const QLabel *label : screen->findChildren<QLabel *>()) {
-            if (label->isVisible() && label->text().startsWith(u"Pesquisar"))
+            if (label->isVisible() && label->text().startsWith(u"Pesquisar")) {
                 labels << label->text();
+                QVERIFY(card->isAncestorOf(label));
+            }
         }
         QCOMPARE(labels, QStringList{QStringLiteral("Pesquisar")});
+        WorkspaceSearchField *search = card->searchField();
+        QCOMPARE(search->width(), 230);
+        QCOMPARE(search->geometry().topLeft(), card->contentsRect().topLeft());
+        search->edit()->setText(QStringLiteral("FT 12"));
+        Q_EMIT search->edit()->textEdited(search->edit()->text());
+        QCOMPARE(screen->controller()->searchText(), QStringLiteral("FT 12"));
         if (qEnvironmentVariableIsSet("BREVANT_SCREENSHOTS"))
             stack.grab().save(qEnvironmentVariable("BREVANT_SCREENSHOTS") + "/document-card.png");
     }

@@ -18,6 +18,7 @@
 #include "widgets/value_list_dialog.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QJsonDocument>
 #include <QLabel>
 #include <QLineEdit>
@@ -120,6 +121,75 @@ private Q_SLOTS:
         QCOMPARE(tabs, QStringList({"Data", "History"}));
     }
 
+    // The Data tab's band holds two circular icons, a person and a contact
+    // page; the hold box reads "Wait" with "Em espera" under it.
+    void bandAndHoldBox()
+    {
+        QPointer<KanbanCardDialog> dialog =
+            _open({{{"Payload", "{\"bind\":\"nome\",\"label\":\"Nome\",\"value\":\"Montra\"}"}}});
+        dialog->resize(760, 700);
+        dialog->show();
+        QVERIFY(QTest::qWaitForWindowExposed(dialog));
+        QTRY_VERIFY(dialog->findChild<QCheckBox *>("kanban-card-wait"));
+        for (const char *name : {"kanban-band-person", "kanban-band-contact-page"}) {
+            auto *icon = dialog->findChild<QLabel *>(name);
+            QVERIFY2(icon, name);
+            const QImage circle = icon->pixmap().toImage();
+            QCOMPARE(circle.pixelColor(0, 0).alpha(), 0); // round, not square
+            QCOMPARE(circle.pixelColor(circle.width() / 2, 2), QColor(Qt::white));
+            int inked = 0; // the icon in it
+            for (int y = 0; y < circle.height(); ++y) {
+                for (int x = 0; x < circle.width(); ++x)
+                    inked += circle.pixelColor(x, y).alpha() == 255 && circle.pixelColor(x, y).lightness() < 128;
+            }
+            QVERIFY(inked > 0);
+        }
+        auto *wait = dialog->findChild<QCheckBox *>("kanban-card-wait");
+        auto *subtitle = dialog->findChild<QLabel *>("kanban-card-wait-subtitle");
+        QVERIFY(subtitle);
+        QCOMPARE(wait->text(), QStringLiteral("Wait"));
+        QCOMPARE(subtitle->text(), QStringLiteral("Em espera"));
+        QTRY_VERIFY(subtitle->isVisible());
+        QVERIFY(subtitle->mapTo(dialog, QPoint(0, 0)).y() >= wait->mapTo(dialog, QPoint(0, wait->height())).y());
+        if (!qEnvironmentVariableIsEmpty("BREVANT_SCREENSHOT"))
+            dialog->grab().save(qEnvironmentVariable("BREVANT_SCREENSHOT"));
+        delete dialog;
+    }
+
+    // A field's caption stands 116 wide at the left of its editor in a row
+    // at least 480 wide, and above it, 4 apart, in a narrower one.
+    void captionBesideOrAbove_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("beside");
+        QTest::newRow("wide") << 760 << true;
+        QTest::newRow("narrow") << 420 << false;
+    }
+    void captionBesideOrAbove()
+    {
+        QFETCH(int, width);
+        QFETCH(bool, beside);
+        QPointer<KanbanCardDialog> dialog =
+            _open({{{"Payload", "{\"bind\":\"nome\",\"label\":\"Nome\",\"value\":\"Montra\"}"}}});
+        dialog->resize(width, 700);
+        dialog->show();
+        QVERIFY(QTest::qWaitForWindowExposed(dialog));
+        QTRY_VERIFY(dialog->findChild<QLineEdit *>("kanban-field-nome"));
+        const auto geometry = [&dialog](const char *name) {
+            auto *widget = dialog->findChild<QWidget *>(name);
+            return widget ? QRect(widget->mapTo(dialog, QPoint(0, 0)), widget->size()) : QRect();
+        };
+        const auto placed = [&] {
+            const QRect caption = geometry("kanban-field-caption-nome");
+            const QRect editor = geometry("kanban-field-nome");
+            if (beside)
+                return caption.width() == 116 && caption.right() < editor.left() && caption.top() == editor.top();
+            return caption.bottom() + 1 + 4 == editor.top() && caption.left() == editor.left();
+        };
+        QTRY_VERIFY(placed());
+        delete dialog;
+    }
+
     void checkShowsUnderTheField()
     {
         QPointer<KanbanCardDialog> dialog =
@@ -198,6 +268,9 @@ private Q_SLOTS:
         QTRY_VERIFY((table = dialog->tabs()->currentWidget()->findChild<RecordTable *>(QStringLiteral("kanban-table"))));
         const int all = _rowWith(table, QStringLiteral("Utilizador"), QStringLiteral("All"));
         const int rui = _rowWith(table, QStringLiteral("Utilizador"), QStringLiteral("rui"));
+        // Three lines of text to a row, each cell wrapping to them.
+        QCOMPARE(table->rowHeight(rui), KanbanCardDialog::tableRowHeight(table->fontMetrics()));
+        QVERIFY(table->wordWrap());
         QVERIFY(table->buttons(all).isEmpty());
         QCOMPARE(table->buttons(rui).size(), 1);
         QCOMPARE(table->buttons(rui).first().toolTip, QStringLiteral("Remover utilizador"));

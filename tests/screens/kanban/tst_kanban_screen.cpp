@@ -15,13 +15,16 @@
 #include "texts/bv_translations.h"
 #include "texts/pos_locale_controller.h"
 #include "widgets/bv_value_list.h"
+#include "widgets/elided_label.h"
 
 #include <QApplication>
 #include <QJsonDocument>
 #include <QLabel>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QTest>
+#include <QToolButton>
 
 using namespace KanbanFixture;
 
@@ -183,6 +186,83 @@ private Q_SLOTS:
             screen.grab().save(qEnvironmentVariable("BREVANT_SCREENSHOT"));
         screen.resize(TestSupport::smallestWindow - QSize(16, 40));
         QTRY_VERIFY(scrollsSideways());
+    }
+
+    // A column's view buttons are icons 17 across on buttons 28 square,
+    // their captions as tips, open or collapsed; a card's header shows the
+    // white circle with a person.
+    void columnButtonsAreIcons()
+    {
+        const auto buttonsOf = [this](const QString &column) {
+            QList<QToolButton *> buttons;
+            for (QToolButton *button : _view()->column(column)->findChildren<QToolButton *>()) {
+                if (button->objectName().startsWith(u"kanban-column-"))
+                    buttons.append(button);
+            }
+            return buttons;
+        };
+        const auto check = [](const QList<QToolButton *> &buttons, const QStringList &tips) {
+            QStringList shown;
+            for (QToolButton *button : buttons) {
+                shown.append(button->toolTip());
+                QVERIFY2(button->text().isEmpty(), qPrintable(button->text()));
+                QVERIFY(!button->icon().isNull());
+                QCOMPARE(button->size(), QSize(28, 28));
+                QCOMPARE(button->iconSize(), QSize(17, 17));
+            }
+            QCOMPARE(shown, tips);
+        };
+        check(buttonsOf("1"), {"Inverter ordem dos cartões", "Ajustar largura", "Esconder coluna", "Primeiro para último",
+                               "Último para primeiro", "Recolher coluna"});
+        _screen->controller()->toggleCollapsed("1");
+        QTRY_VERIFY(_view()->column("1") && buttonsOf("1").size() == 1);
+        check(buttonsOf("1"), {"Expandir coluna"});
+
+        auto *person = _view()->tile("d")->findChild<QLabel *>("kanban-card-person");
+        QVERIFY(person);
+        const QImage badge = person->pixmap().toImage();
+        QCOMPARE(badge.pixelColor(badge.rect().center().x(), int(badge.height() * 0.1)), QColor(Qt::white));
+        QCOMPARE(badge.pixelColor(0, 0).alpha(), 0);
+    }
+
+    // A card's description stops at five lines and a collapsed column's
+    // title at two, each ending in an ellipsis.
+    void longTextsStopAtTheirLines()
+    {
+        const QString words = QStringLiteral("uma frase longa que nunca mais acaba ").repeated(20);
+        const QString served = u'[' + board("1", {card("a", "Montra", "description: '" + words + u'\'')}, "")
+            + QStringLiteral(",{id: '2', title: '%1', item: []}]").arg(words);
+        _backend->setResponder("Kanban.Query", [served](const FakeBackend::Request &) { return payload(served); });
+        TestSupport::run(_screen->controller()->load());
+        _screen->controller()->toggleCollapsed("2");
+        const auto title = [this]() -> ElidedLabel * {
+            KanbanColumnWidget *column = _view()->column("2");
+            return column ? column->findChild<ElidedLabel *>("kanban-column-title") : nullptr;
+        };
+        QTRY_VERIFY(_view()->tile("a") && title());
+
+        auto *description = _view()->tile("a")->findChild<ElidedLabel *>("kanban-card-description");
+        QVERIFY(description);
+        QCOMPARE(description->text(), words.trimmed());
+        QTRY_COMPARE(description->shownLines().size(), 5);
+        QVERIFY(description->shownLines().last().endsWith(u'…'));
+        QCOMPARE(description->height(), description->heightForWidth(description->width()));
+        QTRY_COMPARE(title()->shownLines().size(), 2);
+        QVERIFY(title()->shownLines().last().endsWith(u'…'));
+        QCOMPARE(title()->height(), title()->heightForWidth(title()->width()));
+    }
+
+    // Each entry of a card's move menu is 48 high.
+    void moveMenuEntriesAreAFingerHigh()
+    {
+        auto *move = _view()->tile("d")->findChild<QToolButton *>("kanban-card-move");
+        QVERIFY(move && move->menu());
+        QMenu *menu = move->menu();
+        QCOMPARE(menu->actions().size(), 2);
+        menu->ensurePolished();
+        menu->adjustSize();
+        for (QAction *action : menu->actions())
+            QCOMPARE(menu->actionGeometry(action).height(), 48);
     }
 
     // The date fields name themselves beside them, with the dates filled in,

@@ -16,6 +16,8 @@
 #include "services/client/brevant_service.h"
 #include "services/documents/document_rules.h"
 #include "services/supplier_import/supplier_import.h"
+#include "widgets/bv_value_list.h"
+#include "widgets/value_list_dialog.h"
 
 #include <QFile>
 #include <QLabel>
@@ -242,12 +244,81 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(dialog.findChild<QLabel *>("supplier-import-validated"), TestSupport::waitLimitMs);
         QCOMPARE(dialog.findChild<QLabel *>("supplier-import-validated")->text(),
                  QStringLiteral("Importação validada: SIM"));
+        // "Ver JSON e validação" comes before what the created document offers.
+        const auto top = [&dialog](QWidget *widget) { return widget->mapTo(&dialog, QPoint()).y(); };
+        QVERIFY(top(dialog.findChild<QPushButton *>("supplier-import-json"))
+                < top(dialog.findChild<QLabel *>("supplier-import-validated")));
+        QVERIFY(top(dialog.findChild<QLabel *>("supplier-import-validated"))
+                < top(dialog.findChild<QPushButton *>("supplier-import-open")));
         QVERIFY(!dialog.findChild<QPushButton *>("supplier-import-adjust"));
         QVERIFY(!dialog.findChild<QLabel *>("supplier-import-partial"));
         QVERIFY(!dialog.findChild<QPushButton *>("supplier-import-pick")->isEnabled());
         QTRY_VERIFY(!dialog.controller()->busy());
         dialog.findChild<QPushButton *>("supplier-import-open")->click();
         QCOMPARE(dialog.result().value_or(Row()).value(u"Documento"), QStringLiteral("5001"));
+    }
+
+    // A refused import's message answers what the user picks next: a pick
+    // in any of the lists that send nothing clears it, as every step does.
+    void pickClearsStaleError_data()
+    {
+        QTest::addColumn<QString>("card");
+        QTest::addColumn<QString>("list");
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<QString>("code");
+        QTest::newRow("series") << "" << "Série" << "Série B" << "B";
+        QTest::newRow("currency") << "" << "Moeda" << "Dólar" << "USD";
+        QTest::newRow("warehouse") << "" << "Armazém de entrada" << "Armazém da loja" << "A2";
+        QTest::newRow("financial category") << "supplier-import-line-1" << "Categoria financeira" << "Compras" << "COM";
+        QTest::newRow("cost centre") << "supplier-import-line-1" << "Centro de custo" << "Armazém" << "ARM";
+        QTest::newRow("key") << "supplier-import-line-1" << "Chave" << "Alimentação" << "ALI";
+    }
+    void pickClearsStaleError()
+    {
+        QFETCH(QString, card);
+        QFETCH(QString, list);
+        QFETCH(QString, entry);
+        QFETCH(QString, code);
+        const auto rows = [](const char *key, QList<std::pair<QString, QString>> entries) {
+            RowList out;
+            for (const auto &[value, description] : entries)
+                out << Row{{key, value}, {"Descricao", description}};
+            return FakeBackend::ok(FakeBackend::rows(out));
+        };
+        _backend->setReply("Lookup.DocumentSeries", rows("Serie", {{"2026", "Série 2026"}, {"B", "Série B"}}));
+        _backend->setReply("Lookup.Currency", rows("Moeda", {{"EUR", "Euro"}, {"USD", "Dólar"}}));
+        _backend->setReply("Lookup.Warehouse",
+                           rows("Armazem", {{"A1", "Armazém principal"}, {"A2", "Armazém da loja"}}));
+        _backend->setReply("Lookup.FinancialCategory", rows("Categoria", {{"VEN", "Vendas"}, {"COM", "Compras"}}));
+        _backend->setReply("Lookup.CostCenter", rows("Centro_Custo", {{"LOJA", "Loja"}, {"ARM", "Armazém"}}));
+        SupplierImportDialog dialog(_service, session, {});
+        dialog.resize(1200, 900);
+        dialog.show();
+        _chooser->enqueue(_sample("fatura_bebidas_atlantico.xml"));
+        dialog.findChild<QPushButton *>("supplier-import-pick")->click();
+        QTRY_VERIFY_WITH_TIMEOUT(dialog.findChild<QPushButton *>("supplier-import-commit"), TestSupport::waitLimitMs);
+        QTRY_VERIFY(!dialog.controller()->busy());
+        dialog.findChild<QPushButton *>("supplier-import-commit")->click();
+        QTRY_VERIFY_WITH_TIMEOUT(dialog.findChild<QLabel *>("supplier-import-error"), TestSupport::waitLimitMs);
+        QTRY_VERIFY(!dialog.controller()->busy());
+        QCOMPARE(dialog.controller()->error().value_or(QString()),
+                 QStringLiteral("Falta o artigo interno da linha 12."));
+
+        const auto field = [&dialog, card, list] {
+            QWidget *within = card.isEmpty() ? static_cast<QWidget *>(&dialog) : dialog.findChild<QWidget *>(card);
+            return within ? within->findChild<BvValueList *>(list) : nullptr;
+        };
+        QVERIFY(field());
+        field()->openPicker();
+        QTRY_VERIFY(field()->findChild<ValueListDialog *>());
+        auto *choices = field()->findChild<ValueListDialog *>()->findChild<QListWidget *>();
+        const auto items = choices->findItems(entry, Qt::MatchExactly);
+        QCOMPARE(items.size(), 1);
+        QTest::mouseClick(choices->viewport(), Qt::LeftButton, {}, choices->visualItemRect(items.first()).center());
+        QTRY_COMPARE(field() ? field()->value().toString() : QString(), code);
+        QTRY_VERIFY(!dialog.controller()->busy());
+        QVERIFY2(!dialog.controller()->error(), qPrintable(dialog.controller()->error().value_or(QString())));
+        QVERIFY(!dialog.findChild<QLabel *>("supplier-import-error"));
     }
 
     // "Importar" at the foot of the review, on a laptop's screen, with a
@@ -327,6 +398,10 @@ private Q_SLOTS:
         SupplierArticleSearch search([&controller](QString text) { return controller.searchArticles(text); },
                                      [&made] { return _made(made); });
         search.show();
+        auto *label = search.findChild<QLabel *>("article-search-label");
+        QVERIFY(label);
+        QCOMPARE(label->text(), QStringLiteral("Pesquisar artigo"));
+        QCOMPARE(label->buddy(), search.field());
         search.field()->setText("sumo");
         QVERIFY(TestSupport::run(search.search()).ok());
         QCOMPARE(search.list()->count(), 1);

@@ -279,6 +279,21 @@ private Q_SLOTS:
         QTest::newRow("digits past 2^53") << exact.arg("9007199254740993") << "1" << one << "<format>" << 0;
         QTest::newRow("digits past qint64") << exact.arg("12345678901234567890") << "1" << one << "<format>" << 0;
         QTest::newRow("past the doubles") << exact.arg("1e400") << "1" << one << "<format>" << 0;
+        // Held exactly, yet its shortest form, the one shown and stored, is
+        // another number (45003599627370500).
+        QTest::newRow("whole past 2^53 with a point") << exact.arg("45003599627370496.0") << "1" << one << "<format>"
+                                                      << 0;
+        QTest::newRow("whole past 2^53 with a point and exponent")
+            << exact.arg("45003599627370496.0E0") << "1" << one << "<format>" << 0;
+        QTest::newRow("whole past 2^53 as an exponent") << exact.arg("4.5003599627370496E16") << "1" << one
+                                                        << "<format>" << 0;
+        // A member name is a text, never a bare number.
+        const QString named = R"({"cabecalho":{"numero_externo":"FT 9","data_documento":"2026-12-01"},)"
+                              R"("linhas":[{"referencia_externa":"A1","quantidade":1,"preco":1,%1:2}]})";
+        QTest::newRow("exponent as a member name") << named.arg("1e2") << "1" << one << "<format>" << 0;
+        QTest::newRow("whole exponent as a member name") << named.arg("1e0") << "1" << one << "<format>" << 0;
+        QTest::newRow("minus zero as a member name") << named.arg("-0") << "1" << one << "<format>" << 0;
+        QTest::newRow("exponent and blank before the colon") << named.arg("1e2 ") << "1" << one << "<format>" << 0;
         QTest::newRow("no number") << _analysis({{"numero_externo", QVariant()}}) << "1" << one << unrecognised << 2;
         QTest::newRow("no date") << _analysis({{"data_documento", ""}}) << "1" << one << unrecognised << 2;
         QTest::newRow("no lines") << _analysis({}, -1, {}, QJsonArray{}) << "1" << one << unrecognised << 0;

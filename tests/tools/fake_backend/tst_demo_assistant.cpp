@@ -16,7 +16,9 @@
 
 #include <QFile>
 #include <QJsonArray>
+#include <QRegularExpression>
 #include <QTemporaryDir>
+#include <cmath>
 #include <QTest>
 #include <QToolButton>
 
@@ -127,15 +129,21 @@ private Q_SLOTS:
     }
 
     // The answer speaks the language the question was asked in: its
-    // progress, its text, its chart's months and legend.
+    // progress, its text and the amounts in it, its chart's months and
+    // legend.
     void theAnswerSpeaksTheSessionLanguage_data()
     {
         QTest::addColumn<QString>("language");
         QTest::addColumn<QString>("legend");
         QTest::addColumn<QString>("february");
         QTest::addColumn<QString>("firstProgress");
-        QTest::newRow("Portuguese") << "PT" << "Vendas (€)" << "Fev" << "A analisar a pergunta…";
-        QTest::newRow("English") << "EN" << "Sales (€)" << "Feb" << "Analysing the question…";
+        // An amount as the language writes it; its digits are captured.
+        QTest::addColumn<QString>("amount");
+        QTest::addColumn<QString>("otherAmount");
+        const QString portuguese = QStringLiteral("(\\d{1,3}(?:\\.\\d{3})*,\\d{2}) €");
+        const QString english = QStringLiteral("€(\\d{1,3}(?:,\\d{3})*\\.\\d{2})");
+        QTest::newRow("Portuguese") << "PT" << "Vendas (€)" << "Fev" << "A analisar a pergunta…" << portuguese << english;
+        QTest::newRow("English") << "EN" << "Sales (€)" << "Feb" << "Analysing the question…" << english << portuguese;
     }
     void theAnswerSpeaksTheSessionLanguage()
     {
@@ -143,9 +151,11 @@ private Q_SLOTS:
         QFETCH(QString, legend);
         QFETCH(QString, february);
         QFETCH(QString, firstProgress);
+        QFETCH(QString, amount);
+        QFETCH(QString, otherAmount);
         FakeBackend backend;
         QVERIFY(backend.listenTrusted());
-        installDemoAssistant(backend);
+        QVERIFY(installDemoShop(backend, {demoShopData()}));
         BrevantSession session{QStringLiteral("s-1"), QStringLiteral("1"), QStringLiteral("Padaria Central"),
                                QStringLiteral("demo"), language};
         session.raw = Row{{"Nivel", "1"}};
@@ -168,6 +178,22 @@ private Q_SLOTS:
         const QJsonArray data = chart.value("data").toArray();
         if (data.size() >= 2)
             QCOMPARE(data.at(1).toObject().value("mes").toString(), february);
+
+        // The year, its best month and this month, each written the
+        // language's way and none the other's; the first is the year's
+        // total of the chart's months.
+        qint64 year = 0;
+        for (const QJsonValue &month : data)
+            year += std::llround(month.toObject().value("vendas").toDouble() * 100);
+        QVERIFY(year > 0);
+        QStringList amounts;
+        for (const QRegularExpressionMatch &match : QRegularExpression(amount).globalMatch(answer.text))
+            amounts.append(match.captured(1));
+        QCOMPARE(amounts.size(), 3);
+        QVERIFY2(!QRegularExpression(otherAmount).match(answer.text).hasMatch(), qPrintable(answer.text));
+        QString digits = amounts.first();
+        digits.remove(QRegularExpression(QStringLiteral("[^0-9]")));
+        QCOMPARE(digits.toLongLong(), year);
     }
 };
 

@@ -20,6 +20,7 @@
 #include "screens/workspace/workspace_cells.h"
 #include "screens/workspace/workspace_controller.h"
 #include "screens/documents/workspace_documents.h"
+#include "services/client/brevant_exception.h"
 #include "services/client/brevant_service.h"
 #include "services/documents/document_delete.h"
 #include "services/documents/document_delete_text.h"
@@ -466,12 +467,12 @@ private Q_SLOTS:
         QCOMPARE(MoneyText::readCents(controller->field("Total")), std::optional<qint64>(price));
     }
 
-    // A closed document refuses a new line: the user sees why, even with
-    // the page scrolled down to the line creator.
-    void aClosedDocumentRefusesALineWithItsReasonInView()
+    // A line the server refuses shows its reason in view, even with the
+    // page scrolled down to the line creator.
+    void aRefusedLineShowsItsReasonInView()
     {
         WorkspaceDocuments documents(*_workspace);
-        QVERIFY(run(documents.openDocument(Row{{"Documento", _made(2)}})).ok());
+        QVERIFY(run(documents.openDocument(Row{{"Documento", _made(1)}})).ok());
         auto *controller = _editor(*_workspace->records().row(WorkspaceRecord::document));
         DocumentEditorView view(controller);
         view.resize(1300, 520);
@@ -484,13 +485,31 @@ private Q_SLOTS:
         const qsizetype before = controller->lines().size();
         controller->setField("LinhaProduto", "PAS02");
         controller->setField("LinhaPreco", "1,45");
+        controller->setField("LinhaIVA", "ZZ");
         QVERIFY(run(controller->lineEditor().createLine()).ok());
-        QCOMPARE(controller->errorText().value_or(""),
-                 "O documento já não está aberto: não aceita alterações às linhas.");
+        QCOMPARE(controller->errorText().value_or(""), "Código de IVA desconhecido: ZZ.");
         QCOMPARE(controller->lines().size(), before);
         auto *error = view.findChild<QLabel *>("document-error");
         QVERIFY(error);
         QTRY_VERIFY(error->isVisible() && !error->visibleRegion().isEmpty());
+    }
+
+    // A finalised document keeps its lines: the demo refuses to delete one,
+    // with its reason, as it refuses a new one.
+    void aClosedDocumentKeepsItsLines()
+    {
+        WorkspaceDocuments documents(*_workspace);
+        const QString key = _made(2);
+        const DocumentService service = documents.documentService();
+        const auto lines = run(service.lines(key));
+        QVERIFY(lines.ok() && !lines.value->isEmpty());
+        const auto deleted = run(service.deleteLine(key, lines.value->first()));
+        QVERIFY(!deleted.ok());
+        QCOMPARE(deleted.errorAs<BrevantException>().value_or(BrevantException(QString())).rawMessage(),
+                 "O documento já não está aberto: não aceita alterações às linhas.");
+        const auto after = run(service.lines(key));
+        QVERIFY(after.ok());
+        QCOMPARE(after.value->size(), lines.value->size());
     }
 
     void aNewDocumentIsCreatedForAPickedCustomer()

@@ -234,7 +234,7 @@ private Q_SLOTS:
         QTest::newRow("open") << "1" << "pt-PT" << QString();
         QTest::newRow("finalised") << "2" << "pt-PT" << QString();
         QTest::newRow("already cancelled") << "10" << "pt-PT" << "O documento já está anulado.";
-        QTest::newRow("already cancelled, English") << "10" << "en-GB" << "The document is already cancelled.";
+        QTest::newRow("already cancelled, English") << "10" << "en-GB" << "The document is already voided.";
     }
 
     void cancelsADocumentInEachState()

@@ -201,6 +201,14 @@ void _insertSale(QJsonObject &object, const PosPendingCloseSummary &summary)
             lines.insert(it.key(), it.value());
         object.insert(QStringLiteral("linesBefore"), lines);
     }
+    // Optional: a record without it still reads.
+    if (!summary.payments.isEmpty()) {
+        QJsonArray payments;
+        for (const PosPendingClosePayment &payment : summary.payments)
+            payments.append(QJsonObject{{QStringLiteral("type"), payment.type},
+                                        {QStringLiteral("amount"), payment.amount}});
+        object.insert(QStringLiteral("payments"), payments);
+    }
 }
 
 QJsonObject _summaryJson(const GlobalData &session, const QString &ticket, const PosPendingCloseSummary &summary,
@@ -239,6 +247,10 @@ PosPendingCloseRecord _recordFromIndex(const QString &key, const QJsonObject &it
     const QJsonObject linesBefore = item.value(u"linesBefore").toObject();
     for (auto it = linesBefore.constBegin(); it != linesBefore.constEnd(); ++it)
         record.summary.linesBefore.insert(it.key(), it.value().toInteger());
+    const QJsonArray payments = item.value(u"payments").toArray();
+    for (const QJsonValue &payment : payments)
+        record.summary.payments.append(PosPendingClosePayment{.type = payment.toObject().value(u"type").toString(),
+                                                              .amount = payment.toObject().value(u"amount").toString()});
     record.request = item.value(u"request").toString();
     return record;
 }

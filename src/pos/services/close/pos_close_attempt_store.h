@@ -40,6 +40,15 @@ private:
     QString _cause;
 };
 
+// One payment a close sent (for a whole close, the payments written to the
+// ticket before it): the payment type code and the amount, as sent.
+struct PosPendingClosePayment {
+    QString type;
+    QString amount;
+
+    bool operator==(const PosPendingClosePayment &other) const = default;
+};
+
 // What the point of sale knows of a close when it records it, kept beside
 // the pending entry so that the close can be shown again after a restart.
 // Every text is optional; the store fills in where and which ticket.
@@ -57,6 +66,10 @@ struct PosPendingCloseSummary {
     // the ticket when the close was made, by line number; what tells that
     // the close took its part of a line it did not take whole.
     QMap<QString, qint64> linesBefore;
+    // What the close paid with, which tells its document from another
+    // close of the ticket; empty when not known (a record made before it
+    // was kept, a close that writes no payments).
+    QList<PosPendingClosePayment> payments;
 
     bool operator==(const PosPendingCloseSummary &other) const = default;
 };

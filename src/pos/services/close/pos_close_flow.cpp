@@ -126,10 +126,27 @@ PosCloseRequest _wholeRequest(const PosCloseValues &values, const QString &ticke
     return close;
 }
 
-// What the pending-close review shows of a whole close.
+// The payments a close writes to the ticket before POS.Close: none for a
+// partial close (it carries its own), a table view or a delivery note.
+QList<PosInvoicePaymentPart> _ticketPayments(const PosCloseValues &values)
+{
+    if (values.partial() || values.tableView() || values.documentType == u"TL")
+        return {};
+    if (!values.paymentParts.isEmpty())
+        return values.paymentParts;
+    return {PosInvoicePaymentPart{.paymentType = values.paymentMethod,
+                                  .method = PosCloseFlow::paymentLabel(values.paymentMethod),
+                                  .amount = values.amount}};
+}
+
+// What the pending-close review shows of a whole close, and what tells its
+// document from another close of the ticket.
 PosPendingCloseSummary _wholeSummary(const PosCloseValues &values, const QString &table)
 {
     const std::optional<qint64> total = values.totalCents ? values.totalCents : MoneyText::readCents(values.amount);
+    QList<PosPendingClosePayment> payments;
+    for (const PosInvoicePaymentPart &part : _ticketPayments(values))
+        payments.append(PosPendingClosePayment{.type = part.paymentType, .amount = part.amount});
     return PosPendingCloseSummary{.table = table,
                                   .documentType = values.documentType,
                                   .series = values.series,
@@ -138,7 +155,9 @@ PosPendingCloseSummary _wholeSummary(const PosCloseValues &values, const QString
                                   .taxId = values.taxId,
                                   .customerName = values.customerName.value_or(QString()),
                                   .lineCount = 0,
-                                  .whole = true};
+                                  .whole = true,
+                                  .linesBefore = {},
+                                  .payments = payments};
 }
 
 // The document's own identifier, which the e-mail asks the server about;
@@ -324,17 +343,12 @@ QCoro::Task<PosCloseFlow::Payments> PosCloseFlow::writePayments(PosCloseSetup se
     Payments payments{.amount = values.amount, .method = values.paymentMethod};
     // A partial close carries its payments; a table view and a delivery
     // note record none, and the delivery note's close carries its amount.
-    if (values.partial() || values.tableView() || values.documentType == u"TL")
+    const QList<PosInvoicePaymentPart> parts = _ticketPayments(values);
+    if (parts.isEmpty())
         co_return payments;
     payments.amount = QStringLiteral("0");
-    QList<PosInvoicePaymentPart> parts = values.paymentParts;
-    if (parts.isEmpty()) {
-        parts.append(PosInvoicePaymentPart{.paymentType = values.paymentMethod,
-                                           .method = paymentLabel(values.paymentMethod),
-                                           .amount = values.amount});
-    } else {
+    if (!values.paymentParts.isEmpty())
         payments.method = parts.first().paymentType;
-    }
     const PosText &text = setup.text;
     try {
         co_await PosTicketService::clearTalaoPaymentsPOS(setup.session, ticket);
@@ -580,7 +594,11 @@ void PosCloseFlow::requireTicketIdentity(const PosCloseTicket &ticket, const QSt
 
 QString PosCloseFlow::paymentLabel(const QString &code)
 {
-    const PosText text = PosText::of();
+    return paymentLabel(code, PosText::of());
+}
+
+QString PosCloseFlow::paymentLabel(const QString &code, const PosText &text)
+{
     if (std::optional<QString> known = _knownPaymentLabel(code, text))
         return *known;
     const QString method = code.trimmed().toUpper();

@@ -168,8 +168,9 @@ public:
     static void requireTicketIdentity(const PosCloseTicket &ticket, const QString &customerCode, const QString &vat,
                                       const QString &country);
     // The name of a payment method ("N" cash, "M", "V", "C") in the
-    // interface language.
+    // interface language, or in that of `text`.
     static QString paymentLabel(const QString &code);
+    static QString paymentLabel(const QString &code, const PosText &text);
 
     // Source texts.
     static QString ticketChangedText(); // "{p0}" the new total

@@ -51,6 +51,13 @@ PosPendingCloseSummary _summary(const PosPartialCloseRequest &request, const QSt
         before.insert(line.Numero_Linha.trimmed(), std::llround(line.ticketQuantity * 1000));
     }
     const PosCloseRequest &close = request.close;
+    // As the request carries them: without parts, one of the payment type
+    // for the amount.
+    QList<PosPendingClosePayment> payments;
+    for (const PosInvoicePaymentPart &part : request.paymentParts)
+        payments.append(PosPendingClosePayment{.type = part.paymentType, .amount = part.amount});
+    if (payments.isEmpty())
+        payments.append(PosPendingClosePayment{.type = close.paymentType, .amount = close.amount});
     return PosPendingCloseSummary{.table = table,
                                   .documentType = close.documentType,
                                   .series = close.series,
@@ -60,7 +67,8 @@ PosPendingCloseSummary _summary(const PosPartialCloseRequest &request, const QSt
                                   .customerName = close.customerName.value_or(QString()),
                                   .lineCount = static_cast<int>(request.lines.size()),
                                   .whole = false,
-                                  .linesBefore = before};
+                                  .linesBefore = before,
+                                  .payments = payments};
 }
 
 } // namespace

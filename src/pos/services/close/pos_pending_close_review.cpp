@@ -4,6 +4,7 @@
 #include "pos/models/global_data.h"
 #include "pos/services/close/classic_close_reply.h"
 #include "pos/models/pos_fiscal_data.h"
+#include "pos/services/close/pos_close_flow.h"
 #include "pos/services/close/pos_partial_close_contract.h"
 #include "pos/services/tickets/classic_ticket_reading.h"
 #include "pos/services/tickets/linha_pos_reader.h"
@@ -127,6 +128,34 @@ QString _listed(const QList<PosHistoryDocument> &documents)
     return listed.join(u'\n');
 }
 
+// The close's ticket closed by a document the history cannot tell from
+// this close's: said as such, with what to check before settling.
+QString _closerUnknownText(const PosPendingCloseCheck &check)
+{
+    QString said = FervText::format(QStringLiteral("O talão {p0} foi fechado por um documento que o histórico do "
+                                                   "servidor não distingue deste fecho: não é possível saber se o "
+                                                   "fecho foi deste posto ou de outro."),
+                                    {check.close.ticket.trimmed()})
+        + u'\n' + _listed(check.closedBy) + QStringLiteral("\n\n");
+    if (!check.pastServerLimit) {
+        const QString until = check.serverLimitAt.isValid()
+            ? QLocale().toString(check.serverLimitAt.toLocalTime(), QLocale::ShortFormat)
+            : QStringLiteral("-");
+        said += FervText::format(QStringLiteral("O servidor ainda pode concluir este fecho até {p0}. O fecho fica "
+                                                "pendente: consulte-o de novo depois dessa hora."),
+                                 {until})
+            + QStringLiteral("\n\n");
+    } else if (!check.ticketHoldsLines) {
+        said += FervText::tr(QStringLiteral("Não foi possível ler o talão no servidor. O fecho fica pendente: "
+                                            "consulte-o de novo quando o servidor responder."))
+            + QStringLiteral("\n\n");
+    }
+    return said
+        + FervText::tr(QStringLiteral("Verifique esse documento (formas de pagamento, valores e hora) antes de dar "
+                                      "este fecho por resolvido. Se for deste fecho, a venda já está nele e pode "
+                                      "reimprimi-lo a partir do histórico."));
+}
+
 const XmlElement *_requestElement(const XmlElement &element)
 {
     if (element.name == u"xml")
@@ -204,6 +233,103 @@ QString _rowText(const Row &row, const QStringList &aliases)
 QString _rowComId(const PosHistoryDocument &document)
 {
     return _rowText(document.raw, {QStringLiteral("ComId"), QStringLiteral("CommandId")});
+}
+
+// When a history document was issued, against the close's time: one
+// issued before the close was recorded (less the clocks' margin) is another
+// sale; unknown without a date on either side.
+enum class Stamp { unknown, before, since };
+
+Stamp _stamp(const PosPendingCloseRecord &close, const PosHistoryDocument &document)
+{
+    const std::optional<QDateTime> date = ClassicTicketReading::readDate(document.date);
+    if (!close.recordedAt.isValid() || !date || !date->isValid())
+        return Stamp::unknown;
+    return *date < close.recordedAt.addSecs(-PosPendingCloseReview::clockSkewSeconds) ? Stamp::before : Stamp::since;
+}
+
+// The payments a close sent. A partial close recorded before they were
+// kept beside it carries them in its request.
+QList<PosPendingClosePayment> _sentPayments(const PosPendingCloseRecord &close)
+{
+    if (!close.summary.payments.isEmpty() || close.summary.whole)
+        return close.summary.payments;
+    const std::optional<XmlElement> root = XmlTree::parse(close.request);
+    const XmlElement *xml = root ? _requestElement(*root) : nullptr;
+    QList<PosPendingClosePayment> sent;
+    if (!xml)
+        return sent;
+    for (const XmlElement &child : xml->children) {
+        if (child.name != u"Pagamentos")
+            continue;
+        for (const XmlElement &part : child.children) {
+            PosPendingClosePayment payment;
+            for (const XmlElement &field : part.children) {
+                if (field.name == u"Payment_Type")
+                    payment.type = field.text;
+                else if (field.name == u"Amount")
+                    payment.amount = field.text;
+            }
+            sent.append(payment);
+        }
+    }
+    return sent;
+}
+
+// What a history row says of how its document was paid, against the
+// close's payments: nothing (no payments on either side), the same, or
+// otherwise.
+enum class Paid { silent, same, other };
+
+Paid _paid(const PosPendingCloseRecord &close, const PosHistoryDocument &document)
+{
+    const QList<PosPendingClosePayment> sent = _sentPayments(close);
+    if (sent.isEmpty())
+        return Paid::silent;
+    const QString type = _rowText(document.raw,
+                                  {QStringLiteral("Payment_Type"), QStringLiteral("Tipo_Pagamento"),
+                                   QStringLiteral("TipoPagamento"), QStringLiteral("Forma_Pagamento"),
+                                   QStringLiteral("FormaPagamento"), QStringLiteral("Metodo_Pagamento"),
+                                   QStringLiteral("MetodoPagamento")})
+                             .toUpper();
+    const QString paidText = _rowText(document.raw, {QStringLiteral("Valor_Pago"), QStringLiteral("ValorPago"),
+                                                     QStringLiteral("Pago"), QStringLiteral("Payment_Amount")});
+    bool same = false;
+    if (!type.isEmpty()) {
+        QStringList codes;
+        for (const PosPendingClosePayment &payment : sent) {
+            const QString code = payment.type.trimmed().toUpper();
+            if (!codes.contains(code))
+                codes.append(code);
+        }
+        // One way of paying is named by its code or its label (here, or as
+        // the server's Portuguese names it); several by the server's mark
+        // for them or the first one's code (the close's own payment type).
+        QStringList named{codes.first(), PosCloseFlow::paymentLabel(codes.first()).toUpper(),
+                          PosCloseFlow::paymentLabel(codes.first(), PosText::fromCode(QStringLiteral("pt"))).toUpper()};
+        if (sent.size() > 1)
+            named << QStringLiteral("X") << QStringLiteral("MULTIPLOS") << QStringLiteral("MÚLTIPLOS");
+        if (!named.contains(type))
+            return Paid::other;
+        same = true;
+    }
+    if (!paidText.isEmpty()) {
+        std::optional<qint64> sum = 0;
+        for (const PosPendingClosePayment &payment : sent) {
+            const std::optional<qint64> cents = MoneyText::readCents(payment.amount);
+            sum = sum && cents ? std::optional<qint64>(*sum + *cents) : std::nullopt;
+        }
+        const std::optional<qint64> paid = MoneyText::readCents(paidText);
+        const std::optional<qint64> total = _cents(close.summary.total);
+        if (sum && paid) {
+            // Cash handed over beyond the total may be kept as the total paid.
+            const bool asSent = *paid == *sum || (total && *sum > *total && *paid == *total);
+            if (!asSent)
+                return Paid::other;
+            same = true;
+        }
+    }
+    return same ? Paid::same : Paid::silent;
 }
 
 // A partial close's document gets a ticket of its own: documents on the
@@ -334,14 +460,16 @@ QCoro::Task<PosPendingCloseCheck> PosPendingCloseReview::check(GlobalData sessio
         co_return result;
     QList<PosHistoryDocument> sameSales;
     QList<PosHistoryDocument> closedBy;
+    bool closerUnknown = false;
     for (const PosHistoryDocument &document : std::as_const(*documents)) {
         const Match found = match(close, document);
         if (found == Match::names)
             result.documents.append(document);
         else if (found == Match::sameSale)
             sameSales.append(document);
-        else if (found == Match::closedElsewhere)
+        else if (found == Match::closedElsewhere || found == Match::cannotTell)
             closedBy.append(document);
+        closerUnknown = closerUnknown || found == Match::cannotTell;
     }
     // A sale of the same amount that does not name the close is it only
     // when it was issued on the close's table and the ticket no longer
@@ -384,9 +512,12 @@ QCoro::Task<PosPendingCloseCheck> PosPendingCloseReview::check(GlobalData sessio
     // Another sale closed the close's ticket, and the history (which reaches
     // back past the close) shows no document of this close. A ticket that
     // still holds the close's lines was not closed by it: "not found" holds.
+    // A document the history cannot tell from this close's is never taken
+    // for it: the close is settled as any other, once the user has checked.
     if (!closedBy.isEmpty() && result.ticketHoldsLines != true) {
         result.finding = PosPendingCloseFinding::closedElsewhere;
         result.closedBy = closedBy;
+        result.closerUnknown = closerUnknown;
     }
     co_return result;
 }
@@ -629,18 +760,16 @@ PosPendingCloseReview::Match PosPendingCloseReview::match(const PosPendingCloseR
     const QString comId = _rowComId(document);
     if (!comId.isEmpty())
         return comId == close.comId ? Match::names : Match::none;
-    // An earlier sale of the same amount is never this close.
-    const std::optional<QDateTime> date = ClassicTicketReading::readDate(document.date);
-    if (!close.recordedAt.isValid() || !date || !date->isValid()
-        || *date < close.recordedAt.addSecs(-clockSkewSeconds))
-        return Match::none;
-    // Nor is another table's sale.
+    // Another table's sale is never this close.
     const QString table = _tableKey(document.table);
     const QString closeTable = _tableKey(close.summary.table);
     if (!table.isEmpty() && !closeTable.isEmpty() && table != closeTable)
         return Match::none;
+    const Stamp stamp = _stamp(close, document);
+    const Paid paid = _paid(close, document);
     const QString ticket = document.ticket.trimmed();
-    if (!ticket.isEmpty() && !issuedTicket.trimmed().isEmpty() && ticket == issuedTicket.trimmed())
+    if (stamp == Stamp::since && !ticket.isEmpty() && !issuedTicket.trimmed().isEmpty()
+        && ticket == issuedTicket.trimmed())
         return Match::names;
     // Type, series and customer as the close's, where both say one; the
     // total read on both sides.
@@ -650,19 +779,29 @@ PosPendingCloseReview::Match PosPendingCloseReview::match(const PosPendingCloseR
         && _sameOrUnknown(close.summary.series, document.series)
         && _sameTaxIdOrUnknown(close.summary.taxId, document.customerVat);
     if (!ticket.isEmpty() && ticket == close.ticket.trimmed()) {
-        // A whole close issues its document from the ticket itself; a
-        // partial close's gets a ticket of its own, so a row on the close's
-        // ticket that says otherwise than the close is the rest of the
-        // ticket (or all of it) closed by another sale.
+        // A whole close issues its document from the ticket itself, and so
+        // does another terminal's close of the ticket, for the same total,
+        // type and series: only the time and the payments tell them apart.
+        // A partial close's document gets a ticket of its own, so a row on
+        // the close's ticket that says otherwise than the close is the
+        // rest of the ticket (or all of it) closed by another sale.
         const bool otherTotal = closeTotal && documentTotal && *closeTotal != *documentTotal;
-        return close.summary.whole || (sameKind && !otherTotal) ? Match::names : Match::closedElsewhere;
+        const bool otherSale = stamp == Stamp::before || paid == Paid::other
+            || (!close.summary.whole && (!sameKind || otherTotal));
+        if (otherSale)
+            return Match::closedElsewhere;
+        return stamp == Stamp::since && paid == Paid::same ? Match::names : Match::cannotTell;
     }
+    // An earlier sale of the same amount is never this close.
+    if (stamp != Stamp::since)
+        return Match::none;
     if (close.summary.whole && !ticket.isEmpty())
         return Match::none;
     const QString source = _rowText(document.raw, {QStringLiteral("Talao_Origem"), QStringLiteral("TalaoOrigem")});
     if (!source.isEmpty() && source != close.ticket.trimmed())
         return Match::none;
-    const bool sameSale = closeTotal && documentTotal && *closeTotal == *documentTotal && sameKind;
+    const bool sameSale =
+        closeTotal && documentTotal && *closeTotal == *documentTotal && sameKind && paid != Paid::other;
     if (!sameSale)
         return Match::none;
     return source.isEmpty() ? Match::sameSale : Match::names;
@@ -709,6 +848,8 @@ QString PosPendingCloseReview::findingText(const PosPendingCloseCheck &check)
                                 {QString::number(check.documents.size())})
             + u'\n' + _listed(check.documents);
     case PosPendingCloseFinding::closedElsewhere: {
+        if (check.closerUnknown)
+            return _closerUnknownText(check);
         const QString ticket = check.close.ticket.trimmed();
         const QString listed = _listed(check.closedBy);
         if (!check.pastServerLimit) {
@@ -800,8 +941,13 @@ QString PosPendingCloseReview::discardWarning()
                                        "ficará emitido duas vezes."));
 }
 
-QString PosPendingCloseReview::settleWarning()
+QString PosPendingCloseReview::settleWarning(const PosPendingCloseCheck &check)
 {
+    if (check.closerUnknown)
+        return FervText::tr(QStringLiteral("Não é possível saber se o documento que fechou o talão é deste fecho. "
+                                           "Dê este fecho por resolvido só depois de verificar esse documento e de "
+                                           "confirmar que a venda ficou nele. Este fecho fica sem documento próprio: "
+                                           "nada é impresso e o pedido não volta a ser enviado."));
     return FervText::tr(QStringLiteral("Dê este fecho por resolvido só se a venda ficou no documento que fechou o "
                                        "talão. Este fecho fica sem documento próprio: nada é impresso e o pedido não "
                                        "volta a ser enviado."));

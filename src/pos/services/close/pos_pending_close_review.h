@@ -52,6 +52,11 @@ struct PosPendingCloseCheck {
     QList<PosHistoryDocument> documents; // the history's documents that may be this close
     // closedElsewhere: the history's documents that closed the close's ticket.
     QList<PosHistoryDocument> closedBy;
+    // closedElsewhere: the history cannot tell whether one of them is this
+    // close's own (no ComId, payments or time to tell it from another
+    // terminal's close of the ticket); the user is asked to check it
+    // before settling.
+    bool closerUnknown = false;
     QString issuedTicket; // from the accepted reply
     // The server's limit for a close has surely passed since it was
     // recorded: a request on its way can no longer commit.
@@ -107,7 +112,9 @@ public:
     // A history that shows no document leads on to the server's open ticket
     // once the server's close limit has passed, to see whether it still
     // holds the close's lines; one that shows the close's ticket closed by
-    // another sale, and none of this close, says so (closedElsewhere).
+    // another sale, and none of this close, says so (closedElsewhere), and
+    // says too when it cannot tell whether that sale was this close
+    // (closerUnknown).
     static QCoro::Task<PosPendingCloseCheck> check(GlobalData session, PosPendingCloseRecord close,
                                                    HistoryReader history);
     // The same against the server's history.
@@ -194,19 +201,25 @@ public:
     // How a history document stands to a close. It may be the close only
     // when the server issued it at or after the close was recorded (less
     // `clockSkewSeconds`), on the close's table (or a table it does not
-    // say), and it names the close wherever it can: a ComId on the row must
-    // be the close's; a whole close's document carries the close's ticket.
-    // It names the close by its ComId, by the close's issued ticket, by the
-    // close's ticket, or by a source ticket (`Talao_Origem`) that is the
-    // close's with the close's type, series, total and customer tax number.
-    // A partial close's document gets a ticket of its own: a row on the
-    // close's ticket names a partial close only when its type, series,
-    // total and customer tax number do not say otherwise than the close's;
-    // else it is the ticket closed by another sale (closedElsewhere). A
-    // partial close's document that only agrees in type, series, total and
-    // customer tax number is the same sale, not yet tied to the close. A row
-    // whose ComId is the close's is it, whatever else it says.
-    enum class Match { none, names, sameSale, closedElsewhere };
+    // say), paid as the close was where the row says how it was paid, and
+    // it names the close wherever it can: a ComId on the row must be the
+    // close's; a whole close's document carries the close's ticket. It
+    // names the close by its ComId, by the close's issued ticket, or by a
+    // source ticket (`Talao_Origem`) that is the close's with the close's
+    // type, series, total and customer tax number.
+    // Another terminal's close of the ticket lands on the close's ticket
+    // too, so a row there names the close only when it was issued since
+    // the close was made and paid as it was (for a partial close, whose
+    // document gets a ticket of its own, also of its type, series, total and
+    // customer tax number). A row there issued before the close, paid
+    // otherwise, or (partial) of another type, series, total or customer is
+    // the ticket closed by another sale (closedElsewhere); one that says
+    // neither (no payments, no date) cannot be told from the close
+    // (cannotTell): never taken for it. A partial close's document that
+    // only agrees in type, series, total and customer tax number is the
+    // same sale, not yet tied to the close. A row whose ComId is the
+    // close's is it, whatever else it says.
+    enum class Match { none, names, sameSale, closedElsewhere, cannotTell };
     static Match match(const PosPendingCloseRecord &close, const PosHistoryDocument &document,
                        const QString &issuedTicket = {});
     // Whether the document may be the close: it names the close or is the
@@ -224,7 +237,9 @@ public:
     static QString candidateQuestion(const PosHistoryDocument &document);
     static QString confirmWarning(const PosPendingCloseCheck &check);
     static QString discardWarning();
-    static QString settleWarning();
+    // Asks the user to check the document first when the history cannot
+    // tell whose close it was.
+    static QString settleWarning(const PosPendingCloseCheck &check);
     static QString repeatOffer();
     static QString invoiceMissingText();
 };

@@ -152,7 +152,7 @@ QCoro::Task<bool> _reviewOne(GlobalData session, PosPendingCloseAsks asks, QPoin
     if (PosPendingCloseReview::canSettle(check)) {
         const auto settle = [check]() { return PosPendingCloseReview::settle(check); };
         co_return co_await _twiceAsked(asks, owner, said, _tr("Resolver sem documento"),
-                                       PosPendingCloseReview::settleWarning(), settle);
+                                       PosPendingCloseReview::settleWarning(check), settle);
     }
     if (!PosPendingCloseReview::canConfirm(check)) {
         co_await asks.inform(title, said, _tr("Fechar"));

@@ -32,12 +32,34 @@ using TestSupport::run;
 namespace {
 
 // The document the server issues for the fixture's close: a partial close
-// gets a ticket of its own, a whole close keeps the ticket.
+// gets a ticket of its own, a whole close keeps the ticket. Paid as the
+// close was: the close's payment type, and what its payments come to.
 Row _issuedDocument(const QString &ticket = QStringLiteral("501"))
 {
     const QString now = QDateTime::currentDateTime().toString(u"yyyy-MM-dd HH:mm:ss");
-    return Row{{"Talao", ticket},       {"Tipo_Documento", "FR"},        {"Serie", "A"}, {"Numero_Documento", "15"},
-               {"Valor_Total", "5,10"}, {"Contribuinte", "PT501964843"}, {"Mesa", "12"}, {"Data", now}};
+    return Row{{"Talao", ticket},        {"Tipo_Documento", "FR"},        {"Serie", "A"},
+               {"Numero_Documento", "15"}, {"Valor_Total", "5,10"},        {"Contribuinte", "PT501964843"},
+               {"Mesa", "12"},            {"Data", now},                   {"Payment_Type", "N"},
+               {"Valor_Pago", "5,10"}};
+}
+
+// Another terminal's close of all that ticket 77 holds, for the fixture
+// close's very total, type and series, on its table: stamped (or not) as
+// `stamp` says, paid (or not) with `paymentType`.
+Row _sameTicketClosedElsewhere(const QString &stamp, const QString &paymentType)
+{
+    Row row{{"Talao", "77"},          {"Tipo_Documento", "FR"}, {"Serie", "A"}, {"Numero_Documento", "16"},
+            {"Valor_Total", "5,10"}, {"Mesa", "12"}};
+    const QDateTime now = QDateTime::currentDateTime();
+    if (stamp == u"before")
+        row.insert(QStringLiteral("Data"), now.addSecs(-10 * 60).toString(u"yyyy-MM-dd HH:mm:ss"));
+    else if (stamp == u"since")
+        row.insert(QStringLiteral("Data"), now.addSecs(90).toString(u"yyyy-MM-dd HH:mm:ss"));
+    if (!paymentType.isEmpty()) {
+        row.insert(QStringLiteral("Payment_Type"), paymentType);
+        row.insert(QStringLiteral("Valor_Pago"), QStringLiteral("5,10"));
+    }
+    return row;
 }
 
 // A document of the server's day, `minutes` from now, that is no close of
@@ -720,6 +742,112 @@ private Q_SLOTS:
         QCOMPARE(_closesReceived(), 1);
     }
 
+    // Another terminal's close of the close's ticket, for the close's very
+    // total, type and series, counts as this close only where the history
+    // tells them apart: paid as this close was, and issued since it was
+    // made. Paid otherwise, or issued before the close, it is the ticket
+    // closed elsewhere. A row that says neither how it was paid nor (or
+    // only) when cannot be told from this close: the review says it cannot
+    // tell whose close it was and asks the user to check the document
+    // before settling. Neither is ever confirmed as this close, sent again,
+    // or issued anew; once the close cannot commit it is settled, and the
+    // close stays watched for.
+    void closeOfTheTicketCountsAsThisOneOnlyWhereTheHistoryTells_data()
+    {
+        QTest::addColumn<bool>("whole");
+        QTest::addColumn<QString>("stamp"); // the other close's: "before", "since" or none
+        QTest::addColumn<QString>("paymentType"); // the other close's; none for this close's own document
+        QTest::addColumn<PosPendingCloseFinding>("finding");
+        QTest::addColumn<QStringList>("said");
+        const auto elsewhere = PosPendingCloseFinding::closedElsewhere;
+        const QStringList otherSale{"foi fechado por outro documento", "FR A/16"};
+        const QStringList cannotTell{"não é possível saber se o fecho foi deste posto ou de outro", "FR A/16",
+                                     "Verifique esse documento"};
+        for (const bool whole : {false, true}) {
+            const char *kind = whole ? "whole" : "partial";
+            QTest::addRow("%s close: its own document, paid as it was, since it was made: this close", kind)
+                << whole << "" << "" << PosPendingCloseFinding::found
+                << QStringList{"corresponde a este fecho", "FR A/15"};
+            QTest::addRow("%s close: another terminal's close of its ticket, paid otherwise: closed elsewhere", kind)
+                << whole << "since" << "M" << elsewhere << otherSale;
+            QTest::addRow("%s close: another terminal's close stamped before it was sent, paid alike: closed "
+                          "elsewhere",
+                          kind)
+                << whole << "before" << "N" << elsewhere << otherSale;
+            QTest::addRow("%s close: a close of its ticket without payments or time: cannot tell", kind)
+                << whole << "" << "" << elsewhere << cannotTell;
+            QTest::addRow("%s close: a close of its ticket since, without payments: cannot tell", kind)
+                << whole << "since" << "" << elsewhere << cannotTell;
+        }
+    }
+
+    void closeOfTheTicketCountsAsThisOneOnlyWhereTheHistoryTells()
+    {
+        QFETCH(bool, whole);
+        QFETCH(QString, stamp);
+        QFETCH(QString, paymentType);
+        QFETCH(PosPendingCloseFinding, finding);
+        QFETCH(QStringList, said);
+        const bool own = finding == PosPendingCloseFinding::found;
+        const GlobalData first = _session(CloseFixtures::firstSession);
+        // The reply is lost; only this close's own document is ever committed.
+        _issue = own;
+        if (whole) {
+            _late = true;
+            run(_done(PosCloseFlow::closeWhole(CloseFixtures::wholeCloseSetup(first), CloseFixtures::wholeCloseValues(),
+                                               QStringLiteral("77"), QStringLiteral("0"), QString())));
+            _late = false;
+            _commitLate();
+        } else {
+            _partialReply = FakeBackend::drop();
+            QVERIFY(run(PosCloseService::partialClosePOS(first, CloseFixtures::partialClose()))
+                        .errorAs<PosCloseUncertainException>());
+            _partialReply.reset();
+        }
+        QCOMPARE(_closesReceived(), 1);
+        QCOMPARE(_documents.size(), own ? 1 : 0);
+        if (!own) {
+            _later = {_sameTicketClosedElsewhere(stamp, paymentType)};
+            _ticketClosed = true;
+        }
+        _pastServerLimit();
+
+        const GlobalData session = _session();
+        const PosPendingCloseRecord close = run(PosPendingCloseReview::pending(session)).value->value(0);
+        const PosPendingCloseCheck check = *run(PosPendingCloseReview::check(session, close)).value;
+        QCOMPARE(check.finding, finding);
+        const QString text = PosPendingCloseReview::findingText(check);
+        for (const QString &part : said)
+            QVERIFY2(text.contains(part), qPrintable(text));
+        QCOMPARE(PosPendingCloseReview::canConfirm(check), own);
+        if (own) {
+            QCOMPARE(check.documents.size(), 1);
+            QCOMPARE(PosPendingCloseReview::documentTicket(check), whole ? QStringLiteral("77") : QStringLiteral("501"));
+            QVERIFY(run(PosPendingCloseReview::confirm(check)).ok());
+            QVERIFY(run(PosPendingCloseReview::pending(session)).value->isEmpty());
+            QCOMPARE(_documents.size(), 1);
+            return;
+        }
+        // Never this close's document: nothing to confirm, no receipt, and
+        // the request is not offered again on a ticket closed by a sale.
+        QVERIFY(check.documents.isEmpty());
+        QVERIFY(PosPendingCloseReview::documentTicket(check).isEmpty());
+        QVERIFY(run(PosPendingCloseReview::confirm(check)).errorAs<PosPendingCloseRefused>());
+        QVERIFY(!PosPendingCloseReview::canRepeat(check));
+        const bool unknown = said.contains(QStringLiteral("Verifique esse documento"));
+        QCOMPARE(check.closerUnknown, unknown);
+        QCOMPARE(PosPendingCloseReview::settleWarning(check).contains(QStringLiteral("verificar esse documento")),
+                 unknown);
+        QVERIFY(PosPendingCloseReview::canSettle(check));
+        QVERIFY(run(PosPendingCloseReview::settle(check)).ok());
+        QVERIFY(run(PosPendingCloseReview::pending(session)).value->isEmpty());
+        const QList<PosDiscardedClose> watched = *run(PosCloseAttemptStore::discardedCloses()).value;
+        QCOMPARE(watched.size(), 1);
+        QCOMPARE(watched.first().comId, close.comId);
+        QCOMPARE(_closesReceived(), 1);
+        QVERIFY(_documents.isEmpty());
+    }
+
     // A whole close on a device whose secure store fails (unavailable, or
     // giving up on a write that lands later), killed once the server has
     // committed it, then started again under a new session, the store
@@ -1126,12 +1254,15 @@ private Q_SLOTS:
         QVERIFY(!PosPendingCloseReview::coversClose(documents, QDateTime()));
     }
 
-    // Recorded at 12:30 on table 12; a document may be the close only from
-    // 12:28 on, on that table (or one the row does not say), and it names
-    // the close only by what the row can carry: its ComId, the close's
-    // ticket, or a source ticket that is the close's. A row on a partial
-    // close's ticket that says otherwise than the close is that ticket
-    // closed elsewhere.
+    // Recorded at 12:30 on table 12, paid 5,10 in cash; a document may be
+    // the close only from 12:28 on, on that table (or one the row does not
+    // say), paid as it was where the row says, and it names the close only
+    // by what the row can carry: its ComId, the close's ticket with the
+    // close's payments, or a source ticket that is the close's. A row on
+    // the close's ticket that says otherwise than the close (its time or
+    // payments; for a partial close its type, series, total or customer)
+    // is that ticket closed elsewhere; one that says nothing of its
+    // payments cannot be told from the close.
     void match_data()
     {
         using Match = PosPendingCloseReview::Match;
@@ -1146,10 +1277,16 @@ private Q_SLOTS:
             return document;
         };
         const char *after = "2026-03-02 12:31:00";
-        QTest::newRow("the close's ticket, as the close")
-            << false << at(_document("77", "FR", "A", "5,10", "501964843"), after) << Match::names;
-        QTest::newRow("the close's ticket, saying nothing against it")
-            << false << at(_document("77", "", "", "", ""), after) << Match::names;
+        const Row cash{{"Payment_Type", "N"}, {"Valor_Pago", "5,10"}};
+        QTest::newRow("the close's ticket, as the close, paid as it")
+            << false << at(_document("77", "FR", "A", "5,10", "501964843"), after, cash) << Match::names;
+        QTest::newRow("the close's ticket, as the close, saying nothing of its payments: cannot tell")
+            << false << at(_document("77", "FR", "A", "5,10", "501964843"), after) << Match::cannotTell;
+        QTest::newRow("the close's ticket, saying nothing for or against it: cannot tell")
+            << false << at(_document("77", "", "", "", ""), after) << Match::cannotTell;
+        QTest::newRow("the close's ticket, as the close but paid by card: closed elsewhere")
+            << false << at(_document("77", "FR", "A", "5,10", ""), after, Row{{"Payment_Type", "V"}})
+            << Match::closedElsewhere;
         QTest::newRow("the close's ticket, another total: closed elsewhere")
             << false << at(_document("77", "FR", "A", "8,90", ""), after, {}, "12") << Match::closedElsewhere;
         QTest::newRow("the close's ticket, another type and series: closed elsewhere")
@@ -1158,8 +1295,21 @@ private Q_SLOTS:
             << false << at(_document("77", "FR", "A", "5,10", "123456789"), after) << Match::closedElsewhere;
         QTest::newRow("the close's ticket, another total, carrying the close's ComId")
             << false << at(_document("77", "FR", "A", "8,90", ""), after, Row{{"ComId", "C-1"}}) << Match::names;
-        QTest::newRow("a whole close, its own ticket, whatever it says")
-            << true << at(_document("77", "FT", "B", "99,00", ""), after) << Match::names;
+        QTest::newRow("a whole close, its own ticket, paid as it, whatever else it says")
+            << true << at(_document("77", "FT", "B", "99,00", ""), after, cash) << Match::names;
+        QTest::newRow("a whole close, its own ticket, paid as it, named by its label")
+            << true << at(_document("77", "FR", "A", "5,10", ""), after, Row{{"Forma_Pagamento", "dinheiro"}})
+            << Match::names;
+        QTest::newRow("a whole close, its own ticket, paid as it, a minute before it was recorded (clocks)")
+            << true << at(_document("77", "FR", "A", "5,10", ""), "2026-03-02 12:29:00", cash) << Match::names;
+        QTest::newRow("a whole close, its own ticket, paid another amount: closed elsewhere")
+            << true << at(_document("77", "FR", "A", "5,10", ""), after, Row{{"Payment_Type", "N"}, {"Valor_Pago", "4,00"}})
+            << Match::closedElsewhere;
+        QTest::newRow("a whole close, its own ticket, paid in several parts: closed elsewhere")
+            << true << at(_document("77", "FR", "A", "5,10", ""), after, Row{{"Payment_Type", "X"}})
+            << Match::closedElsewhere;
+        QTest::newRow("a whole close, its own ticket, paid as it, no date: cannot tell")
+            << true << at(_document("77", "FR", "A", "5,10", ""), "", cash) << Match::cannotTell;
         QTest::newRow("a new ticket, same type, series, total and customer")
             << false << at(_document("501", " fr ", "a", "5.10", "PT 501 964 843"), after) << Match::sameSale;
         QTest::newRow("no tax number on the history row")
@@ -1174,8 +1324,9 @@ private Q_SLOTS:
             << true << at(_document("77", "FR", "A", "5,10", ""), after, {}, "7") << Match::none;
         QTest::newRow("an earlier sale of the same amount on another ticket")
             << false << at(_document("480", "FR", "A", "5,10", "501964843"), "2026-03-02 09:15:00") << Match::none;
-        QTest::newRow("the close's ticket, but issued before the close")
-            << true << at(_document("77", "FR", "A", "5,10", "501964843"), "2026-03-02 12:00:00") << Match::none;
+        QTest::newRow("the close's ticket, issued before the close: closed elsewhere")
+            << true << at(_document("77", "FR", "A", "5,10", "501964843"), "2026-03-02 12:00:00", cash)
+            << Match::closedElsewhere;
         QTest::newRow("no date") << false << at(_document("501", "FR", "A", "5,10", "501964843"), "") << Match::none;
         QTest::newRow("another total")
             << false << at(_document("501", "FR", "A", "5,11", "501964843"), after) << Match::none;
@@ -1186,8 +1337,10 @@ private Q_SLOTS:
         QTest::newRow("no total") << false << at(_document("501", "FR", "A", "", "501964843"), after) << Match::none;
         QTest::newRow("a whole close, another ticket of the same amount")
             << true << at(_document("78", "FR", "A", "5,10", "501964843"), after) << Match::none;
-        QTest::newRow("a whole close, its own ticket")
-            << true << at(_document("77", "FR", "A", "5,10", ""), after) << Match::names;
+        QTest::newRow("a whole close, its own ticket, saying nothing of its payments: cannot tell")
+            << true << at(_document("77", "FR", "A", "5,10", ""), after) << Match::cannotTell;
+        QTest::newRow("a new ticket, same type, series, total and customer, paid otherwise")
+            << false << at(_document("501", "FR", "A", "5,10", ""), after, Row{{"Payment_Type", "M"}}) << Match::none;
         QTest::newRow("the row names the close's ticket as its source")
             << false << at(_document("501", "FR", "A", "5,10", ""), after, Row{{"Talao_Origem", "77"}}) << Match::names;
         QTest::newRow("the row names another source ticket")
@@ -1216,7 +1369,9 @@ private Q_SLOTS:
                          .taxId = "501964843",
                          .customerName = {},
                          .lineCount = 2,
-                         .whole = whole};
+                         .whole = whole,
+                         .linesBefore = {},
+                         .payments = {{.type = "N", .amount = "5.10"}}};
         QCOMPARE(PosPendingCloseReview::match(close, document), match);
         QCOMPARE(PosPendingCloseReview::mayBe(close, document), match == Match::names || match == Match::sameSale);
     }

@@ -174,8 +174,8 @@ private Q_SLOTS:
             BvTranslations::clear();
         });
         const RowList rows{{{"Tipo_Documento", "ENC"}, {"Documento", "ENC 1"}, {"Total", "3.10"}}};
-        QCOMPARE(VendedorReplies::summarizeClose(rows), QStringLiteral("Receipt/document issued · ENC 1 · Total 3.10"));
-        QCOMPARE(VendedorReplies::summarizeClose(RowList{}), QStringLiteral("Receipt/document issued."));
+        QCOMPARE(VendedorReplies::summarizeClose(rows), QStringLiteral("Ticket/document created · ENC 1 · Total 3.10"));
+        QCOMPARE(VendedorReplies::summarizeClose(RowList{}), QStringLiteral("Ticket/document created."));
     }
 
     void lookupHelpers()

@@ -158,6 +158,19 @@ QStringList _actions(const FakeBackend &backend)
     return actions;
 }
 
+// A secure store that will not keep a close's accepted reply; every other
+// write lands.
+class StoreThatKeepsNoReply : public MemorySecureStore {
+public:
+    QCoro::Task<> write(QString key, QString value) override
+    {
+        if (value.contains(QStringLiteral("\"response\":")))
+            throw SecureStoreException(QStringLiteral("O armazenamento seguro não respondeu."),
+                                       QStringLiteral("keyring locked"));
+        co_await MemorySecureStore::write(std::move(key), std::move(value));
+    }
+};
+
 const QStringList _writes{"Pos.Vat", "POS.Payment.Clear", "POS.Payment.Add", "POS.Close", "POS.PartialClose"};
 
 int _writesSent(const DemoShop &shop)
@@ -372,6 +385,35 @@ private Q_SLOTS:
         // A partial close carries its payments: none written to the ticket.
         QCOMPARE(shop.sent(QStringLiteral("POS.Payment.Clear")), 0);
         QCOMPARE(shop.sent(QStringLiteral("POS.Close")), 0);
+    }
+
+    // The server accepts a partial close but the secure store will not keep
+    // its reply: the close is done, once, with its receipt, and the sales
+    // screen says the reply was not kept for a reprint, in the store's words.
+    void acceptedCloseWhoseReplyWasNotKeptSaysSo()
+    {
+        DemoShop shop;
+        SecureStore::setInstance(std::make_shared<StoreThatKeepsNoReply>());
+        ClassicWorkspace workspace(shop.session(), PosTerminal::restaurante);
+        auto pages = std::make_shared<ClosePages>();
+        pages->answer = _oneOfTheFirstLine;
+        workspace.setPages(pages);
+        QVERIFY(TestSupport::run(workspace.start()).ok());
+        QVERIFY(_sell(workspace));
+        QSignalSpy notices(&workspace, &ClassicWorkspace::notice);
+
+        QVERIFY(TestSupport::run(workspace.action(QStringLiteral("Fechar"), nullptr, {})).ok());
+        QCOMPARE(workspace.status(), std::nullopt);
+        QCOMPARE(notices.size(), 1);
+        QCOMPARE(notices.front().front().toString(),
+                 QStringLiteral("O fecho foi concluído, mas o armazenamento seguro não guardou a resposta do servidor "
+                                "para reimpressão (keyring locked)."));
+        QCOMPARE(shop.sent(QStringLiteral("POS.PartialClose")), 1);
+        QCOMPARE(shop.pos->documents().size(), 1);
+        QCOMPARE(pages->receipts.size(), 1);
+        QCOMPARE(pages->receipts.front().items.size(), 1);
+        // Nothing left pending: the close's record goes once its receipt exists.
+        QVERIFY(TestSupport::run(PosCloseAttemptStore::pendingCloses()).value->isEmpty());
     }
 
     // The server issues a partial close but its reply is lost: the failed
