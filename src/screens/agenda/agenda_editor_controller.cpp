@@ -162,13 +162,13 @@ QCoro::Task<bool> AgendaEditorController::save()
         co_return true; // the dialog closes; saving stays on until then
     const QString failureText = BrevantErrorText::forDisplay(failure)
         + FervText::tr(QStringLiteral(" Consulte a Agenda antes de repetir a gravação."));
-    const WriteOutcomes::Settlement settled = co_await whileAlive(this, WriteOutcomes::settle(
-                                                                            failure, failureText,
-                                                                            [this](const QString &text) {
-                                                                                _error = text;
-                                                                                Q_EMIT changed();
-                                                                            },
-                                                                            [this, booking] { return _reread(booking); }));
+    const auto announce = [this](const QString &text) {
+        _error = text;
+        Q_EMIT changed();
+    };
+    const auto reread = [this, booking] { return _reread(booking); };
+    const WriteOutcomes::Settlement settled =
+        co_await whileAlive(this, WriteOutcomes::settle(failure, failureText, announce, reread));
     _error = settled.text;
     if (settled.done())
         co_return true; // written: the dialog closes as after a confirmed save
