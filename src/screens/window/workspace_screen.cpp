@@ -51,6 +51,7 @@
 #include "widgets/document_preview/document_print_open.h"
 #include "widgets/page_stack.h"
 #include "widgets/panel_rebuild.h"
+#include "widgets/pull_to_refresh.h"
 #include "widgets/toast.h"
 #include "widgets/unavailable_page.h"
 
@@ -331,11 +332,7 @@ QWidget *WorkspaceScreen::_buildHeader()
     _refreshButton->setObjectName(QStringLiteral("refresh"));
     _refreshButton->setIcon(_icon(QStringLiteral("refresh")));
     _refreshButton->setAutoRaise(true);
-    connect(_refreshButton, &QToolButton::clicked, this, [this] {
-        // The entity search reads the session's list again.
-        const bool entities = _controller->module().request == WorkspaceRequest::entitySearch;
-        TaskStarter::start(this, _controller->load(false, entities));
-    });
+    connect(_refreshButton, &QToolButton::clicked, this, &WorkspaceScreen::_reload);
     _signOut = new QPushButton(_icon(QStringLiteral("logout")), {});
     _signOut->setObjectName(QStringLiteral("sign-out"));
     _signOut->setFlat(true);
@@ -506,7 +503,19 @@ QWidget *WorkspaceScreen::_buildBody()
     wrapperLayout->addWidget(_listPane);
     _listPage = wrapper;
     _body->addWidget(wrapper);
+    _pull = new PullToRefresh(_body);
+    connect(_pull, &PullToRefresh::refreshRequested, this, &WorkspaceScreen::_reload);
     return _body;
+}
+
+// The module load, as the header's refresh button and a pull run it.
+void WorkspaceScreen::_reload()
+{
+    if (_controller->loading())
+        return;
+    // The entity search reads the session's list again.
+    const bool entities = _controller->module().request == WorkspaceRequest::entitySearch;
+    TaskStarter::start(this, _controller->load(false, entities));
 }
 
 void WorkspaceScreen::_buildDrawer()
@@ -958,6 +967,8 @@ void WorkspaceScreen::_refreshHeader()
     _signOut->setVisible(module.showsSignOut);
     _railSignOut->setVisible(module.showsSignOut);
     _refreshButton->setEnabled(!_controller->loading());
+    // The repair views are no list: they have their own pages.
+    _pull->setEnabled(!_controller->loading() && module.body != WorkspaceBody::repair);
     const int checked = _supplierDocuments ? supplierModule : _controller->moduleIndex();
     for (QAbstractButton *entry : _drawerEntries->buttons())
         entry->setChecked(_drawerEntries->id(entry) == checked);

@@ -22,6 +22,7 @@ class WorkspaceDocuments;
 class WorkspaceSupplierImport;
 class DocumentEditorView;
 class ReadOnlyBvForm;
+class PullToRefresh;
 class WorkspaceController;
 class WorkspaceCurrentAccount;
 class WorkspaceDocumentSearch;
@@ -64,6 +65,7 @@ public:
     FinanceDocumentPrinter *financePrinter() const { return _financePrinter; }
     WorkspaceCurrentAccount *currentAccount() const { return _currentAccount; }
     WorkspaceDocumentSearch *documentSearch() const { return _documentSearch; }
+    PullToRefresh *pullToRefresh() const { return _pull; }
 
     // Chooses a module as the drawer, the shortcuts and the buttons do.
     void select(int index, bool fromDrawer = false);
@@ -111,6 +113,7 @@ private:
     bool _showReadOnlyCard(const WorkspaceModule &module);
     void _setDocumentRowAction(const WorkspaceModule &module);
     void _onSessionEnded();
+    void _reload();
 
     WorkspaceController *_controller;
     SelectorFactory _selectorFactory;
@@ -140,6 +143,8 @@ private:
     QButtonGroup *_drawerEntries = nullptr;
     // Body: the list pane, or the current module's own body.
     QStackedWidget *_body = nullptr;
+    // Pulling the body down from its top runs the module load.
+    PullToRefresh *_pull = nullptr;
     QWidget *_listPage = nullptr;
     QWidget *_listPane = nullptr;
     QWidget *_paneInner = nullptr;

@@ -28,12 +28,14 @@
 #include "widgets/bv_value_list.h"
 #include "widgets/dialogs.h"
 #include "widgets/page_stack.h"
+#include "widgets/pull_to_refresh.h"
 #include "widgets/unavailable_page.h"
 
 #include <QDialog>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
+#include <QPointingDevice>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
@@ -61,6 +63,32 @@ RowList _dashboardRows()
                 {"Grupo", "sales"}},
             Row{{"Tipo", "Grafico"}, {"Codigo", "VendasMensaisData"}, {"Valor", "100"}, {"Etiqueta", "Nov"}},
             Row{{"Tipo", "Grafico"}, {"Codigo", "VendasMensaisData"}, {"Valor", "50"}, {"Etiqueta", "Dez"}}};
+}
+
+// A finger (or the mouse) laid on `view` at `from`, drawn `down` pixels
+// downwards in steps, then lifted.
+void _pull(QWidget *view, QPoint from, int down, bool touch, const std::function<void()> &whilePulled = {})
+{
+    static QPointingDevice *screen = QTest::createTouchDevice();
+    const QList<int> steps{4, 12, down / 2, down};
+    if (touch) {
+        QTest::touchEvent(view, screen).press(0, from);
+        for (int step : steps)
+            QTest::touchEvent(view, screen).move(0, from + QPoint(0, step));
+        if (whilePulled)
+            whilePulled();
+        QTest::touchEvent(view, screen).release(0, from + QPoint(0, down));
+        return;
+    }
+    QTest::mousePress(view, Qt::LeftButton, {}, from);
+    for (int step : steps) {
+        const QPoint at = from + QPoint(0, step);
+        QMouseEvent move(QEvent::MouseMove, at, view->mapToGlobal(at), Qt::NoButton, Qt::LeftButton, {});
+        QCoreApplication::sendEvent(view, &move);
+    }
+    if (whilePulled)
+        whilePulled();
+    QTest::mouseRelease(view, Qt::LeftButton, {}, from + QPoint(0, down));
 }
 
 } // namespace
@@ -455,6 +483,68 @@ private Q_SLOTS:
             if (c < columns.size() && !columns[c].width)
                 QVERIFY2(cell.width() >= 100, qPrintable(columns[c].title));
         }
+    }
+
+    // A touch terminal reads the list again by pulling it down from its top:
+    // past the threshold the module load runs, with a round mark following
+    // the pull meanwhile; a short pull, or one on a list scrolled down, does
+    // nothing. The line under the finger is not opened.
+    void pullingTheListDownReloadsIt_data()
+    {
+        QTest::addColumn<bool>("touch");
+        QTest::addColumn<int>("down");
+        QTest::addColumn<bool>("scrolled");
+        QTest::addColumn<bool>("reloads");
+        const int past = PullToRefresh::threshold + 30;
+        QTest::newRow("finger, past the threshold") << true << past << false << true;
+        QTest::newRow("mouse, past the threshold") << false << past << false << true;
+        QTest::newRow("finger, short of it") << true << PullToRefresh::threshold / 2 << false << false;
+        QTest::newRow("finger, list scrolled down") << true << past << true << false;
+    }
+
+    void pullingTheListDownReloadsIt()
+    {
+        QFETCH(bool, touch);
+        QFETCH(int, down);
+        QFETCH(bool, scrolled);
+        QFETCH(bool, reloads);
+        RowList categories;
+        for (int i = 0; i < 40; ++i)
+            categories << Row{{"Codigo", QStringLiteral("C%1").arg(i)}, {"Descricao", QStringLiteral("Categoria %1").arg(i)}};
+        _backend->setReply("Category.Query", FakeBackend::ok(FakeBackend::rows(categories)));
+        QTRY_VERIFY(!_workspace->controller()->loading());
+        _workspace->select(Modules::categories);
+        auto *table = _find<WorkspaceTable>("module-table");
+        QTRY_VERIFY(table->isVisible() && table->view()->model()->rowCount() == 40);
+        QTRY_VERIFY(!_workspace->controller()->loading());
+        auto *page = qobject_cast<QScrollArea *>(table->parentWidget()->parentWidget()->parentWidget());
+        QVERIFY(page);
+        QTRY_VERIFY(page->verticalScrollBar()->maximum() > 0); // once laid out
+        if (scrolled)
+            page->verticalScrollBar()->setValue(page->verticalScrollBar()->maximum());
+        QCoreApplication::processEvents();
+        const qsizetype sent = _backend->requestsFor("Category.Query").size();
+        QWidget *lines = table->view()->viewport();
+        const int firstShown = table->view()->rowAt(lines->mapFrom(page->viewport(), QPoint(0, 10)).y());
+        const QPoint from = table->view()->visualRect(table->view()->model()->index(qMax(0, firstShown) + 1, 1)).center();
+        PullToRefresh *pull = _workspace->pullToRefresh();
+        bool cueShown = false;
+        _pull(lines, from, down, touch, [&] { cueShown = pull->cue()->isVisible() && pull->isPulling(); });
+        QCoreApplication::processEvents();
+        QCOMPARE(cueShown, !scrolled);
+        QVERIFY(!pull->cue()->isVisible());
+        QVERIFY(!_workspace->recordEditor()); // the line pressed did not open
+        if (reloads) {
+            QTRY_COMPARE(_backend->requestsFor("Category.Query").size(), sent + 1);
+            QTRY_VERIFY(!_workspace->controller()->loading());
+        } else {
+            // A load starts at once when it runs: none started.
+            QVERIFY(!_workspace->controller()->loading());
+            QCOMPARE(_backend->requestsFor("Category.Query").size(), sent);
+        }
+        // A tap on a line still opens it.
+        QTest::mouseClick(lines, Qt::LeftButton, {}, from);
+        QTRY_VERIFY(_workspace->recordEditor());
     }
 
     // However few its rows, a list starts right under its count, at the top
