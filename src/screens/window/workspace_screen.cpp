@@ -47,6 +47,7 @@
 #include "widgets/brevant_privacy_footer.h"
 #include "widgets/bv_look.h"
 #include "widgets/details_dialog.h"
+#include "widgets/elided_label.h"
 #include "widgets/dialogs.h"
 #include "widgets/document_preview/document_print_open.h"
 #include "widgets/page_stack.h"
@@ -385,9 +386,9 @@ QWidget *WorkspaceScreen::_buildBody()
     searchRow->addWidget(_search, 1);
     searchRow->addSpacing(12);
     searchRow->addWidget(_searchButton);
-    _searchHint = new QLabel;
-    _searchHint->setTextFormat(Qt::PlainText);
-    _searchHint->setWordWrap(true);
+    // Small, on at most two lines.
+    _searchHint = new ElidedLabel({}, 2);
+    _searchHint->setObjectName(QStringLiteral("entity-search-hint"));
     _searchHint->setFont(BvLook::scaled(_searchHint->font(), BvLook::FontSize::hint));
     filter->addWidget(_searchLabel);
     filter->addLayout(searchRow);

@@ -23,6 +23,7 @@ class WorkspaceSupplierImport;
 class DocumentEditorView;
 class ReadOnlyBvForm;
 class PullToRefresh;
+class ElidedLabel;
 class WorkspaceController;
 class WorkspaceCurrentAccount;
 class WorkspaceDocumentSearch;
@@ -151,7 +152,7 @@ private:
     QWidget *_filterPanel = nullptr;
     QLabel *_searchLabel = nullptr;
     QLineEdit *_search = nullptr;
-    QLabel *_searchHint = nullptr;
+    ElidedLabel *_searchHint = nullptr;
     QPushButton *_searchButton = nullptr;
     QProgressBar *_progress = nullptr;
     QStackedWidget *_content = nullptr;
