@@ -318,9 +318,9 @@ QWidget *WorkspaceScreen::_buildHeader()
     _companyLabel = new QLabel;
     const QFont small = BvLook::scaled(_companyLabel->font(), BvLook::FontSize::small);
     _companyLabel->setFont(small);
-    _userLabel = new QLabel(_controller->session().utilizador);
+    // On one line, cut with an ellipsis in the narrow block.
+    _userLabel = new ElidedLabel(_controller->session().utilizador);
     _userLabel->setObjectName(QStringLiteral("user-name"));
-    _userLabel->setTextFormat(Qt::PlainText);
     _userLabel->setFont(small);
     company->addWidget(_companyLabel);
     if (_selectorFactory) {

@@ -131,7 +131,7 @@ private:
     QList<QPushButton *> _shortcuts;
     QWidget *_companyBlock = nullptr;
     QLabel *_companyLabel = nullptr;
-    QLabel *_userLabel = nullptr;
+    ElidedLabel *_userLabel = nullptr;
     QToolButton *_refreshButton = nullptr;
     QPushButton *_signOut = nullptr;
     // Rail and drawer.
