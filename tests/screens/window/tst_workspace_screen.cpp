@@ -662,6 +662,8 @@ private Q_SLOTS:
             auto *table = _find<WorkspaceTable>("module-table");
             for (auto *heading : table->findChild<QWidget *>("tableHeader")->findChildren<ElidedLabel *>())
                 QCOMPARE(heading->shownLines(), QStringList{heading->text()});
+            for (auto *heading : table->findChildren<QPushButton *>(QRegularExpression("^catalog-sort-")))
+                QCOMPARE(heading->text(), heading->accessibleName());
         } else {
             QHeaderView *header = view->horizontalHeader();
             for (int c = 0; c < titles.size(); ++c)
