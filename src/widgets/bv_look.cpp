@@ -12,6 +12,7 @@
 #include <QPalette>
 #include <QPixmap>
 #include <QPointer>
+#include <QDialogButtonBox>
 #include <QProxyStyle>
 #include <QPushButton>
 #include <QScreen>
@@ -26,10 +27,20 @@ namespace {
 
 // Fusion, with a focus mark that shows on every button, whatever its style
 // sheet: a flat or filled button otherwise looks the same focused or not;
-// and a header's sort mark that points the way the order runs.
+// a header's sort mark that points the way the order runs; and a dialog's
+// buttons in one order on every desktop: the one that cancels first, the
+// one that goes on last ("Cancelar", "Gravar").
 class BvStyle : public QProxyStyle {
 public:
     using QProxyStyle::QProxyStyle;
+
+    int styleHint(StyleHint hint, const QStyleOption *option, const QWidget *widget,
+                  QStyleHintReturn *returnData) const override
+    {
+        if (hint == SH_DialogButtonLayout)
+            return QDialogButtonBox::GnomeLayout;
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
 
     void drawPrimitive(PrimitiveElement element, const QStyleOption *option, QPainter *painter,
                        const QWidget *widget) const override

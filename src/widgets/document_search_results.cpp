@@ -7,6 +7,7 @@
 #include "widgets/busy_indicator.h"
 #include "widgets/bv_look.h"
 #include "widgets/cell_buttons_delegate.h"
+#include "widgets/column_fit.h"
 #include "widgets/document_search_state_marker.h"
 #include "widgets/flow_layout.h"
 
@@ -33,6 +34,14 @@ constexpr int _rowHeight = 44;
 constexpr int _stateWidth = 38;
 constexpr int _pdfWidth = 48;
 constexpr int _pdfIcon = 18;
+// A cell's space either side (the style sheet's 10, and the style's own
+// margin around an item's text).
+constexpr int _cellPadding = 14;
+// A heading's space either side, and its sort mark, shown or not.
+constexpr int _headingPadding = 10;
+constexpr int _sortMarkWidth = 16;
+// The texts of at most this many lines of a page decide the widths.
+constexpr qsizetype _measuredRows = 1000;
 
 // `texts`: the view shows the text columns, whose look is a style sheet.
 // The other draws buttons, which a style sheet on their view would draw
@@ -296,8 +305,10 @@ DocumentSearchResults::DocumentSearchResults(DocumentSearchCellText cellText, Do
     _table->horizontalHeader()->setSectionsClickable(true);
     for (int column = stateColumn; column <= pdfColumn; ++column)
         _table->setColumnHidden(column, true);
-    // The columns keep their widths; the table scrolls sideways.
-    _fitColumns();
+    // The columns share the width there is by their texts (fitted as the
+    // view's width or the rows change); short of room the table scrolls
+    // sideways.
+    _table->viewport()->installEventFilter(this);
     connect(_table->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int section) {
         const QList<DocumentSearchColumn> &columns = documentSearchColumns();
         if (section < 0 || section >= columns.size() || _grid->busy())
@@ -405,6 +416,8 @@ DocumentSearchResults::~DocumentSearchResults()
 
 bool DocumentSearchResults::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == _table->viewport() && event->type() == QEvent::Resize)
+        _fitColumns();
     QScrollBar *sideways = _table->horizontalScrollBar();
     if (watched == sideways
         && (event->type() == QEvent::Show || event->type() == QEvent::Hide || event->type() == QEvent::Resize)) {
@@ -414,11 +427,52 @@ bool DocumentSearchResults::eventFilter(QObject *watched, QEvent *event)
     return QWidget::eventFilter(watched, event);
 }
 
+// The width each column's texts take: its heading and the cells shown so
+// far in this search (a row's texts are worked out only once it is shown).
+// True when a column needs more than it did.
+bool DocumentSearchResults::_measure()
+{
+    const QList<DocumentSearchColumn> &columns = documentSearchColumns();
+    const QFontMetrics cells(_table->font());
+    bool grown = false;
+    if (_needed.size() != columns.size() || _measuredRevision != _grid->revision()) {
+        QFont heading = _table->font();
+        heading.setWeight(QFont::DemiBold);
+        const QFontMetrics headings(heading);
+        _needed.clear();
+        for (const DocumentSearchColumn &column : columns)
+            _needed << ColumnFit::textWidth(headings, FervText::tr(column.label), _headingPadding) + _sortMarkWidth;
+        _measuredRevision = _grid->revision();
+        grown = true;
+    }
+    const QList<qsizetype> shown = _grid->shownRows();
+    for (qsizetype line = 0; line < shown.size() && line < _measuredRows; ++line) {
+        const DocumentSearchCells &texts = _grid->cells(shown[line]);
+        for (qsizetype column = 0; column < columns.size(); ++column) {
+            const int needed = ColumnFit::textWidth(cells, texts[std::size_t(column)], _cellPadding);
+            if (needed > _needed[column]) {
+                _needed[column] = needed;
+                grown = true;
+            }
+        }
+    }
+    return grown;
+}
+
 void DocumentSearchResults::_fitColumns()
 {
     const QList<DocumentSearchColumn> &columns = documentSearchColumns();
-    for (int column = 0; column < columns.size(); ++column)
-        _table->setColumnWidth(column, columns[column].width);
+    QList<ColumnFit::Column> fitted;
+    // No column narrower than both its own width and its texts: short of
+    // that room the table scrolls sideways.
+    int least = 0;
+    for (qsizetype column = 0; column < columns.size(); ++column) {
+        fitted << ColumnFit::Column{columns[column].width, _needed.value(column)};
+        least += qMin(columns[column].width, _needed.value(column));
+    }
+    const QList<int> widths = ColumnFit::widths(fitted, _table->viewport()->width(), least);
+    for (int column = 0; column < widths.size(); ++column)
+        _table->setColumnWidth(column, widths[column]);
 }
 
 QWidget *DocumentSearchResults::printingCell() const
@@ -430,6 +484,8 @@ void DocumentSearchResults::_retranslate()
 {
     _filter->setPlaceholderText(FervText::tr(QStringLiteral("Digite o texto a pesquisar")));
     _model->retranslate();
+    // The headings' width changes with their language.
+    _needed.clear();
     _pageSizeLabel->setText(FervText::tr(QStringLiteral("Regs/pág.:")));
     _pageSize->setItemText(int(_pageSizes().size()) - 1, FervText::tr(QStringLiteral("Todos")));
     _previous->setText(FervText::tr(QStringLiteral("Anterior")));
@@ -465,6 +521,8 @@ void DocumentSearchResults::_refresh()
     _next->setEnabled(_grid->canGoForward());
     _pageNumber->setText(QString::number(_grid->page().shown + 1));
     _model->refresh(_printing);
+    if (_measure())
+        _fitColumns();
     _placeSpinner();
 }
 

@@ -95,6 +95,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    bool _measure();
     void _fitColumns();
     void _retranslate();
     void _refresh();
@@ -118,4 +119,8 @@ private:
     QPushButton *_previous = nullptr;
     QLabel *_pageNumber = nullptr;
     QPushButton *_next = nullptr;
+    // The width each text column's texts take, in the lines shown since the
+    // rows of this revision came.
+    QList<int> _needed;
+    quint64 _measuredRevision = 0;
 };

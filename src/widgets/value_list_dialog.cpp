@@ -2,12 +2,12 @@
 
 #include "texts/ferv_text.h"
 #include "widgets/bv_look.h"
+#include "widgets/shipped_icon.h"
 
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -15,18 +15,6 @@ namespace {
 
 constexpr int _contentWidth = 520;
 constexpr int _contentHeight = 380;
-
-QIcon _searchIcon()
-{
-    QPixmap pixmap(24, 24);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(BvLook::Colour::captionText, 2, Qt::SolidLine, Qt::RoundCap));
-    painter.drawEllipse(QRectF(4, 4, 11, 11));
-    painter.drawLine(QPointF(14, 14), QPointF(20, 20));
-    return QIcon(pixmap);
-}
 
 } // namespace
 
@@ -44,12 +32,18 @@ ValueListDialog::ValueListDialog(const QString &title, QList<BvValueListEntry> e
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     if (searchable) {
+        // The box is named by a label above it, as the form fields are.
+        auto *label = new QLabel(FervText::tr(QStringLiteral("Filtrar lista")), content);
+        label->setObjectName(QStringLiteral("filterLabel"));
+        label->setStyleSheet(QStringLiteral("color: %1").arg(BvLook::css(BvLook::Colour::captionText)));
         _filter = new QLineEdit(content);
         _filter->setObjectName(QStringLiteral("filter"));
-        _filter->setPlaceholderText(FervText::tr(QStringLiteral("Filtrar lista")));
-        _filter->setAccessibleName(_filter->placeholderText());
+        _filter->setAccessibleName(label->text());
         _filter->setClearButtonEnabled(true);
-        _filter->addAction(_searchIcon(), QLineEdit::LeadingPosition);
+        _filter->addAction(ShippedIcon::icon(QStringLiteral("search")), QLineEdit::LeadingPosition);
+        label->setBuddy(_filter);
+        column->addWidget(label);
+        column->addSpacing(4);
         column->addWidget(_filter);
         column->addSpacing(8);
         connect(_filter, &QLineEdit::textChanged, this, &ValueListDialog::_applyFilter);

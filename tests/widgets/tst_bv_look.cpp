@@ -4,6 +4,7 @@
 #include "widgets/bv_look.h"
 
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QGraphicsEffect>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -159,6 +160,20 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(&table));
         table.horizontalHeader()->setSortIndicator(0, order);
         QCOMPARE(_markDirection(table.horizontalHeader()), direction);
+    }
+
+    // A dialog's row of buttons reads the same on every desktop: the one
+    // that cancels, then the one that goes on, at the end of the row.
+    void dialogButtonsCancelFirst()
+    {
+        QDialogButtonBox buttons;
+        QPushButton *save = buttons.addButton(QStringLiteral("Gravar"), QDialogButtonBox::AcceptRole);
+        QPushButton *cancel = buttons.addButton(QStringLiteral("Cancelar"), QDialogButtonBox::RejectRole);
+        buttons.resize(400, 60);
+        buttons.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&buttons));
+        QVERIFY(cancel->x() < save->x());
+        QVERIFY(save->geometry().right() > buttons.width() / 2);
     }
 
     void paperShadowFollowsTheCard()

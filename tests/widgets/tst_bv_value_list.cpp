@@ -193,7 +193,11 @@ private Q_SLOTS:
         QCOMPARE(dialog->findChild<QWidget *>(QStringLiteral("content"))->size(), QSize(520, 380));
         auto *filter = dialog->findChild<QLineEdit *>();
         QVERIFY(filter);
-        QCOMPARE(filter->placeholderText(), QStringLiteral("Filtrar lista"));
+        // Named by a label, not by a hint that goes as the user types.
+        auto *label = dialog->findChild<QLabel *>(QStringLiteral("filterLabel"));
+        QVERIFY(label && label->isVisible());
+        QCOMPARE(label->text(), QStringLiteral("Filtrar lista"));
+        QCOMPARE(label->buddy(), filter);
         QCOMPARE(dialog->focusWidget(), filter);
         const auto buttons = dialog->findChild<QDialogButtonBox *>()->buttons();
         QCOMPARE(buttons.size(), 1);
@@ -310,7 +314,7 @@ private Q_SLOTS:
         QVERIFY(dialog);
         QCOMPARE(dialog->shownLabels().first(), QStringLiteral("<All>"));
         QCOMPARE(dialog->shownLabels().last(), QStringLiteral("<All>"));
-        QCOMPARE(dialog->findChild<QLineEdit *>()->placeholderText(), QStringLiteral("Filter list"));
+        QCOMPARE(dialog->findChild<QLabel *>(QStringLiteral("filterLabel"))->text(), QStringLiteral("Filter list"));
         _filter(dialog, QStringLiteral("all"));
         QCOMPARE(dialog->shownLabels(), (QStringList{"<All>", "<All>"}));
         _filter(dialog, QStringLiteral("todos"));

@@ -139,39 +139,53 @@ private Q_SLOTS:
         QCOMPARE(_printed.size(), enabled ? 1 : 0);
     }
 
-    // The columns keep their own widths at any width; where they do not
-    // fit, the table scrolls sideways.
-    void theColumnsKeepTheirWidths_data()
+    // The columns share the width there is by their texts: with room for
+    // all, each keeps at least its own width; short of it, the columns with width to
+    // spare give it up, so the grid of a 1366 screen's page shows every text
+    // whole without scrolling sideways; a long text takes what the others
+    // leave unused. Only when no column can give more does the table scroll
+    // sideways.
+    void theColumnsShareTheWidth_data()
     {
         QTest::addColumn<int>("width");
-        QTest::addColumn<bool>("fits");
-        QTest::newRow("wide") << 1500 << true;
-        QTest::newRow("a 1366 screen's page") << 1150 << false;
-        QTest::newRow("narrow") << 700 << false;
+        QTest::addColumn<QString>("entity");
+        QTest::addColumn<bool>("ownWidths");
+        QTest::addColumn<bool>("scrolls");
+        QTest::newRow("wide") << 1500 << "Café Avenida" << true << false;
+        QTest::newRow("a 1366 screen's page") << 1150 << "Café Avenida" << false << false;
+        QTest::newRow("a long name on that page")
+            << 1150 << "Mercearia e Padaria São João da Ribeira, Lda." << false << false;
+        QTest::newRow("narrow") << 700 << "Café Avenida" << false << true;
     }
 
-    void theColumnsKeepTheirWidths()
+    void theColumnsShareTheWidth()
     {
         QFETCH(int, width);
-        QFETCH(bool, fits);
-        std::unique_ptr<DocumentSearchResults> results(_make({_row("7", {})}));
+        QFETCH(QString, entity);
+        QFETCH(bool, ownWidths);
+        QFETCH(bool, scrolls);
+        std::unique_ptr<DocumentSearchResults> results(_make({_row("7", {{"Nome_Entidade", entity}})}));
         results->resize(width, 700);
         results->show();
-        QCoreApplication::processEvents();
+        QVERIFY(QTest::qWaitForWindowExposed(results.get()));
         QTableView *table = results->table();
+        QTRY_COMPARE(table->horizontalScrollBar()->maximum() > 0, scrolls);
         const QList<DocumentSearchColumn> &columns = documentSearchColumns();
-        QList<int> shown;
-        QList<int> own;
+        const QFontMetrics metrics(table->font());
         int sum = 0;
         for (int column = 0; column < columns.size(); ++column) {
-            shown << table->columnWidth(column);
-            own << columns[column].width;
-            sum += table->columnWidth(column);
+            const int shown = table->columnWidth(column);
+            sum += shown;
+            // With room for all, no column narrower than its own width.
+            if (ownWidths)
+                QVERIFY2(shown >= columns[column].width, qPrintable(columns[column].label));
+            // Every text whole, its padding of 10 either side.
+            const QString text = _text(table, 0, column);
+            QVERIFY2(metrics.horizontalAdvance(text) + 20 <= shown, qPrintable(text));
         }
-        QCOMPARE(shown, (QList<int>{260, 200, 300, 112, 112, 115, 115}));
-        QCOMPARE(own, shown);
-        QCOMPARE(sum <= table->viewport()->width(), fits);
-        QCOMPARE(table->horizontalScrollBar()->maximum() > 0, !fits);
+        QCOMPARE(sum <= table->viewport()->width(), !scrolls);
+        if (!ownWidths && !scrolls)
+            QCOMPARE(sum, table->viewport()->width());
     }
 
     // The marks and PDF buttons stay beside their own lines wherever the
@@ -181,7 +195,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<int>("width");
         QTest::addColumn<QString>("scroll"); // which view scrolls, and how far
-        for (const int width : {1500, 1150}) {
+        for (const int width : {1500, 700}) {
             const QByteArray side = width == 1500 ? "wide: " : "sideways bar: ";
             QTest::newRow(side + "top") << width << "table 0";
             QTest::newRow(side + "a little") << width << "table 37";

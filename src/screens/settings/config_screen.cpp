@@ -275,8 +275,9 @@ QWidget *ConfigScreen::_buildForm()
     _serverError->setObjectName(QStringLiteral("apiServerError"));
     _useHttps = new QCheckBox(form);
     _useHttps->setObjectName(QStringLiteral("useHttps"));
+    // Every road speaks only https: the box shows it, and cannot be untied.
     _useHttps->setChecked(true);
-    _useHttps->setEnabled(false); // the point of sale always speaks https
+    _useHttps->setEnabled(false);
     _preview = ConfigWidgets::help(form);
     _preview->setObjectName(QStringLiteral("apiPreview"));
     _testCountryCaption = ConfigWidgets::caption(form);
@@ -515,6 +516,7 @@ void ConfigScreen::_refreshApi()
     showError(_serverError,
               _controller->serverError() ? std::optional(text.config(*_controller->serverError())) : std::nullopt);
     _useHttps->setText(config("useHttps"));
+    _useHttps->setToolTip(FervText::tr(QStringLiteral("O programa só usa ligações https.")));
     _preview->setText(config("willUse", {{QStringLiteral("url"), _controller->apiPreview()}}));
 
     _testCountryCaption->setText(config("testCountry"));

@@ -31,7 +31,10 @@ AppStartupFailure::AppStartupFailure(QString title, QWidget *parent)
     _message->setWordWrap(true);
     _message->setAlignment(Qt::AlignCenter);
     _retry->setObjectName(QStringLiteral("retry"));
-    _retry->setIcon(QIcon(QStringLiteral(":/assets/icons/refresh.svg")));
+    // Filled, its arrow white on teal.
+    _retry->setIcon(QIcon(QStringLiteral(":/assets/icons/refresh-white.svg")));
+    _retry->setStyleSheet(BvLook::buttonSheet());
+    _retry->setMinimumHeight(BvLook::Space::buttonHeight);
     connect(_retry, &QPushButton::clicked, this, &AppStartupFailure::retry);
 
     layout->addWidget(heading);

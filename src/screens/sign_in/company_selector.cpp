@@ -4,6 +4,7 @@
 #include "support/task_starter.h"
 #include "texts/ferv_text.h"
 #include "widgets/bv_look.h"
+#include "widgets/elided_combo_box.h"
 
 #include <QComboBox>
 #include <QCoroTask>
@@ -12,7 +13,7 @@
 #include <QPushButton>
 
 CompanySelector::CompanySelector(CompanyController *controller, QWidget *parent)
-    : QWidget(parent), _controller(controller), _selector(new QComboBox), _retry(new QPushButton)
+    : QWidget(parent), _controller(controller), _selector(new ElidedComboBox), _retry(new QPushButton)
 {
     _selector->setObjectName(QStringLiteral("company-selector"));
     _retry->setObjectName(QStringLiteral("retryCompanies"));

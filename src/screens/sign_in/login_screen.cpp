@@ -187,6 +187,14 @@ void LoginScreen::_build()
     _demo = new QPushButton;
     _demo->setObjectName(QStringLiteral("demo"));
     _demo->setMinimumHeight(40);
+    // Outlined, in the sign-in's own compact shape.
+    _demo->setStyleSheet(QStringLiteral("QPushButton { background: transparent; color: %1; border: 1px solid %1;"
+                                        " border-radius: %3px; }"
+                                        "QPushButton:hover { background: %4; }"
+                                        "QPushButton:disabled { color: %2; border-color: %2; }")
+                             .arg(BvLook::css(BvLook::seed), BvLook::css(BvLook::Colour::seedMuted),
+                                  QString::number(BvLook::Radius::compactButton),
+                                  BvLook::css(BvLook::Colour::seedTint)));
     _configure = new QPushButton;
     _configure->setObjectName(QStringLiteral("configure"));
     _configure->setFlat(true);

@@ -47,10 +47,12 @@
 #include "widgets/brevant_privacy_footer.h"
 #include "widgets/bv_look.h"
 #include "widgets/details_dialog.h"
+#include "widgets/elided_label.h"
 #include "widgets/dialogs.h"
 #include "widgets/document_preview/document_print_open.h"
 #include "widgets/page_stack.h"
 #include "widgets/panel_rebuild.h"
+#include "widgets/pull_to_refresh.h"
 #include "widgets/toast.h"
 #include "widgets/unavailable_page.h"
 
@@ -316,9 +318,9 @@ QWidget *WorkspaceScreen::_buildHeader()
     _companyLabel = new QLabel;
     const QFont small = BvLook::scaled(_companyLabel->font(), BvLook::FontSize::small);
     _companyLabel->setFont(small);
-    _userLabel = new QLabel(_controller->session().utilizador);
+    // On one line, cut with an ellipsis in the narrow block.
+    _userLabel = new ElidedLabel(_controller->session().utilizador);
     _userLabel->setObjectName(QStringLiteral("user-name"));
-    _userLabel->setTextFormat(Qt::PlainText);
     _userLabel->setFont(small);
     company->addWidget(_companyLabel);
     if (_selectorFactory) {
@@ -331,11 +333,7 @@ QWidget *WorkspaceScreen::_buildHeader()
     _refreshButton->setObjectName(QStringLiteral("refresh"));
     _refreshButton->setIcon(_icon(QStringLiteral("refresh")));
     _refreshButton->setAutoRaise(true);
-    connect(_refreshButton, &QToolButton::clicked, this, [this] {
-        // The entity search reads the session's list again.
-        const bool entities = _controller->module().request == WorkspaceRequest::entitySearch;
-        TaskStarter::start(this, _controller->load(false, entities));
-    });
+    connect(_refreshButton, &QToolButton::clicked, this, &WorkspaceScreen::_reload);
     _signOut = new QPushButton(_icon(QStringLiteral("logout")), {});
     _signOut->setObjectName(QStringLiteral("sign-out"));
     _signOut->setFlat(true);
@@ -388,9 +386,9 @@ QWidget *WorkspaceScreen::_buildBody()
     searchRow->addWidget(_search, 1);
     searchRow->addSpacing(12);
     searchRow->addWidget(_searchButton);
-    _searchHint = new QLabel;
-    _searchHint->setTextFormat(Qt::PlainText);
-    _searchHint->setWordWrap(true);
+    // Small, on at most two lines.
+    _searchHint = new ElidedLabel({}, 2);
+    _searchHint->setObjectName(QStringLiteral("entity-search-hint"));
     _searchHint->setFont(BvLook::scaled(_searchHint->font(), BvLook::FontSize::hint));
     filter->addWidget(_searchLabel);
     filter->addLayout(searchRow);
@@ -506,7 +504,19 @@ QWidget *WorkspaceScreen::_buildBody()
     wrapperLayout->addWidget(_listPane);
     _listPage = wrapper;
     _body->addWidget(wrapper);
+    _pull = new PullToRefresh(_body);
+    connect(_pull, &PullToRefresh::refreshRequested, this, &WorkspaceScreen::_reload);
     return _body;
+}
+
+// The module load, as the header's refresh button and a pull run it.
+void WorkspaceScreen::_reload()
+{
+    if (_controller->loading())
+        return;
+    // The entity search reads the session's list again.
+    const bool entities = _controller->module().request == WorkspaceRequest::entitySearch;
+    TaskStarter::start(this, _controller->load(false, entities));
 }
 
 void WorkspaceScreen::_buildDrawer()
@@ -958,6 +968,8 @@ void WorkspaceScreen::_refreshHeader()
     _signOut->setVisible(module.showsSignOut);
     _railSignOut->setVisible(module.showsSignOut);
     _refreshButton->setEnabled(!_controller->loading());
+    // The repair views are no list: they have their own pages.
+    _pull->setEnabled(!_controller->loading() && module.body != WorkspaceBody::repair);
     const int checked = _supplierDocuments ? supplierModule : _controller->moduleIndex();
     for (QAbstractButton *entry : _drawerEntries->buttons())
         entry->setChecked(_drawerEntries->id(entry) == checked);

@@ -22,6 +22,8 @@ class WorkspaceDocuments;
 class WorkspaceSupplierImport;
 class DocumentEditorView;
 class ReadOnlyBvForm;
+class PullToRefresh;
+class ElidedLabel;
 class WorkspaceController;
 class WorkspaceCurrentAccount;
 class WorkspaceDocumentSearch;
@@ -64,6 +66,7 @@ public:
     FinanceDocumentPrinter *financePrinter() const { return _financePrinter; }
     WorkspaceCurrentAccount *currentAccount() const { return _currentAccount; }
     WorkspaceDocumentSearch *documentSearch() const { return _documentSearch; }
+    PullToRefresh *pullToRefresh() const { return _pull; }
 
     // Chooses a module as the drawer, the shortcuts and the buttons do.
     void select(int index, bool fromDrawer = false);
@@ -111,6 +114,7 @@ private:
     bool _showReadOnlyCard(const WorkspaceModule &module);
     void _setDocumentRowAction(const WorkspaceModule &module);
     void _onSessionEnded();
+    void _reload();
 
     WorkspaceController *_controller;
     SelectorFactory _selectorFactory;
@@ -127,7 +131,7 @@ private:
     QList<QPushButton *> _shortcuts;
     QWidget *_companyBlock = nullptr;
     QLabel *_companyLabel = nullptr;
-    QLabel *_userLabel = nullptr;
+    ElidedLabel *_userLabel = nullptr;
     QToolButton *_refreshButton = nullptr;
     QPushButton *_signOut = nullptr;
     // Rail and drawer.
@@ -140,13 +144,15 @@ private:
     QButtonGroup *_drawerEntries = nullptr;
     // Body: the list pane, or the current module's own body.
     QStackedWidget *_body = nullptr;
+    // Pulling the body down from its top runs the module load.
+    PullToRefresh *_pull = nullptr;
     QWidget *_listPage = nullptr;
     QWidget *_listPane = nullptr;
     QWidget *_paneInner = nullptr;
     QWidget *_filterPanel = nullptr;
     QLabel *_searchLabel = nullptr;
     QLineEdit *_search = nullptr;
-    QLabel *_searchHint = nullptr;
+    ElidedLabel *_searchHint = nullptr;
     QPushButton *_searchButton = nullptr;
     QProgressBar *_progress = nullptr;
     QStackedWidget *_content = nullptr;

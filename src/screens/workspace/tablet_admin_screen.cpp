@@ -257,6 +257,8 @@ void TabletAdminScreen::_refreshTypes()
 
 void TabletAdminScreen::_refreshSeries()
 {
+    if (!_seriesPanel)
+        return;
     TabletAdminController &c = *_controller;
     _clear(_seriesPanel);
     auto *layout = new QVBoxLayout(_seriesPanel);
@@ -266,6 +268,9 @@ void TabletAdminScreen::_refreshSeries()
                             _seriesPanel);
         none->setObjectName(QStringLiteral("admin-choose-type"));
         none->setAlignment(Qt::AlignCenter);
+        // An edit dialog stands over the middle of the page: the words
+        // would show around it as if they belonged to the form.
+        none->setVisible(!_editing);
         layout->addWidget(none);
         return;
     }
@@ -377,8 +382,12 @@ QCoro::Task<> TabletAdminScreen::edit(Row row, bool create, bool isSeries)
 {
     const AdminEditForm form = _controller->editForm(row, create, isSeries);
     QPointer<AdminEditDialog> dialog = new AdminEditDialog(form, _controller, this);
+    _editing = true;
+    _refreshSeries();
     // The dialog is this screen's child: gone with it.
     const int code = co_await whileAlive(this, openDialog(dialog));
+    _editing = false;
+    _refreshSeries();
     std::optional<Row> values;
     if (dialog) {
         if (code == QDialog::Accepted)

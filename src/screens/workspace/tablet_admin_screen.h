@@ -71,6 +71,8 @@ private:
     QVBoxLayout *_userLayout = nullptr;
     QPointer<UserConfigForm> _form;
     QString _formStamp;
+    // An edit dialog is open over the page.
+    bool _editing = false;
 };
 
 // The dialog that edits a document type or a series: one text field per

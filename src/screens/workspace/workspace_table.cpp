@@ -2,6 +2,8 @@
 
 #include "texts/ferv_text.h"
 #include "widgets/bv_look.h"
+#include "widgets/column_fit.h"
+#include "widgets/elided_label.h"
 
 #include <QAbstractTableModel>
 #include <QHBoxLayout>
@@ -20,41 +22,20 @@
 namespace {
 
 constexpr int _minimumTableWidth = 1040;
-// A column without a fixed width gives way first when the table is short
-// of room, down to this much for each unit of its flex.
-constexpr int _flexUnit = 180;
-constexpr int _leastFlexUnit = 30;
 constexpr int _cellPadding = 10;
 constexpr int _actionWidth = 90;
 constexpr int _rowHeight = 40;
 constexpr int _headerHeight = 42;
+// A sortable heading's mark and the space beside it.
+constexpr int _sortMarkWidth = 22;
+// The texts of the first rows decide the widths: a page or two of them,
+// without working out the cells of a long list.
+constexpr int _measuredRows = 100;
 
 namespace Colour = BvLook::Colour;
 
 enum Role { _kindRole = Qt::UserRole + 1, _enabledRole };
 enum CellKind { _dataCell, _actionCell, _fillerCell };
-
-// The width of each column in `room` (the padding is inside it): the fixed
-// ones as given; the others share what is left by their flex, never wider
-// than their own width, nor narrower than the least, nor all together less
-// than the table's least width.
-QList<int> _columnWidths(const QList<WorkspaceColumn> &columns, int room, int actionWidth)
-{
-    int fixed = actionWidth;
-    int flexUnits = 0;
-    for (const WorkspaceColumn &column : columns) {
-        if (column.width)
-            fixed += *column.width;
-        else
-            flexUnits += column.flex;
-    }
-    const int left = qMax(room, _minimumTableWidth) - fixed;
-    const int unit = flexUnits > 0 ? qBound(_leastFlexUnit, left / flexUnits, _flexUnit) : _flexUnit;
-    QList<int> widths;
-    for (const WorkspaceColumn &column : columns)
-        widths << (column.width ? *column.width : column.flex * unit);
-    return widths;
-}
 
 Qt::Alignment _alignment(const WorkspaceColumn &column)
 {
@@ -335,6 +316,7 @@ void WorkspaceTable::_resetModel()
 {
     _model->reset(_rows, _columns, _cellText, _action ? std::optional<QString>(_action->label) : std::nullopt,
                   _action && _action->enabled);
+    _measure();
     _applyColumnWidths();
     _fitSize();
 }
@@ -417,13 +399,19 @@ void WorkspaceTable::_buildHeader()
             });
             cell = button;
         } else {
-            auto *label = new QLabel;
-            label->setContentsMargins(_cellPadding, 0, _cellPadding, 0);
-            label->setAlignment(_alignment(column));
+            // One line, cut with an ellipsis when the column is short of room.
+            cell = new QWidget;
+            auto *line = new QHBoxLayout(cell);
+            line->setContentsMargins(_cellPadding, 0, _cellPadding, 0);
+            auto *label = new ElidedLabel;
             QFont bold = label->font();
             bold.setBold(true);
             label->setFont(bold);
-            cell = label;
+            if (column.numeric)
+                line->addStretch(1);
+            line->addWidget(label, 0, Qt::AlignVCenter);
+            if (!column.numeric)
+                line->addStretch(1);
         }
         _headerCells << cell;
         row->addWidget(cell);
@@ -464,11 +452,13 @@ void WorkspaceTable::_retranslate()
         if (auto *button = qobject_cast<QPushButton *>(_headerCells[i])) {
             button->setText(title);
             button->setAccessibleName(title);
-        } else if (auto *label = qobject_cast<QLabel *>(_headerCells[i])) {
+        } else if (auto *label = _headerCells[i]->findChild<ElidedLabel *>()) {
             label->setText(title);
         }
     }
     _updateCount();
+    _measure();
+    _applyColumnWidths();
     // Cell texts may be translated or formatted in the interface language.
     refreshCells();
 }
@@ -485,16 +475,47 @@ void WorkspaceTable::_updateLoadMore()
     _loadMore->setEnabled(!_loading);
 }
 
+// The width each column's texts take: its heading and the cells of the
+// first rows.
+void WorkspaceTable::_measure()
+{
+    _needed.clear();
+    QFont bold = font();
+    bold.setBold(true);
+    const QFontMetrics heading(bold);
+    const QFontMetrics cells(_view->font());
+    const int rows = int(qMin<qsizetype>(_rows.size(), _measuredRows));
+    for (qsizetype c = 0; c < _columns.size(); ++c) {
+        int needed = ColumnFit::textWidth(heading, FervText::tr(_columns[c].title), _cellPadding)
+            + (_sort ? _sortMarkWidth : 0);
+        for (int r = 0; r < rows; ++r)
+            needed = qMax(needed, ColumnFit::textWidth(cells, _model->text(r, int(c)), _cellPadding));
+        _needed << needed;
+    }
+}
+
 void WorkspaceTable::_applyColumnWidths()
 {
     // Until it is shown the table has no room of its own: every column its
-    // full width.
-    const int room = isVisible() ? width() : QWIDGETSIZE_MAX;
-    _widths = _columnWidths(_columns, room, _action ? _actionWidth : 0);
+    // full width. The columns share the room the line's button leaves, the
+    // table never under its least width.
+    const int action = _action ? _actionWidth : 0;
+    const int room = isVisible() ? width() - action : QWIDGETSIZE_MAX / 2;
+    QList<ColumnFit::Column> columns;
+    for (qsizetype c = 0; c < _columns.size(); ++c)
+        columns << ColumnFit::Column{_columns[c].pixelWidth(), _needed.value(c)};
+    _widths = ColumnFit::widths(columns, room, _minimumTableWidth - action);
     for (qsizetype i = 0; i < _widths.size(); ++i) {
         _view->setColumnWidth(int(i), _widths[i]);
-        if (i < _headerCells.size())
-            _headerCells[i]->setFixedWidth(_widths[i]);
+        if (i >= _headerCells.size())
+            continue;
+        _headerCells[i]->setFixedWidth(_widths[i]);
+        // A sort button's heading is cut as the labels are; its whole text
+        // stays its name.
+        if (auto *button = qobject_cast<QPushButton *>(_headerCells[i])) {
+            const int room = _widths[i] - 2 * _cellPadding - _sortMarkWidth;
+            button->setText(button->fontMetrics().elidedText(button->accessibleName(), Qt::ElideRight, room));
+        }
     }
     if (_action)
         _view->setColumnWidth(int(_columns.size()), _actionWidth);

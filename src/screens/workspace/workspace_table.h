@@ -17,8 +17,11 @@ class QTableView;
 class QVBoxLayout;
 
 // The paged list of a workspace module: a count line, a header, one line per
-// row, and "Carregar mais" while the server holds more rows. Columns without
-// a fixed width narrow to keep every column in view, down to a table 1040
+// row, and "Carregar mais" while the server holds more rows. The columns
+// share the width there is by their texts (those of the heading and of the
+// first rows): a column short of room for its texts takes it from those
+// with width to spare, and with room for all they grow back to their own
+// widths. Short of room, the widest columns are cut, down to a table 1040
 // wide; below that it scrolls sideways. The caller keeps
 // the rows, their order and the paging; this only shows them and reports
 // what the user asked for.
@@ -92,13 +95,14 @@ private:
     void _updateCount();
     void _updateLoadMore();
     void _fitSize();
+    void _measure();
     void _applyColumnWidths();
     void _tapped(int row, int column);
 
     QList<WorkspaceColumn> _columns;
-    // Each column's width as laid out: the fixed ones as given, the others
-    // narrowed to the room there is.
+    // Each column's width as laid out, and the width its texts take.
     QList<int> _widths;
+    QList<int> _needed;
     CellText _cellText;
     RowList _rows;
     int _total = 0;

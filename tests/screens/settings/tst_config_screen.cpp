@@ -29,6 +29,7 @@
 #include "widgets/toast.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
@@ -186,6 +187,10 @@ private Q_SLOTS:
         QCOMPARE(_find<QLabel>(settings, "apiPreview")->text(),
                  QStringLiteral("Vai usar: https://%1/service.asmx").arg(address));
         _retype(_find<QLineEdit>(settings, "apiName"), QStringLiteral("Loja"));
+        // Nothing goes over plain http: the box is ticked and cannot be untied.
+        auto *https = _find<QCheckBox>(settings, "useHttps");
+        QVERIFY(https->isChecked() && !https->isEnabled());
+        QCOMPARE(https->toolTip(), QStringLiteral("O programa só usa ligações https."));
         _shot(settings, "settings-2-server");
         QTest::mouseClick(_find<QPushButton>(settings, "save"), Qt::LeftButton);
 

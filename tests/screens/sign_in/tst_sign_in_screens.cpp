@@ -25,6 +25,7 @@
 #include "texts/bv_translations.h"
 #include "texts/pos_locale_controller.h"
 #include "widgets/app_language.h"
+#include "widgets/elided_label.h"
 #include "widgets/page_stack.h"
 #include "widgets/toast.h"
 
@@ -341,7 +342,7 @@ private Q_SLOTS:
         auto *companies = qobject_cast<CompanyWorkspace *>(_app->pages()->top());
         auto *workspace = qobject_cast<WorkspaceScreen *>(companies->workspace());
         QTRY_COMPARE(_find<QComboBox>("company-selector")->count(), 2);
-        QCOMPARE(_find<QLabel>("user-name")->text(), QStringLiteral("<b>ana</b>"));
+        QCOMPARE(_find<ElidedLabel>("user-name")->text(), QStringLiteral("<b>ana</b>"));
         QTRY_VERIFY(!workspace->controller()->loading());
         QVERIFY(everyLabelPlain());
         // A tool tip reads markup too: the company's shows its name as written.

@@ -6,6 +6,8 @@
 
 #include "screens/documents/document_delete_dialog.h"
 #include "screens/documents/document_editor_view.h"
+#include "screens/documents/document_search_view.h"
+#include "screens/documents/workspace_document_search.h"
 #include "screens/entities/entity_editor_view.h"
 #include "screens/entities/entity_ficha_panel.h"
 #include "screens/finance/fiscal_view.h"
@@ -23,17 +25,23 @@
 #include "screens/workspace/workspace_table.h"
 #include "services/client/brevant_error_text.h"
 #include "services/client/brevant_service.h"
+#include "support/task_starter.h"
 #include "texts/bv_translations.h"
 #include "texts/pos_locale_controller.h"
 #include "widgets/bv_value_list.h"
 #include "widgets/dialogs.h"
+#include "widgets/document_search_results.h"
+#include "widgets/elided_label.h"
 #include "widgets/page_stack.h"
+#include "widgets/pull_to_refresh.h"
 #include "widgets/unavailable_page.h"
 
 #include <QDialog>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
+#include <QPointingDevice>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
@@ -61,6 +69,38 @@ RowList _dashboardRows()
                 {"Grupo", "sales"}},
             Row{{"Tipo", "Grafico"}, {"Codigo", "VendasMensaisData"}, {"Valor", "100"}, {"Etiqueta", "Nov"}},
             Row{{"Tipo", "Grafico"}, {"Codigo", "VendasMensaisData"}, {"Valor", "50"}, {"Etiqueta", "Dez"}}};
+}
+
+// A finger (or the mouse) laid on `view` at `from`, drawn `down` pixels
+// downwards in steps, then lifted.
+void _pull(QWidget *view, QPoint from, int down, bool touch, const std::function<void()> &whilePulled = {})
+{
+    static QPointingDevice *screen = QTest::createTouchDevice();
+    const QList<int> steps{4, 12, down / 2, down};
+    if (touch) {
+        QTest::touchEvent(view, screen).press(0, from);
+        for (int step : steps)
+            QTest::touchEvent(view, screen).move(0, from + QPoint(0, step));
+        if (whilePulled)
+            whilePulled();
+        QTest::touchEvent(view, screen).release(0, from + QPoint(0, down));
+        return;
+    }
+    QTest::mousePress(view, Qt::LeftButton, {}, from);
+    for (int step : steps) {
+        const QPoint at = from + QPoint(0, step);
+        QMouseEvent move(QEvent::MouseMove, at, view->mapToGlobal(at), Qt::NoButton, Qt::LeftButton, {});
+        QCoreApplication::sendEvent(view, &move);
+    }
+    if (whilePulled)
+        whilePulled();
+    QTest::mouseRelease(view, Qt::LeftButton, {}, from + QPoint(0, down));
+}
+
+// The width one line of `text` takes in a cell: its padding of 10 either side.
+int _cellWidth(const QFontMetrics &metrics, const QString &text)
+{
+    return metrics.horizontalAdvance(text) + 20;
 }
 
 } // namespace
@@ -455,6 +495,181 @@ private Q_SLOTS:
             if (c < columns.size() && !columns[c].width)
                 QVERIFY2(cell.width() >= 100, qPrintable(columns[c].title));
         }
+    }
+
+    // A touch terminal reads the list again by pulling it down from its top:
+    // past the threshold the module load runs, with a round mark following
+    // the pull meanwhile; a short pull, or one on a list scrolled down, does
+    // nothing. The line under the finger is not opened.
+    void pullingTheListDownReloadsIt_data()
+    {
+        QTest::addColumn<bool>("touch");
+        QTest::addColumn<int>("down");
+        QTest::addColumn<bool>("scrolled");
+        QTest::addColumn<bool>("reloads");
+        const int past = PullToRefresh::threshold + 30;
+        QTest::newRow("finger, past the threshold") << true << past << false << true;
+        QTest::newRow("mouse, past the threshold") << false << past << false << true;
+        QTest::newRow("finger, short of it") << true << PullToRefresh::threshold / 2 << false << false;
+        QTest::newRow("finger, list scrolled down") << true << past << true << false;
+    }
+
+    void pullingTheListDownReloadsIt()
+    {
+        QFETCH(bool, touch);
+        QFETCH(int, down);
+        QFETCH(bool, scrolled);
+        QFETCH(bool, reloads);
+        RowList categories;
+        for (int i = 0; i < 40; ++i)
+            categories << Row{{"Codigo", QStringLiteral("C%1").arg(i)}, {"Descricao", QStringLiteral("Categoria %1").arg(i)}};
+        _backend->setReply("Category.Query", FakeBackend::ok(FakeBackend::rows(categories)));
+        QTRY_VERIFY(!_workspace->controller()->loading());
+        _workspace->select(Modules::categories);
+        auto *table = _find<WorkspaceTable>("module-table");
+        QTRY_VERIFY(table->isVisible() && table->view()->model()->rowCount() == 40);
+        QTRY_VERIFY(!_workspace->controller()->loading());
+        auto *page = qobject_cast<QScrollArea *>(table->parentWidget()->parentWidget()->parentWidget());
+        QVERIFY(page);
+        QTRY_VERIFY(page->verticalScrollBar()->maximum() > 0); // once laid out
+        if (scrolled)
+            page->verticalScrollBar()->setValue(page->verticalScrollBar()->maximum());
+        QCoreApplication::processEvents();
+        const qsizetype sent = _backend->requestsFor("Category.Query").size();
+        QWidget *lines = table->view()->viewport();
+        const int firstShown = table->view()->rowAt(lines->mapFrom(page->viewport(), QPoint(0, 10)).y());
+        const QPoint from = table->view()->visualRect(table->view()->model()->index(qMax(0, firstShown) + 1, 1)).center();
+        PullToRefresh *pull = _workspace->pullToRefresh();
+        bool cueShown = false;
+        _pull(lines, from, down, touch, [&] { cueShown = pull->cue()->isVisible() && pull->isPulling(); });
+        QCoreApplication::processEvents();
+        QCOMPARE(cueShown, !scrolled);
+        QVERIFY(!pull->cue()->isVisible());
+        QVERIFY(!_workspace->recordEditor()); // the line pressed did not open
+        if (reloads) {
+            QTRY_COMPARE(_backend->requestsFor("Category.Query").size(), sent + 1);
+            QTRY_VERIFY(!_workspace->controller()->loading());
+        } else {
+            // A load starts at once when it runs: none started.
+            QVERIFY(!_workspace->controller()->loading());
+            QCOMPARE(_backend->requestsFor("Category.Query").size(), sent);
+        }
+        // A tap on a line still opens it.
+        QTest::mouseClick(lines, Qt::LeftButton, {}, from);
+        QTRY_VERIFY(_workspace->recordEditor());
+    }
+
+    // On a laptop's screen (1366 wide) a list gives its width to the columns
+    // whose texts need it: no heading or cell is cut while another column has
+    // width to spare, and nothing scrolls sideways. In both languages: the
+    // English headings are longer.
+    void listsUseTheWidthThereIs_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<int>("module");
+        for (const QString &language : {QStringLiteral("pt-PT"), QStringLiteral("en")}) {
+            QTest::addRow("documents, %s", qPrintable(language)) << language << int(Modules::documents);
+            QTest::addRow("catalogue, %s", qPrintable(language)) << language << int(Modules::catalog);
+            QTest::addRow("document search, %s", qPrintable(language)) << language << int(Modules::documentSearch);
+        }
+    }
+
+    void listsUseTheWidthThereIs()
+    {
+        QFETCH(QString, language);
+        QFETCH(int, module);
+        QVERIFY(TestSupport::run(BvTranslations::load()).ok());
+        const auto restore = qScopeGuard([] {
+            PosLocaleController::followDevice();
+            BvTranslations::clear();
+        });
+        PosLocaleController::useConfiguredCode(language);
+        const Row document{{"Documento", "734"},
+                           {"Nome", "Mercearia São João, Lda."},
+                           {"Nome_Entidade", "Mercearia São João, Lda."},
+                           {"Tipo", "FS"},
+                           {"Tipo_Documento", "FS"},
+                           {"Descricao", "Fatura simplificada"},
+                           {"Serie", "A"},
+                           {"Numero_Documento", "78"},
+                           {"Data", "2025-03-12"},
+                           {"Data_Documento", "2025-03-12"},
+                           {"Vencimento", "2025-04-11"},
+                           {"Data_Vencimento", "2025-04-11"},
+                           {"Valor_Debito", "1.234,50"},
+                           {"Valor_Credito", "0,00"},
+                           {"Valor_Impostos", "230,85"},
+                           {"Valor_Total", "1.234,50"},
+                           {"Valor_Divida", "1.234,50"},
+                           {"Fechado", "1"}};
+        const Row article{{"Referencia", "PAD0113"},
+                          {"Descricao", "Bolo de bolacha com natas e café (fatia grande)"},
+                          {"Descricao_Categoria", "Pastelaria e bolos de aniversário"},
+                          {"Preco_Venda", "12,50"},
+                          {"Activo", "1"}};
+        _backend->setReply("Document.OpenEntity.Query",
+                           FakeBackend::ok(FakeBackend::rows({Row{{"Entidade", "C1"}, {"Nome", "Mercearia"}}})));
+        _backend->setReply("Document.Query", FakeBackend::ok(FakeBackend::rows({document})));
+        _backend->setReply("Document.Search", FakeBackend::ok(FakeBackend::rows({document})));
+        _backend->setReply("Catalog.Query", FakeBackend::ok(FakeBackend::rows({article})));
+        _stack->resize(1366, 768);
+        QTRY_COMPARE(_stack->width(), 1366);
+        QTRY_VERIFY(!_workspace->controller()->loading());
+        _workspace->select(module);
+
+        QTableView *view = nullptr;
+        QList<QWidget *> headings; // those the list draws itself
+        QStringList titles;
+        QScrollBar *sideways = nullptr;
+        if (module == Modules::documentSearch) {
+            DocumentSearchView *search = nullptr;
+            QTRY_VERIFY((search = _workspace->findChild<DocumentSearchView *>()) && search->isVisible());
+            QTRY_VERIFY(_workspace->documentSearch()->prepared());
+            TaskStarter::start(_workspace, _workspace->documentSearch()->search());
+            QTRY_VERIFY(search->results() && search->results()->isVisible()
+                        && search->results()->table()->model()->rowCount() == 1);
+            view = search->results()->table();
+            sideways = view->horizontalScrollBar();
+            for (int c = 0; c < DocumentSearchResults::stateColumn; ++c)
+                titles << view->model()->headerData(c, Qt::Horizontal).toString();
+        } else {
+            auto *table = _find<WorkspaceTable>("module-table");
+            QTRY_VERIFY(table->isVisible() && table->view()->model()->rowCount() == 1);
+            view = table->view();
+            sideways = table->findChild<QScrollArea *>("tableScroll")->horizontalScrollBar();
+            for (auto *heading : table->findChild<QWidget *>("tableHeader")->findChildren<ElidedLabel *>())
+                titles << heading->text();
+            for (auto *heading : table->findChildren<QPushButton *>(QRegularExpression("^catalog-sort-")))
+                titles << heading->accessibleName();
+        }
+        QTRY_VERIFY(!_workspace->controller()->loading());
+        QCoreApplication::processEvents();
+
+        QCOMPARE(sideways->maximum(), 0);
+        QFont bold = view->font();
+        bold.setBold(true);
+        const QFontMetrics cells(view->font());
+        const QFontMetrics heads(bold);
+        QVERIFY(!titles.isEmpty());
+        for (int c = 0; c < titles.size(); ++c) {
+            const QString text = view->model()->index(0, c).data().toString();
+            const int width = view->columnWidth(c);
+            QVERIFY2(_cellWidth(cells, text) <= width,
+                     qPrintable(QStringLiteral("%1 (%2 in %3)").arg(text).arg(_cellWidth(cells, text)).arg(width)));
+        }
+        // Every heading the list draws shows whole.
+        if (module != Modules::documentSearch) {
+            auto *table = _find<WorkspaceTable>("module-table");
+            for (auto *heading : table->findChild<QWidget *>("tableHeader")->findChildren<ElidedLabel *>())
+                QCOMPARE(heading->shownLines(), QStringList{heading->text()});
+            for (auto *heading : table->findChildren<QPushButton *>(QRegularExpression("^catalog-sort-")))
+                QCOMPARE(heading->text(), heading->accessibleName());
+        } else {
+            QHeaderView *header = view->horizontalHeader();
+            for (int c = 0; c < titles.size(); ++c)
+                QVERIFY2(_cellWidth(heads, titles[c]) <= header->sectionSize(c), qPrintable(titles[c]));
+        }
+        _shot(QStringLiteral("w-widths-%1-%2").arg(module).arg(language));
     }
 
     // However few its rows, a list starts right under its count, at the top

@@ -155,6 +155,22 @@ private Q_SLOTS:
         QCOMPARE(sent.value(u"Activo"), QStringLiteral("1"));
     }
 
+    // A type edited while none is chosen: the dialog stands over the middle
+    // of the page, where "Escolha um documento." would show around it as if
+    // it were part of the form. The words go while the dialog is open.
+    void theChoiceTextGivesWayToTheEditDialog()
+    {
+        TabletAdminScreen *screen = _open(true);
+        QVERIFY(_shown<QLabel>(screen, "admin-choose-type"));
+        _shown<QToolButton>(screen, "admin-type-edit-FT")->click();
+        AdminEditDialog *dialog = _dialog(screen);
+        QVERIFY(dialog);
+        QTRY_VERIFY(dialog->isVisible());
+        QVERIFY(!_shown<QLabel>(screen, "admin-choose-type"));
+        dialog->findChild<QPushButton *>("admin-edit-cancel")->click();
+        QTRY_VERIFY(_shown<QLabel>(screen, "admin-choose-type"));
+    }
+
     void anExistingSeriesShowsItsCodeReadOnly()
     {
         TabletAdminScreen *screen = _open(true);

@@ -4,6 +4,7 @@
 
 #include "screens/workspace/workspace_dashboard.h"
 #include "screens/workspace/workspace_table.h"
+#include "widgets/elided_label.h"
 #include "texts/bv_translations.h"
 #include "texts/pos_locale_controller.h"
 #include "widgets/details_dialog.h"
@@ -304,7 +305,8 @@ private Q_SLOTS:
         QVERIFY(table.view()->parentWidget()->minimumWidth() >= 1040);
 
         QStringList header;
-        for (const QLabel *label : table.findChild<QWidget *>(QStringLiteral("tableHeader"))->findChildren<QLabel *>())
+        for (const ElidedLabel *label :
+             table.findChild<QWidget *>(QStringLiteral("tableHeader"))->findChildren<ElidedLabel *>())
             header << label->text();
         QCOMPARE(header, (QStringList{"Code", "Description", "Total amount"}));
         QVERIFY(table.findChildren<QPushButton *>(QRegularExpression(QStringLiteral("^catalog-sort-"))).isEmpty());
@@ -315,40 +317,72 @@ private Q_SLOTS:
         QCOMPARE(table.shownText(0, 0), QStringLiteral("Código:A1"));
     }
 
-    // Short of room, the columns without a fixed width narrow by their flex,
-    // no wider than their own width and never under 30 a unit, the table
+    // The columns share the table's width by their texts: with room for
+    // all, each has its own width; short of it, those with width to spare
+    // give it up first, so a long text takes what the others leave unused;
+    // only when the texts cannot all fit are the widest cut alike, the table
     // never under 1040: below that it scrolls sideways.
-    void flexColumnsNarrowToTheRoom_data()
+    void columnsShareTheRoomByTheirTexts_data()
     {
-        QTest::addColumn<int>("fixed"); // the fixed column's width
         QTest::addColumn<int>("tableWidth");
-        QTest::addColumn<QList<int>>("widths"); // flex 1, fixed, flex 2
+        QTest::addColumn<int>("fixed"); // the fixed column's width
+        QTest::addColumn<QString>("name"); // the texts of the two flex columns
+        QTest::addColumn<QString>("description");
+        QTest::addColumn<bool>("ownWidths");
+        QTest::addColumn<QStringList>("cut"); // the headings of the columns cut
         QTest::addColumn<bool>("scrolls");
-        QTest::newRow("room for all") << 800 << 1400 << QList<int>{180, 800, 360} << false;
-        QTest::newRow("narrowed") << 800 << 1100 << QList<int>{100, 800, 200} << false;
-        QTest::newRow("at the least table") << 800 << 900 << QList<int>{80, 800, 160} << true;
-        QTest::newRow("at the least unit") << 1000 << 1040 << QList<int>{30, 1000, 60} << true;
+        const QString longText = QStringLiteral("Mercearia e Padaria São João da Ribeira, Lda. (loja da estação)");
+        const QString longer = longText + u' ' + longText;
+        QTest::newRow("room for all") << 1400 << 800 << "Nome 1"
+                                      << "Pão" << true << QStringList() << false;
+        QTest::newRow("short of room: spare width given up")
+            << 1100 << 800 << "Nome 1"
+            << "Pão" << false << QStringList() << false;
+        QTest::newRow("a long name takes what the others spare")
+            << 1400 << 800 << longText << "Pão" << false << QStringList() << false;
+        QTest::newRow("too narrow for all: the widest cut alike")
+            << 900 << 300 << longer << longer << false << QStringList{"Nome", "Descrição"} << true;
     }
 
-    void flexColumnsNarrowToTheRoom()
+    void columnsShareTheRoomByTheirTexts()
     {
-        QFETCH(int, fixed);
         QFETCH(int, tableWidth);
-        QFETCH(QList<int>, widths);
+        QFETCH(int, fixed);
+        QFETCH(QString, name);
+        QFETCH(QString, description);
+        QFETCH(bool, ownWidths);
+        QFETCH(QStringList, cut);
         QFETCH(bool, scrolls);
-        WorkspaceTable table({WorkspaceColumn{"Nome", {"Nome"}, std::nullopt, 1},
-                              WorkspaceColumn{"Código", {"Codigo"}, fixed},
-                              WorkspaceColumn{"Descrição", {"Descricao"}, std::nullopt, 2}});
-        table.setRows(_numbered(3), 3);
+        const QList<WorkspaceColumn> columns{WorkspaceColumn{"Nome", {"Nome"}, std::nullopt, 1},
+                                             WorkspaceColumn{"Código", {"Codigo"}, fixed},
+                                             WorkspaceColumn{"Descrição", {"Descricao"}, std::nullopt, 2}};
+        WorkspaceTable table(columns);
+        table.setRows({Row{{"Nome", name}, {"Codigo", "C1"}, {"Descricao", description}}}, 1);
         table.resize(tableWidth, 400);
         table.show();
         QVERIFY(QTest::qWaitForWindowExposed(&table));
-        QList<int> shown;
-        for (int c = 0; c < 3; ++c)
-            shown << table.view()->columnWidth(c);
-        QCOMPARE(shown, widths);
-        const auto *header = table.findChild<QWidget *>(QStringLiteral("tableHeader"));
-        QCOMPARE(header->findChildren<QLabel *>().first()->width(), widths.first());
+        QFont bold = table.font();
+        bold.setBold(true);
+        const QFontMetrics cells(table.view()->font());
+        const QFontMetrics headings(bold);
+        const auto headers =
+            table.findChild<QWidget *>(QStringLiteral("tableHeader"))->findChildren<ElidedLabel *>();
+        QCOMPARE(headers.size(), 3);
+        int sum = 0;
+        for (int c = 0; c < 3; ++c) {
+            const int width = table.view()->columnWidth(c);
+            sum += width;
+            const int needed =
+                qMax(cells.horizontalAdvance(table.shownText(0, c)), headings.horizontalAdvance(headers[c]->text()))
+                + 20;
+            QVERIFY2(cut.contains(columns[c].title) ? width < needed : width >= needed,
+                     qPrintable(QStringLiteral("%1: %2 for %3").arg(columns[c].title).arg(width).arg(needed)));
+            if (ownWidths)
+                QCOMPARE(width, columns[c].pixelWidth());
+            QCOMPARE(headers[c]->parentWidget()->width(), width);
+        }
+        if (!ownWidths)
+            QCOMPARE(sum, qMax(tableWidth, 1040));
         QTRY_COMPARE(table.findChild<QScrollArea *>()->horizontalScrollBar()->maximum() > 0, scrolls);
     }
 
