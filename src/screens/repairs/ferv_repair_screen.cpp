@@ -52,6 +52,58 @@ QLabel *_plain(const QString &text = {})
     return label;
 }
 
+// A record table's columns fill the width it is given, each at least as wide
+// as its heading and lines, the spare width shared equally by the text
+// columns; wider, the table scrolls sideways. Without rows the empty text
+// spans the text columns rather than widening the first.
+class ColumnSharing : public QObject {
+public:
+    explicit ColumnSharing(RecordTable *table) : QObject(table), _table(table)
+    {
+        table->horizontalHeader()->setStretchLastSection(false);
+        table->viewport()->installEventFilter(this);
+    }
+
+    void share()
+    {
+        QHeaderView *header = _table->horizontalHeader();
+        const int columns = _table->model()->columnCount();
+        const int buttons = _table->buttonColumn();
+        const int texts = buttons >= 0 ? buttons : columns;
+        const bool empty = _table->rows().isEmpty();
+        _table->clearSpans();
+        if (empty && texts > 1 && _table->model()->rowCount() > 0)
+            _table->setSpan(0, 0, 1, texts);
+        QList<int> widths;
+        int total = 0;
+        for (int column = 0; column < columns; ++column) {
+            int width = header->sectionSizeHint(column);
+            if (!empty || column == buttons)
+                width = qMax(width, static_cast<QAbstractItemView *>(_table)->sizeHintForColumn(column));
+            widths.append(width);
+            total += width;
+        }
+        const int spare = _table->viewport()->width() - total;
+        if (spare > 0 && texts > 0) {
+            for (int column = 0; column < texts; ++column)
+                widths[column] += spare / texts + (column < spare % texts ? 1 : 0);
+        }
+        for (int column = 0; column < columns; ++column)
+            header->resizeSection(column, widths.at(column));
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Resize && watched == _table->viewport())
+            share();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    RecordTable *_table;
+};
+
 // "Referência": the catalog rows found; the chosen one, or none.
 QCoro::Task<std::optional<Row>> _pickArticle(QPointer<QWidget> parent, RowList rows)
 {
@@ -148,15 +200,25 @@ void FervRepairScreen::_build()
     }
     layout->addWidget(bar);
 
+    // The progress bar and the message line keep their place while they
+    // show nothing: a message never moves the page under the pointer.
     _progress = new QProgressBar;
     _progress->setRange(0, 0);
-    _progress->setMaximumHeight(4);
+    _progress->setFixedHeight(4);
     _progress->setTextVisible(false);
+    QSizePolicy kept = _progress->sizePolicy();
+    kept.setRetainSizeWhenHidden(true);
+    _progress->setSizePolicy(kept);
     layout->addWidget(_progress);
     _message = _plain();
     _message->setObjectName(QStringLiteral("ferv-repair-message"));
     _message->setWordWrap(true);
+    _message->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     _message->setContentsMargins(14, 6, 14, 6);
+    _message->setMinimumHeight(_message->fontMetrics().lineSpacing() * 2 + 12);
+    QSizePolicy keptLine = _message->sizePolicy();
+    keptLine.setRetainSizeWhenHidden(true);
+    _message->setSizePolicy(keptLine);
     _message->setStyleSheet(QStringLiteral("color: %1;").arg(BvLook::css(BvLook::Colour::fieldError)));
     layout->addWidget(_message);
 
@@ -379,11 +441,24 @@ QWidget *FervRepairScreen::_field(const QString &key, const QString &label, int 
         });
     }
     column->addWidget(error);
-    _syncers.push_back([controller, error, key] {
+    // A field the editor may refuse keeps the line of its message, so the
+    // message does not push the controls below it away from the pointer.
+    const bool refusable = RepairRecord::amountFields().contains(key) || key == u"LabQuantidade"
+        || key == u"LabValor" || (key == u"Descricao" && _controller->isNew());
+    if (refusable) {
+        // Within the field's width: a narrow number field's message wraps
+        // onto its second line rather than widening the field.
+        error->setWordWrap(true);
+        error->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        const int lines = key == u"Descricao" ? 1 : 2;
+        error->setMinimumHeight(error->fontMetrics().lineSpacing() * lines);
+        error->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    }
+    _syncers.push_back([controller, error, key, refusable] {
         if (!controller || !error)
             return;
         error->setText(controller->fieldError(key));
-        error->setVisible(!error->text().isEmpty());
+        error->setVisible(refusable || !error->text().isEmpty());
     });
     return box;
 }
@@ -534,7 +609,6 @@ RecordTable *FervRepairScreen::_grid(const RowList &rows, const QList<GridColumn
 {
     QPointer<RecordTable> table = new RecordTable;
     table->setObjectName(QStringLiteral("ferv-grid"));
-    table->horizontalHeader()->setStretchLastSection(true);
     QStringList headings;
     QList<bool> amounts;
     for (const GridColumn &column : columns) {
@@ -574,11 +648,12 @@ RecordTable *FervRepairScreen::_grid(const RowList &rows, const QList<GridColumn
                 onRow(Row(table->rows().at(line)));
         });
     }
-    auto show = [table](const RowList &shown) {
+    auto *columnSharing = new ColumnSharing(table);
+    auto show = [table, columnSharing](const RowList &shown) {
         if (!table)
             return;
         table->setRows(shown);
-        table->resizeColumnsToContents();
+        columnSharing->share();
         table->fitLines();
         table->setMinimumHeight(qMin(420, 40 + table->model()->rowCount() * 44));
     };
