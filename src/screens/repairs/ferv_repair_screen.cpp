@@ -2,6 +2,7 @@
 
 #include "screens/repairs/repair_action_grid.h"
 #include "screens/repairs/repair_customer_picker.h"
+#include "screens/repairs/repair_tab_bar.h"
 #include "screens/repairs/ferv_repair_controller.h"
 #include "screens/repairs/service_order_screen.h"
 #include "services/repair/repair_record.h"
@@ -12,10 +13,12 @@
 #include "widgets/bv_look.h"
 #include "widgets/bv_value_list.h"
 #include "widgets/dialogs.h"
+#include "widgets/elided_label.h"
 #include "widgets/flow_layout.h"
 #include "widgets/page_bar.h"
 #include "widgets/page_stack.h"
 #include "widgets/panel_rebuild.h"
+#include "widgets/shipped_icon.h"
 
 #include <QCheckBox>
 #include <QDialog>
@@ -228,13 +231,12 @@ void FervRepairScreen::_build()
     auto *content = new QWidget;
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(14, 8, 14, 8);
-    _tabs = new QTabBar;
+    _tabs = new RepairTabBar;
     _tabs->setObjectName(QStringLiteral("ferv-tabs"));
-    _tabs->setExpanding(true);
-    _tabs->setMinimumWidth(700);
-    _tabs->setUsesScrollButtons(true);
+    QStringList labels;
     for (const QString &label : _tabLabels)
-        _tabs->addTab(FervText::tr(label));
+        labels.append(FervText::tr(label));
+    _tabs->setLabels(labels);
     connect(_tabs, &QTabBar::tabBarClicked, this, [this](int index) {
         if (index != _controller->tab())
             _run(_controller->selectTab(index));
@@ -526,9 +528,23 @@ QWidget *FervRepairScreen::_customerField(const QString &key, const QString &lab
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(2);
     column->addWidget(_plain(FervText::tr(label)));
-    QPointer<QPushButton> button = new QPushButton(QIcon(QStringLiteral(":/assets/icons/search.svg")), QString());
+    // A box with a search icon and the customer's name on one line, cut
+    // with an ellipsis; a tap anywhere on it opens the picker.
+    QPointer<QPushButton> button = new QPushButton;
     button->setObjectName(QStringLiteral("customer-") + key);
-    button->setStyleSheet(QStringLiteral("text-align: left; padding: 6px;"));
+    auto *inside = new QHBoxLayout(button);
+    inside->setContentsMargins(8, 6, 8, 6);
+    inside->setSpacing(6);
+    auto *icon = new QLabel;
+    icon->setPixmap(ShippedIcon::icon(QStringLiteral("search")).pixmap(16, 16));
+    icon->setAttribute(Qt::WA_TransparentForMouseEvents);
+    inside->addWidget(icon);
+    QPointer<ElidedLabel> name = new ElidedLabel;
+    name->setObjectName(QStringLiteral("customer-") + key + QStringLiteral("-name"));
+    name->setAttribute(Qt::WA_TransparentForMouseEvents);
+    inside->addWidget(name, 1);
+    // A button takes its height from its own text, not from what it holds.
+    button->setMinimumHeight(name->minimumSizeHint().height() + 12);
     column->addWidget(button);
     QPointer<FervRepairController> controller = _controller;
     QPointer<FervRepairScreen> self = this;
@@ -545,15 +561,15 @@ QWidget *FervRepairScreen::_customerField(const QString &key, const QString &lab
                                controller->setValue(key, chosen->firstNonBlank({u"Codigo", u"Entidade"}));
                            });
     });
-    _syncers.push_back([controller, button, key, ownCustomer] {
-        if (!controller || !button)
+    _syncers.push_back([controller, button, name, key, ownCustomer] {
+        if (!controller || !button || !name)
             return;
         QString text = controller->value(key + QStringLiteral("Display"));
         // No chosen name and no label: nothing, not the bare code.
         if (text.isEmpty() && ownCustomer)
             text = controller->displayLabel(key).value_or(QString());
-        button->setText(button->fontMetrics().elidedText(text, Qt::ElideRight, qMax(80, button->width() - 40)));
-        button->setToolTip(BvLook::plainToolTip(text));
+        name->setText(text);
+        button->setToolTip(name->toolTip());
         button->setEnabled(!controller->busy() && !(ownCustomer && !controller->isNew()));
     });
     return box;
@@ -1022,7 +1038,7 @@ QWidget *FervRepairScreen::_files()
     line->addWidget(send, 0, Qt::AlignBottom);
     a->addLayout(line);
     // Usable while busy or loading, unlike the buttons.
-    auto *area = new QPushButton(QIcon(QStringLiteral(":/assets/icons/attach.svg")),
+    auto *area = new QPushButton(ShippedIcon::icon(QStringLiteral("attach")),
                                  FervText::tr(QStringLiteral("Clique para escolher um ficheiro")));
     area->setObjectName(QStringLiteral("ferv-file-area"));
     area->setMinimumHeight(72);

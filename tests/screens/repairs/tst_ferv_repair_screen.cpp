@@ -11,6 +11,7 @@
 #include "services/repair/repair_service.h"
 #include "texts/bv_translations.h"
 #include "texts/pos_locale_controller.h"
+#include "widgets/elided_label.h"
 #include "widgets/page_stack.h"
 #include "widgets/record_table.h"
 
@@ -128,7 +129,7 @@ private Q_SLOTS:
         page.start();
         QTRY_COMPARE(page.controller()->value("Entidade"), "C0003");
         QTRY_VERIFY(!page.controller()->loading());
-        auto *own = page.findChild<QPushButton *>("customer-Entidade");
+        auto *own = page.findChild<ElidedLabel *>("customer-Entidade-name");
         QVERIFY(own);
         QCOMPARE(own->text(), "");
     }
