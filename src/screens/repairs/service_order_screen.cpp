@@ -15,6 +15,7 @@
 #include "widgets/page_stack.h"
 #include "widgets/panel_rebuild.h"
 #include "widgets/safe_text_browser.h"
+#include "widgets/shipped_icon.h"
 
 #include <QApplication>
 #include <QCalendarWidget>
@@ -418,14 +419,14 @@ QWidget *ServiceOrderScreen::_buildCustomerBox()
     navigator->setContentsMargins(0, 0, 0, 0);
     _previous = new QToolButton;
     _previous->setObjectName(QStringLiteral("os-previous"));
-    _previous->setArrowType(Qt::LeftArrow);
+    _previous->setIcon(ShippedIcon::icon(QStringLiteral("chevron-left")));
     _previous->setToolTip(FervText::tr(QStringLiteral("Anterior")));
     connect(_previous, &QToolButton::clicked, this, [this] { move(-1); });
     _resultPosition = _plain(QString());
     _resultPosition->setObjectName(QStringLiteral("os-result-position"));
     _next = new QToolButton;
     _next->setObjectName(QStringLiteral("os-next"));
-    _next->setArrowType(Qt::RightArrow);
+    _next->setIcon(ShippedIcon::icon(QStringLiteral("chevron-right")));
     _next->setToolTip(FervText::tr(QStringLiteral("Seguinte")));
     connect(_next, &QToolButton::clicked, this, [this] { move(+1); });
     navigator->addWidget(_previous);
@@ -574,7 +575,7 @@ QWidget *ServiceOrderScreen::_field(const QString &key, const QString &label, bo
     if (key == u"DataAbertura" || key == u"PrevisaoDiagnostico") {
         field.calendar = new QToolButton;
         field.calendar->setObjectName(QStringLiteral("os-calendar-") + key);
-        field.calendar->setIcon(QIcon(QStringLiteral(":/assets/icons/calendar.svg")));
+        field.calendar->setIcon(ShippedIcon::icon(QStringLiteral("calendar")));
         field.calendar->setToolTip(FervText::tr(QStringLiteral("Escolher data")));
         connect(field.calendar, &QToolButton::clicked, this, [this, key] { _run(_pickDate(key)); });
         row->addWidget(field.calendar);
