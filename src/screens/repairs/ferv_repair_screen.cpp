@@ -793,7 +793,15 @@ QWidget *FervRepairScreen::_actions()
         if (!grid)
             return;
         grid->setRows(rows);
+        grid->clearSpans();
         grid->resizeColumnsToContents();
+        // Without actions the line's text runs across the columns; the
+        // columns keep their headings' widths.
+        if (rows.isEmpty() && grid->model()->rowCount() > 0) {
+            grid->setSpan(0, 0, 1, RepairActionGrid::columnCount);
+            for (int column = 0; column < RepairActionGrid::columnCount; ++column)
+                grid->setColumnWidth(column, grid->horizontalHeader()->sectionSizeHint(column));
+        }
         grid->setMinimumHeight(qMin(460, 40 + grid->model()->rowCount() * 38));
     };
     show(_controller->rows(FervRepairController::actions));

@@ -456,7 +456,9 @@ QWidget *ServiceOrderScreen::_buildDeviceBox()
     column->addWidget(_field(QStringLiteral("Modelo"), QStringLiteral("Modelo")));
     column->addWidget(_field(QStringLiteral("NumeroSerie"), QStringLiteral("Nº Série")));
     column->addWidget(_field(QStringLiteral("IMEI"), QStringLiteral("IMEI")));
-    column->addWidget(_plain(FervText::tr(QStringLiteral("Entrada"))));
+    auto *entry = _plain(FervText::tr(QStringLiteral("Entrada")));
+    entry->setFont(BvLook::scaled(entry->font(), BvLook::FontSize::small));
+    column->addWidget(entry);
     auto *checks = new QHBoxLayout;
     for (const auto &[key, label] :
          {std::pair{"EntradaBalcao", "Balcão"}, std::pair{"EntradaTransportadora", "Transportadora"}}) {
