@@ -8,8 +8,10 @@
 #include "widgets/bv_look.h"
 #include "widgets/calendar_names.h"
 #include "widgets/dialogs.h"
+#include "widgets/elided_label.h"
 #include "widgets/page_bar.h"
 #include "widgets/page_stack.h"
+#include "widgets/shipped_icon.h"
 
 #include <QButtonGroup>
 #include <QCalendarWidget>
@@ -68,6 +70,18 @@ void _showReadOnly(QLineEdit *field)
 {
     field->setReadOnly(true);
     field->setStyleSheet(QStringLiteral("background: %1;").arg(BvLook::css(BvLook::Colour::readOnlyField)));
+}
+
+// A choice chip: outlined and round, filled light when chosen.
+QString _chipStyle()
+{
+    using namespace BvLook;
+    return QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %3; border-radius: %8px;"
+                          " padding: 4px 14px; }"
+                          "QPushButton:hover { background: %4; }"
+                          "QPushButton:checked { background: %5; color: %6; border-color: %7; }")
+        .arg(css(Colour::base), css(Colour::chipText), css(Colour::chipBorder), css(Colour::seedTint),
+             css(Colour::chipChecked), css(Colour::seedDeep), css(seed), QString::number(Radius::chip));
 }
 
 QLabel *_plain(const QString &text, QWidget *parent = nullptr)
@@ -231,7 +245,7 @@ void AgendaScreen::_build()
         field = new QLineEdit(content);
         field->setMaximumWidth(110);
         pick = new QToolButton(content);
-        pick->setIcon(QIcon(QStringLiteral(":/assets/icons/calendar.svg")));
+        pick->setIcon(ShippedIcon::icon(QStringLiteral("calendar")));
         QLineEdit *target = field;
         connect(field, &QLineEdit::textEdited, this, [this, isFrom](const QString &text) {
             isFrom ? _controller->setFrom(text) : _controller->setTo(text);
@@ -248,19 +262,27 @@ void AgendaScreen::_build()
     };
     dateField(_fromLabel, _from, _fromPick, true);
     dateField(_toLabel, _to, _toPick, false);
+    _searchLabel = _plain(QString(), content);
     _search = new QLineEdit(content);
+    _searchLabel->setBuddy(_search);
     connect(_search, &QLineEdit::textEdited, this, [this](const QString &text) { _controller->setSearch(text); });
     connect(_search, &QLineEdit::returnPressed, this, [this] { _run(_controller->load()); });
+    filters->addWidget(_searchLabel);
     filters->addWidget(_search, 1);
     _searchButton = new QPushButton(content);
+    _searchButton->setObjectName(QStringLiteral("agendaSearch"));
     _searchButton->setDefault(true);
+    _searchButton->setStyleSheet(BvLook::buttonSheet());
+    _searchButton->setMinimumHeight(BvLook::Space::buttonHeight);
     connect(_searchButton, &QPushButton::clicked, this, [this] { _run(_controller->load()); });
     filters->addWidget(_searchButton);
     column->addLayout(filters);
 
     auto *navigation = new QHBoxLayout;
-    _previous = new QPushButton(QStringLiteral("‹"), content);
-    _next = new QPushButton(QStringLiteral("›"), content);
+    _previous = new QPushButton(ShippedIcon::icon(QStringLiteral("chevron-left")), QString(), content);
+    _previous->setObjectName(QStringLiteral("agendaPrevious"));
+    _next = new QPushButton(ShippedIcon::icon(QStringLiteral("chevron-right")), QString(), content);
+    _next->setObjectName(QStringLiteral("agendaNext"));
     _today = new QPushButton(content);
     connect(_previous, &QPushButton::clicked, this, [this] { _run(_controller->shift(-1)); });
     connect(_next, &QPushButton::clicked, this, [this] { _run(_controller->shift(1)); });
@@ -277,13 +299,18 @@ void AgendaScreen::_build()
     _views = new QButtonGroup(this);
     for (int view = 0; view < 4; ++view) {
         auto *chip = new QPushButton(content);
+        chip->setObjectName(QStringLiteral("agendaViewChip"));
         chip->setCheckable(true);
+        chip->setStyleSheet(_chipStyle());
         _views->addButton(chip, view);
         navigation->addWidget(chip);
     }
     connect(_views, &QButtonGroup::idClicked, this,
             [this](int view) { _run(_controller->changeView(static_cast<AgendaView>(view))); });
-    _new = new QPushButton(QIcon(QStringLiteral(":/assets/icons/plus.svg")), QString(), content);
+    _new = new QPushButton(ShippedIcon::icon(QStringLiteral("plus-white")), QString(), content);
+    _new->setObjectName(QStringLiteral("agendaNew"));
+    _new->setStyleSheet(BvLook::buttonSheet());
+    _new->setMinimumHeight(BvLook::Space::buttonHeight);
     connect(_new, &QPushButton::clicked, this,
             [this] { openEditor(std::nullopt, QDateTime(_controller->focused(), QTime(0, 0))); });
     navigation->addWidget(_new);
@@ -320,7 +347,7 @@ void AgendaScreen::_retranslate()
     _toLabel->setText(FervText::tr(QStringLiteral("A")));
     _fromPick->setToolTip(FervText::format(QStringLiteral("Escolher {p0}"), {_fromLabel->text()}));
     _toPick->setToolTip(FervText::format(QStringLiteral("Escolher {p0}"), {_toLabel->text()}));
-    _search->setPlaceholderText(FervText::tr(QStringLiteral("Pesquisa")));
+    _searchLabel->setText(FervText::tr(QStringLiteral("Pesquisa")));
     _searchButton->setText(FervText::tr(QStringLiteral("Pesquisar")));
     _previous->setToolTip(FervText::tr(QStringLiteral("Anterior")));
     _next->setToolTip(FervText::tr(QStringLiteral("Seguinte")));
@@ -491,7 +518,9 @@ QWidget *AgendaScreen::_dayCell(QDate day, bool month, const CalendarNames &name
     auto *layout = new QVBoxLayout(cell);
     layout->setContentsMargins(4, 4, 4, 4);
     layout->setSpacing(2);
-    auto *date = _plain(names.shortDate(day), cell);
+    // A date longer than its column ends in an ellipsis, not cut through.
+    auto *date = new ElidedLabel(names.shortDate(day), 1, cell);
+    date->setObjectName(QStringLiteral("agendaDayDate"));
     date->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     QFont bold = date->font();
     bold.setBold(true);
@@ -512,16 +541,20 @@ QWidget *AgendaScreen::_dayCell(QDate day, bool month, const CalendarNames &name
         QColor tint = AgendaController::eventColor(booking);
         tint.setAlphaF(0.15);
         chip->setStyleSheet(QStringLiteral("QPushButton { background: rgba(%1,%2,%3,%4); border: none; border-radius: 4px;"
-                                           " text-align: left; padding: 2px 4px; }")
+                                           " padding: 0; }")
                                 .arg(tint.red())
                                 .arg(tint.green())
                                 .arg(tint.blue())
                                 .arg(tint.alphaF()));
-        // At most two lines of the name.
-        const QString name = booking.value(u"Nome", QString());
-        const QFontMetrics metrics(chip->font());
-        chip->setText(metrics.elidedText(name, Qt::ElideRight, 2 * (month ? 110 : 140)));
-        chip->setToolTip(name);
+        // The name on at most two lines, the second cut with an ellipsis;
+        // taps go through the text to the chip.
+        auto *chipLayout = new QVBoxLayout(chip);
+        chipLayout->setContentsMargins(4, 2, 4, 2);
+        auto *name = new ElidedLabel(booking.value(u"Nome", QString()), 2, chip);
+        name->setObjectName(QStringLiteral("agendaChipName"));
+        name->setAttribute(Qt::WA_TransparentForMouseEvents);
+        chipLayout->addWidget(name);
+        chip->setToolTip(name->toolTip());
         connect(chip, &QPushButton::clicked, this, [this, booking] { openEditor(booking); });
         layout->addWidget(chip);
     }
@@ -589,7 +622,7 @@ AgendaEditorDialog::AgendaEditorDialog(AgendaEditorController *controller, QWidg
     QLineEdit *date = text(QStringLiteral("date"));
     _showReadOnly(date);
     _pickDate = new QToolButton(dateRow);
-    _pickDate->setIcon(QIcon(QStringLiteral(":/assets/icons/calendar.svg")));
+    _pickDate->setIcon(ShippedIcon::icon(QStringLiteral("calendar")));
     _pickDate->setToolTip(FervText::tr(QStringLiteral("Escolher data")));
     QPointer<QLineEdit> dateField = date;
     connect(_pickDate, &QToolButton::clicked, this, [this, dateField] {
@@ -652,7 +685,11 @@ AgendaEditorDialog::AgendaEditorDialog(AgendaEditorController *controller, QWidg
     buttons->addStretch(1);
     _close = new QPushButton(FervText::tr(QStringLiteral("Fechar")), this);
     _save = new QPushButton(FervText::tr(QStringLiteral("Gravar")), this);
+    _save->setObjectName(QStringLiteral("agendaSave"));
     _save->setDefault(true);
+    _save->setStyleSheet(BvLook::buttonSheet());
+    _save->setMinimumHeight(BvLook::Space::buttonHeight);
+    _close->setMinimumHeight(BvLook::Space::buttonHeight);
     connect(_close, &QPushButton::clicked, this, &QDialog::reject);
     connect(_save, &QPushButton::clicked, this, &AgendaEditorDialog::save);
     buttons->addWidget(_close);

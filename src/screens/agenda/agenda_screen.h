@@ -66,6 +66,7 @@ private:
     QLineEdit *_to = nullptr;
     QToolButton *_fromPick = nullptr;
     QToolButton *_toPick = nullptr;
+    QLabel *_searchLabel = nullptr;
     QLineEdit *_search = nullptr;
     QPushButton *_searchButton = nullptr;
     QPushButton *_previous = nullptr;

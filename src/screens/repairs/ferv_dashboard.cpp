@@ -3,7 +3,9 @@
 #include "support/number_text.h"
 #include "texts/ferv_text.h"
 #include "widgets/bv_look.h"
+#include "widgets/elided_label.h"
 #include "widgets/panel_rebuild.h"
+#include "widgets/shipped_icon.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -29,9 +31,38 @@ QLabel *_plain(const QString &text, QWidget *parent = nullptr)
 QLabel *_icon(const QString &name, int size = 22)
 {
     auto *label = new QLabel;
-    label->setPixmap(QIcon(QStringLiteral(":/assets/icons/") + name + QStringLiteral(".svg")).pixmap(size, size));
+    label->setPixmap(ShippedIcon::icon(name).pixmap(size, size));
     return label;
 }
+
+// A filled circle, with an icon in its middle when one is named: the
+// person's badge and the legend's dots.
+class Circle : public QWidget {
+public:
+    Circle(QColor fill, int diameter, QIcon icon = {}) : _fill(std::move(fill)), _icon(std::move(icon))
+    {
+        setFixedSize(diameter, diameter);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(_fill);
+        painter.drawEllipse(QRectF(rect()));
+        if (!_icon.isNull()) {
+            const int side = width() * 3 / 5;
+            const int at = (width() - side) / 2;
+            _icon.paint(&painter, QRect(at, at, side, side));
+        }
+    }
+
+private:
+    QColor _fill;
+    QIcon _icon;
+};
 
 // A white card; a counter card has an accent stripe on its left edge.
 QFrame *_card(bool kpi = false, const QString &name = QStringLiteral("ferv-card"))
@@ -160,7 +191,10 @@ void FervDashboard::_rebuild()
         who->addWidget(company);
         head->addLayout(who);
     }
-    head->addWidget(_icon(QStringLiteral("person"), 36));
+    // The person's badge closes the row in every width.
+    auto *badge = new Circle(BvLook::seed, 40, ShippedIcon::icon(QStringLiteral("person-white")));
+    badge->setObjectName(QStringLiteral("ferv-person-badge"));
+    head->addWidget(badge, 0, Qt::AlignVCenter);
     column->addLayout(head);
 
     if (_loading) {
@@ -263,9 +297,7 @@ QWidget *FervDashboard::_summary()
         {BvLook::Colour::figureWork, "Taxa de conclusão", "TaxaConclusao", "%"}};
     for (const auto &[colour, label, key, suffix] : lines) {
         auto *line = new QHBoxLayout;
-        QLabel *dot = _plain(QStringLiteral("●"));
-        dot->setStyleSheet(QStringLiteral("color: %1;").arg(BvLook::css(colour)));
-        line->addWidget(dot);
+        line->addWidget(new Circle(colour, 10), 0, Qt::AlignVCenter);
         line->addWidget(_plain(FervText::tr(label)), 1);
         QLabel *figure = _plain(value(_summaryRow, key) + suffix);
         figure->setFont(BvLook::scaled(figure->font(), 1.0, true));
@@ -302,13 +334,13 @@ QWidget *FervDashboard::_activities()
         }
         auto *line = new QHBoxLayout;
         line->addWidget(_icon(icon, 18), 0, Qt::AlignTop);
-        // The kind's word stands as written, in every language.
-        QLabel *text = _plain(word + QStringLiteral(" #") + activity.value(u"Referencia") + QStringLiteral(" — ")
-                              + activity.value(u"Descricao"));
+        // The kind's word stands as written, in every language; the line
+        // stops at two lines, the second cut with an ellipsis.
+        auto *text = new ElidedLabel(word + QStringLiteral(" #") + activity.value(u"Referencia")
+                                         + QStringLiteral(" — ") + activity.value(u"Descricao"),
+                                     2);
         text->setObjectName(QStringLiteral("ferv-activity"));
-        text->setWordWrap(true);
-        text->setMaximumHeight(text->fontMetrics().lineSpacing() * 2 + 2);
-        line->addWidget(text, 1);
+        line->addWidget(text, 1, Qt::AlignTop);
         QLabel *date = _plain(eventDate(activity.value(u"DataEvento")));
         date->setStyleSheet(QStringLiteral("color: %1;").arg(BvLook::css(BvLook::Colour::mutedText)));
         line->addWidget(date, 0, Qt::AlignTop);

@@ -12,6 +12,7 @@
 #include "widgets/bv_value_list.h"
 #include "widgets/flow_layout.h"
 #include "widgets/record_table.h"
+#include "widgets/shipped_icon.h"
 
 #include <QHeaderView>
 #include <QIcon>
@@ -94,13 +95,14 @@ void FervNativeScreen::_buildList()
     });
     flow->addWidget(_state);
 
-    _searchButton = new QPushButton(QIcon(QStringLiteral(":/assets/icons/search.svg")), QString());
+    // White icons: these buttons are filled with the seed colour.
+    _searchButton = new QPushButton(ShippedIcon::icon(QStringLiteral("search-white")), QString());
     _searchButton->setObjectName(QStringLiteral("ferv-search-button"));
     _searchButton->setStyleSheet(BvLook::buttonSheet());
     connect(_searchButton, &QPushButton::clicked, this, [this] { reload(); });
     _searchButton->setMinimumHeight(BvLook::Space::buttonHeight);
     flow->addWidget(_searchButton);
-    _newButton = new QPushButton(QIcon(QStringLiteral(":/assets/icons/plus.svg")), QString());
+    _newButton = new QPushButton(ShippedIcon::icon(QStringLiteral("plus-white")), QString());
     _newButton->setObjectName(QStringLiteral("ferv-new"));
     _newButton->setStyleSheet(BvLook::buttonSheet());
     connect(_newButton, &QPushButton::clicked, this, [this] { createRepair(); });

@@ -2,6 +2,7 @@
 
 #include "screens/repairs/repair_action_grid.h"
 #include "screens/repairs/repair_customer_picker.h"
+#include "screens/repairs/repair_tab_bar.h"
 #include "screens/repairs/ferv_repair_controller.h"
 #include "screens/repairs/service_order_screen.h"
 #include "services/repair/repair_record.h"
@@ -12,10 +13,12 @@
 #include "widgets/bv_look.h"
 #include "widgets/bv_value_list.h"
 #include "widgets/dialogs.h"
+#include "widgets/elided_label.h"
 #include "widgets/flow_layout.h"
 #include "widgets/page_bar.h"
 #include "widgets/page_stack.h"
 #include "widgets/panel_rebuild.h"
+#include "widgets/shipped_icon.h"
 
 #include <QCheckBox>
 #include <QDialog>
@@ -51,6 +54,58 @@ QLabel *_plain(const QString &text = {})
     label->setTextFormat(Qt::PlainText);
     return label;
 }
+
+// A record table's columns fill the width it is given, each at least as wide
+// as its heading and lines, the spare width shared equally by the text
+// columns; wider, the table scrolls sideways. Without rows the empty text
+// spans the text columns rather than widening the first.
+class ColumnSharing : public QObject {
+public:
+    explicit ColumnSharing(RecordTable *table) : QObject(table), _table(table)
+    {
+        table->horizontalHeader()->setStretchLastSection(false);
+        table->viewport()->installEventFilter(this);
+    }
+
+    void share()
+    {
+        QHeaderView *header = _table->horizontalHeader();
+        const int columns = _table->model()->columnCount();
+        const int buttons = _table->buttonColumn();
+        const int texts = buttons >= 0 ? buttons : columns;
+        const bool empty = _table->rows().isEmpty();
+        _table->clearSpans();
+        if (empty && texts > 1 && _table->model()->rowCount() > 0)
+            _table->setSpan(0, 0, 1, texts);
+        QList<int> widths;
+        int total = 0;
+        for (int column = 0; column < columns; ++column) {
+            int width = header->sectionSizeHint(column);
+            if (!empty || column == buttons)
+                width = qMax(width, static_cast<QAbstractItemView *>(_table)->sizeHintForColumn(column));
+            widths.append(width);
+            total += width;
+        }
+        const int spare = _table->viewport()->width() - total;
+        if (spare > 0 && texts > 0) {
+            for (int column = 0; column < texts; ++column)
+                widths[column] += spare / texts + (column < spare % texts ? 1 : 0);
+        }
+        for (int column = 0; column < columns; ++column)
+            header->resizeSection(column, widths.at(column));
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Resize && watched == _table->viewport())
+            share();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    RecordTable *_table;
+};
 
 // "Referência": the catalog rows found; the chosen one, or none.
 QCoro::Task<std::optional<Row>> _pickArticle(QPointer<QWidget> parent, RowList rows)
@@ -148,15 +203,25 @@ void FervRepairScreen::_build()
     }
     layout->addWidget(bar);
 
+    // The progress bar and the message line keep their place while they
+    // show nothing: a message never moves the page under the pointer.
     _progress = new QProgressBar;
     _progress->setRange(0, 0);
-    _progress->setMaximumHeight(4);
+    _progress->setFixedHeight(4);
     _progress->setTextVisible(false);
+    QSizePolicy kept = _progress->sizePolicy();
+    kept.setRetainSizeWhenHidden(true);
+    _progress->setSizePolicy(kept);
     layout->addWidget(_progress);
     _message = _plain();
     _message->setObjectName(QStringLiteral("ferv-repair-message"));
     _message->setWordWrap(true);
+    _message->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     _message->setContentsMargins(14, 6, 14, 6);
+    _message->setMinimumHeight(_message->fontMetrics().lineSpacing() * 2 + 12);
+    QSizePolicy keptLine = _message->sizePolicy();
+    keptLine.setRetainSizeWhenHidden(true);
+    _message->setSizePolicy(keptLine);
     _message->setStyleSheet(QStringLiteral("color: %1;").arg(BvLook::css(BvLook::Colour::fieldError)));
     layout->addWidget(_message);
 
@@ -166,13 +231,12 @@ void FervRepairScreen::_build()
     auto *content = new QWidget;
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(14, 8, 14, 8);
-    _tabs = new QTabBar;
+    _tabs = new RepairTabBar;
     _tabs->setObjectName(QStringLiteral("ferv-tabs"));
-    _tabs->setExpanding(true);
-    _tabs->setMinimumWidth(700);
-    _tabs->setUsesScrollButtons(true);
+    QStringList labels;
     for (const QString &label : _tabLabels)
-        _tabs->addTab(FervText::tr(label));
+        labels.append(FervText::tr(label));
+    _tabs->setLabels(labels);
     connect(_tabs, &QTabBar::tabBarClicked, this, [this](int index) {
         if (index != _controller->tab())
             _run(_controller->selectTab(index));
@@ -379,11 +443,24 @@ QWidget *FervRepairScreen::_field(const QString &key, const QString &label, int 
         });
     }
     column->addWidget(error);
-    _syncers.push_back([controller, error, key] {
+    // A field the editor may refuse keeps the line of its message, so the
+    // message does not push the controls below it away from the pointer.
+    const bool refusable = RepairRecord::amountFields().contains(key) || key == u"LabQuantidade"
+        || key == u"LabValor" || (key == u"Descricao" && _controller->isNew());
+    if (refusable) {
+        // Within the field's width: a narrow number field's message wraps
+        // onto its second line rather than widening the field.
+        error->setWordWrap(true);
+        error->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        const int lines = key == u"Descricao" ? 1 : 2;
+        error->setMinimumHeight(error->fontMetrics().lineSpacing() * lines);
+        error->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    }
+    _syncers.push_back([controller, error, key, refusable] {
         if (!controller || !error)
             return;
         error->setText(controller->fieldError(key));
-        error->setVisible(!error->text().isEmpty());
+        error->setVisible(refusable || !error->text().isEmpty());
     });
     return box;
 }
@@ -451,9 +528,23 @@ QWidget *FervRepairScreen::_customerField(const QString &key, const QString &lab
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(2);
     column->addWidget(_plain(FervText::tr(label)));
-    QPointer<QPushButton> button = new QPushButton(QIcon(QStringLiteral(":/assets/icons/search.svg")), QString());
+    // A box with a search icon and the customer's name on one line, cut
+    // with an ellipsis; a tap anywhere on it opens the picker.
+    QPointer<QPushButton> button = new QPushButton;
     button->setObjectName(QStringLiteral("customer-") + key);
-    button->setStyleSheet(QStringLiteral("text-align: left; padding: 6px;"));
+    auto *inside = new QHBoxLayout(button);
+    inside->setContentsMargins(8, 6, 8, 6);
+    inside->setSpacing(6);
+    auto *icon = new QLabel;
+    icon->setPixmap(ShippedIcon::icon(QStringLiteral("search")).pixmap(16, 16));
+    icon->setAttribute(Qt::WA_TransparentForMouseEvents);
+    inside->addWidget(icon);
+    QPointer<ElidedLabel> name = new ElidedLabel;
+    name->setObjectName(QStringLiteral("customer-") + key + QStringLiteral("-name"));
+    name->setAttribute(Qt::WA_TransparentForMouseEvents);
+    inside->addWidget(name, 1);
+    // A button takes its height from its own text, not from what it holds.
+    button->setMinimumHeight(name->minimumSizeHint().height() + 12);
     column->addWidget(button);
     QPointer<FervRepairController> controller = _controller;
     QPointer<FervRepairScreen> self = this;
@@ -470,15 +561,15 @@ QWidget *FervRepairScreen::_customerField(const QString &key, const QString &lab
                                controller->setValue(key, chosen->firstNonBlank({u"Codigo", u"Entidade"}));
                            });
     });
-    _syncers.push_back([controller, button, key, ownCustomer] {
-        if (!controller || !button)
+    _syncers.push_back([controller, button, name, key, ownCustomer] {
+        if (!controller || !button || !name)
             return;
         QString text = controller->value(key + QStringLiteral("Display"));
         // No chosen name and no label: nothing, not the bare code.
         if (text.isEmpty() && ownCustomer)
             text = controller->displayLabel(key).value_or(QString());
-        button->setText(button->fontMetrics().elidedText(text, Qt::ElideRight, qMax(80, button->width() - 40)));
-        button->setToolTip(BvLook::plainToolTip(text));
+        name->setText(text);
+        button->setToolTip(name->toolTip());
         button->setEnabled(!controller->busy() && !(ownCustomer && !controller->isNew()));
     });
     return box;
@@ -534,7 +625,6 @@ RecordTable *FervRepairScreen::_grid(const RowList &rows, const QList<GridColumn
 {
     QPointer<RecordTable> table = new RecordTable;
     table->setObjectName(QStringLiteral("ferv-grid"));
-    table->horizontalHeader()->setStretchLastSection(true);
     QStringList headings;
     QList<bool> amounts;
     for (const GridColumn &column : columns) {
@@ -574,11 +664,12 @@ RecordTable *FervRepairScreen::_grid(const RowList &rows, const QList<GridColumn
                 onRow(Row(table->rows().at(line)));
         });
     }
-    auto show = [table](const RowList &shown) {
+    auto *columnSharing = new ColumnSharing(table);
+    auto show = [table, columnSharing](const RowList &shown) {
         if (!table)
             return;
         table->setRows(shown);
-        table->resizeColumnsToContents();
+        columnSharing->share();
         table->fitLines();
         table->setMinimumHeight(qMin(420, 40 + table->model()->rowCount() * 44));
     };
@@ -702,7 +793,15 @@ QWidget *FervRepairScreen::_actions()
         if (!grid)
             return;
         grid->setRows(rows);
+        grid->clearSpans();
         grid->resizeColumnsToContents();
+        // Without actions the line's text runs across the columns; the
+        // columns keep their headings' widths.
+        if (rows.isEmpty() && grid->model()->rowCount() > 0) {
+            grid->setSpan(0, 0, 1, RepairActionGrid::columnCount);
+            for (int column = 0; column < RepairActionGrid::columnCount; ++column)
+                grid->setColumnWidth(column, grid->horizontalHeader()->sectionSizeHint(column));
+        }
         grid->setMinimumHeight(qMin(460, 40 + grid->model()->rowCount() * 38));
     };
     show(_controller->rows(FervRepairController::actions));
@@ -947,7 +1046,7 @@ QWidget *FervRepairScreen::_files()
     line->addWidget(send, 0, Qt::AlignBottom);
     a->addLayout(line);
     // Usable while busy or loading, unlike the buttons.
-    auto *area = new QPushButton(QIcon(QStringLiteral(":/assets/icons/attach.svg")),
+    auto *area = new QPushButton(ShippedIcon::icon(QStringLiteral("attach")),
                                  FervText::tr(QStringLiteral("Clique para escolher um ficheiro")));
     area->setObjectName(QStringLiteral("ferv-file-area"));
     area->setMinimumHeight(72);

@@ -18,7 +18,7 @@ class QGroupBox;
 class QLabel;
 class QProgressBar;
 class QPushButton;
-class QTabBar;
+class RepairTabBar;
 class QToolButton;
 class QVBoxLayout;
 
@@ -93,7 +93,7 @@ private:
     QToolButton *_refreshButton = nullptr;
     QProgressBar *_progress = nullptr;
     QLabel *_message = nullptr;
-    QTabBar *_tabs = nullptr;
+    RepairTabBar *_tabs = nullptr;
     QVBoxLayout *_tabHost = nullptr;
     QPointer<QWidget> _tabContent;
     QPushButton *_backButton = nullptr;

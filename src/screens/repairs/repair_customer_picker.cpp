@@ -6,6 +6,7 @@
 #include "texts/ferv_text.h"
 #include "widgets/bv_look.h"
 #include "widgets/dialogs.h"
+#include "widgets/shipped_icon.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -23,12 +24,16 @@ RepairCustomerPicker::RepairCustomerPicker(RepairService repairs, QWidget *paren
     setWindowTitle(FervText::tr(QStringLiteral("Entidade")));
     resize(600, 400);
     auto *layout = new QVBoxLayout(this);
+    auto *caption = new QLabel(FervText::tr(QStringLiteral("Pesquisar clientes/fornecedores")));
+    caption->setObjectName(QStringLiteral("picker-caption"));
+    caption->setTextFormat(Qt::PlainText);
+    layout->addWidget(caption);
     auto *row = new QHBoxLayout;
     _text = new QLineEdit;
     _text->setObjectName(QStringLiteral("picker-text"));
-    _text->setPlaceholderText(FervText::tr(QStringLiteral("Pesquisar clientes/fornecedores")));
+    caption->setBuddy(_text);
     row->addWidget(_text, 1);
-    _searchButton = new QPushButton(QIcon(QStringLiteral(":/assets/icons/search.svg")), QString());
+    _searchButton = new QPushButton(ShippedIcon::icon(QStringLiteral("search")), QString());
     _searchButton->setObjectName(QStringLiteral("picker-search"));
     _searchButton->setToolTip(FervText::tr(QStringLiteral("Pesquisar")));
     row->addWidget(_searchButton);

@@ -15,6 +15,7 @@
 #include "widgets/page_stack.h"
 #include "widgets/panel_rebuild.h"
 #include "widgets/safe_text_browser.h"
+#include "widgets/shipped_icon.h"
 
 #include <QApplication>
 #include <QCalendarWidget>
@@ -154,7 +155,11 @@ void ServiceOrderScreen::_run(QCoro::Task<> &&task)
 void ServiceOrderScreen::search()
 {
     _releaseFieldMessages();
-    _run(_controller->search());
+    QPointer<ServiceOrderScreen> self = this;
+    TaskStarter::start(this, _controller->search(), [self] {
+        if (self)
+            self->_showOrder();
+    });
 }
 
 void ServiceOrderScreen::create()
@@ -172,7 +177,21 @@ void ServiceOrderScreen::save()
 void ServiceOrderScreen::move(int step)
 {
     _releaseFieldMessages();
-    _run(_controller->moveResult(step));
+    QPointer<ServiceOrderScreen> self = this;
+    TaskStarter::start(this, _controller->moveResult(step), [self] {
+        if (self)
+            self->_showOrder();
+    });
+}
+
+void ServiceOrderScreen::_showOrder()
+{
+    if (_controller->repair().isEmpty() || !_sheet)
+        return;
+    // The order found is read from its top: the sheet's top edge in view,
+    // wherever the page stood.
+    const int top = _sheet->mapTo(_scroll->widget(), QPoint(0, 0)).y();
+    _scroll->ensureVisible(0, top, 0, top);
 }
 
 void ServiceOrderScreen::_releaseFieldMessages()
@@ -246,14 +265,23 @@ void ServiceOrderScreen::_build()
         connect(bar->back(), &QToolButton::clicked, this, &ServiceOrderScreen::goBack);
         layout->addWidget(bar);
     }
+    // The progress bar and the message line keep their place while they
+    // show nothing: a message never moves the sheet under the pointer.
     _progress = new QProgressBar;
     _progress->setRange(0, 0);
     _progress->setFixedHeight(4);
     _progress->setTextVisible(false);
+    QSizePolicy kept = _progress->sizePolicy();
+    kept.setRetainSizeWhenHidden(true);
+    _progress->setSizePolicy(kept);
     layout->addWidget(_progress);
     _message = _plain(QString());
     _message->setObjectName(QStringLiteral("os-message"));
     _message->setContentsMargins(20, 6, 20, 6);
+    _message->setMinimumHeight(_message->fontMetrics().lineSpacing() * 2 + 12);
+    kept = _message->sizePolicy();
+    kept.setRetainSizeWhenHidden(true);
+    _message->setSizePolicy(kept);
     layout->addWidget(_message);
 
     auto *scroll = new QScrollArea;
@@ -321,6 +349,9 @@ QWidget *ServiceOrderScreen::_buildSheet()
     _footer = new SafeTextBrowser;
     _footer->setObjectName(QStringLiteral("os-footer"));
     _footer->setFrameShape(QFrame::NoFrame);
+    // Shown, never worked in: the focus a disabled button gives up must not
+    // land here and scroll the page to the foot of the sheet.
+    _footer->setFocusPolicy(Qt::NoFocus);
     _footer->setFont(BvLook::scaled(_footer->font(), 9.0 / 11.0));
     _footer->document()->setDefaultStyleSheet(QStringLiteral("p { margin: 0; }"));
     _footer->setMaximumHeight(60);
@@ -337,6 +368,7 @@ QWidget *ServiceOrderScreen::_buildHeader()
     _header = new SafeTextBrowser;
     _header->setObjectName(QStringLiteral("os-header"));
     _header->setFrameShape(QFrame::NoFrame);
+    _header->setFocusPolicy(Qt::NoFocus);
     _header->setMinimumHeight(80);
     _header->setFont(BvLook::scaled(_header->font(), 10.0 / 11.0));
     _header->document()->setDefaultStyleSheet(QStringLiteral("p { margin: 0; }"));
@@ -387,14 +419,14 @@ QWidget *ServiceOrderScreen::_buildCustomerBox()
     navigator->setContentsMargins(0, 0, 0, 0);
     _previous = new QToolButton;
     _previous->setObjectName(QStringLiteral("os-previous"));
-    _previous->setArrowType(Qt::LeftArrow);
+    _previous->setIcon(ShippedIcon::icon(QStringLiteral("chevron-left")));
     _previous->setToolTip(FervText::tr(QStringLiteral("Anterior")));
     connect(_previous, &QToolButton::clicked, this, [this] { move(-1); });
     _resultPosition = _plain(QString());
     _resultPosition->setObjectName(QStringLiteral("os-result-position"));
     _next = new QToolButton;
     _next->setObjectName(QStringLiteral("os-next"));
-    _next->setArrowType(Qt::RightArrow);
+    _next->setIcon(ShippedIcon::icon(QStringLiteral("chevron-right")));
     _next->setToolTip(FervText::tr(QStringLiteral("Seguinte")));
     connect(_next, &QToolButton::clicked, this, [this] { move(+1); });
     navigator->addWidget(_previous);
@@ -424,7 +456,9 @@ QWidget *ServiceOrderScreen::_buildDeviceBox()
     column->addWidget(_field(QStringLiteral("Modelo"), QStringLiteral("Modelo")));
     column->addWidget(_field(QStringLiteral("NumeroSerie"), QStringLiteral("Nº Série")));
     column->addWidget(_field(QStringLiteral("IMEI"), QStringLiteral("IMEI")));
-    column->addWidget(_plain(FervText::tr(QStringLiteral("Entrada"))));
+    auto *entry = _plain(FervText::tr(QStringLiteral("Entrada")));
+    entry->setFont(BvLook::scaled(entry->font(), BvLook::FontSize::small));
+    column->addWidget(entry);
     auto *checks = new QHBoxLayout;
     for (const auto &[key, label] :
          {std::pair{"EntradaBalcao", "Balcão"}, std::pair{"EntradaTransportadora", "Transportadora"}}) {
@@ -543,7 +577,7 @@ QWidget *ServiceOrderScreen::_field(const QString &key, const QString &label, bo
     if (key == u"DataAbertura" || key == u"PrevisaoDiagnostico") {
         field.calendar = new QToolButton;
         field.calendar->setObjectName(QStringLiteral("os-calendar-") + key);
-        field.calendar->setIcon(QIcon(QStringLiteral(":/assets/icons/calendar.svg")));
+        field.calendar->setIcon(ShippedIcon::icon(QStringLiteral("calendar")));
         field.calendar->setToolTip(FervText::tr(QStringLiteral("Escolher data")));
         connect(field.calendar, &QToolButton::clicked, this, [this, key] { _run(_pickDate(key)); });
         row->addWidget(field.calendar);

@@ -83,6 +83,9 @@ private:
     // The refused field highest on the sheet scrolled into view and given
     // the focus: its message may stand a screen above "Guardar".
     void _showFirstRefused();
+    // After a search or a step through its results: the order shown, from
+    // the top of its sheet.
+    void _showOrder();
     // The back-office server's address: the only place the header's and
     // footer's images come from.
     QUrl _serverAddress() const;

@@ -10,6 +10,7 @@
 #include "texts/bv_translations.h"
 #include "texts/pos_locale_controller.h"
 #include "task_runner.h"
+#include "widgets/elided_label.h"
 
 #include <QApplication>
 #include <QCalendarWidget>
@@ -33,6 +34,8 @@ QStringList _texts(const QWidget *widget)
 {
     QStringList texts;
     for (const QLabel *label : widget->findChildren<QLabel *>())
+        texts.append(label->text());
+    for (const ElidedLabel *label : widget->findChildren<ElidedLabel *>())
         texts.append(label->text());
     return texts;
 }
@@ -86,6 +89,8 @@ private Q_SLOTS:
         QWidget *cell = _cell(_screen->body(), QDate(2025, 3, 12));
         QVERIFY(cell);
         QCOMPARE(cell->findChildren<QPushButton *>("agendaChip").size(), 2);
+        // A chip's name stops at two lines.
+        QCOMPARE(cell->findChild<ElidedLabel *>("agendaChipName")->maxLines(), 2);
         QCOMPARE(cell->findChild<QLabel *>("agendaMore")->text(), "+1");
         QCOMPARE(_screen->body()->findChildren<QWidget *>("agendaDay").size(), 42);
         QVERIFY(_cell(_screen->body(), QDate(2025, 2, 24))); // the Monday before 1 March

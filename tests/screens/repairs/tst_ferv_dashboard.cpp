@@ -4,6 +4,7 @@
 #include "task_runner.h"
 #include "texts/bv_translations.h"
 #include "texts/pos_locale_controller.h"
+#include "widgets/elided_label.h"
 
 #include <QLabel>
 #include <QTest>
@@ -80,10 +81,28 @@ private Q_SLOTS:
                           {Row{{"Tipo", "Ordem"}, {"Referencia", "7"}, {"Descricao", "Ecrã"}},
                            Row{{"Tipo", "cliente"}, {"Descricao", "Ana"}}},
                           false, std::nullopt);
-        const auto lines = dashboard.findChildren<QLabel *>("ferv-activity");
+        const auto lines = dashboard.findChildren<ElidedLabel *>("ferv-activity");
         QCOMPARE(lines.size(), 2);
         QCOMPARE(lines.at(0)->text(), "Artigo #7 — Ecrã"); // only "ordem" is an order
         QCOMPARE(lines.at(1)->text(), "Cliente # — Ana");
+    }
+
+    // A long activity stops at two lines, the second ending in an ellipsis,
+    // never cut through a line.
+    void activityLineStopsAtTwoLines()
+    {
+        FervDashboard dashboard;
+        dashboard.resize(700, 900);
+        const QString description = QStringLiteral("Troca do ecrã e da bateria ").repeated(12);
+        dashboard.setData({}, {}, {Row{{"Tipo", "ordem"}, {"Referencia", "7"}, {"Descricao", description}}}, false,
+                          std::nullopt);
+        dashboard.show();
+        auto *line = dashboard.findChild<ElidedLabel *>("ferv-activity");
+        QVERIFY(line);
+        QCOMPARE(line->maxLines(), 2);
+        QTRY_COMPARE(line->shownLines().size(), 2);
+        QVERIFY(line->shownLines().last().endsWith(u'…'));
+        QVERIFY(line->height() >= line->heightForWidth(line->width()));
     }
 
     // The word before an activity's number stands as written, in an English
@@ -99,7 +118,7 @@ private Q_SLOTS:
                            Row{{"Tipo", "cliente"}, {"Referencia", "C1"}, {"Descricao", "Ana"}}},
                           false, std::nullopt);
         QStringList shown;
-        for (QLabel *line : dashboard.findChildren<QLabel *>("ferv-activity"))
+        for (ElidedLabel *line : dashboard.findChildren<ElidedLabel *>("ferv-activity"))
             shown << line->text();
         const bool titleTranslated = _text(dashboard, "ferv-welcome") != "Bem-vindo ao FERV";
         PosLocaleController::followDevice();
@@ -129,6 +148,10 @@ private Q_SLOTS:
         dashboard.resize(width, 900);
         dashboard.setData({"s", "1", "Loja", "ana", "PT"}, {}, {}, false, std::nullopt);
         QCOMPARE(bool(dashboard.findChild<QLabel *>("ferv-greeting")), greeting);
+        // The round person badge closes the row in every width.
+        const auto *badge = dashboard.findChild<QWidget *>("ferv-person-badge");
+        QVERIFY(badge);
+        QCOMPARE(badge->width(), badge->height());
     }
 };
 

@@ -11,9 +11,11 @@
 #include "services/repair/repair_service.h"
 #include "texts/bv_translations.h"
 #include "texts/pos_locale_controller.h"
+#include "widgets/elided_label.h"
 #include "widgets/page_stack.h"
 #include "widgets/record_table.h"
 
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -37,12 +39,21 @@ QPoint _checkPoint(QAbstractItemView *view, const QModelIndex &index)
     return view->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, view).center();
 }
 
+// Lets the layouts take in what changed (each level asks the next in turn).
+void _settle()
+{
+    for (int i = 0; i < 8; ++i)
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+}
+
 Row _sentFields(const FakeBackend &backend, const QString &operation)
 {
     return backend.requestsFor("FERV/" + operation).constLast().children("xml");
 }
 
 } // namespace
+
+Q_DECLARE_METATYPE(RowList)
 
 class TestFervRepairScreen : public BackendTest {
     Q_OBJECT
@@ -118,7 +129,7 @@ private Q_SLOTS:
         page.start();
         QTRY_COMPARE(page.controller()->value("Entidade"), "C0003");
         QTRY_VERIFY(!page.controller()->loading());
-        auto *own = page.findChild<QPushButton *>("customer-Entidade");
+        auto *own = page.findChild<ElidedLabel *>("customer-Entidade-name");
         QVERIFY(own);
         QCOMPARE(own->text(), "");
     }
@@ -164,6 +175,83 @@ private Q_SLOTS:
         const QStringList shown{cell(2), cell(5), cell(6)};
         PosLocaleController::followDevice();
         QCOMPARE(shown, QStringList({"12,50", "1,234.50", "2025-03-12T02:09:36"}));
+    }
+
+    // A refused document shows its message above the tab, and nothing on
+    // the page moves: the next click lands where the user aims.
+    void aMessageDoesNotMoveThePage()
+    {
+        auto refused = FakeBackend::okRows({Row{{"Erro", "1"}, {"Erro_Texto", "Indique o tipo de documento."}}});
+        refused.delayMs = 200; // the progress bar shows meanwhile
+        _backend->setReply("FERV/Document.Create", refused);
+        FervRepairScreen page(_repair("41"), Row{{"Reparacao", "41"}});
+        page.resize(1200, 800);
+        page.show();
+        TestSupport::run(page.controller()->selectTab(FervRepairController::billing));
+        QTRY_VERIFY(page.findChild<QWidget *>("ferv-tab-billing") && !page.controller()->loading());
+        const QList<QWidget *> watched{page.findChild<QPushButton *>("ferv-document-create"),
+                                       page.findChild<QPushButton *>("ferv-move"),
+                                       page.findChild<QPushButton *>("ferv-transfer"),
+                                       page.findChild<QWidget *>("ferv-tab-billing")->findChild<RecordTable *>()};
+        const auto places = [&page, &watched] {
+            _settle();
+            QList<QRect> out;
+            for (const QWidget *widget : watched)
+                out.append(QRect(widget->mapTo(&page, QPoint(0, 0)), widget->size()));
+            return out;
+        };
+        const QList<QRect> before = places();
+        auto *message = page.findChild<QLabel *>("ferv-repair-message");
+        QVERIFY(message->isHidden());
+        QTest::mouseClick(watched.first(), Qt::LeftButton);
+        QTRY_VERIFY(page.controller()->busy());
+        QCOMPARE(places(), before);
+        QTRY_VERIFY(!page.controller()->busy() && !page.controller()->loading());
+        QTRY_VERIFY(message->isVisible());
+        QCOMPARE(message->text(), "Indique o tipo de documento.");
+        QCOMPARE(places(), before);
+    }
+
+    // The document history's columns fill the table's width, each at least
+    // as wide as its heading and lines, the spare width shared alike; an
+    // empty list's text spans the columns instead of widening the first.
+    void documentColumnsShareTheWidth_data()
+    {
+        QTest::addColumn<RowList>("documents");
+        QTest::newRow("no documents") << RowList{};
+        QTest::newRow("one document") << RowList{Row{{"Documento", "FT 2025/118"},
+                                                     {"Descricao", "Substituição de ecrã e bateria"},
+                                                     {"Valor_Total", "1234.5"},
+                                                     {"Data", "2025-03-12T02:09:36"}}};
+    }
+    void documentColumnsShareTheWidth()
+    {
+        QFETCH(RowList, documents);
+        _backend->setReply("FERV/Repair.Document.Query", FakeBackend::okRows(documents));
+        FervRepairScreen page(_repair("41"), Row{{"Reparacao", "41"}});
+        page.resize(1200, 800);
+        page.show();
+        TestSupport::run(page.controller()->selectTab(FervRepairController::billing));
+        QTRY_VERIFY(page.findChild<QWidget *>("ferv-tab-billing") && !page.controller()->loading());
+        _settle();
+        auto *table = page.findChild<QWidget *>("ferv-tab-billing")->findChild<RecordTable *>();
+        QHeaderView *header = table->horizontalHeader();
+        const int texts = 7;
+        QCOMPARE(table->buttonColumn(), texts);
+        QCOMPARE(table->columnSpan(0, 0), documents.isEmpty() ? texts : 1);
+        int total = 0;
+        QList<int> spare;
+        for (int column = 0; column <= texts; ++column) {
+            int needed = header->sectionSizeHint(column);
+            if (!documents.isEmpty() || column == texts)
+                needed = qMax(needed, static_cast<QAbstractItemView *>(table)->sizeHintForColumn(column));
+            QVERIFY2(header->sectionSize(column) >= needed, qPrintable(QString::number(column)));
+            if (column < texts)
+                spare.append(header->sectionSize(column) - needed);
+            total += header->sectionSize(column);
+        }
+        QCOMPARE(total, table->viewport()->width());
+        QVERIFY(*std::max_element(spare.begin(), spare.end()) - *std::min_element(spare.begin(), spare.end()) <= 1);
     }
 
     // The laboratory's service lines start and end: in English "Start" and

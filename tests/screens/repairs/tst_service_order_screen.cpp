@@ -132,6 +132,46 @@ private Q_SLOTS:
         QVERIFY(_backend->requestsFor("FERV/Repair.Create").isEmpty());
     }
 
+    // "Buscar" pressed in a window shorter than the sheet: the order found
+    // shows from the top of its sheet, not the foot of the page. So does a
+    // step to the next result.
+    void searchShowsTheOrderFromItsTop()
+    {
+        _backend->setReply("Entity.Query",
+                           FakeBackend::okRows({Row{{"Codigo", "C1"}, {"Contribuinte", "234567899"}, {"Nome", "Ana"}}}));
+        _backend->setReply("FERV/Query", FakeBackend::okRows({Row{{"Reparacao", "41"}, {"Entidade", "C1"}},
+                                                               Row{{"Reparacao", "40"}, {"Entidade", "C1"}}}));
+        _backend->setResponder("FERV/Order.Read", [](const FakeBackend::Request &request) {
+            const QString repair = request.children(QStringLiteral("xml")).value(u"Reparacao");
+            return FakeBackend::okRows({Row{{"Reparacao", repair}, {"Fechado", "0"}, {"Nome", "Ana"}}});
+        });
+        ServiceOrderScreen screen(_service, _session);
+        screen.resize(1000, 500);
+        screen.show();
+        screen.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&screen));
+        screen.start();
+        QTRY_VERIFY(!screen.controller()->loading());
+        auto *scroll = screen.findChild<QScrollArea *>();
+        const auto topInView = [scroll, &screen] {
+            const int top = screen.sheet()->mapTo(scroll->viewport(), QPoint(0, 0)).y();
+            return top >= 0 && top < scroll->viewport()->height() / 2;
+        };
+        auto *nif = screen.findChild<QLineEdit *>("os-NIF");
+        nif->setText("234 567 899");
+        Q_EMIT nif->textEdited(nif->text());
+        auto *search = screen.findChild<QPushButton *>("os-search");
+        QTest::mouseClick(search, Qt::LeftButton);
+        QTRY_VERIFY(screen.controller()->repair() == "41" && !screen.controller()->loading());
+        _settle();
+        QTRY_VERIFY(topInView());
+
+        QTest::mouseClick(screen.findChild<QWidget *>("os-next"), Qt::LeftButton);
+        QTRY_VERIFY(screen.controller()->repair() == "40" && !screen.controller()->loading());
+        _settle();
+        QTRY_VERIFY(topInView());
+    }
+
     // A refused "Guardar" names every refused field at once above the
     // sheet, however far apart their messages stand; putting fields right
     // takes them off, and while the user does, nothing on the sheet moves:
