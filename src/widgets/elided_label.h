@@ -16,6 +16,9 @@ public:
     const QString &text() const { return _text; }
     void setText(const QString &text);
     int maxLines() const { return _maxLines; }
+    // Line breaks start new lines (within the cap) instead of flowing as
+    // spaces: for texts made of short notes, one a line.
+    void setKeepsLineBreaks(bool keeps);
     // The lines drawn at the current width.
     QStringList shownLines() const { return _lines(width()); }
 
@@ -33,4 +36,5 @@ private:
 
     QString _text;
     int _maxLines;
+    bool _keepsLineBreaks = false;
 };
