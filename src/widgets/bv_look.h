@@ -164,10 +164,14 @@ inline const QColor userDefault{0x22, 0x8b, 0x62};
 // The footer of the point-of-sale pages: its grey text on a light veil.
 inline const QColor footerText{0x75, 0x75, 0x75};
 inline const QColor footerVeil{0xff, 0xff, 0xff, 200};
-// The salesperson terminal: its notice box, a focused field's border, the
-// figures of a line sent and the mark of a line whose outcome is unknown.
+// The salesperson terminal: its notice box, its inputs' fill, outline and
+// focused outline, the figures of a line sent and the mark of a line whose
+// outcome is unknown.
 inline const QColor noticeFill{0xff, 0xf3, 0xe0};
 inline const QColor noticeBorder{0xfb, 0x8c, 0x00};
+inline const QColor inputFill{0xf3, 0xf5, 0xf7};
+inline const QColor inputOutline{0xb4, 0xbe, 0xc6};
+inline const QColor inputFocus{0xfb, 0x8c, 0x00};
 inline const QColor lineFigures{0x2e, 0x7d, 0x32};
 inline const QColor lineUnconfirmed{0xc6, 0x28, 0x28};
 // The stock terminal's send symbol: an article that is counted, one that is not.

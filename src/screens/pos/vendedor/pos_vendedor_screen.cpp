@@ -79,8 +79,9 @@ QProgressBar *_progress(QWidget *parent)
     return bar;
 }
 
-// A white rounded card: a title row and the card's contents below.
-QFrame *_card(const QString &icon, QLabel **title, QVBoxLayout **body, QWidget *parent)
+// A white rounded card: a title row (the title on at most `titleLines`
+// lines) and the card's contents below.
+QFrame *_card(const QString &icon, ElidedLabel **title, QVBoxLayout **body, QWidget *parent, int titleLines = 2)
 {
     auto *card = new QFrame(parent);
     card->setObjectName(QStringLiteral("vendedorCard"));
@@ -93,7 +94,8 @@ QFrame *_card(const QString &icon, QLabel **title, QVBoxLayout **body, QWidget *
     auto *row = new QHBoxLayout;
     if (!icon.isEmpty())
         row->addWidget(_symbol(icon, 20, card));
-    *title = _text(card, BvLook::FontSize::barTitle, true);
+    *title = VendedorWidgets::cappedText(card, titleLines, BvLook::FontSize::barTitle, true);
+    (*title)->setObjectName(QStringLiteral("vendedorCardTitle"));
     row->addWidget(*title, 1);
     layout->addLayout(row);
     *body = layout;
@@ -184,6 +186,7 @@ PosVendedorScreen::PosVendedorScreen(GlobalData session, std::function<void()> e
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     auto *content = new QWidget(scroll);
+    content->setStyleSheet(VendedorWidgets::inputSheet());
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(BvLook::Space::paper, BvLook::Space::paper, BvLook::Space::paper,
                                BvLook::Space::paper);
@@ -279,7 +282,7 @@ QWidget *PosVendedorScreen::_menuPage()
     auto *layout = new QVBoxLayout(page);
     layout->setContentsMargins(0, 0, 0, 0);
     QVBoxLayout *body = nullptr;
-    auto *card = _card(QStringLiteral("menu"), &_menuTitle, &body, page);
+    auto *card = _card(QStringLiteral("menu"), &_menuTitle, &body, page, 1);
     const QList<std::pair<QString, std::function<void()>>> entries{
         {QStringLiteral("plus"), [this] { _controller->form().newClient(); }},
         {QStringLiteral("search"), [this] { _controller->showSection(Section::pesquisarEntidade); }},
@@ -291,7 +294,8 @@ QWidget *PosVendedorScreen::_menuPage()
         row->addWidget(_symbol(icon, 28, entry));
         auto *texts = new QVBoxLayout;
         auto *title = _text(entry, 1.05, true);
-        auto *subtitle = _text(entry, BvLook::FontSize::hint, false, BvLook::Colour::mutedText);
+        auto *subtitle = VendedorWidgets::cappedText(entry, 2, BvLook::FontSize::hint, false, BvLook::Colour::mutedText);
+        subtitle->setObjectName(QStringLiteral("vendedorMenuSubtitle"));
         texts->addWidget(title);
         texts->addWidget(subtitle);
         row->addLayout(texts, 1);
