@@ -762,15 +762,19 @@ void DemoPos::install(FakeBackend &backend, std::shared_ptr<DemoPos> pos)
     for (const QString &action : {QStringLiteral("ReadCountry"), QStringLiteral("ReadActivity"),
                                   QStringLiteral("ReadState"), QStringLiteral("ReadCity")}) {
         backend.setMobResponder(action, [pos, action](const Request &request) {
-            // States and cities belong to a country (and cities to a state).
+            // States and cities belong to a country (and cities to a state),
+            // whatever the case a record writes its code in ("pt").
             const QString country = request.elementText(QStringLiteral("Query")).trimmed();
             const QString state = request.elementText(QStringLiteral("State")).trimmed();
+            const auto differs = [](const QString &kept, const QString &asked) {
+                return kept.compare(asked, Qt::CaseInsensitive) != 0;
+            };
             RowList rows;
             for (const Row &row : pos->lookup(action)) {
                 if ((action == u"ReadState" || action == u"ReadCity") && row.contains(u"Pais")
-                    && row.value(u"Pais") != country)
+                    && differs(row.value(u"Pais"), country))
                     continue;
-                if (action == u"ReadCity" && row.contains(u"Estado") && row.value(u"Estado") != state)
+                if (action == u"ReadCity" && row.contains(u"Estado") && differs(row.value(u"Estado"), state))
                     continue;
                 rows.append(row);
             }

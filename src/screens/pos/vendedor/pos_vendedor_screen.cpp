@@ -376,6 +376,7 @@ QWidget *PosVendedorScreen::_formPage()
     body->addWidget(_lookupsBusy);
 
     _country = new VendedorLookupField(QStringLiteral("home"), card);
+    _country->setObjectName(QStringLiteral("vendedorCountry"));
     connect(_country, &VendedorLookupField::chosen, _controller, [this](const QString &text) { _controller->form().chooseCountry(text); });
     connect(_country, &VendedorLookupField::refreshRequested, this,
             [this] { TaskStarter::start(_controller, _controller->form().refreshCountries()); });
@@ -402,6 +403,7 @@ QWidget *PosVendedorScreen::_formPage()
     _field(Field::name, body, QStringLiteral("person"));
 
     _activity = new VendedorLookupField(QStringLiteral("categories"), card);
+    _activity->setObjectName(QStringLiteral("vendedorActivity"));
     connect(_activity, &VendedorLookupField::chosen, _controller, [this](const QString &text) { _controller->form().chooseActivity(text); });
     connect(_activity, &VendedorLookupField::refreshRequested, this,
             [this] { TaskStarter::start(_controller, _controller->form().loadLookups()); });
@@ -428,11 +430,13 @@ QWidget *PosVendedorScreen::_formPage()
     _field(Field::locality, body, {});
 
     _state = new VendedorLookupField(QStringLiteral("home"), card);
+    _state->setObjectName(QStringLiteral("vendedorState"));
     connect(_state, &VendedorLookupField::chosen, _controller, [this](const QString &text) { _controller->form().chooseState(text); });
     connect(_state, &VendedorLookupField::refreshRequested, this,
             [this] { TaskStarter::start(_controller, _controller->form().loadStates()); });
     body->addWidget(_state);
     _city = new VendedorLookupField(QStringLiteral("home"), card);
+    _city->setObjectName(QStringLiteral("vendedorCity"));
     connect(_city, &VendedorLookupField::chosen, _controller, [this](const QString &text) { _controller->form().chooseCity(text); });
     connect(_city, &VendedorLookupField::refreshRequested, this,
             [this] { TaskStarter::start(_controller, _controller->form().loadCities()); });
@@ -694,12 +698,18 @@ void PosVendedorScreen::_refreshForm()
     }
     _formCard->setText(_ui(QStringLiteral("entity")) + (chosen ? u' ' + state.customerCode : QString()));
     _lookupsBusy->setVisible(state.lookupsLoading);
-    _country->show(state.countries, state.country, state.lookupsLoading, !state.lookupsLoading);
-    _activity->show(state.activities, state.activity, state.lookupsLoading, !state.lookupsLoading);
+    _country->show(state.countries, state.country, state.lookupsLoading, !state.lookupsLoading, state.countriesFailure);
+    _activity->show(state.activities, state.activity, state.lookupsLoading, !state.lookupsLoading,
+                    state.activitiesFailure);
     const bool country = !state.country.trimmed().isEmpty();
-    _state->show(state.states, state.stateCode, state.statesLoading, !state.statesLoading && country);
+    _state->show(state.states, state.stateCode, state.statesLoading, !state.statesLoading && country,
+                 state.statesFailure);
     const bool stateGiven = !state.stateCode.trimmed().isEmpty() || !state.stateText.trimmed().isEmpty();
-    _city->show(state.cities, state.cityCode, state.citiesLoading, !state.citiesLoading && country && stateGiven);
+    // Without a state there is nothing to read yet: the field says so
+    // rather than offer a retry that cannot help.
+    _city->show(state.cities, state.cityCode, state.citiesLoading, !state.citiesLoading && country && stateGiven,
+                state.citiesFailure,
+                stateGiven ? QString() : PosText::current().literal(QStringLiteral("Escolha primeiro o estado.")));
     {
         const QSignalBlocker blocker(_color);
         _color->setCurrentIndex(_color->findData(state.color));

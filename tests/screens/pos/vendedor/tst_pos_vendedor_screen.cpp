@@ -12,6 +12,7 @@
 #include "screens/pos/vendedor/pos_vendedor_order.h"
 #include "screens/pos/vendedor/pos_vendedor_screen.h"
 #include "screens/pos/vendedor/pos_vendedor_search.h"
+#include "screens/pos/vendedor/vendedor_lookup_field.h"
 #include "texts/bv_translations.h"
 #include "texts/pos_locale_controller.h"
 #include "texts/pos_text.h"
@@ -197,6 +198,38 @@ private Q_SLOTS:
         alias->setFocus();
         QTRY_VERIFY(edgeToFocus(name) > 100);
         QVERIFY(edgeToFocus(alias) < 30);
+    }
+
+    // A list whose read fails says why under its field, beside the retry
+    // hint; the cities, with no state to read them for, ask for the state
+    // instead of offering a retry.
+    void aListThatFailsToReadSaysWhy()
+    {
+        _backend->setMobReply("ReadCountry", FakeBackend::okMobRows({{{"Pais", "PT"}, {"Descricao", "Portugal"}}}));
+        _backend->setMobReply("ReadState", FakeBackend::status(500, FakeBackend::fault("Tabela de estados indisponível")));
+        PosVendedorScreen screen(_session("1"), {});
+        screen.resize(700, 900);
+        screen.show();
+        screen.controller()->form().newClient();
+        auto *states = _named<VendedorLookupField>(&screen, "vendedorState");
+        QTRY_VERIFY(!screen.controller()->state().statesLoading && !_backend->mobRequests("ReadState").isEmpty());
+        QTRY_VERIFY(states->failureLabel()->isVisible());
+        QVERIFY2(states->failureLabel()->text().contains("Tabela de estados indisponível"),
+                 qPrintable(states->failureLabel()->text()));
+        QCOMPARE(states->readOnlyField()->placeholderText(), PosText::current().ui("retry"));
+        auto *cities = _named<VendedorLookupField>(&screen, "vendedorCity");
+        QVERIFY(!cities->failureLabel()->isVisible());
+        QCOMPARE(cities->readOnlyField()->placeholderText(),
+                 PosText::current().literal("Escolha primeiro o estado."));
+        QVERIFY(!cities->refreshButton()->isEnabled());
+        // The country read well: nothing to say under it.
+        QVERIFY(!_named<VendedorLookupField>(&screen, "vendedorCountry")->failureLabel()->isVisible());
+
+        // Read again and answered: the reason goes.
+        _backend->setMobReply("ReadState", FakeBackend::okMobRows({{{"Estado", "11"}, {"Descricao", "Lisboa"}}}));
+        QTest::mouseClick(states->refreshButton(), Qt::LeftButton);
+        QTRY_VERIFY(states->comboBox()->isVisible());
+        QVERIFY(!states->failureLabel()->isVisible());
     }
 
     // Card titles stop at two lines and the menu's title, with the chosen
