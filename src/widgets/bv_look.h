@@ -149,10 +149,7 @@ inline const QColor classicFaceSelected{0xb8, 0xbc, 0xc8};
 inline const QColor classicFaceSelectedEnd{0x9a, 0x9f, 0xae};
 inline const QColor classicCaption{0x33, 0x36, 0x3d};
 inline const QColor classicCaptionEmboss{0xff, 0xff, 0xff, 170};
-// The stand-in picture of an article (crossed when it failed to load) and
-// the "+N" pill with its shadow.
-inline const QColor classicPicture{0x5f, 0x6b, 0x78};
-inline const QColor classicPictureFailed{0xb3, 0x26, 0x1e};
+// The article button's "+N" pill with its shadow.
 inline const QColor classicBadge{0xff, 0x8a, 0x00, 234};
 inline const QColor classicBadgeShadow{0x00, 0x00, 0x00, 50};
 // The brand header: its ground (top, then bottom) and the brand's blue.

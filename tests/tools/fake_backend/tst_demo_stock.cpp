@@ -14,6 +14,7 @@
 #include "screens/pos/stock/pos_supplier_search_screen.h"
 #include "widgets/dialogs.h"
 
+#include <QLabel>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QSignalSpy>
@@ -101,7 +102,10 @@ private Q_SLOTS:
         run(screen.controller()->search(QStringLiteral("Ribeiro")));
         QPushButton *row = nullptr;
         QTRY_VERIFY((row = screen.findChild<QPushButton *>(QStringLiteral("supplierRow"))));
-        QVERIFY(row->text().startsWith(u"Ferragens Ribeiro && Filhos\n"));
+        QStringList shown;
+        for (const QLabel *label : row->findChildren<QLabel *>())
+            shown << label->text();
+        QVERIFY2(shown.contains(u"Ferragens Ribeiro & Filhos"), qPrintable(shown.join(u'|')));
         QVERIFY(row->shortcut().isEmpty());
     }
 

@@ -8,6 +8,7 @@
 #include "texts/pos_text.h"
 #include "widgets/bv_look.h"
 #include "widgets/clear_layout.h"
+#include "widgets/elided_label.h"
 #include "widgets/page_stack.h"
 #include "screens/pos/shared/session_company_footer.h"
 
@@ -502,9 +503,9 @@ void PosStockScreen::_refreshVoiceItems()
         quantity->setText(item.quantity);
         quantity->setStyleSheet(QStringLiteral("border: 1px solid %1; border-radius: 10px; padding: 2px 8px;")
                                     .arg(BvLook::css(BvLook::Colour::chipBorder)));
-        auto *label = _text(row);
+        ElidedLabel *label = VendedorWidgets::cappedText(row, 2);
+        label->setObjectName(QStringLiteral("stockVoiceLabel"));
         label->setText(item.label());
-        label->setMaximumHeight(label->fontMetrics().lineSpacing() * 2 + 2);
         auto *use = new QPushButton(_icon(QStringLiteral("search")), _ui("use"), row);
         use->setObjectName(QStringLiteral("stockVoiceUse"));
         auto *remove = new QPushButton(_icon(QStringLiteral("close")), _ui("remove"), row);
