@@ -813,7 +813,9 @@ void DemoPos::install(FakeBackend &backend, std::shared_ptr<DemoPos> pos)
     // Stock and orders.
     backend.setMobResponder(QStringLiteral("SaveStock"), [pos, xml](const Request &request) {
         const Row fields = xml(request);
-        return _answer(pos->saveStock(fields.value(u"Product"), fields.value(u"Qty"), fields.value(u"Query")));
+        const QString error = pos->saveStock(fields.value(u"Product"), fields.value(u"Qty"), fields.value(u"Query"));
+        // The line went into the open stock document, which the reply names.
+        return _answer(error, error.isEmpty() ? pos->stockDocument(fields.value(u"Query")) : Row());
     });
     backend.setMobResponder(QStringLiteral("SaveRequest"),
                             [pos, xml](const Request &request) { return _answer(pos->addOrderLine(xml(request))); });

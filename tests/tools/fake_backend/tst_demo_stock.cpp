@@ -12,6 +12,7 @@
 #include "screens/pos/stock/pos_stock_controller.h"
 #include "screens/pos/stock/pos_supplier_search_controller.h"
 #include "screens/pos/stock/pos_supplier_search_screen.h"
+#include "texts/pos_text.h"
 #include "widgets/dialogs.h"
 
 #include <QLabel>
@@ -72,6 +73,15 @@ private Q_SLOTS:
         QCOMPARE(run(controller.fetchProducts(QStringLiteral("L50"))).value->size(), 1);
         QVERIFY(*run(controller.sendProduct(controller.state().products.first())).value);
         QCOMPARE(_stock(QStringLiteral("L50")), 118000);
+        // The notice says what went and into which document, as the demo
+        // numbered it; the next count goes into the same one.
+        const QString counted = PosText::current().literal(
+            "Lançamento enviado: {p0}, quantidade {p1}. Quando houver diferença, o documento {p2} fica aberto; o "
+            "fecho deve ser indicado no Brevant.",
+            {{"p0", "Lixa grão 50"}, {"p1", "118 Un"}, {"p2", "INV A/1"}});
+        QCOMPARE(controller.state().notice, counted);
+        QVERIFY(*run(controller.sendProduct(controller.state().products.first())).value);
+        QCOMPARE(controller.state().notice, counted);
 
         PosSupplierSearchController suppliers(controller.session());
         run(suppliers.search(QStringLiteral("Ribeiro")));
