@@ -38,7 +38,6 @@ public:
     QString badLogin() const { return value(QStringLiteral("badLogin")); }
     QString privacyTitle() const { return value(QStringLiteral("privacyTitle")); }
     QString inventoryWebCloseNotice() const { return value(QStringLiteral("inventoryWebCloseNotice")); }
-    QString inventoryWebCloseAfterSend() const { return value(QStringLiteral("inventoryWebCloseAfterSend")); }
     QString posAccessDenied() const { return value(QStringLiteral("posAccessDenied")); }
 
     QString literal(const QString &portuguese, const TextValues &values = {}) const;

@@ -149,10 +149,7 @@ inline const QColor classicFaceSelected{0xb8, 0xbc, 0xc8};
 inline const QColor classicFaceSelectedEnd{0x9a, 0x9f, 0xae};
 inline const QColor classicCaption{0x33, 0x36, 0x3d};
 inline const QColor classicCaptionEmboss{0xff, 0xff, 0xff, 170};
-// The stand-in picture of an article (crossed when it failed to load) and
-// the "+N" pill with its shadow.
-inline const QColor classicPicture{0x5f, 0x6b, 0x78};
-inline const QColor classicPictureFailed{0xb3, 0x26, 0x1e};
+// The article button's "+N" pill with its shadow.
 inline const QColor classicBadge{0xff, 0x8a, 0x00, 234};
 inline const QColor classicBadgeShadow{0x00, 0x00, 0x00, 50};
 // The brand header: its ground (top, then bottom) and the brand's blue.
@@ -164,10 +161,14 @@ inline const QColor userDefault{0x22, 0x8b, 0x62};
 // The footer of the point-of-sale pages: its grey text on a light veil.
 inline const QColor footerText{0x75, 0x75, 0x75};
 inline const QColor footerVeil{0xff, 0xff, 0xff, 200};
-// The salesperson terminal: its notice box, a focused field's border, the
-// figures of a line sent and the mark of a line whose outcome is unknown.
+// The salesperson terminal: its notice box, its inputs' fill, outline and
+// focused outline, the figures of a line sent and the mark of a line whose
+// outcome is unknown.
 inline const QColor noticeFill{0xff, 0xf3, 0xe0};
 inline const QColor noticeBorder{0xfb, 0x8c, 0x00};
+inline const QColor inputFill{0xf3, 0xf5, 0xf7};
+inline const QColor inputOutline{0xb4, 0xbe, 0xc6};
+inline const QColor inputFocus{0xfb, 0x8c, 0x00};
 inline const QColor lineFigures{0x2e, 0x7d, 0x32};
 inline const QColor lineUnconfirmed{0xc6, 0x28, 0x28};
 // The stock terminal's send symbol: an article that is counted, one that is not.

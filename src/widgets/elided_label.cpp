@@ -31,35 +31,53 @@ void ElidedLabel::setAlignment(Qt::Alignment alignment)
     update();
 }
 
+void ElidedLabel::setKeepsLineBreaks(bool keeps)
+{
+    if (keeps == _keepsLineBreaks)
+        return;
+    _keepsLineBreaks = keeps;
+    updateGeometry();
+    update();
+}
+
 QStringList ElidedLabel::_lines(int width) const
 {
     if (_text.isEmpty() || width <= 0)
         return {};
     const QFontMetrics metrics = fontMetrics();
-    // Line breaks in the text are laid out as spaces: a cell shows flowing text.
-    QString flat = _text;
-    flat.replace(u'\n', u' ');
+    // Unless asked to keep them, line breaks are laid out as spaces: a cell
+    // shows flowing text.
+    QStringList paragraphs = _keepsLineBreaks ? _text.split(u'\n') : QStringList{_text};
+    if (!_keepsLineBreaks)
+        paragraphs.first().replace(u'\n', u' ');
     if (_maxLines == 1)
-        return {metrics.elidedText(flat, Qt::ElideRight, width)};
+        return {metrics.elidedText(paragraphs.join(u' '), Qt::ElideRight, width)};
 
-    QTextLayout layout(flat, font());
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(option);
     QStringList lines;
-    layout.beginLayout();
-    while (true) {
-        QTextLine line = layout.createLine();
-        if (!line.isValid())
-            break;
-        line.setLineWidth(width);
-        if (lines.size() == _maxLines - 1) {
-            lines.append(metrics.elidedText(flat.mid(line.textStart()), Qt::ElideRight, width));
-            break;
+    for (qsizetype p = 0; p < paragraphs.size() && lines.size() < _maxLines; ++p) {
+        const QString &paragraph = paragraphs.at(p);
+        if (paragraph.trimmed().isEmpty())
+            continue;
+        QTextLayout layout(paragraph, font());
+        QTextOption option;
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        while (true) {
+            QTextLine line = layout.createLine();
+            if (!line.isValid())
+                break;
+            line.setLineWidth(width);
+            if (lines.size() == _maxLines - 1) {
+                // The last line takes the rest, the later paragraphs too.
+                const QString rest = (QStringList{paragraph.mid(line.textStart())} + paragraphs.mid(p + 1)).join(u' ');
+                lines.append(metrics.elidedText(rest, Qt::ElideRight, width));
+                break;
+            }
+            lines.append(paragraph.mid(line.textStart(), line.textLength()).trimmed());
         }
-        lines.append(flat.mid(line.textStart(), line.textLength()).trimmed());
+        layout.endLayout();
     }
-    layout.endLayout();
     return lines;
 }
 

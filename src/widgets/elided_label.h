@@ -19,6 +19,9 @@ public:
     // Where each line stands across the width: left (the start) unless set.
     Qt::Alignment alignment() const { return _alignment; }
     void setAlignment(Qt::Alignment alignment);
+    // Line breaks start new lines (within the cap) instead of flowing as
+    // spaces: for texts made of short notes, one a line.
+    void setKeepsLineBreaks(bool keeps);
     // The lines drawn at the current width.
     QStringList shownLines() const { return _lines(width()); }
 
@@ -37,4 +40,5 @@ private:
     QString _text;
     int _maxLines;
     Qt::Alignment _alignment = Qt::AlignLeft;
+    bool _keepsLineBreaks = false;
 };

@@ -58,7 +58,7 @@ private Q_SLOTS:
         QCOMPARE(PosTextTables::replacedRows(Family::ui, "pt_BR").size(), 24);
         QCOMPARE(PosTextTables::table(Family::config, "pt_PT")->size(), 75);
         QCOMPARE(PosTextTables::replacedRows(Family::config, "pt_BR").size(), 5);
-        QCOMPARE(PosTextTables::table(Family::strings, "pt")->size(), 7);
+        QCOMPARE(PosTextTables::table(Family::strings, "pt")->size(), 6);
         QCOMPARE(PosTextTables::tags(Family::ui).size(), 31);
         QCOMPARE(PosTextTables::tags(Family::strings).size(), 31);
         QCOMPARE(PosTextTables::tags(Family::config).size(), 18);

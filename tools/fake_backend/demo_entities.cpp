@@ -202,7 +202,13 @@ void installDemoEntities(FakeBackend &backend, const QJsonObject &config)
         state->byQuery.insert(it.key(), _rows(it.value()));
         const QString action = it.key().section(u'|', 0, 0);
         backend.setResponder(action, [state, action](const FakeBackend::Request &request) {
-            return _reply(state->byQuery.value(action + u'|' + request.elementText(QStringLiteral("Query"))));
+            // Whatever the case a record writes its codes in ("pt").
+            const QString asked = action + u'|' + request.elementText(QStringLiteral("Query"));
+            for (auto list = state->byQuery.cbegin(); list != state->byQuery.cend(); ++list) {
+                if (list.key().compare(asked, Qt::CaseInsensitive) == 0)
+                    return _reply(list.value());
+            }
+            return _reply({});
         });
     }
     const QJsonObject records = config.value(QStringLiteral("subRecords")).toObject();

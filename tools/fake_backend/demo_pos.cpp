@@ -454,6 +454,23 @@ QString DemoPos::saveStock(const QString &reference, const QString &quantity, co
     return QStringLiteral("Artigo desconhecido: %1").arg(reference.trimmed());
 }
 
+Row DemoPos::stockDocument(const QString &operation)
+{
+    const QString type = operation.trimmed().compare(u"Entrance", Qt::CaseInsensitive) == 0 ? QStringLiteral("GRE")
+                                                                                             : QStringLiteral("INV");
+    // Numbered after the company's documents of its type in the shop's
+    // series; it stays open, so later lines go into the same one.
+    int &number = _stockDocuments[type];
+    if (number == 0) {
+        number = 1;
+        for (const Document &document : _company->documents()) {
+            if (document.type == type && document.series == _series)
+                number = std::max(number, document.number.toInt() + 1);
+        }
+    }
+    return Row{{"Tipo_Documento", type}, {"Serie", _series}, {"Documento", QString::number(number)}};
+}
+
 QString DemoPos::addOrderLine(const Row &line)
 {
     if (!article(line.value(u"Product")))

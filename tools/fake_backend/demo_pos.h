@@ -173,6 +173,11 @@ public:
     // Creates (empty or "0" code) or updates a customer; gives its code.
     QString saveCustomer(const Row &fields) { return _company->saveCustomer(fields); }
     QString saveStock(const QString &reference, const QString &quantity, const QString &operation);
+    // The open stock document a count ("Stock": INV) or a goods receipt
+    // ("Entrance": GRE) writes its lines into, numbered when its first line
+    // comes and kept open (the back office closes it): its row
+    // (Tipo_Documento, Serie, Documento).
+    Row stockDocument(const QString &operation);
     QString addOrderLine(const Row &line);
     // The customer's open order for the address, closed as a document of
     // the company ("ENC A/1"): its row (Documento, Tipo_Documento, Total);
@@ -194,5 +199,6 @@ private:
     QHash<QString, RowList> _lookups;
     RowList _orderLines; // lines of open orders, each with its Entity and Address
     QList<Ticket> _entries; // temporary entries, one per table
+    QHash<QString, int> _stockDocuments; // document type → number of the open one
     std::function<QDateTime()> _clock;
 };

@@ -762,15 +762,19 @@ void DemoPos::install(FakeBackend &backend, std::shared_ptr<DemoPos> pos)
     for (const QString &action : {QStringLiteral("ReadCountry"), QStringLiteral("ReadActivity"),
                                   QStringLiteral("ReadState"), QStringLiteral("ReadCity")}) {
         backend.setMobResponder(action, [pos, action](const Request &request) {
-            // States and cities belong to a country (and cities to a state).
+            // States and cities belong to a country (and cities to a state),
+            // whatever the case a record writes its code in ("pt").
             const QString country = request.elementText(QStringLiteral("Query")).trimmed();
             const QString state = request.elementText(QStringLiteral("State")).trimmed();
+            const auto differs = [](const QString &kept, const QString &asked) {
+                return kept.compare(asked, Qt::CaseInsensitive) != 0;
+            };
             RowList rows;
             for (const Row &row : pos->lookup(action)) {
                 if ((action == u"ReadState" || action == u"ReadCity") && row.contains(u"Pais")
-                    && row.value(u"Pais") != country)
+                    && differs(row.value(u"Pais"), country))
                     continue;
-                if (action == u"ReadCity" && row.contains(u"Estado") && row.value(u"Estado") != state)
+                if (action == u"ReadCity" && row.contains(u"Estado") && differs(row.value(u"Estado"), state))
                     continue;
                 rows.append(row);
             }
@@ -809,7 +813,9 @@ void DemoPos::install(FakeBackend &backend, std::shared_ptr<DemoPos> pos)
     // Stock and orders.
     backend.setMobResponder(QStringLiteral("SaveStock"), [pos, xml](const Request &request) {
         const Row fields = xml(request);
-        return _answer(pos->saveStock(fields.value(u"Product"), fields.value(u"Qty"), fields.value(u"Query")));
+        const QString error = pos->saveStock(fields.value(u"Product"), fields.value(u"Qty"), fields.value(u"Query"));
+        // The line went into the open stock document, which the reply names.
+        return _answer(error, error.isEmpty() ? pos->stockDocument(fields.value(u"Query")) : Row());
     });
     backend.setMobResponder(QStringLiteral("SaveRequest"),
                             [pos, xml](const Request &request) { return _answer(pos->addOrderLine(xml(request))); });

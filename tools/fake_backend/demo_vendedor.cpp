@@ -88,6 +88,9 @@ RowList _states()
     rows.append(Row{{"Pais", "ES"}, {"Codigo", "B"}, {"Descricao", "Barcelona"}});
     rows.append(Row{{"Pais", "ES"}, {"Codigo", "BI"}, {"Descricao", "Bizkaia"}});
     rows.append(Row{{"Pais", "ES"}, {"Codigo", "M"}, {"Descricao", "Madrid"}});
+    rows.append(Row{{"Pais", "EL"}, {"Codigo", "I"}, {"Descricao", "Ática"}});
+    rows.append(Row{{"Pais", "FR"}, {"Codigo", "IDF"}, {"Descricao", "Île-de-France"}});
+    rows.append(Row{{"Pais", "XK"}, {"Codigo", "PR"}, {"Descricao", "Prishtinë"}});
     return rows;
 }
 
@@ -112,6 +115,8 @@ RowList _cities()
         {"BR", "RS", "4314902", "Porto Alegre"},
         {"ES", "B", "08019", "Barcelona"},     {"ES", "BI", "48020", "Bilbao"},
         {"ES", "M", "28079", "Madrid"},        {"ES", "M", "28005", "Alcalá de Henares"},
+        {"EL", "I", "GR-I-01", "Atenas"},      {"FR", "IDF", "75056", "Paris"},
+        {"XK", "PR", "XK-PR-01", "Prishtinë"},
     };
     RowList rows;
     for (const City &city : cities)

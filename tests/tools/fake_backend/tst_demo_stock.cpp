@@ -12,8 +12,10 @@
 #include "screens/pos/stock/pos_stock_controller.h"
 #include "screens/pos/stock/pos_supplier_search_controller.h"
 #include "screens/pos/stock/pos_supplier_search_screen.h"
+#include "texts/pos_text.h"
 #include "widgets/dialogs.h"
 
+#include <QLabel>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QSignalSpy>
@@ -71,6 +73,15 @@ private Q_SLOTS:
         QCOMPARE(run(controller.fetchProducts(QStringLiteral("L50"))).value->size(), 1);
         QVERIFY(*run(controller.sendProduct(controller.state().products.first())).value);
         QCOMPARE(_stock(QStringLiteral("L50")), 118000);
+        // The notice says what went and into which document, as the demo
+        // numbered it; the next count goes into the same one.
+        const QString counted = PosText::current().literal(
+            "Lançamento enviado: {p0}, quantidade {p1}. Quando houver diferença, o documento {p2} fica aberto; o "
+            "fecho deve ser indicado no Brevant.",
+            {{"p0", "Lixa grão 50"}, {"p1", "118 Un"}, {"p2", "INV A/1"}});
+        QCOMPARE(controller.state().notice, counted);
+        QVERIFY(*run(controller.sendProduct(controller.state().products.first())).value);
+        QCOMPARE(controller.state().notice, counted);
 
         PosSupplierSearchController suppliers(controller.session());
         run(suppliers.search(QStringLiteral("Ribeiro")));
@@ -101,7 +112,10 @@ private Q_SLOTS:
         run(screen.controller()->search(QStringLiteral("Ribeiro")));
         QPushButton *row = nullptr;
         QTRY_VERIFY((row = screen.findChild<QPushButton *>(QStringLiteral("supplierRow"))));
-        QVERIFY(row->text().startsWith(u"Ferragens Ribeiro && Filhos\n"));
+        QStringList shown;
+        for (const QLabel *label : row->findChildren<QLabel *>())
+            shown << label->text();
+        QVERIFY2(shown.contains(u"Ferragens Ribeiro & Filhos"), qPrintable(shown.join(u'|')));
         QVERIFY(row->shortcut().isEmpty());
     }
 

@@ -162,6 +162,46 @@ private Q_SLOTS:
         QCOMPARE(controller->state().field(Field::taxId), "999999990");
     }
 
+    // Every customer of the demo, and a new one, opens on a form whose lists
+    // all fill: its country and activity offered and chosen, the states of
+    // its country, and with a state its cities; no list fails.
+    void everyCustomersListsFill()
+    {
+        auto controller = _controller();
+        run(controller->form().loadLookups());
+        const auto chosen = [](const QList<VendedorLookup> &list, const QString &code) {
+            const QList<VendedorLookup> offered = VendedorReplies::offered(list);
+            return std::any_of(offered.cbegin(), offered.cend(), [&code](const VendedorLookup &entry) {
+                return entry.code.compare(code.trimmed(), Qt::CaseInsensitive) == 0;
+            });
+        };
+        const auto check = [&](const QString &who) {
+            const PosVendedorController::State &state = controller->state();
+            QVERIFY2(chosen(state.countries, state.country), qPrintable(who + ": country " + state.country));
+            QVERIFY2(chosen(state.activities, state.activity), qPrintable(who + ": activity " + state.activity));
+            QVERIFY2(!VendedorReplies::offered(state.states).isEmpty(), qPrintable(who + ": no states"));
+            if (!state.stateText.trimmed().isEmpty()) {
+                QVERIFY2(chosen(state.states, state.stateCode), qPrintable(who + ": state " + state.stateText));
+                QVERIFY2(!VendedorReplies::offered(state.cities).isEmpty(), qPrintable(who + ": no cities"));
+                if (!state.cityText.trimmed().isEmpty())
+                    QVERIFY2(chosen(state.cities, state.cityCode), qPrintable(who + ": city " + state.cityText));
+            }
+            const QStringList failures{state.countriesFailure, state.activitiesFailure, state.statesFailure,
+                                       state.citiesFailure};
+            QVERIFY2(failures.join(QString()).isEmpty(), qPrintable(who + ": " + failures.join(u'|')));
+        };
+        controller->form().newClient();
+        QTRY_VERIFY(!controller->state().statesLoading);
+        check(QStringLiteral("a new customer"));
+        QVERIFY(!_pos->customers().isEmpty());
+        for (const Row &customer : _pos->customers()) {
+            const QString code = customer.value(u"Entidade");
+            run(controller->search().selectClient({.code = code, .name = customer.value(u"Nome")}));
+            QCOMPARE(controller->state().customerCode, code);
+            check(code);
+        }
+    }
+
     void aNewCustomerNeedsAValidNumber()
     {
         auto controller = _controller();

@@ -1,8 +1,9 @@
 #include "pos/services/stock/pos_stock_service.h"
 
 #include "pos/models/global_data.h"
+#include "pos/services/stock/stock_replies.h"
 
-QCoro::Task<> PosStockService::saveStock(GlobalData session, QString supplierCode, QString grossQuantity,
+QCoro::Task<QString> PosStockService::saveStock(GlobalData session, QString supplierCode, QString grossQuantity,
                                          QString quantity, QString operation, QString product, QString unit)
 {
     PosServiceEnvelope envelope = _request(session, u"SaveStock");
@@ -13,5 +14,6 @@ QCoro::Task<> PosStockService::saveStock(GlobalData session, QString supplierCod
         .element(u"Qty", _withPoint(quantity))
         .element(u"GrossQty", _withPoint(grossQuantity))
         .element(u"Type", _orDefault(unit, QStringLiteral("Un")));
-    co_await _answer(session, std::move(envelope), Confirm::unfailed);
+    const QString reply = co_await _answer(session, std::move(envelope), Confirm::unfailed);
+    co_return StockReplies::savedDocument(reply);
 }

@@ -16,7 +16,8 @@ class PosStockService : public PosService {
 public:
     // SaveStock 2.0: a stock entry (operation "Entrance") or a count
     // ("Stock"). Quantities are sent with every "," made "."; a blank
-    // supplier is "0", a blank unit "Un".
-    static QCoro::Task<> saveStock(GlobalData session, QString supplierCode, QString grossQuantity, QString quantity,
+    // supplier is "0", a blank unit "Un". Completes with the stock document
+    // the reply names ("INV A/3"), empty when it names none.
+    static QCoro::Task<QString> saveStock(GlobalData session, QString supplierCode, QString grossQuantity, QString quantity,
                                    QString operation, QString product, QString unit);
 };

@@ -2,6 +2,7 @@
 
 #include "pos/services/customers/entity_search_rows.h"
 #include "pos/services/transport/pos_reply_judge.h"
+#include "pos/services/transport/pos_reply_reader.h"
 #include "pos/services/vendedor/vendedor_replies.h"
 #include "support/money_text.h"
 #include "support/number_text.h"
@@ -120,6 +121,30 @@ QList<PosEntitySearchResult> suppliers(const RowList &rows)
         }
     }
     return list;
+}
+
+QString savedDocument(const QString &reply)
+{
+    // The document's fields wherever the reply puts them: in a row or as
+    // plain elements beside the Status; the first of each name counts.
+    static const QStringList names{"Documento", "Document", "Numero", "Number", "Tipo_Documento", "Tipo",
+                                   "Type", "Serie", "Series", "Serie_Documento"};
+    Row found;
+    PosReplyReader::Reading reading;
+    reading.failure = PosReplyReader::Failure::reported;
+    reading.carries = [](QStringView name, QStringView value) {
+        return PosReplyReader::carriesXml(name, value) || PosReplyReader::isEscaped(value);
+    };
+    reading.leaf = [&found](QStringView name, const QString &value, bool plain) {
+        if (!plain || value.trimmed().isEmpty())
+            return;
+        for (const QString &wanted : names) {
+            if (name.compare(wanted, Qt::CaseInsensitive) == 0 && !found.contains(wanted))
+                found.insert(wanted, value.trimmed());
+        }
+    };
+    PosReplyReader::read(reply, reading);
+    return VendedorReplies::documentLabel(found);
 }
 
 std::optional<QString> quantity(const QString &text, std::optional<QString> blank)

@@ -39,6 +39,10 @@ std::optional<ProdutoPos> withReference(const QList<ProdutoPos> &found, const QS
 // figures would be the same whether it was written or not.
 bool showsWritten(const QString &before, const QString &after, const QString &quantity, bool entrance);
 
+// The stock document a SaveStock reply names, as the server numbered it
+// ("INV A/3"); empty when the reply names none or does not read.
+QString savedDocument(const QString &reply);
+
 // A quantity the server can read: trimmed, its comma a point; nothing when
 // it is not a number. A blank text gives `blank` when one is given.
 std::optional<QString> quantity(const QString &text, std::optional<QString> blank = std::nullopt);

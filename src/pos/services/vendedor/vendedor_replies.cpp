@@ -224,6 +224,18 @@ QList<ProdutoPos> parseProducts(const RowList &found)
     return list;
 }
 
+QString documentLabel(const Row &row)
+{
+    const QString number = first(row, {"Documento", "Document", "Talao", "Talão", "Numero", "Number", "NFe"});
+    if (number.isEmpty())
+        return {};
+    const QString type = first(row, {"Tipo_Documento", "Tipo", "Type", "Descricao", "Description"});
+    const QString series = first(row, {"Serie", "Series", "Serie_Documento"});
+    QStringList parts = _documentName(type, series, number);
+    parts.removeAll(QString());
+    return parts.join(u' ');
+}
+
 QString summarizeClose(const QString &reply)
 {
     RowList found;
@@ -322,6 +334,21 @@ QString failureWords(const std::exception_ptr &error)
     } catch (...) {
     }
     return {};
+}
+
+QString readFailureText(const std::exception_ptr &error)
+{
+    const PosText text = PosText::current();
+    try {
+        if (error)
+            std::rethrow_exception(error);
+    } catch (const PosRequestError &failure) {
+        const QString reason = text.message(failure.message());
+        const QString said = failure.detail().trimmed();
+        return said.isEmpty() || reason.contains(said) ? reason : reason + QStringLiteral(": ") + said;
+    } catch (...) {
+    }
+    return text.message(error);
 }
 
 bool isBrazil(const QString &country)

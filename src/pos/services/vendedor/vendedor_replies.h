@@ -61,6 +61,9 @@ QList<VendedorAddress> parseAddresses(const RowList &rows);
 QList<ProdutoPos> parseProducts(const QString &reply);
 QList<ProdutoPos> parseProducts(const RowList &rows);
 
+// The document a reply row names, as the server numbered it: its type,
+// series and number ("ENC A/1"); empty when the row has no number.
+QString documentLabel(const Row &row);
 // "Talão/Documento gerado · FT · 123 · Total 10.00" from the first row of a
 // close reply, parts without a value left out; with a series, the document
 // as "ENC A/1" ("· ENC A/1 · Total 3,10"); "Talão/Documento gerado."
@@ -88,6 +91,9 @@ QList<VendedorLookup> offered(const QList<VendedorLookup> &list);
 // transport's, translated) when it was not, what the server said when it
 // refused; empty otherwise.
 QString failureWords(const std::exception_ptr &error);
+// Why a read failed, for the user: the failure's text in the interface
+// language, followed by what the server said when it said something.
+QString readFailureText(const std::exception_ptr &error);
 
 // "BR", "BRA" or "BRASIL" in any case.
 bool isBrazil(const QString &country);

@@ -471,12 +471,18 @@ void PosEntityFormCard::_refresh()
 
     for (auto it = _lists.cbegin(); it != _lists.cend(); ++it) {
         const QString current = c->field(it.key()).trimmed();
+        // A record may write a code in another case than its list ("pt"):
+        // the list's entry shows it.
+        QString shown = current;
         QList<BvValueListEntry> entries;
         for (const LookupEntry &value :
-             PosEntityFormLists::withCurrent(c->lists().list(_listOf.value(it.key())), current))
+             PosEntityFormLists::withCurrent(c->lists().list(_listOf.value(it.key())), current)) {
             entries.append({value.code, value.description});
+            if (value.code.compare(current, Qt::CaseInsensitive) == 0)
+                shown = value.code;
+        }
         it.value()->setEntries(entries);
-        it.value()->setInitialValue(_valueOf(current));
+        it.value()->setInitialValue(_valueOf(shown));
         it.value()->setEnabled(!saving);
     }
     for (QToolButton *again : std::as_const(_refreshButtons))

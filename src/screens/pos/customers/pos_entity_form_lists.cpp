@@ -89,6 +89,9 @@ QCoro::Task<> PosEntityFormLists::loadLookups()
     _lookupsLoading = false;
     Q_EMIT _owner.changed();
     co_await loadStates();
+    // The record's municipality shows by its name, not as a bare code.
+    if (!_owner.field(QStringLiteral("Estado")).trimmed().isEmpty())
+        co_await loadCities();
 }
 
 QCoro::Task<> PosEntityFormLists::loadStates()

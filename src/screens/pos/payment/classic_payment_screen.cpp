@@ -9,6 +9,7 @@
 #include "screens/pos/shared/classic_button.h"
 #include "screens/pos/shared/classic_canvas.h"
 #include "screens/pos/shared/classic_fit_label.h"
+#include "screens/pos/shared/classic_icon_mark.h"
 #include "screens/pos/tables/classic_join_tables_dialog.h"
 #include "support/money_text.h"
 #include "support/task_starter.h"
@@ -218,8 +219,8 @@ void ClassicPaymentScreen::_build()
     scroll->viewport()->setAutoFillBackground(false);
     _summary->setAutoFillBackground(false);
     _canvas->place(scroll, {14, 194, 250, 326}, 12);
-    _canvas->place(_label({0, 0, 1, 1}, 14), {8, 528, 34, 32})->setText(QStringLiteral("▲"));
-    _canvas->place(_label({0, 0, 1, 1}, 14), {8, 565, 34, 32})->setText(QStringLiteral("▼"));
+    _canvas->place(new ClassicIconMark(QStringLiteral("arrow-up")), {8, 528, 34, 32});
+    _canvas->place(new ClassicIconMark(QStringLiteral("arrow-down")), {8, 565, 34, 32});
 
     _partial = _button({284, 94, 175, 45}, 12);
     connect(_partial, &ClassicButton::clicked, this,

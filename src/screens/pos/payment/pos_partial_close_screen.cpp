@@ -3,7 +3,9 @@
 #include "pos/models/pos_pedido_utils.h"
 #include "texts/pos_text.h"
 #include "widgets/bv_look.h"
+#include "widgets/elided_label.h"
 #include "widgets/page_stack.h"
+#include "widgets/shipped_icon.h"
 
 #include <QEvent>
 #include <QFrame>
@@ -28,6 +30,26 @@ QLabel *plainLabel(QWidget *parent, bool bold = false, double factor = 1)
     label->setTextFormat(Qt::PlainText);
     label->setFont(BvLook::scaled(label->font(), factor, bold));
     return label;
+}
+
+// A line's text on at most two lines, cut with an ellipsis.
+ElidedLabel *cappedLabel(const QString &text, QWidget *parent, bool bold, double factor, const QColor &colour)
+{
+    auto *label = new ElidedLabel(text, 2, parent);
+    label->setFont(BvLook::scaled(label->font(), factor, bold));
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    label->setPalette(palette);
+    return label;
+}
+
+QPushButton *quantityButton(const QString &icon, const QString &name, QWidget *parent)
+{
+    auto *button = new QPushButton(parent);
+    button->setIcon(ShippedIcon::icon(icon));
+    button->setIconSize(QSize(24, 24));
+    button->setAccessibleName(name);
+    return button;
 }
 
 } // namespace
@@ -93,9 +115,9 @@ void PosPartialCloseScreen::_build()
         card.frame = new QFrame(list);
         card.frame->setObjectName(QStringLiteral("partial-line-%1").arg(i));
         auto *row = new QHBoxLayout(card.frame);
-        auto *minus = new QPushButton(QStringLiteral("−"), card.frame);
+        auto *minus = quantityButton(QStringLiteral("minus"), QStringLiteral("−"), card.frame);
         minus->setObjectName(QStringLiteral("partial-minus-%1").arg(i));
-        auto *plus = new QPushButton(QStringLiteral("+"), card.frame);
+        auto *plus = quantityButton(QStringLiteral("plus"), QStringLiteral("+"), card.frame);
         plus->setObjectName(QStringLiteral("partial-plus-%1").arg(i));
         connect(minus, &QPushButton::clicked, this, [this, i] { change(i, -1); });
         connect(plus, &QPushButton::clicked, this, [this, i] { change(i, 1); });
@@ -107,20 +129,17 @@ void PosPartialCloseScreen::_build()
         quantity->addWidget(card.quantity);
         quantity->addWidget(card.of);
         auto *texts = new QVBoxLayout;
-        card.description = plainLabel(card.frame, true);
-        card.description->setWordWrap(true);
-        card.description->setText(line.Descricao);
+        card.description = cappedLabel(line.Descricao, card.frame, true, 1, BvLook::Colour::text);
+        card.description->setObjectName(QStringLiteral("partial-description-%1").arg(i));
         card.detail = plainLabel(card.frame, false, BvLook::FontSize::small);
         card.detail->setText(line.Referencia + QStringLiteral(" • ") + line.Valor_Linha_Total);
         texts->addWidget(card.description);
         texts->addWidget(card.detail);
         // "-" is the server's word for no notes: nothing to warn about.
         if (const QString notes = lineNotes(line); !notes.isEmpty()) {
-            card.flavours = plainLabel(card.frame, false, BvLook::FontSize::small);
+            card.flavours = cappedLabel(notes, card.frame, false, BvLook::FontSize::small, BvLook::Colour::figureWarning);
             card.flavours->setObjectName(QStringLiteral("partial-notes-%1").arg(i));
-            card.flavours->setWordWrap(true);
-            card.flavours->setText(notes);
-            card.flavours->setStyleSheet(QStringLiteral("color: %1;").arg(BvLook::css(BvLook::Colour::figureWarning)));
+            card.flavours->setKeepsLineBreaks(true);
             texts->addWidget(card.flavours);
         }
         row->addWidget(minus);

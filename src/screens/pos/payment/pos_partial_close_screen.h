@@ -10,6 +10,7 @@
 #include <QWidget>
 #include <optional>
 
+class ElidedLabel;
 class PageStack;
 class QLabel;
 class QPushButton;
@@ -45,9 +46,9 @@ private:
         QWidget *frame = nullptr;
         QLabel *quantity = nullptr;
         QLabel *of = nullptr;
-        QLabel *description = nullptr;
+        ElidedLabel *description = nullptr;
         QLabel *detail = nullptr;
-        QLabel *flavours = nullptr;
+        ElidedLabel *flavours = nullptr;
     };
     void _build();
     void _refresh();

@@ -7,6 +7,7 @@
 #include "texts/pos_text.h"
 #include "widgets/bv_look.h"
 #include "widgets/page_stack.h"
+#include "widgets/shipped_icon.h"
 #include "widgets/toast.h"
 
 #include <QAction>
@@ -102,13 +103,11 @@ public:
         painter->setPen(BvLook::Colour::cardBorder);
         painter->setBrush(option.state & QStyle::State_MouseOver ? BvLook::Colour::seedTint : BvLook::Colour::base);
         painter->drawRoundedRect(card, 8, 8);
-        const QStyle *style = option.widget ? option.widget->style() : nullptr;
         const int iconSize = 24;
         const QRect icon(card.left() + 12, card.center().y() - iconSize / 2, iconSize, iconSize);
         QIcon(index.data(Qt::DecorationRole).toString()).paint(painter, icon);
         const QRect chevron(card.right() - 28, card.center().y() - 8, 16, 16);
-        if (style)
-            style->standardIcon(QStyle::SP_ArrowRight).paint(painter, chevron);
+        ShippedIcon::icon(QStringLiteral("chevron-right")).paint(painter, chevron);
 
         QFont bold = option.font;
         bold.setBold(true);
@@ -186,7 +185,7 @@ PosHistoryScreen::PosHistoryScreen(GlobalData session, Pages pages, QWidget *par
     _title = top.title;
     _refresh = new QToolButton(this);
     _refresh->setObjectName(QStringLiteral("historyRefresh"));
-    _refresh->setIcon(style()->standardIcon(QStyle::SP_BrowserReload));
+    _refresh->setIcon(ShippedIcon::icon(QStringLiteral("refresh")));
     connect(_refresh, &QToolButton::clicked, this, [this] { TaskStarter::start(this, _controller->load()); });
     bar->addWidget(_refresh);
     outer->addLayout(bar);
@@ -222,7 +221,7 @@ PosHistoryScreen::PosHistoryScreen(GlobalData session, Pages pages, QWidget *par
     listLayout->setContentsMargins(0, 0, 0, 0);
     _search = new QLineEdit(listPage);
     _search->setObjectName(QStringLiteral("historySearch"));
-    _search->addAction(style()->standardIcon(QStyle::SP_FileDialogContentsView), QLineEdit::LeadingPosition);
+    _search->addAction(ShippedIcon::icon(QStringLiteral("search")), QLineEdit::LeadingPosition);
     // Shown while something other than blanks is typed.
     _clearSearch = _search->addAction(QIcon(QStringLiteral(":/assets/icons/clear.svg")), QLineEdit::TrailingPosition);
     _clearSearch->setObjectName(QStringLiteral("historySearchClear"));

@@ -2,12 +2,12 @@
 
 #include "widgets/bv_look.h"
 #include "widgets/page_stack.h"
+#include "widgets/shipped_icon.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QStyle>
 #include <QVBoxLayout>
 
 namespace PosPageParts {
@@ -25,7 +25,7 @@ Bar bar(QWidget *page)
 {
     Bar parts{new QHBoxLayout, new QPushButton(page), new QLabel(page)};
     parts.back->setObjectName(QStringLiteral("pageBack"));
-    parts.back->setIcon(page->style()->standardIcon(QStyle::SP_ArrowBack));
+    parts.back->setIcon(ShippedIcon::icon(QStringLiteral("arrow-left")));
     QObject::connect(parts.back, &QPushButton::clicked, page, [page] {
         if (PageStack *stack = PageStack::of(page))
             stack->pop(page);
@@ -58,7 +58,7 @@ ErrorView errorView(QWidget *parent, std::function<void()> retry)
     auto *view = new QWidget(parent);
     auto *layout = new QVBoxLayout(view);
     auto *icon = new QLabel(view);
-    icon->setPixmap(view->style()->standardIcon(QStyle::SP_MessageBoxCritical).pixmap(48));
+    icon->setPixmap(ShippedIcon::icon(QStringLiteral("error")).pixmap(48));
     ErrorView parts{view, plainLabel(view), bvButton({}, std::move(retry), false, view)};
     parts.text->setObjectName(QStringLiteral("pageError"));
     layout->addStretch();

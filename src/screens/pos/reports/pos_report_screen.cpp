@@ -10,6 +10,7 @@
 #include "widgets/bv_look.h"
 #include "widgets/clear_layout.h"
 #include "widgets/page_stack.h"
+#include "widgets/shipped_icon.h"
 #include "widgets/toast.h"
 
 #include <QFrame>
@@ -19,7 +20,6 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
-#include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -56,7 +56,7 @@ PosReportScreen::PosReportScreen(GlobalData session, QWidget *parent)
     connect(_print, &QToolButton::clicked, this, [this] { TaskStarter::start(this, _controller->print()); });
     _refresh = new QToolButton(this);
     _refresh->setObjectName(QStringLiteral("reportRefresh"));
-    _refresh->setIcon(style()->standardIcon(QStyle::SP_BrowserReload));
+    _refresh->setIcon(ShippedIcon::icon(QStringLiteral("refresh")));
     connect(_refresh, &QToolButton::clicked, this, [this] { TaskStarter::start(this, _controller->reload()); });
     bar->addWidget(_print);
     bar->addWidget(_refresh);

@@ -46,7 +46,7 @@ QWidget *_resultRow(const ProdutoPos &product)
     QLabel *title = _plainLabel(ClassicArticleSearchController::titleText(product), row);
     title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     QLabel *reference = _plainLabel(product.Referencia, row);
-    reference->setStyleSheet(QStringLiteral("color: #667;"));
+    reference->setStyleSheet(QStringLiteral("color: %1;").arg(BvLook::css(BvLook::Colour::mutedText)));
     texts->addWidget(title);
     texts->addWidget(reference);
     layout->addLayout(texts, 1);
@@ -89,9 +89,13 @@ ClassicArticleSearchDialog::ClassicArticleSearchDialog(GlobalData session, QStri
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
+    // The field's label over it, as every labelled field of the dialogs.
+    QLabel *fieldLabel = _plainLabel(_ui("productSearchHint"), content);
+    fieldLabel->setObjectName(QStringLiteral("article-search-label"));
+    column->addWidget(fieldLabel);
     auto *searchRow = new QHBoxLayout;
     _field = new QLineEdit(content);
-    _field->setPlaceholderText(_ui("productSearchHint"));
+    fieldLabel->setBuddy(_field);
     _field->setAccessibleName(_ui("productSearchHint"));
     _field->setClearButtonEnabled(true);
     searchRow->addWidget(_field, 1);

@@ -5,10 +5,10 @@
 #include "screens/pos/shared/classic_canvas.h"
 #include "support/task_starter.h"
 #include "widgets/bv_look.h"
+#include "widgets/shipped_icon.h"
 
 #include <QEasingCurve>
 #include <QPainter>
-#include <QPainterPath>
 #include <QTextOption>
 #include <QTimer>
 #include <QVariantAnimation>
@@ -32,35 +32,15 @@ int _points(const QWidget *widget, double points)
     return std::max(1, int(std::lround(points * ClassicCanvas::scaleOf(widget))));
 }
 
-// The outlined picture icon (a frame with a hill and a sun); crossed out
-// when the picture cannot be shown.
+// The outlined picture icon while the picture loads; crossed out when it
+// cannot be shown.
 void _drawPictureIcon(QPainter &p, const QRectF &area, bool crossed)
 {
     const double side = std::min(area.width(), area.height()) * 0.6;
     if (side < 4)
         return;
-    const QRectF frame(area.center().x() - side / 2, area.center().y() - side * 0.4, side, side * 0.8);
-    p.save();
-    p.setRenderHint(QPainter::Antialiasing);
-    QPen pen(BvLook::Colour::classicPicture, std::max(1.0, side / 16));
-    p.setPen(pen);
-    p.setBrush(Qt::NoBrush);
-    p.drawRoundedRect(frame, side / 10, side / 10);
-    QPainterPath hill;
-    hill.moveTo(frame.left() + side * 0.1, frame.bottom() - side * 0.1);
-    hill.lineTo(frame.left() + side * 0.4, frame.top() + side * 0.4);
-    hill.lineTo(frame.left() + side * 0.6, frame.top() + side * 0.55);
-    hill.lineTo(frame.left() + side * 0.75, frame.top() + side * 0.45);
-    hill.lineTo(frame.right() - side * 0.1, frame.bottom() - side * 0.1);
-    p.drawPath(hill);
-    p.drawEllipse(QPointF(frame.right() - side * 0.27, frame.top() + side * 0.22), side * 0.08, side * 0.08);
-    if (crossed) {
-        pen.setColor(BvLook::Colour::classicPictureFailed);
-        p.setPen(pen);
-        p.drawLine(frame.topLeft() + QPointF(-side * 0.05, -side * 0.05),
-                   frame.bottomRight() + QPointF(side * 0.05, side * 0.05));
-    }
-    p.restore();
+    const QRectF square(area.center().x() - side / 2, area.center().y() - side / 2, side, side);
+    ShippedIcon::icon(crossed ? QStringLiteral("picture-off") : QStringLiteral("picture")).paint(&p, square.toRect());
 }
 
 } // namespace

@@ -514,14 +514,19 @@ void ClassicPosScreen::_refreshPanel(const ClassicTicketPanelData &panel)
     _ticketList->setVisible(_hasLines);
     const int top = _hasLines ? 516 : 299;
     const QList<std::optional<qint64>> amounts{panel.subtotalCents, panel.taxCents, panel.totalCents};
-    // Closer rows than the drawn panel's 80 points: with lines, the total
-    // ends above the panel's bottom border (592) instead of on it.
-    const QList<int> offsets{0, 22, 44};
+    // Rows of one line each (1.15 times the size: 15, 15 and 25 points), 10
+    // points apart; each label is a little taller than its line, centred on
+    // it, so that the font's ascent and descent are never cut. With lines the
+    // total ends above the panel's bottom border (592).
+    const QList<int> lines{15, 15, 25};
     const QList<int> heights{17, 17, 28};
+    int lineTop = top;
     for (int i = 0; i < _summary.size(); ++i) {
-        _canvas->move(_summary[i].first, {14, top + offsets[i], 125, heights[i]});
-        _canvas->move(_summary[i].second, {139, top + offsets[i], 125, heights[i]});
+        const int labelTop = lineTop - (heights[i] - lines[i] + 1) / 2;
+        _canvas->move(_summary[i].first, {14, labelTop, 125, heights[i]});
+        _canvas->move(_summary[i].second, {139, labelTop, 125, heights[i]});
         _summary[i].second->setText(money(amounts[i]));
+        lineTop += lines[i] + 10;
     }
 }
 

@@ -243,8 +243,10 @@ QCoro::Task<bool> PosStockController::sendProduct(ProdutoPos product, bool askCl
     const QString operation = entrance ? QStringLiteral("Entrance") : QStringLiteral("Stock");
     const QString reference = product.Referencia.trimmed();
     std::exception_ptr error;
+    QString document; // the stock document the line went into, as the server numbered it
     try {
-        co_await PosStockService::saveStock(line.session, entity, *gross, *quantity, operation, reference, line.unit);
+        document =
+            co_await PosStockService::saveStock(line.session, entity, *gross, *quantity, operation, reference, line.unit);
     } catch (...) {
         error = std::current_exception();
     }
@@ -256,7 +258,7 @@ QCoro::Task<bool> PosStockController::sendProduct(ProdutoPos product, bool askCl
         sent = true;
         _setNotice(QStringLiteral("{p0} enviado com sucesso."), description);
         if (askClose && !entrance)
-            _state.notice = PosText::current().inventoryWebCloseAfterSend();
+            _state.notice = _countSent(description, *quantity, *gross, line.unit, document);
         break;
     case WriteOutcome::notSent:
     case WriteOutcome::refused: {
@@ -300,6 +302,29 @@ QCoro::Task<bool> PosStockController::sendProduct(ProdutoPos product, bool askCl
     if (sent && !error && askClose && entrance)
         co_await _askCloseDocuments();
     co_return sent;
+}
+
+QString PosStockController::_countSent(const QString &description, const QString &quantity, const QString &gross,
+                                       const QString &unit, const QString &document)
+{
+    // What went, as the screen writes numbers: the quantity and its unit,
+    // and the gross quantity when there is one.
+    const PosText text = PosText::current();
+    const QString shownUnit = unit.trimmed().isEmpty() ? QStringLiteral("Un") : unit.trimmed();
+    QString amount = QString(quantity).replace(u'.', u',') + u' ' + text.literal(shownUnit);
+    if (StockReplies::value(gross) > 0)
+        amount += QStringLiteral(" (") + text.ui(QStringLiteral("grossQuantity")) + u' '
+            + QString(gross).replace(u'.', u',') + u')';
+    const TextValues values{{QStringLiteral("p0"), description},
+                            {QStringLiteral("p1"), amount},
+                            {QStringLiteral("p2"), document}};
+    if (document.isEmpty())
+        return text.literal(QStringLiteral("Lançamento enviado: {p0}, quantidade {p1}. Quando houver diferença, o "
+                                           "documento de inventário fica aberto; o fecho deve ser indicado no Brevant."),
+                            values);
+    return text.literal(QStringLiteral("Lançamento enviado: {p0}, quantidade {p1}. Quando houver diferença, o "
+                                       "documento {p2} fica aberto; o fecho deve ser indicado no Brevant."),
+                        values);
 }
 
 QCoro::Task<> PosStockController::_askCloseDocuments()

@@ -139,6 +139,10 @@ private:
     // Completes once no line is sending.
     QCoro::Task<> _sendingEnded();
     void _setNotice(const QString &portuguese, const QString &value = {}, const QString &second = {});
+    // The notice after a counted line: the article, what was sent and the
+    // open count document as the server named it.
+    static QString _countSent(const QString &description, const QString &quantity, const QString &gross,
+                              const QString &unit, const QString &document);
     // The article with the reference read again, after a send the server did
     // not confirm; none when the read fails or does not find it.
     QCoro::Task<std::optional<ProdutoPos>> _reread(QString reference, GlobalData session);

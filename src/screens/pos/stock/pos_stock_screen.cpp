@@ -8,6 +8,7 @@
 #include "texts/pos_text.h"
 #include "widgets/bv_look.h"
 #include "widgets/clear_layout.h"
+#include "widgets/elided_label.h"
 #include "widgets/page_stack.h"
 #include "screens/pos/shared/session_company_footer.h"
 
@@ -115,9 +116,16 @@ PosStockScreen::PosStockScreen(GlobalData session, std::function<void()> exit, Q
     bar->setObjectName(QStringLiteral("stockBar"));
     bar->setStyleSheet(QStringLiteral("#stockBar { background: %1; }").arg(BvLook::css(BvLook::seed)));
     auto *barRow = new QHBoxLayout(bar);
-    _exitButton = new QPushButton(_icon(QStringLiteral("arrow-left")), {}, bar);
+    // A text button on the bar: its words and arrow in the bar's light colour.
+    _exitButton = new QPushButton(_icon(QStringLiteral("arrow-left-white")), {}, bar);
     _exitButton->setObjectName(QStringLiteral("stockExit"));
-    _exitButton->setStyleSheet(BvLook::buttonSheet(true));
+    _exitButton->setFlat(true);
+    _exitButton->setMinimumHeight(BvLook::Space::buttonHeight);
+    _exitButton->setStyleSheet(QStringLiteral("#stockExit { color: %1; background: transparent; border: none; "
+                                              "border-radius: %3px; padding: 6px 10px; }"
+                                              "#stockExit:hover { background: %2; }")
+                                   .arg(BvLook::css(BvLook::Colour::onDark), BvLook::css(BvLook::Colour::seedHover))
+                                   .arg(BvLook::Radius::button));
     _title = _text(bar, BvLook::FontSize::barTitle, true, BvLook::Colour::onDark);
     barRow->addWidget(_exitButton);
     barRow->addWidget(_title, 1);
@@ -243,9 +251,8 @@ QWidget *PosStockScreen::_fieldsCard()
     supplierLine->addWidget(_captioned(&_supplierLabel, _supplier, _supplierRow), 1);
     supplierLine->addWidget(_supplierSearch, 0, Qt::AlignBottom);
     supplierColumn->addLayout(supplierLine);
-    _supplierName = _text(_supplierRow, BvLook::FontSize::hint, false, BvLook::Colour::mutedText);
+    _supplierName = VendedorWidgets::cappedText(_supplierRow, 3, BvLook::FontSize::hint, false, BvLook::Colour::mutedText);
     _supplierName->setObjectName(QStringLiteral("stockSupplierName"));
-    _supplierName->setMaximumHeight(_supplierName->fontMetrics().lineSpacing() * 3 + 2);
     supplierColumn->addWidget(_supplierName);
     column->addWidget(_supplierRow);
     connect(_supplier, &QLineEdit::textEdited, _controller, &PosStockController::setSupplier);
@@ -502,9 +509,9 @@ void PosStockScreen::_refreshVoiceItems()
         quantity->setText(item.quantity);
         quantity->setStyleSheet(QStringLiteral("border: 1px solid %1; border-radius: 10px; padding: 2px 8px;")
                                     .arg(BvLook::css(BvLook::Colour::chipBorder)));
-        auto *label = _text(row);
+        ElidedLabel *label = VendedorWidgets::cappedText(row, 2);
+        label->setObjectName(QStringLiteral("stockVoiceLabel"));
         label->setText(item.label());
-        label->setMaximumHeight(label->fontMetrics().lineSpacing() * 2 + 2);
         auto *use = new QPushButton(_icon(QStringLiteral("search")), _ui("use"), row);
         use->setObjectName(QStringLiteral("stockVoiceUse"));
         auto *remove = new QPushButton(_icon(QStringLiteral("close")), _ui("remove"), row);

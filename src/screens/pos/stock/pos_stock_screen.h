@@ -8,6 +8,7 @@
 #include <QWidget>
 #include <functional>
 
+class ElidedLabel;
 class PosStockScanDialog;
 class StockBarcodeScannerPage;
 class QButtonGroup;
@@ -76,7 +77,7 @@ private:
     QLabel *_supplierLabel = nullptr;
     QLineEdit *_supplier = nullptr;
     QToolButton *_supplierSearch = nullptr;
-    QLabel *_supplierName = nullptr;
+    ElidedLabel *_supplierName = nullptr;
     QLabel *_searchLabel = nullptr;
     QLineEdit *_search = nullptr;
     QToolButton *_scan = nullptr;

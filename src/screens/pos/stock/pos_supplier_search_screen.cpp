@@ -130,11 +130,26 @@ void PosSupplierSearchScreen::_refresh()
     }
     int at = 0;
     for (const PosEntitySearchResult &supplier : state.results) {
-        // A name such as "Ribeiro & Filhos" is shown as written, not as a shortcut.
-        const QString name = QString(supplier.name).replace(u'&', QStringLiteral("&&"));
-        auto *button = new QPushButton(name + u'\n' + supplier.entityCode + QStringLiteral("  ›"), this);
+        // The name over the code, and the forward arrow at the end; the
+        // texts let the taps through to the row.
+        auto *button = new QPushButton(this);
         button->setObjectName(QStringLiteral("supplierRow"));
-        button->setStyleSheet(QStringLiteral("text-align: left; padding: 8px;"));
+        auto *line = new QHBoxLayout(button);
+        line->setContentsMargins(8, 6, 8, 6);
+        auto *texts = new QVBoxLayout;
+        texts->setSpacing(0);
+        QLabel *title = VendedorWidgets::text(button, 1.0, true);
+        title->setText(supplier.name);
+        QLabel *code = VendedorWidgets::text(button, BvLook::FontSize::hint, false, BvLook::Colour::mutedText);
+        code->setText(supplier.entityCode);
+        texts->addWidget(title);
+        texts->addWidget(code);
+        line->addLayout(texts, 1);
+        QLabel *arrow = VendedorWidgets::symbol(QStringLiteral("chevron-right"), 20, button);
+        line->addWidget(arrow);
+        for (QLabel *part : {title, code, arrow})
+            part->setAttribute(Qt::WA_TransparentForMouseEvents);
+        button->setMinimumHeight(line->sizeHint().height());
         connect(button, &QPushButton::clicked, this, [this, supplier] { _finish(supplier); });
         _rows->insertWidget(at++, button);
     }

@@ -80,6 +80,11 @@ public:
         bool statesLoading = false;
         bool citiesLoading = false;
         bool countriesRefreshed = false; // a refresh brought at least one country
+        // Why the last read of each list failed; empty when it did not.
+        QString countriesFailure;
+        QString activitiesFailure;
+        QString statesFailure;
+        QString citiesFailure;
 
         QString searchText;
         QList<VendedorEntity> results;

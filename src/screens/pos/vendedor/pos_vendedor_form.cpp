@@ -32,15 +32,22 @@ QList<VendedorLookup> _lookups(const std::optional<RowList> &rows, const QString
     return VendedorReplies::parseLookups(*rows, codes, VendedorReplies::lookupDescriptionNames(), maxItems);
 }
 
-// A lookup that fails leaves its rows absent; the other still goes out.
-QCoro::Task<std::optional<RowList>> _lookupRows(GlobalData session, QString action, QString query,
-                                                std::optional<QString> state, bool includeVersion)
+// A list's read: its rows, or why it failed.
+struct LookupRead {
+    std::optional<RowList> rows;
+    QString failure;
+};
+
+// A lookup that fails leaves its rows absent and says why; the other still
+// goes out.
+QCoro::Task<LookupRead> _lookupRows(GlobalData session, QString action, QString query,
+                                    std::optional<QString> state, bool includeVersion)
 {
     try {
         RowList rows = co_await PosVendedorService::readVendedorLookup(std::move(session), action, query, state, includeVersion);
-        co_return rows;
+        co_return LookupRead{std::move(rows), {}};
     } catch (...) {
-        co_return std::nullopt;
+        co_return LookupRead{std::nullopt, VendedorReplies::readFailureText(std::current_exception())};
     }
 }
 
@@ -210,13 +217,15 @@ QCoro::Task<> PosVendedorForm::loadLookups()
     Q_EMIT _owner.changed();
     const GlobalData session = _session;
     const QString language = co_await lookupLanguage();
-    const std::optional<RowList> countries =
+    const LookupRead countries =
         co_await _lookupRows(session, QStringLiteral("ReadCountry"), language, std::nullopt, false);
-    const std::optional<RowList> activities =
+    const LookupRead activities =
         co_await whileAlive(self, _lookupRows(session, QStringLiteral("ReadActivity"), language, std::nullopt, false));
-    _state.countriesRead = _lookups(countries, _countryCodes);
+    _state.countriesRead = _lookups(countries.rows, _countryCodes);
+    _state.countriesFailure = countries.failure;
+    _state.activitiesFailure = activities.failure;
     _showCountries();
-    QList<VendedorLookup> activityList = _lookups(activities, _activityCodes);
+    QList<VendedorLookup> activityList = _lookups(activities.rows, _activityCodes);
     activityList = VendedorReplies::withCurrent(activityList, _state.activity);
     std::stable_sort(activityList.begin(), activityList.end(), [](const VendedorLookup &a, const VendedorLookup &b) {
         return a.code.toLower() < b.code.toLower();
@@ -255,15 +264,18 @@ QCoro::Task<> PosVendedorForm::refreshCountries()
         const QList<VendedorLookup> list = _lookups(rows, _countryCodes);
         _state.countriesRefreshed = !list.isEmpty();
         _state.countriesRead = list;
+        _state.countriesFailure.clear();
         _showCountries();
         _state.lookupsLoading = false;
         Q_EMIT _owner.changed();
         Q_EMIT _owner.message(label + (list.isEmpty() ? text.ui(QStringLiteral("retry")) : QString::number(list.size())));
     } catch (...) {
         if (self) { // else only OwnerGone: nothing left to tell
+            // The list keeps what it had; the failure says why.
+            _state.countriesFailure = VendedorReplies::readFailureText(std::current_exception());
             _state.lookupsLoading = false;
             Q_EMIT _owner.changed();
-            Q_EMIT _owner.message(label + text.ui(QStringLiteral("retry")));
+            Q_EMIT _owner.message(label + _state.countriesFailure + u' ' + text.ui(QStringLiteral("retry")));
         }
     }
 }
@@ -275,6 +287,8 @@ QCoro::Task<> PosVendedorForm::loadStates()
     if (country.isEmpty()) {
         _state.states.clear();
         _state.cities.clear();
+        _state.statesFailure.clear();
+        _state.citiesFailure.clear();
         _state.statesLoading = false;
         _state.citiesLoading = false;
         Q_EMIT _owner.changed();
@@ -283,6 +297,8 @@ QCoro::Task<> PosVendedorForm::loadStates()
     _state.statesLoading = true;
     _state.states.clear();
     _state.cities.clear();
+    _state.statesFailure.clear();
+    _state.citiesFailure.clear();
     _state.citiesLoading = false;
     Q_EMIT _owner.changed();
     std::optional<QList<VendedorLookup>> list;
@@ -295,6 +311,7 @@ QCoro::Task<> PosVendedorForm::loadStates()
     } catch (...) {
         if (isOwnerGone(std::current_exception()) || _state.country.trimmed() != country)
             co_return;
+        _state.statesFailure = VendedorReplies::readFailureText(std::current_exception());
     }
     _applyLookup(list, _state.states, _state.stateCode, _state.stateText);
     _state.statesLoading = false;
@@ -310,6 +327,7 @@ QCoro::Task<> PosVendedorForm::loadCities()
     const QString stateQuery = _stateQuery(_state);
     if (country.isEmpty() || stateQuery.isEmpty()) {
         _state.cities.clear();
+        _state.citiesFailure.clear();
         _state.cityCode.clear();
         _state.citiesLoading = false;
         Q_EMIT _owner.changed();
@@ -317,6 +335,7 @@ QCoro::Task<> PosVendedorForm::loadCities()
     }
     _state.citiesLoading = true;
     _state.cities.clear();
+    _state.citiesFailure.clear();
     Q_EMIT _owner.changed();
     std::optional<QList<VendedorLookup>> list;
     try {
@@ -330,6 +349,7 @@ QCoro::Task<> PosVendedorForm::loadCities()
         if (isOwnerGone(std::current_exception()) || _state.country.trimmed() != country
             || _stateQuery(_state) != stateQuery)
             co_return;
+        _state.citiesFailure = VendedorReplies::readFailureText(std::current_exception());
     }
     _applyLookup(list, _state.cities, _state.cityCode, _state.cityText);
     _state.citiesLoading = false;

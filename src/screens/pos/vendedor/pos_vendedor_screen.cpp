@@ -79,8 +79,9 @@ QProgressBar *_progress(QWidget *parent)
     return bar;
 }
 
-// A white rounded card: a title row and the card's contents below.
-QFrame *_card(const QString &icon, QLabel **title, QVBoxLayout **body, QWidget *parent)
+// A white rounded card: a title row (the title on at most `titleLines`
+// lines) and the card's contents below.
+QFrame *_card(const QString &icon, ElidedLabel **title, QVBoxLayout **body, QWidget *parent, int titleLines = 2)
 {
     auto *card = new QFrame(parent);
     card->setObjectName(QStringLiteral("vendedorCard"));
@@ -93,7 +94,8 @@ QFrame *_card(const QString &icon, QLabel **title, QVBoxLayout **body, QWidget *
     auto *row = new QHBoxLayout;
     if (!icon.isEmpty())
         row->addWidget(_symbol(icon, 20, card));
-    *title = _text(card, BvLook::FontSize::barTitle, true);
+    *title = VendedorWidgets::cappedText(card, titleLines, BvLook::FontSize::barTitle, true);
+    (*title)->setObjectName(QStringLiteral("vendedorCardTitle"));
     row->addWidget(*title, 1);
     layout->addLayout(row);
     *body = layout;
@@ -184,6 +186,7 @@ PosVendedorScreen::PosVendedorScreen(GlobalData session, std::function<void()> e
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     auto *content = new QWidget(scroll);
+    content->setStyleSheet(VendedorWidgets::inputSheet());
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(BvLook::Space::paper, BvLook::Space::paper, BvLook::Space::paper,
                                BvLook::Space::paper);
@@ -279,7 +282,7 @@ QWidget *PosVendedorScreen::_menuPage()
     auto *layout = new QVBoxLayout(page);
     layout->setContentsMargins(0, 0, 0, 0);
     QVBoxLayout *body = nullptr;
-    auto *card = _card(QStringLiteral("menu"), &_menuTitle, &body, page);
+    auto *card = _card(QStringLiteral("menu"), &_menuTitle, &body, page, 1);
     const QList<std::pair<QString, std::function<void()>>> entries{
         {QStringLiteral("plus"), [this] { _controller->form().newClient(); }},
         {QStringLiteral("search"), [this] { _controller->showSection(Section::pesquisarEntidade); }},
@@ -291,7 +294,8 @@ QWidget *PosVendedorScreen::_menuPage()
         row->addWidget(_symbol(icon, 28, entry));
         auto *texts = new QVBoxLayout;
         auto *title = _text(entry, 1.05, true);
-        auto *subtitle = _text(entry, BvLook::FontSize::hint, false, BvLook::Colour::mutedText);
+        auto *subtitle = VendedorWidgets::cappedText(entry, 2, BvLook::FontSize::hint, false, BvLook::Colour::mutedText);
+        subtitle->setObjectName(QStringLiteral("vendedorMenuSubtitle"));
         texts->addWidget(title);
         texts->addWidget(subtitle);
         row->addLayout(texts, 1);
@@ -372,6 +376,7 @@ QWidget *PosVendedorScreen::_formPage()
     body->addWidget(_lookupsBusy);
 
     _country = new VendedorLookupField(QStringLiteral("home"), card);
+    _country->setObjectName(QStringLiteral("vendedorCountry"));
     connect(_country, &VendedorLookupField::chosen, _controller, [this](const QString &text) { _controller->form().chooseCountry(text); });
     connect(_country, &VendedorLookupField::refreshRequested, this,
             [this] { TaskStarter::start(_controller, _controller->form().refreshCountries()); });
@@ -398,6 +403,7 @@ QWidget *PosVendedorScreen::_formPage()
     _field(Field::name, body, QStringLiteral("person"));
 
     _activity = new VendedorLookupField(QStringLiteral("categories"), card);
+    _activity->setObjectName(QStringLiteral("vendedorActivity"));
     connect(_activity, &VendedorLookupField::chosen, _controller, [this](const QString &text) { _controller->form().chooseActivity(text); });
     connect(_activity, &VendedorLookupField::refreshRequested, this,
             [this] { TaskStarter::start(_controller, _controller->form().loadLookups()); });
@@ -424,11 +430,13 @@ QWidget *PosVendedorScreen::_formPage()
     _field(Field::locality, body, {});
 
     _state = new VendedorLookupField(QStringLiteral("home"), card);
+    _state->setObjectName(QStringLiteral("vendedorState"));
     connect(_state, &VendedorLookupField::chosen, _controller, [this](const QString &text) { _controller->form().chooseState(text); });
     connect(_state, &VendedorLookupField::refreshRequested, this,
             [this] { TaskStarter::start(_controller, _controller->form().loadStates()); });
     body->addWidget(_state);
     _city = new VendedorLookupField(QStringLiteral("home"), card);
+    _city->setObjectName(QStringLiteral("vendedorCity"));
     connect(_city, &VendedorLookupField::chosen, _controller, [this](const QString &text) { _controller->form().chooseCity(text); });
     connect(_city, &VendedorLookupField::refreshRequested, this,
             [this] { TaskStarter::start(_controller, _controller->form().loadCities()); });
@@ -690,12 +698,18 @@ void PosVendedorScreen::_refreshForm()
     }
     _formCard->setText(_ui(QStringLiteral("entity")) + (chosen ? u' ' + state.customerCode : QString()));
     _lookupsBusy->setVisible(state.lookupsLoading);
-    _country->show(state.countries, state.country, state.lookupsLoading, !state.lookupsLoading);
-    _activity->show(state.activities, state.activity, state.lookupsLoading, !state.lookupsLoading);
+    _country->show(state.countries, state.country, state.lookupsLoading, !state.lookupsLoading, state.countriesFailure);
+    _activity->show(state.activities, state.activity, state.lookupsLoading, !state.lookupsLoading,
+                    state.activitiesFailure);
     const bool country = !state.country.trimmed().isEmpty();
-    _state->show(state.states, state.stateCode, state.statesLoading, !state.statesLoading && country);
+    _state->show(state.states, state.stateCode, state.statesLoading, !state.statesLoading && country,
+                 state.statesFailure);
     const bool stateGiven = !state.stateCode.trimmed().isEmpty() || !state.stateText.trimmed().isEmpty();
-    _city->show(state.cities, state.cityCode, state.citiesLoading, !state.citiesLoading && country && stateGiven);
+    // Without a state there is nothing to read yet: the field says so
+    // rather than offer a retry that cannot help.
+    _city->show(state.cities, state.cityCode, state.citiesLoading, !state.citiesLoading && country && stateGiven,
+                state.citiesFailure,
+                stateGiven ? QString() : PosText::current().literal(QStringLiteral("Escolha primeiro o estado.")));
     {
         const QSignalBlocker blocker(_color);
         _color->setCurrentIndex(_color->findData(state.color));

@@ -11,6 +11,7 @@
 #include <functional>
 #include <optional>
 
+class ElidedLabel;
 class QComboBox;
 class QFrame;
 class QLabel;
@@ -65,19 +66,19 @@ private:
     QLabel *_noticeText = nullptr;
 
     // Menu and history.
-    QLabel *_menuTitle = nullptr;
-    QList<std::pair<QLabel *, QLabel *>> _menuEntries; // title and subtitle
+    ElidedLabel *_menuTitle = nullptr;
+    QList<std::pair<QLabel *, ElidedLabel *>> _menuEntries; // title and subtitle
     QPushButton *_exitButton = nullptr;
     QList<QLabel *> _headerTitles;
     QList<QPushButton *> _backButtons;
-    QLabel *_historyTitle = nullptr;
+    ElidedLabel *_historyTitle = nullptr;
     QLabel *_historyNote = nullptr;
 
     // The customer form.
     QLabel *_formTitle = nullptr;
     QLabel *_formSymbol = nullptr; // a new customer's, or a chosen one's
     bool _formSymbolChosen = false;
-    QLabel *_formCard = nullptr;
+    ElidedLabel *_formCard = nullptr;
     QProgressBar *_lookupsBusy = nullptr;
     VendedorLookupField *_country = nullptr;
     VendedorLookupField *_activity = nullptr;
@@ -101,7 +102,7 @@ private:
     QPushButton *_createOrder = nullptr;
 
     // The search.
-    QLabel *_searchCard = nullptr;
+    ElidedLabel *_searchCard = nullptr;
     QLabel *_searchLabel = nullptr;
     QLineEdit *_search = nullptr;
     QProgressBar *_searchBusy = nullptr;
@@ -110,7 +111,7 @@ private:
     QPushButton *_searchCreate = nullptr;
 
     // The order.
-    QLabel *_orderCard = nullptr;
+    ElidedLabel *_orderCard = nullptr;
     QLabel *_noCustomer = nullptr;
     QWidget *_orderBody = nullptr;
     QLineEdit *_articleSearch = nullptr;

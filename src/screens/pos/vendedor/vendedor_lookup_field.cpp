@@ -2,6 +2,7 @@
 
 #include "pos/services/vendedor/vendedor_replies.h"
 #include "texts/pos_text.h"
+#include "widgets/bv_look.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -17,7 +18,8 @@ VendedorLookupField::VendedorLookupField(const QString &icon, QWidget *parent)
       _label(new QLabel(this)),
       _combo(new QComboBox(this)),
       _readOnly(new QLineEdit(this)),
-      _refresh(new QToolButton(this))
+      _refresh(new QToolButton(this)),
+      _failure(new QLabel(this))
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -36,6 +38,15 @@ VendedorLookupField::VendedorLookupField(const QString &icon, QWidget *parent)
     _refresh->setIcon(QIcon(QStringLiteral(":/assets/icons/refresh.svg")));
     row->addWidget(_refresh);
     layout->addLayout(row);
+    _failure->setObjectName(QStringLiteral("vendedorLookupFailure"));
+    _failure->setTextFormat(Qt::PlainText);
+    _failure->setWordWrap(true);
+    _failure->setFont(BvLook::scaled(_failure->font(), BvLook::FontSize::hint));
+    QPalette palette = _failure->palette();
+    palette.setColor(QPalette::WindowText, BvLook::Colour::fieldError);
+    _failure->setPalette(palette);
+    _failure->hide();
+    layout->addWidget(_failure);
     connect(_combo, &QComboBox::activated, this, [this](int index) {
         if (index >= 0 && index < _offered.size())
             Q_EMIT chosen(_offered.at(index).code);
@@ -51,9 +62,12 @@ void VendedorLookupField::setLabel(const QString &label)
 }
 
 void VendedorLookupField::show(const QList<VendedorLookup> &entries, const QString &current, bool loading,
-                             bool refreshEnabled)
+                             bool refreshEnabled, const QString &failure, const QString &idleHint)
 {
     const PosText text = PosText::current();
+    const bool failed = !loading && !failure.isEmpty();
+    _failure->setText(failed ? failure : QString());
+    _failure->setVisible(failed);
     _refresh->setEnabled(refreshEnabled);
     _refresh->setToolTip(text.ui(QStringLiteral("refresh")));
     const QList<VendedorLookup> offered = VendedorReplies::offered(entries);
@@ -62,7 +76,9 @@ void VendedorLookupField::show(const QList<VendedorLookup> &entries, const QStri
     if (offered.isEmpty()) {
         // No entry has a label to show: the field stays empty with its hint.
         _readOnly->clear();
-        _readOnly->setPlaceholderText(text.ui(loading ? QStringLiteral("loading") : QStringLiteral("retry")));
+        _readOnly->setPlaceholderText(loading                           ? text.ui(QStringLiteral("loading"))
+                                      : !failed && !idleHint.isEmpty() ? idleHint
+                                                                       : text.ui(QStringLiteral("retry")));
         return;
     }
     const QSignalBlocker blocker(_combo);
@@ -72,9 +88,11 @@ void VendedorLookupField::show(const QList<VendedorLookup> &entries, const QStri
         for (const VendedorLookup &entry : offered)
             _combo->addItem(entry.description, entry.code);
     }
+    // A record may write its code in another case ("pt"): the lists compare
+    // codes ignoring case everywhere else too.
     int selected = -1;
     for (qsizetype i = 0; i < _offered.size(); ++i) {
-        if (_offered.at(i).code == current.trimmed()) {
+        if (_offered.at(i).code.compare(current.trimmed(), Qt::CaseInsensitive) == 0) {
             selected = int(i);
             break;
         }

@@ -39,9 +39,7 @@ void VendedorResultList::setResults(const QList<VendedorEntity> &results)
         texts->addWidget(name);
         texts->addWidget(detail);
         line->addLayout(texts, 1);
-        auto *chevron = text(row, 1.2, true, BvLook::Colour::mutedText);
-        chevron->setText(QStringLiteral("›"));
-        line->addWidget(chevron);
+        line->addWidget(symbol(QStringLiteral("chevron-right"), 20, row));
         _rows->addWidget(row);
     }
 }

@@ -1,5 +1,7 @@
 #include "screens/pos/vendedor/vendedor_widgets.h"
 
+#include "widgets/elided_label.h"
+
 #include <QHash>
 #include <QIcon>
 #include <QLabel>
@@ -19,6 +21,29 @@ QLabel *text(QWidget *parent, double size, bool bold, const QColor &colour)
     palette.setColor(QPalette::WindowText, colour);
     label->setPalette(palette);
     return label;
+}
+
+ElidedLabel *cappedText(QWidget *parent, int maxLines, double size, bool bold, const QColor &colour)
+{
+    auto *label = new ElidedLabel({}, maxLines, parent);
+    label->setFont(BvLook::scaled(label->font(), size, bold));
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    label->setPalette(palette);
+    return label;
+}
+
+QString inputSheet()
+{
+    // The focused outline is one point wider; the padding gives the point
+    // back so that the text does not move.
+    return QStringLiteral("QLineEdit, QPlainTextEdit, QComboBox { background: %1; border: 1px solid %2; "
+                          "border-radius: %4px; padding: 5px 7px; }"
+                          "QLineEdit:focus, QPlainTextEdit:focus, QComboBox:focus { border: 2px solid %3; "
+                          "padding: 4px 6px; }")
+        .arg(BvLook::css(BvLook::Colour::inputFill), BvLook::css(BvLook::Colour::inputOutline),
+             BvLook::css(BvLook::Colour::inputFocus))
+        .arg(BvLook::Radius::button);
 }
 
 QLabel *symbol(const QString &icon, int size, QWidget *parent)

@@ -6,6 +6,7 @@
 #include <QString>
 #include <functional>
 
+class ElidedLabel;
 class QLabel;
 class QMouseEvent;
 class QPaintEvent;
@@ -15,6 +16,13 @@ namespace VendedorWidgets {
 
 // A plain-text label that wraps, at `size` times the font's size.
 QLabel *text(QWidget *parent, double size = 1.0, bool bold = false, const QColor &colour = BvLook::Colour::text);
+// A plain-text label on at most `maxLines` lines, the last cut with an
+// ellipsis, at `size` times the font's size.
+ElidedLabel *cappedText(QWidget *parent, int maxLines, double size = 1.0, bool bold = false,
+                        const QColor &colour = BvLook::Colour::text);
+// The style sheet of the terminal's inputs: a light fill and an outline that
+// turns orange while the input has the focus.
+QString inputSheet();
 // One of the shipped icons as a picture.
 QLabel *symbol(const QString &icon, int size, QWidget *parent);
 

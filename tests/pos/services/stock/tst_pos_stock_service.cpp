@@ -42,7 +42,8 @@ private Q_SLOTS:
     void typedRoads_data()
     {
         PosOperationTest::addTypedRoads({
-            {"saveStock", [](GlobalData s) { return PosStockService::saveStock(s, "", "1", "1", "Stock", "P1", ""); }},
+            {"saveStock",
+             [](GlobalData s) { return PosOperationTest::discard(PosStockService::saveStock(s, "", "1", "1", "Stock", "P1", "")); }},
         });
     }
 

@@ -13,6 +13,7 @@
 #include "support/task_starter.h"
 #include "texts/pos_locale_controller.h"
 #include "texts/pos_text.h"
+#include "widgets/elided_label.h"
 #include "widgets/page_stack.h"
 
 #include <QLabel>
@@ -362,14 +363,46 @@ private Q_SLOTS:
         // The card as the user reads it: quantity, "de" and the full
         // quantity, description, reference and total, then the notes.
         QStringList card;
-        for (QLabel *label : page->findChild<QWidget *>("partial-line-0")->findChildren<QLabel *>()) {
-            if (label->isVisible())
+        for (QWidget *widget : page->findChild<QWidget *>("partial-line-0")->findChildren<QWidget *>()) {
+            if (!widget->isVisible())
+                continue;
+            if (auto *label = qobject_cast<QLabel *>(widget))
                 card.append(label->text());
+            else if (auto *capped = qobject_cast<ElidedLabel *>(widget))
+                card.append(capped->text());
         }
         QStringList expected{"0", ui("of") + " 2", "BICA", "BICA • 1,60"};
         if (!shown.isEmpty())
             expected.append(shown);
         QCOMPARE(card, expected);
+        page->leave();
+        QTRY_VERIFY(answer->done);
+    }
+
+    // A long description and long notes stop at two lines each, the second
+    // ending in an ellipsis; notes keep their own lines within the two.
+    void partialPageCapsTheLineTexts()
+    {
+        auto answer = std::make_shared<Answer<QList<PosPartialCloseLine>>>();
+        LinhaPos tosta = line("TOSTA", "1", "4,50");
+        tosta.Descricao = QStringLiteral("Tosta mista de pão de forma com fiambre, queijo flamengo, tomate, "
+                                         "orégãos e manteiga de ervas aromáticas da casa");
+        tosta.Flavours = QStringLiteral("Sem tomate\nBem tostada dos dois lados\nCortada em triângulos pequenos\nSem manteiga nem sal");
+        TaskStarter::start(this, keep(PosPartialCloseScreen::choose(_stack.get(), "4", {tosta}), answer));
+        auto *page = qobject_cast<PosPartialCloseScreen *>(_stack->top());
+        QVERIFY(page);
+        _stack->resize(360, 640);
+        auto *description = page->findChild<ElidedLabel *>("partial-description-0");
+        auto *notes = page->findChild<ElidedLabel *>("partial-notes-0");
+        QVERIFY(description && notes);
+        QCOMPARE(description->text(), tosta.Descricao);
+        for (ElidedLabel *capped : {description, notes}) {
+            // Laid out at the narrow width: two lines, the last cut, both drawn in full.
+            QTRY_VERIFY2(capped->shownLines().size() == 2 && capped->shownLines().last().endsWith(QStringLiteral("…"))
+                             && capped->height() >= capped->heightForWidth(capped->width()),
+                         qPrintable(capped->shownLines().join(u'|')));
+        }
+        QCOMPARE(notes->shownLines().first(), QStringLiteral("Sem tomate"));
         page->leave();
         QTRY_VERIFY(answer->done);
     }

@@ -34,6 +34,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cmath>
 #include <memory>
 
 Q_DECLARE_METATYPE(PosTerminal)
@@ -640,6 +641,44 @@ private Q_SLOTS:
         QVERIFY(host.grab().toImage().save(QDir(folder).filePath(QStringLiteral("classic_payment_1366x768.png"))));
         payment->leave();
         QVERIFY(QTest::qWaitFor([&host] { return !host.findChild<ClassicPaymentScreen *>(); }, TestSupport::waitLimitMs));
+    }
+
+    // Subtotal, tax and total stand 10 points apart, under the headings while
+    // the ticket is empty and at the panel's foot once it has lines.
+    void summaryRowsTenPointsApart()
+    {
+        Shop shop;
+        Window window = _open(shop, PosTerminal::mesaZero);
+        ClassicPosScreen *screen = window.screen();
+        const auto rows = [screen] {
+            QList<QRect> rects;
+            for (const char *key : {"subtotal", "tax", "summary-total"})
+                rects.append(screen->canvas()->designRect(screen->control(QString::fromLatin1(key))));
+            return rects;
+        };
+        // Each row's line (1.15 times its size) centred in its label: the
+        // first starts at the block's top, and 10 points part each from the
+        // next.
+        const auto checkGaps = [](const QList<QRect> &rects, int top) {
+            const QList<double> lines{13 * 1.15, 13 * 1.15, 22 * 1.15};
+            QList<double> lineTops, lineBottoms;
+            for (int i = 0; i < 3; ++i) {
+                const double centre = rects[i].top() + rects[i].height() / 2.0;
+                lineTops << centre - lines[i] / 2;
+                lineBottoms << centre + lines[i] / 2;
+            }
+            QVERIFY2(std::abs(lineTops[0] - top) <= 1, qPrintable(QString::number(lineTops[0])));
+            for (int i = 1; i < 3; ++i)
+                QVERIFY2(std::abs(lineTops[i] - lineBottoms[i - 1] - 10) <= 1,
+                         qPrintable(QString::number(lineTops[i] - lineBottoms[i - 1])));
+            QVERIFY(lineBottoms[2] - top <= 80);
+        };
+        checkGaps(rows(), 299);
+        ClassicWorkspace *ws = window.workspace();
+        _click(screen->articleGrid()->cell(0));
+        QVERIFY(QTest::qWaitFor([ws] { return ws->ticketPanel().lines.size() == 1 && ws->pendingInsertions() == 0; },
+                                TestSupport::waitLimitMs));
+        checkGaps(rows(), 516);
     }
 
     // The window at its default size and at 1280 x 800, with a few lines:

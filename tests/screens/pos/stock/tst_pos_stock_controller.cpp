@@ -241,7 +241,25 @@ private Q_SLOTS:
         QTest::addColumn<FakeBackend::Reply>("reply");
         QTest::addColumn<QString>("notice");
         const QString name = QStringLiteral("Lixa grão 50");
-        QTest::newRow("count saved") << false << _saved() << PosText::current().inventoryWebCloseAfterSend();
+        // A count says what went and into which open document, as the
+        // server numbered it; a reply that names none says so plainly.
+        const auto counted = [&name](const char *document) {
+            const TextValues values{{"p0", name}, {"p1", "1 Un"}, {"p2", QString::fromUtf8(document)}};
+            return document[0] == 0
+                ? PosText::current().literal("Lançamento enviado: {p0}, quantidade {p1}. Quando houver diferença, o "
+                                             "documento de inventário fica aberto; o fecho deve ser indicado no "
+                                             "Brevant.",
+                                             values)
+                : PosText::current().literal("Lançamento enviado: {p0}, quantidade {p1}. Quando houver diferença, o "
+                                             "documento {p2} fica aberto; o fecho deve ser indicado no Brevant.",
+                                             values);
+        };
+        QTest::newRow("count saved") << false << _saved() << counted("");
+        QTest::newRow("count saved into its document")
+            << false
+            << FakeBackend::ok(FakeBackend::mobPlain(QStringLiteral(
+                   "<Status>OK</Status><Tipo_Documento>INV</Tipo_Documento><Serie>A</Serie><Documento>3</Documento>")))
+            << counted("INV A/3");
         QTest::newRow("receipt saved, left open")
             << true << _saved() << _lit("{p0} enviado com sucesso.", name);
         QTest::newRow("data mentions Exception")

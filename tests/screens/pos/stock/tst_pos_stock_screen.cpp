@@ -11,6 +11,7 @@
 #include "screens/pos/stock/pos_supplier_search_screen.h"
 #include "texts/pos_text.h"
 #include "widgets/bv_look.h"
+#include "widgets/elided_label.h"
 #include "widgets/page_stack.h"
 
 #include <QComboBox>
@@ -226,7 +227,7 @@ private Q_SLOTS:
         QTRY_VERIFY(page->findChild<QPushButton *>("supplierRow"));
         page->findChild<QPushButton *>("supplierRow")->click();
         QTRY_COMPARE(supplier->text(), QStringLiteral("4"));
-        QCOMPARE(_named<QLabel>(screen, "stockSupplierName")->text(), QStringLiteral("Ferragens Ribeiro"));
+        QCOMPARE(_named<ElidedLabel>(screen, "stockSupplierName")->text(), QStringLiteral("Ferragens Ribeiro"));
     }
 };
 

@@ -9,11 +9,15 @@
 #include "screens/pos/sales/pos_pedido_widgets.h"
 #include "screens/pos/host/pos_terminal_screens.h"
 #include "screens/pos/vendedor/pos_vendedor_form.h"
+#include "screens/pos/vendedor/pos_vendedor_order.h"
 #include "screens/pos/vendedor/pos_vendedor_screen.h"
 #include "screens/pos/vendedor/pos_vendedor_search.h"
+#include "screens/pos/vendedor/vendedor_lookup_field.h"
 #include "texts/bv_translations.h"
 #include "texts/pos_locale_controller.h"
 #include "texts/pos_text.h"
+#include "widgets/bv_look.h"
+#include "widgets/elided_label.h"
 
 #include <QAction>
 #include <QApplication>
@@ -24,6 +28,7 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QTest>
+#include <cmath>
 
 using TestSupport::run;
 
@@ -155,6 +160,123 @@ private Q_SLOTS:
         QTest::keyClicks(search, "Maria");
         QTRY_VERIFY(nothing->isVisible());
         QCOMPARE(nothing->text(), "No customer found for “Maria”.");
+    }
+
+    // The inputs are filled and outlined; the outline of the one that has
+    // the focus turns orange, and turns back when the focus leaves.
+    void theFocusedInputIsOutlinedInOrange()
+    {
+        PosVendedorScreen screen(_session("1"), {});
+        screen.resize(700, 900);
+        screen.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&screen));
+        QApplication::setActiveWindow(&screen);
+        screen.controller()->form().newClient();
+        auto *name = _named<QLineEdit>(&screen, "vendedorField_name");
+        auto *alias = _named<QLineEdit>(&screen, "vendedorField_alias");
+        QTRY_VERIFY(name->isVisible() && alias->isVisible());
+        // How near the left edge, at half height, comes to the focus colour.
+        const auto edgeToFocus = [](QWidget *field) {
+            const QImage image = field->grab().toImage();
+            const QColor focus = BvLook::Colour::inputFocus;
+            int nearest = 1000;
+            for (int x = 0; x < 3; ++x) {
+                const QColor at = image.pixelColor(x, image.height() / 2);
+                nearest = std::min(nearest, std::abs(at.red() - focus.red()) + std::abs(at.green() - focus.green())
+                                                + std::abs(at.blue() - focus.blue()));
+            }
+            return nearest;
+        };
+        const QImage empty = alias->grab().toImage();
+        QCOMPARE(empty.pixelColor(empty.width() / 2, empty.height() / 2), BvLook::Colour::inputFill);
+        QVERIFY(edgeToFocus(name) > 100);
+
+        name->setFocus();
+        QTRY_VERIFY(name->hasFocus());
+        QTRY_VERIFY2(edgeToFocus(name) < 30, qPrintable(QString::number(edgeToFocus(name))));
+        QVERIFY(edgeToFocus(alias) > 100);
+        alias->setFocus();
+        QTRY_VERIFY(edgeToFocus(name) > 100);
+        QVERIFY(edgeToFocus(alias) < 30);
+    }
+
+    // A list whose read fails says why under its field, beside the retry
+    // hint; the cities, with no state to read them for, ask for the state
+    // instead of offering a retry.
+    void aListThatFailsToReadSaysWhy()
+    {
+        _backend->setMobReply("ReadCountry", FakeBackend::okMobRows({{{"Pais", "PT"}, {"Descricao", "Portugal"}}}));
+        _backend->setMobReply("ReadState", FakeBackend::status(500, FakeBackend::fault("Tabela de estados indisponível")));
+        PosVendedorScreen screen(_session("1"), {});
+        screen.resize(700, 900);
+        screen.show();
+        screen.controller()->form().newClient();
+        auto *states = _named<VendedorLookupField>(&screen, "vendedorState");
+        QTRY_VERIFY(!screen.controller()->state().statesLoading && !_backend->mobRequests("ReadState").isEmpty());
+        QTRY_VERIFY(states->failureLabel()->isVisible());
+        QVERIFY2(states->failureLabel()->text().contains("Tabela de estados indisponível"),
+                 qPrintable(states->failureLabel()->text()));
+        QCOMPARE(states->readOnlyField()->placeholderText(), PosText::current().ui("retry"));
+        auto *cities = _named<VendedorLookupField>(&screen, "vendedorCity");
+        QVERIFY(!cities->failureLabel()->isVisible());
+        QCOMPARE(cities->readOnlyField()->placeholderText(),
+                 PosText::current().literal("Escolha primeiro o estado."));
+        QVERIFY(!cities->refreshButton()->isEnabled());
+        // The country read well: nothing to say under it.
+        QVERIFY(!_named<VendedorLookupField>(&screen, "vendedorCountry")->failureLabel()->isVisible());
+
+        // Read again and answered: the reason goes.
+        _backend->setMobReply("ReadState", FakeBackend::okMobRows({{{"Estado", "11"}, {"Descricao", "Lisboa"}}}));
+        QTest::mouseClick(states->refreshButton(), Qt::LeftButton);
+        QTRY_VERIFY(states->comboBox()->isVisible());
+        QVERIFY(!states->failureLabel()->isVisible());
+    }
+
+    // Card titles stop at two lines and the menu's title, with the chosen
+    // customer's name, at one; the menu's subtitles at two; each cut with an
+    // ellipsis.
+    void titlesStopAtTheirLines()
+    {
+        const QString name = QStringLiteral("Sociedade de Distribuição Alimentar e Bebidas do Norte e Centro, "
+                                            "Importação e Exportação, Lda.");
+        _backend->setMobReply("ReadEntity", FakeBackend::okMobRows({{{"Entidade", "7"}, {"Nome", name}}}));
+        PosVendedorScreen screen(_session("1"), {});
+        screen.resize(340, 900);
+        screen.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&screen));
+        run(screen.controller()->search().selectClient({.code = "7", .name = name}));
+        screen.controller()->showSection(PosVendedorController::Section::menu);
+
+        const QList<ElidedLabel *> titles = screen.findChildren<ElidedLabel *>("vendedorCardTitle");
+        QCOMPARE(titles.size(), 5); // menu, form, search, order, history
+        ElidedLabel *menu = nullptr;
+        for (ElidedLabel *title : titles) {
+            QVERIFY(title->maxLines() == 1 || title->maxLines() == 2);
+            if (title->maxLines() == 1) {
+                QVERIFY(!menu);
+                menu = title;
+            }
+        }
+        QVERIFY(menu);
+        QCOMPARE(menu->text(), PosText::current().ui("menu") + " - " + name);
+        QTRY_VERIFY(menu->isVisible() && menu->shownLines().size() == 1
+                    && menu->shownLines().first().endsWith(QStringLiteral("…")));
+        QCOMPARE(menu->toolTip(), BvLook::plainToolTip(name));
+        const QList<ElidedLabel *> subtitles = screen.findChildren<ElidedLabel *>("vendedorMenuSubtitle");
+        QCOMPARE(subtitles.size(), 3);
+        for (ElidedLabel *subtitle : subtitles)
+            QCOMPARE(subtitle->maxLines(), 2);
+
+        // The order's card is titled with the customer's name.
+        screen.controller()->order().startRequest();
+        ElidedLabel *order = nullptr;
+        for (ElidedLabel *title : titles) {
+            if (title->isVisibleTo(&screen) && title->text() == name)
+                order = title;
+        }
+        QVERIFY(order);
+        QTRY_VERIFY(order->isVisible() && order->shownLines().size() == 2
+                    && order->shownLines().last().endsWith(QStringLiteral("…")));
     }
 
     void anOrderFromSearchToClose()
