@@ -26,6 +26,20 @@ QString _formValue(const QString &value)
     return QString::fromLatin1(encoded);
 }
 
+QUrl _mapUrl(const QString &address, bool embed)
+{
+    QUrlQuery query;
+    query.addQueryItem(QStringLiteral("q"), _formValue(address.trimmed()));
+    if (embed)
+        query.addQueryItem(QStringLiteral("output"), QStringLiteral("embed"));
+    QUrl url;
+    url.setScheme(QStringLiteral("https"));
+    url.setHost(BrevantConfig::mapHost());
+    url.setPath(QStringLiteral("/maps"));
+    url.setQuery(query);
+    return url;
+}
+
 } // namespace
 
 QString buildEntityMapAddress(const QStringList &parts)
@@ -55,15 +69,12 @@ QString buildEntityPostalMapAddress(const QString &street, const QString &doorNu
 
 QUrl entityGoogleMapsUri(const QString &address)
 {
-    QUrlQuery query;
-    query.addQueryItem(QStringLiteral("q"), _formValue(address.trimmed()));
-    query.addQueryItem(QStringLiteral("output"), QStringLiteral("embed"));
-    QUrl url;
-    url.setScheme(QStringLiteral("https"));
-    url.setHost(BrevantConfig::mapHost());
-    url.setPath(QStringLiteral("/maps"));
-    url.setQuery(query);
-    return url;
+    return _mapUrl(address, true);
+}
+
+QUrl entityMapSearchUri(const QString &address)
+{
+    return _mapUrl(address, false);
 }
 
 QString entityMapPage(const QString &address)

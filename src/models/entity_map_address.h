@@ -20,6 +20,10 @@ QString buildEntityPostalMapAddress(const QString &street, const QString &doorNu
 // UTF-8 percent escapes with a space as "+".
 QUrl entityGoogleMapsUri(const QString &address);
 
+// The same search as a full page of the map service, for the browser: the
+// query "q" alone.
+QUrl entityMapSearchUri(const QString &address);
+
 // The page that shows an address's map, with no other markup: the HTML5
 // doctype, a head with only the viewport, and a body with no margin holding
 // only an iframe titled "Morada da entidade" on entityGoogleMapsUri of the

@@ -17,7 +17,7 @@
 
 EntityGoogleMap::EntityGoogleMap(const QString &address, QWidget *parent)
     : QWidget(parent), _pages(new QStackedLayout(this)), _placeholder(new QLabel), _fallback(new QWidget),
-      _addressLabel(new QLabel)
+      _failure(new QLabel), _addressLabel(new QLabel)
 {
     setAutoFillBackground(true);
     QPalette white = palette();
@@ -27,6 +27,13 @@ EntityGoogleMap::EntityGoogleMap(const QString &address, QWidget *parent)
     _placeholder->setObjectName(QStringLiteral("entity-map-placeholder"));
     _placeholder->setAlignment(Qt::AlignCenter);
     _placeholder->setWordWrap(true);
+
+    _failure->setObjectName(QStringLiteral("entity-map-failure"));
+    _failure->setAlignment(Qt::AlignCenter);
+    _failure->setWordWrap(true);
+    QFont bold = _failure->font();
+    bold.setBold(true);
+    _failure->setFont(bold);
 
     _addressLabel->setObjectName(QStringLiteral("entity-map-address"));
     _addressLabel->setTextFormat(Qt::PlainText);
@@ -38,6 +45,8 @@ EntityGoogleMap::EntityGoogleMap(const QString &address, QWidget *parent)
     _open->setIcon(QIcon(QStringLiteral(":/assets/icons/search.svg")));
     auto *layout = new QVBoxLayout(_fallback);
     layout->addStretch();
+    layout->addWidget(_failure);
+    layout->addSpacing(8);
     layout->addWidget(_addressLabel);
     layout->addSpacing(12);
     layout->addWidget(_open, 0, Qt::AlignHCenter);
@@ -59,6 +68,11 @@ void EntityGoogleMap::setAddress(const QString &address)
 QUrl EntityGoogleMap::mapUrl() const
 {
     return _address.isEmpty() ? QUrl() : entityGoogleMapsUri(_address);
+}
+
+QUrl EntityGoogleMap::searchUrl() const
+{
+    return _address.isEmpty() ? QUrl() : entityMapSearchUri(_address);
 }
 
 bool EntityGoogleMap::showsFallback() const
@@ -89,9 +103,10 @@ void EntityGoogleMap::_show()
     const QString page = entityMapPage(_address);
     if (page != _shownPage) {
         _shownPage = page;
+        _pageFailed = false;
         WebPageEngine::instance()->showHtml(_view, page, mapUrl().adjusted(QUrl::RemovePath | QUrl::RemoveQuery));
     }
-    _pages->setCurrentWidget(_view);
+    _pages->setCurrentWidget(_pageFailed ? _fallback : _view);
 }
 
 void EntityGoogleMap::_startView()
@@ -104,7 +119,7 @@ void EntityGoogleMap::_startView()
     _view = engine->newView(
         this, [self](bool ok) {
             if (self)
-                Q_EMIT self->pageLoaded(ok);
+                self->_pageLoaded(ok);
         },
         [self] {
             if (self)
@@ -123,16 +138,27 @@ void EntityGoogleMap::_useFallback()
         view->deleteLater();
 }
 
+void EntityGoogleMap::_pageLoaded(bool ok)
+{
+    // A map that cannot load leaves a broken frame: the browser button
+    // serves this address instead, and the view stays for the next one.
+    _pageFailed = !ok;
+    if (_view && !_address.isEmpty())
+        _pages->setCurrentWidget(ok ? _view : _fallback);
+    Q_EMIT pageLoaded(ok);
+}
+
 void EntityGoogleMap::_openMap()
 {
     if (_address.isEmpty())
         return;
-    if (!UrlOpener::instance()->open(mapUrl()))
+    if (!UrlOpener::instance()->open(searchUrl()))
         Toast::show(this, FervText::tr(QStringLiteral("Não foi possível abrir o navegador.")));
 }
 
 void EntityGoogleMap::_retranslate()
 {
     _placeholder->setText(FervText::tr(QStringLiteral("Preencha a morada da entidade para apresentar o mapa.")));
+    _failure->setText(FervText::tr(QStringLiteral("Não foi possível carregar o mapa.")));
     _open->setToolTip(FervText::tr(QStringLiteral("Morada da entidade")));
 }

@@ -15,8 +15,10 @@ public:
     virtual ~WebPageEngine() = default;
 
     // A view of web pages, owned by `parent`, that keeps nothing on disk.
-    // `loaded` runs when a page has loaded (true) or failed to (false);
-    // `ended` when the process drawing its pages ends other than normally.
+    // `loaded` runs when a page has loaded with the addresses of its frames
+    // answering (true), or when the page or one of them failed to (false,
+    // as with no network); `ended` when the process drawing its pages ends
+    // other than normally.
     virtual QWidget *newView(QWidget *parent, std::function<void(bool ok)> loaded, std::function<void()> ended) = 0;
     // Shows `html` as the page of `baseUrl`.
     virtual void showHtml(QWidget *view, const QString &html, const QUrl &baseUrl) = 0;

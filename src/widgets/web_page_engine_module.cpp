@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QOpenGLContext>
 #include <QUrl>
+#include <QWebEngineLoadingInfo>
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
@@ -28,28 +29,74 @@ void _shareContext()
     qt_gl_set_global_share_context(context);
 }
 
+// A frame whose address cannot be reached does not fail its page: the
+// engine draws its own error page inside the frame and reports the page
+// loaded. So once a page has loaded, the address of each of its frames is
+// asked for once more (the answer is not read), and a frame whose address
+// gives no answer at all fails the page. The outcome comes back as the
+// page's title, marked with the number of the page it belongs to.
+const QLatin1String _framesMark("brevant-frames:");
+
+QString _framesProbe(int page)
+{
+    return QStringLiteral("Promise.all(Array.from(document.querySelectorAll('iframe[src]'), function (frame) {"
+                          " return fetch(frame.src, {mode: 'no-cors', cache: 'no-store'}); }))"
+                          ".then(function () { document.title = '%1%2:reached'; },"
+                          " function () { document.title = '%1%2:failed'; });")
+        .arg(_framesMark)
+        .arg(page);
+}
+
+class PageView : public QWebEngineView {
+public:
+    PageView(QWidget *parent, std::function<void(bool ok)> loaded, std::function<void()> ended)
+        : QWebEngineView(parent), _loaded(std::move(loaded))
+    {
+        // The default profile of Qt 6 is off the record: no cache, cookies
+        // or history on disk.
+        setContextMenuPolicy(Qt::NoContextMenu);
+        connect(page(), &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo &info) {
+            // A load stopped by the next page given is not a failure.
+            if (info.status() == QWebEngineLoadingInfo::LoadFailedStatus)
+                _loaded(false);
+            else if (info.status() == QWebEngineLoadingInfo::LoadSucceededStatus)
+                page()->runJavaScript(_framesProbe(_page));
+        });
+        connect(this, &QWebEngineView::titleChanged, this, [this](const QString &title) {
+            const QString mark = _framesMark + QString::number(_page) + QLatin1Char(':');
+            if (title.startsWith(mark))
+                _loaded(QStringView(title).mid(mark.size()) == QLatin1String("reached"));
+        });
+        connect(page(), &QWebEnginePage::renderProcessTerminated, this,
+                [ended = std::move(ended)](QWebEnginePage::RenderProcessTerminationStatus status, int) {
+                    if (status != QWebEnginePage::NormalTerminationStatus)
+                        ended();
+                });
+    }
+
+    void showPage(const QString &html, const QUrl &baseUrl)
+    {
+        ++_page;
+        setHtml(html, baseUrl);
+    }
+
+private:
+    std::function<void(bool ok)> _loaded;
+    int _page = 0; // the page given last
+};
+
 class QtWebPageEngine : public WebPageEngine {
 public:
     QtWebPageEngine() { _shareContext(); }
 
     QWidget *newView(QWidget *parent, std::function<void(bool ok)> loaded, std::function<void()> ended) override
     {
-        // The default profile of Qt 6 is off the record: no cache, cookies
-        // or history on disk.
-        auto *view = new QWebEngineView(parent);
-        view->setContextMenuPolicy(Qt::NoContextMenu);
-        QObject::connect(view, &QWebEngineView::loadFinished, view, std::move(loaded));
-        QObject::connect(view->page(), &QWebEnginePage::renderProcessTerminated, view,
-                         [ended = std::move(ended)](QWebEnginePage::RenderProcessTerminationStatus status, int) {
-                             if (status != QWebEnginePage::NormalTerminationStatus)
-                                 ended();
-                         });
-        return view;
+        return new PageView(parent, std::move(loaded), std::move(ended));
     }
 
     void showHtml(QWidget *view, const QString &html, const QUrl &baseUrl) override
     {
-        static_cast<QWebEngineView *>(view)->setHtml(html, baseUrl);
+        static_cast<PageView *>(view)->showPage(html, baseUrl);
     }
 };
 

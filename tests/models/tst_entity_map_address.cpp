@@ -57,6 +57,10 @@ private Q_SLOTS:
         QCOMPARE(url.host(), BrevantConfig::mapHost());
         QVERIFY(!url.hasFragment());
         QCOMPARE(QUrlQuery(url).queryItems(QUrl::FullyDecoded).size(), 2);
+        // The browser's search is the same page without the embedding.
+        const QUrl search = entityMapSearchUri(address);
+        QCOMPARE(search.toEncoded() + "&output=embed", url.toEncoded());
+        QCOMPARE(QUrlQuery(search).queryItems(QUrl::FullyDecoded).size(), 1);
     }
 
     // The map page: the doctype, the viewport, and an iframe on the map

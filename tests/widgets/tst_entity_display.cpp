@@ -10,13 +10,15 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 #include <QUrl>
 
 namespace {
 
 // A web engine that draws nothing: it keeps what each view was given, and
-// can end a view's page process as a crash would.
+// can end a view's page process as a crash would, or say how its page
+// loaded.
 class RecordingWebEngine : public WebPageEngine {
 public:
     struct Shown {
@@ -26,11 +28,13 @@ public:
     QList<Shown> shown;
     int views = 0;
     std::function<void()> end;
+    std::function<void(bool)> load;
 
-    QWidget *newView(QWidget *parent, std::function<void(bool)>, std::function<void()> ended) override
+    QWidget *newView(QWidget *parent, std::function<void(bool)> loaded, std::function<void()> ended) override
     {
         ++views;
         end = std::move(ended);
+        load = std::move(loaded);
         return new QWidget(parent);
     }
     void showHtml(QWidget *, const QString &html, const QUrl &baseUrl) override { shown.append({html, baseUrl}); }
@@ -238,7 +242,49 @@ private Q_SLOTS:
         QCOMPARE(opener->opened.size(), 1);
         QCOMPARE(opener->opened.first().path(), QStringLiteral("/maps"));
         QCOMPARE(opener->opened.first().query(QUrl::FullyEncoded),
-                 QStringLiteral("q=Rua+%3Cb%3ENova%3C%2Fb%3E+%26+Filhos%2C+S%C3%A3o+Jo%C3%A3o&output=embed"));
+                 QStringLiteral("q=Rua+%3Cb%3ENova%3C%2Fb%3E+%26+Filhos%2C+S%C3%A3o+Jo%C3%A3o"));
+    }
+
+    // With no network the map page does not load: instead of a broken
+    // frame the map says so, with the address and the browser button; the
+    // next address tries the map again.
+    void mapSaysWhenItCannotLoad()
+    {
+        RecordingWebEngine engine;
+        WebPageEngine::setInstance(&engine);
+        auto opener = std::make_shared<RecordingUrlOpener>();
+        UrlOpener::setInstance(opener);
+        EntityGoogleMap map(QStringLiteral("Rua Nova, 10"));
+        map.resize(400, 300);
+        map.show();
+        QVERIFY(map.webView()->isVisible());
+        QSignalSpy loaded(&map, &EntityGoogleMap::pageLoaded);
+
+        engine.load(false);
+        QCOMPARE(loaded.size(), 1);
+        QCOMPARE(loaded.first().first().toBool(), false);
+        QVERIFY(map.showsFallback());
+        QVERIFY(!map.webView()->isVisible());
+        QVERIFY(map.failureLabel()->isVisible());
+        QCOMPARE(map.failureLabel()->text(), QStringLiteral("Não foi possível carregar o mapa."));
+        QCOMPARE(map.addressLabel()->text(), QStringLiteral("Rua Nova, 10"));
+        // Shown again (another tab and back), it stays on the fallback.
+        map.hide();
+        map.show();
+        QVERIFY(map.showsFallback());
+        QTest::mouseClick(map.openButton(), Qt::LeftButton);
+        QCOMPARE(opener->opened.size(), 1);
+        QCOMPARE(opener->opened.first(), map.searchUrl());
+        QCOMPARE(opener->opened.first().query(QUrl::FullyEncoded), QStringLiteral("q=Rua+Nova%2C+10"));
+
+        map.setAddress(QStringLiteral("Largo da Sé 3, Faro"));
+        QCOMPARE(engine.shown.size(), 2);
+        QCOMPARE(engine.views, 1);
+        QVERIFY(!map.showsFallback());
+        QVERIFY(map.webView()->isVisible());
+        engine.load(true);
+        QVERIFY(map.webView()->isVisible());
+        QCOMPARE(loaded.last().first().toBool(), true);
     }
 };
 

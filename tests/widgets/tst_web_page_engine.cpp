@@ -1,6 +1,7 @@
 // Qt WebEngine comes with its module, opened by the first map on screen:
 // the window library starts without it, and the map page loads in it
-// offline (every host name fails to resolve in tests) without a crash.
+// offline (every host name fails to resolve in tests) without a crash, as
+// a failure: the map's frame cannot reach its address.
 #include "mapped_libraries.h"
 
 #include "widgets/entity_google_map.h"
@@ -36,14 +37,19 @@ private Q_SLOTS:
         QVERIFY(mappedLibraries().contains("libQt6WebEngineCore"));
         QVERIFY(hidden.webView());
         QVERIFY(!hidden.showsFallback());
+        QTRY_COMPARE(hidden.webView()->geometry(), hidden.rect());
         QVERIFY(loaded.wait(TestSupport::waitLimitMs));
-        QCOMPARE(loaded.first().first().toBool(), true);
-        QCOMPARE(hidden.webView()->geometry(), hidden.rect());
+        QCOMPARE(loaded.first().first().toBool(), false);
+        QVERIFY(hidden.showsFallback());
 
-        // A second address loads in the same view.
+        // A second address tries again in the same view.
+        QWidget *view = hidden.webView();
         hidden.setAddress(QStringLiteral("Largo da Sé 3, Faro"));
-        QVERIFY(loaded.size() > 1 || loaded.wait(TestSupport::waitLimitMs));
         QVERIFY(!hidden.showsFallback());
+        QCOMPARE(hidden.webView(), view);
+        QVERIFY(loaded.size() > 1 || loaded.wait(TestSupport::waitLimitMs));
+        QCOMPARE(loaded.last().first().toBool(), false);
+        QVERIFY(hidden.showsFallback());
     }
 };
 

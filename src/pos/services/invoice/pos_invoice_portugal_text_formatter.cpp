@@ -77,11 +77,6 @@ bool _isPositive(const QString &text)
     return NumberText::read(text).value_or(0) > 0;
 }
 
-QString _formatDate(const QDateTime &date)
-{
-    return date.toString(QStringLiteral("dd/MM/yyyy"));
-}
-
 QString _customerName(const PosInvoice &invoice)
 {
     return PosInvoiceCustomer::normalizeName(invoice.customer.name, invoice.customer.nif).toUpper();
@@ -213,14 +208,14 @@ Formatter::Layout TextLayout::run()
         _add(Formatter::center(QStringLiteral("NAO E DOCUMENTO FISCAL"), _width));
     _addRuleLine();
     _addWrappedLabel(QStringLiteral("Documento"), Formatter::documentLabel(inv));
-    _addWrappedLabel(_labels.date(), _formatDate(inv.date));
+    _addWrappedLabel(_labels.date(), Formatter::paperDate(inv.date));
     if (Formatter::shouldShowTableNumber(inv))
         _add(QStringLiteral("Mesa/Comanda: ") + inv.table->trimmed());
     _addRuleLine();
     _addWrapped(_labels.customerSection());
     _addWrapped(_customerName(inv));
     if (Formatter::hasValue(inv.customer.nif))
-        _add(QStringLiteral("NIF: ") + inv.customer.nif.trimmed());
+        _add(QStringLiteral("NIF: ") + Formatter::paperTaxNumber(inv.customer.nif));
     if (Formatter::isCreditNote(inv)) {
         if (Formatter::hasValue(inv.creditReference))
             _addWrappedLabel(QStringLiteral("Doc. origem"), inv.creditReference.trimmed());
@@ -409,6 +404,16 @@ QString PosInvoicePortugalTextFormatter::center(const QString &text, int width)
 {
     const QString cut = text.left(width);
     return QString((width - cut.size()) / 2, u' ') + cut;
+}
+
+QString PosInvoicePortugalTextFormatter::paperDate(const QDateTime &date)
+{
+    return date.toString(QStringLiteral("dd/MM/yyyy"));
+}
+
+QString PosInvoicePortugalTextFormatter::paperTaxNumber(const QString &taxNumber)
+{
+    return taxNumber.trimmed();
 }
 
 QString PosInvoicePortugalTextFormatter::documentTitle(const PosInvoice &invoice)

@@ -46,6 +46,12 @@ public:
     static bool hasValue(const QString &text) { return !cleaned(text).isEmpty(); }
     static bool hasValue(const std::optional<QString> &text) { return text && hasValue(*text); }
     static QString center(const QString &text, int width);
+    // The document date and the customer's tax number as every printed
+    // layout writes them: "17/12/2026", and the number as the document
+    // carries it. The screen and the PDF write them their own way
+    // (PosInvoiceSheet::date, PosInvoiceSheet::countryPrefix).
+    static QString paperDate(const QDateTime &date);
+    static QString paperTaxNumber(const QString &taxNumber);
     static QString documentTitle(const PosInvoice &invoice);
     static QString documentLabel(const PosInvoice &invoice);
     static bool isCreditNote(const PosInvoice &invoice);

@@ -138,14 +138,14 @@ void Invoice80::run()
         _out.text(QStringLiteral("NAO E DOCUMENTO FISCAL"), _smallCentred);
     if (Formatter::hasValue(_inv.uniqueId))
         _out.text(QStringLiteral("Documento: ") + _inv.uniqueId, _left);
-    _out.text(_labels.date() + QStringLiteral(": ") + _inv.date.toString(QStringLiteral("dd/MM/yyyy")), _left);
+    _out.text(_labels.date() + QStringLiteral(": ") + Formatter::paperDate(_inv.date), _left);
     if (Formatter::shouldShowTableNumber(_inv))
         _out.text(QStringLiteral("Mesa/Comanda: ") + _inv.table->trimmed(), _left);
     _out.rule();
     _out.text(_labels.customerSection(), _boldLeft);
     _out.text(_customerName(_inv), _boldLeft);
     if (Formatter::hasValue(_inv.customer.nif))
-        _out.text(QStringLiteral("NIF: ") + _inv.customer.nif.trimmed(), _left);
+        _out.text(QStringLiteral("NIF: ") + Formatter::paperTaxNumber(_inv.customer.nif), _left);
     if (Formatter::isCreditNote(_inv)) {
         if (Formatter::hasValue(_inv.creditReference)) {
             _out.text(QStringLiteral("DOCUMENTO DE ORIGEM"), _boldLeft);

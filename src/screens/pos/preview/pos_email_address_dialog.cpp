@@ -3,6 +3,7 @@
 #include "texts/ferv_text.h"
 #include "texts/pos_text.h"
 #include "widgets/bv_look.h"
+#include "widgets/elided_label.h"
 
 #include <QHBoxLayout>
 #include <QIcon>
@@ -17,32 +18,42 @@ namespace {
 // What a window manager's title bar takes besides the title: the icon and
 // the buttons.
 constexpr int _titleBarReserve = 160;
+constexpr int _markSize = 20;
 
 QString _ui(const QString &key)
 {
     return PosText::of().ui(key);
 }
 
-// The address, in bold on one line, and where it was found below it.
+// The mark beside the address, in bold on one line cut with an ellipsis,
+// with where it was found below it. The mark is the row's own: an item's
+// icon would be drawn under the row and overlap the address.
 QWidget *_candidateRow(const PosEmailCandidate &candidate)
 {
     auto *row = new QWidget;
-    auto *layout = new QVBoxLayout(row);
+    auto *layout = new QHBoxLayout(row);
     layout->setContentsMargins(4, 4, 4, 4);
-    layout->setSpacing(0);
-    auto *address = new QLabel(candidate.email, row);
-    address->setTextFormat(Qt::PlainText);
+    layout->setSpacing(8);
+    auto *mark = new QLabel(row);
+    mark->setObjectName(QStringLiteral("email-mark"));
+    mark->setFixedSize(_markSize, _markSize);
+    layout->addWidget(mark, 0, Qt::AlignVCenter);
+
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(0);
+    auto *address = new ElidedLabel(candidate.email, 1, row);
+    address->setObjectName(QStringLiteral("email-address"));
     QFont bold = address->font();
     bold.setBold(true);
     address->setFont(bold);
-    address->setMinimumWidth(0);
-    address->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    address->setToolTip(candidate.email);
     auto *source = new QLabel(FervText::tr(candidate.source), row);
     source->setTextFormat(Qt::PlainText);
     source->setStyleSheet(QStringLiteral("color: #667;"));
-    layout->addWidget(address);
-    layout->addWidget(source);
+    source->setMinimumWidth(0);
+    source->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    texts->addWidget(address);
+    texts->addWidget(source);
+    layout->addLayout(texts, 1);
     return row;
 }
 
@@ -70,7 +81,6 @@ PosEmailAddressDialog::PosEmailAddressDialog(PosEmailSuggestionResult suggestion
     _list->setMaximumHeight(190);
     _list->setStyleSheet(QStringLiteral("QListWidget::item { border-bottom: 1px solid %1; }")
                              .arg(BvLook::css(BvLook::Colour::lineRule)));
-    _list->setIconSize(QSize(20, 20));
     for (const PosEmailCandidate &candidate : _suggestions.candidates) {
         auto *item = new QListWidgetItem(_list);
         QWidget *row = _candidateRow(candidate);
@@ -133,14 +143,29 @@ int PosEmailAddressDialog::markedRow() const
     return -1;
 }
 
+QLabel *PosEmailAddressDialog::rowMark(int row) const
+{
+    QWidget *widget = row >= 0 && row < _list->count() ? _list->itemWidget(_list->item(row)) : nullptr;
+    return widget ? widget->findChild<QLabel *>(QStringLiteral("email-mark")) : nullptr;
+}
+
+ElidedLabel *PosEmailAddressDialog::rowAddress(int row) const
+{
+    QWidget *widget = row >= 0 && row < _list->count() ? _list->itemWidget(_list->item(row)) : nullptr;
+    return widget ? widget->findChild<ElidedLabel *>(QStringLiteral("email-address")) : nullptr;
+}
+
 void PosEmailAddressDialog::_refreshMarks()
 {
-    const QIcon check(QStringLiteral(":/assets/icons/check.svg"));
-    const QIcon envelope(QStringLiteral(":/assets/icons/mail.svg"));
-    const QString wanted = email().toLower();
-    for (int i = 0; i < _list->count() && i < _suggestions.candidates.size(); ++i) {
-        const bool marked = _suggestions.candidates[i].email.trimmed().toLower() == wanted;
-        _list->item(i)->setIcon(marked ? check : envelope);
+    const qreal scale = devicePixelRatioF();
+    const QPixmap check =
+        QIcon(QStringLiteral(":/assets/icons/check.svg")).pixmap(QSize(_markSize, _markSize), scale);
+    const QPixmap envelope =
+        QIcon(QStringLiteral(":/assets/icons/mail.svg")).pixmap(QSize(_markSize, _markSize), scale);
+    const int marked = markedRow();
+    for (int i = 0; i < _list->count(); ++i) {
+        if (QLabel *mark = rowMark(i))
+            mark->setPixmap(i == marked ? check : envelope);
     }
 }
 

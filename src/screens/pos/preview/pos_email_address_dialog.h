@@ -4,6 +4,7 @@
 
 #include <QDialog>
 
+class ElidedLabel;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -26,6 +27,9 @@ public:
     QLabel *error() const { return _error; }
     // The row whose address the field holds; -1 when none.
     int markedRow() const;
+    // A row's mark (check or envelope) and its address.
+    QLabel *rowMark(int row) const;
+    ElidedLabel *rowAddress(int row) const;
 
     void accept() override;
 

@@ -1,5 +1,7 @@
 // The ESC/POS bytes of receipts and text tickets: golden files for a set of
 // receipts, the 80 mm layout's own rules, code pages and raster reports.
+#include "pos/services/invoice/pos_invoice_portugal_text_formatter.h"
+#include "pos/services/invoice/pos_invoice_sheet.h"
 #include "pos/services/printing/escpos_generator.h"
 #include "pos/services/printing/thermal_print_builder.h"
 #include "sample_receipts.h"
@@ -8,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
+#include <QRegularExpression>
 #include <QTest>
 
 namespace {
@@ -58,6 +61,8 @@ private slots:
     void everyTicketSelectsItsTableFirst();
     void receiptPrintsCharactersOutsideLatin1();
     void eightyMillimetreLayoutRules();
+    void paperAndPreviewNameOneCustomerAndDay_data();
+    void paperAndPreviewNameOneCustomerAndDay();
     void textTicketAsTextOrRaster();
 };
 
@@ -140,6 +145,82 @@ void TestThermalPrintBuilder::receiptPrintsCharactersOutsideLatin1()
         invoice, PrinterPaperSize::mm80, PosDocumentLanguage::none, EscPosProfile::cp858Profile());
     QVERIFY(dos.contains(QByteArray("Bolo \"rei\" - 5 \xd5 ... L\xa2"
                                     "dz ?")));
+}
+
+void TestThermalPrintBuilder::paperAndPreviewNameOneCustomerAndDay_data()
+{
+    QTest::addColumn<QString>("nif");
+    QTest::addColumn<QDateTime>("date");
+    QTest::addColumn<QString>("printedNif");
+    QTest::addColumn<QString>("shownNif");
+    const QDateTime evening(QDate(2026, 12, 17), QTime(23, 59, 30));
+    QTest::newRow("Portuguese number") << " 234567899 " << evening << "234567899"
+                                       << "PT 234567899";
+    QTest::newRow("written with its country") << "PT234567899" << evening << "PT234567899"
+                                              << "PT234567899";
+    QTest::newRow("foreign number") << "DE811907980" << QDateTime(QDate(2026, 1, 2), QTime(0, 0)) << "DE811907980"
+                                    << "DE811907980";
+    QTest::newRow("no number") << " " << evening << QString() << QString();
+}
+
+// The printed paper (58 and 80 mm) and the preview write the customer's
+// tax number and the date each in their own form: the number as the
+// document carries it and "17/12/2026" on paper; "PT " before a Portuguese
+// number and "2026-12-17" on screen and in the PDF. They name the same
+// number and the same day.
+void TestThermalPrintBuilder::paperAndPreviewNameOneCustomerAndDay()
+{
+    QFETCH(QString, nif);
+    QFETCH(QDateTime, date);
+    QFETCH(QString, printedNif);
+    QFETCH(QString, shownNif);
+    PosInvoice invoice = SampleReceipts::simpleSale();
+    invoice.customer = {QStringLiteral("Ana Lopes"), nif};
+    invoice.date = date;
+
+    QStringList preview;
+    for (const PosInvoiceSheet::Block &block :
+         PosInvoiceSheet::build(invoice, PosInvoiceSheet::Target::paper, false, PosDocumentLanguage::none)) {
+        for (const PosInvoiceSheet::Text &cell : block.cells)
+            preview.append(cell.text);
+    }
+    const QStringList narrow = PosInvoicePortugalTextFormatter::format(invoice, PosDocumentLanguage::none);
+    const QString wide = QString::fromLatin1(
+        ThermalPrintBuilder::buildInvoice(invoice, PrinterPaperSize::mm80, PosDocumentLanguage::none));
+
+    const QString shownDate = PosInvoiceSheet::date(date);
+    const QString printedDate = PosInvoicePortugalTextFormatter::paperDate(date);
+    QCOMPARE(QDate::fromString(shownDate, Qt::ISODate), date.date());
+    QCOMPARE(QDate::fromString(printedDate, QStringLiteral("dd/MM/yyyy")), date.date());
+    QVERIFY(preview.contains(shownDate));
+    QCOMPARE(narrow.filter(printedDate).size(), 1);
+    QVERIFY(narrow.filter(printedDate).first().startsWith(QStringLiteral("Data")));
+    QVERIFY(wide.contains(QStringLiteral("Data: ") + printedDate));
+
+    // The line after the customer's name; the company header has a "NIF: "
+    // line of its own.
+    const auto afterName = [](const QStringList &lines, const QString &name) {
+        const qsizetype at = lines.indexOf(name);
+        return at >= 0 && at + 1 < lines.size() ? lines[at + 1] : QString();
+    };
+    const QString nifLine = QStringLiteral("NIF: ");
+    const QString shownLine = afterName(preview, QStringLiteral("Ana Lopes"));
+    const QString printedLine = afterName(narrow, QStringLiteral("ANA LOPES"));
+    const QString companyLine = QStringLiteral("NIF: 500 123 456");
+    if (printedNif.isEmpty()) {
+        QVERIFY(!shownLine.startsWith(nifLine));
+        QVERIFY(!printedLine.startsWith(nifLine));
+        QCOMPARE(wide.count(nifLine), wide.count(companyLine));
+        return;
+    }
+    QCOMPARE(shownLine, nifLine + shownNif);
+    QCOMPARE(printedLine, nifLine + printedNif);
+    QCOMPARE(wide.count(nifLine + printedNif), 1);
+    QCOMPARE(wide.count(nifLine), wide.count(companyLine) + 1);
+    QCOMPARE(PosInvoicePortugalTextFormatter::paperTaxNumber(nif), printedNif);
+    QCOMPARE(PosInvoiceSheet::countryPrefix(nif), shownNif);
+    // One number: the screen only puts the country in front.
+    QCOMPARE(shownNif == printedNif ? shownNif : shownNif.mid(3), printedNif);
 }
 
 void TestThermalPrintBuilder::eightyMillimetreLayoutRules()

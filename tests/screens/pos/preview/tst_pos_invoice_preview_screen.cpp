@@ -11,6 +11,7 @@
 #include "screens/pos/preview/pos_invoice_preview_screen.h"
 #include "support/task_starter.h"
 #include "texts/pos_locale_controller.h"
+#include "widgets/elided_label.h"
 #include "widgets/page_stack.h"
 #include "widgets/toast.h"
 
@@ -59,6 +60,7 @@ private Q_SLOTS:
     void secondLanguageChangesThePaper();
     void printClosesThePageOnlyWhenItWorked();
     void addressDialog();
+    void addressRowsKeepTheMarkBesideTheAddress();
 
 private:
     PosInvoicePreviewScreen *_open(PosInvoice invoice = SampleReceipts::saleWithDiscountAndChange());
@@ -238,6 +240,49 @@ void TestPosInvoicePreviewScreen::addressDialog()
     QTRY_VERIFY(!screen->emailDialog());
     QCOMPARE(Toast::currentText(screen), QString());
     QCOMPARE(_stack->top(), screen);
+}
+
+// Each row's mark stands beside its address, never under it; an address
+// too long for the row is cut with an ellipsis on its one line, whole in
+// its tooltip; the check follows the field.
+void TestPosInvoicePreviewScreen::addressRowsKeepTheMarkBesideTheAddress()
+{
+    const QString longAddress =
+        QStringLiteral("departamento.de.contabilidade.e.faturacao.central@empresa-de-exemplo-muito-comprida.pt");
+    PosEmailSuggestionResult suggestions;
+    suggestions.candidates = {{QStringLiteral("operador@padaria.pt"), QStringLiteral("Utilizador")},
+                              {longAddress, QStringLiteral("Ficha do cliente")}};
+    PosEmailAddressDialog dialog(suggestions);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QCOMPARE(dialog.list()->count(), 2);
+    for (int row = 0; row < 2; ++row) {
+        QLabel *mark = dialog.rowMark(row);
+        ElidedLabel *address = dialog.rowAddress(row);
+        QVERIFY(mark && address);
+        QVERIFY(mark->isVisible() && address->isVisible());
+        QVERIFY(!mark->pixmap().isNull());
+        const QRect markBox(mark->mapTo(dialog.list()->viewport(), QPoint()), mark->size());
+        const QRect addressBox(address->mapTo(dialog.list()->viewport(), QPoint()), address->size());
+        QVERIFY(!markBox.intersects(addressBox));
+        QVERIFY(markBox.right() < addressBox.left());
+        QVERIFY(addressBox.right() <= dialog.list()->viewport()->width());
+        QCOMPARE(address->font().bold(), true);
+        QCOMPARE(address->maxLines(), 1);
+    }
+    ElidedLabel *cut = dialog.rowAddress(1);
+    QCOMPARE(cut->shownLines().size(), 1);
+    QVERIFY(cut->shownLines().first().endsWith(QStringLiteral("…")));
+    QCOMPARE(cut->toolTip(), longAddress);
+    QCOMPARE(dialog.rowAddress(0)->shownLines(), QStringList{QStringLiteral("operador@padaria.pt")});
+
+    const QImage check = dialog.rowMark(0)->pixmap().toImage();
+    const QImage envelope = dialog.rowMark(1)->pixmap().toImage();
+    QVERIFY(check != envelope);
+    dialog.field()->setText(longAddress.toUpper());
+    QCOMPARE(dialog.markedRow(), 1);
+    QCOMPARE(dialog.rowMark(0)->pixmap().toImage(), envelope);
+    QCOMPARE(dialog.rowMark(1)->pixmap().toImage(), check);
 }
 
 QTEST_MAIN(TestPosInvoicePreviewScreen)
