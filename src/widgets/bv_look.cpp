@@ -294,6 +294,17 @@ void applyTheme(QApplication *application)
     }
 }
 
+QString chipSheet(int verticalPadding)
+{
+    return QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %3; border-radius: %8px;"
+                          " padding: %9px 14px; }"
+                          "QPushButton:hover { background: %4; }"
+                          "QPushButton:checked { background: %5; color: %6; border-color: %7; }")
+        .arg(css(Colour::base), css(Colour::chipText), css(Colour::chipBorder), css(Colour::seedTint),
+             css(Colour::chipChecked), css(Colour::seedDeep), css(seed), QString::number(Radius::chip),
+             QString::number(verticalPadding));
+}
+
 QString buttonSheet(bool secondary)
 {
     const QString common =

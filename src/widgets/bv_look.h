@@ -248,6 +248,9 @@ QFont scaled(QFont font, double factor, bool bold = false);
 QString css(const QColor &colour);
 // The style sheet of the filled (or, `secondary`, outlined) teal button.
 QString buttonSheet(bool secondary = false);
+// The style sheet of a choice chip (outlined and round, filled light when
+// chosen), `verticalPadding` pixels above and below its text.
+QString chipSheet(int verticalPadding);
 // A tool tip that shows server or user text as written: a tool tip would
 // otherwise read anything that looks like markup as markup.
 QString plainToolTip(const QString &text);

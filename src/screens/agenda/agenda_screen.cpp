@@ -72,18 +72,6 @@ void _showReadOnly(QLineEdit *field)
     field->setStyleSheet(QStringLiteral("background: %1;").arg(BvLook::css(BvLook::Colour::readOnlyField)));
 }
 
-// A choice chip: outlined and round, filled light when chosen.
-QString _chipStyle()
-{
-    using namespace BvLook;
-    return QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %3; border-radius: %8px;"
-                          " padding: 4px 14px; }"
-                          "QPushButton:hover { background: %4; }"
-                          "QPushButton:checked { background: %5; color: %6; border-color: %7; }")
-        .arg(css(Colour::base), css(Colour::chipText), css(Colour::chipBorder), css(Colour::seedTint),
-             css(Colour::chipChecked), css(Colour::seedDeep), css(seed), QString::number(Radius::chip));
-}
-
 QLabel *_plain(const QString &text, QWidget *parent = nullptr)
 {
     auto *label = new QLabel(text, parent);
@@ -301,7 +289,7 @@ void AgendaScreen::_build()
         auto *chip = new QPushButton(content);
         chip->setObjectName(QStringLiteral("agendaViewChip"));
         chip->setCheckable(true);
-        chip->setStyleSheet(_chipStyle());
+        chip->setStyleSheet(BvLook::chipSheet(4));
         _views->addButton(chip, view);
         navigation->addWidget(chip);
     }

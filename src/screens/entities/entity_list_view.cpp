@@ -200,17 +200,6 @@ protected:
     }
 };
 
-QString _chipStyle()
-{
-    using namespace BvLook;
-    return QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %3; border-radius: %8px;"
-                          " padding: 0 14px; }"
-                          "QPushButton:hover { background: %4; }"
-                          "QPushButton:checked { background: %5; color: %6; border-color: %7; }")
-        .arg(css(Colour::base), css(Colour::chipText), css(Colour::chipBorder), css(Colour::seedTint),
-             css(Colour::chipChecked), css(Colour::seedDeep), css(seed), QString::number(Radius::chip));
-}
-
 } // namespace
 
 EntityListView::EntityListView(EntityListController *controller, QWidget *parent)
@@ -248,7 +237,7 @@ void EntityListView::_build()
         chip->setCheckable(true);
         chip->setFixedHeight(34);
         chip->setCursor(Qt::PointingHandCursor);
-        chip->setStyleSheet(_chipStyle());
+        chip->setStyleSheet(BvLook::chipSheet(0));
         connect(chip, &QPushButton::clicked, this, [this, filter, chip] {
             chip->setChecked(_controller->filter() == filter);
             _controller->setFilter(filter);
