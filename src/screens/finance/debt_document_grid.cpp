@@ -289,10 +289,10 @@ void DebtDocumentModel::_take()
     _overdue.clear();
     _values.reserve(_rows);
     _overdue.reserve(_rows);
-    const QDateTime now = QDateTime::currentDateTime();
+    DebtReceiptController::OverdueCheck overdue;
     for (const Row &line : selection.rows()) {
         _values.append(debtDocumentValue(line));
-        _overdue.append(DebtReceiptController::overdueDate(line.value(u"Data_Vencimento", QString()), now));
+        _overdue.append(overdue(line.value(u"Data_Vencimento", QString())));
     }
 }
 
