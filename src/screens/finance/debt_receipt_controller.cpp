@@ -388,7 +388,8 @@ bool DebtReceiptController::overdueDate(const QString &text, const QDateTime &no
     return OverdueCheck(now)(text);
 }
 
-DebtReceiptController::OverdueCheck::OverdueCheck(QDateTime now) : _now(std::move(now)), _today(_now.date()) { }
+DebtReceiptController::OverdueCheck::OverdueCheck(QDateTime now) : _now(std::move(now)), _today(_now.date())
+{ }
 
 bool DebtReceiptController::OverdueCheck::operator()(const QString &text)
 {

@@ -431,14 +431,13 @@ void DebtReceiptView::_refreshChoices()
     _view->setCurrentIndex(_view->findData(_controller->listKind()));
     if (_choicesStale || !_shownCurrencies.isSharedWith(_controller->currencyRows())) {
         _shownCurrencies = _controller->currencyRows();
-        _fillCombo(_currency, _items(_shownCurrencies, {u"Moeda", u"Codigo", u"Code"},
-                                     {u"Descricao", u"Description", u"Nome"}));
+        _fillCombo(_currency,
+                   _items(_shownCurrencies, {u"Moeda", u"Codigo", u"Code"}, {u"Descricao", u"Description", u"Nome"}));
     }
     _choose(_currency, _controller->currency());
     if (_choicesStale || !_shownAddresses.isSharedWith(_controller->addressRows())) {
         _shownAddresses = _controller->addressRows();
-        auto addresses =
-            _items(_shownAddresses, {u"Codigo_Morada", u"Codigo"}, {u"Morada1", u"Morada", u"Descricao"});
+        auto addresses = _items(_shownAddresses, {u"Codigo_Morada", u"Codigo"}, {u"Morada1", u"Morada", u"Descricao"});
         addresses.prepend({QStringLiteral("%"), FervText::tr(QStringLiteral("Todas"))});
         _fillCombo(_address, addresses);
     }

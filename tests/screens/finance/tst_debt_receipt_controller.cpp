@@ -236,8 +236,8 @@ private Q_SLOTS:
         QFETCH(bool, atNoon);
         QFETCH(bool, atMidnight);
         const QDate day(2026, 3, 10);
-        for (const auto &[now, overdue] : {std::pair{QDateTime(day, QTime(12, 0)), atNoon},
-                                           std::pair{day.startOfDay(), atMidnight}}) {
+        for (const auto &[now, overdue] :
+             {std::pair{QDateTime(day, QTime(12, 0)), atNoon}, std::pair{day.startOfDay(), atMidnight}}) {
             QCOMPARE(DebtReceiptController::overdueDate(text, now), overdue);
             DebtReceiptController::OverdueCheck check(now);
             for (const QString &other : {QStringLiteral("2026-03-10"), QStringLiteral("2026-03-10T11:00:00"), text})

@@ -141,33 +141,38 @@ private Q_SLOTS:
         FakeBackend backend;
         QVERIFY(backend.listenTrusted());
         backend.setDefaultReply(FakeBackend::okRows({}));
-        backend.setReply("DebtReceipt.Entity.Query", FakeBackend::okRows({Row{{"Entidade", "C2"}, {"Nome", "Padaria"}},
-                                                                          Row{{"Entidade", "C1"}, {"Nome", "Café"}},
-                                                                          Row{{"Entidade", "C2"}, {"Nome", "Padaria Lusa"}},
-                                                                          Row{{"Entidade", "C3"}, {"Nome", "Talho"}}}));
-        backend.setReply("Lookup.Currency", FakeBackend::okRows({Row{{"Moeda", "USD"}, {"Descricao", "Dólar"}},
-                                                                 Row{{"Moeda", "EUR"}, {"Descricao", "Euro"}},
-                                                                 Row{{"Moeda", "USD"}, {"Descricao", "Dólar dos EUA"}}}));
+        backend.setReply("DebtReceipt.Entity.Query",
+                         FakeBackend::okRows({Row{{"Entidade", "C2"}, {"Nome", "Padaria"}},
+                                              Row{{"Entidade", "C1"}, {"Nome", "Café"}},
+                                              Row{{"Entidade", "C2"}, {"Nome", "Padaria Lusa"}},
+                                              Row{{"Entidade", "C3"}, {"Nome", "Talho"}}}));
+        backend.setReply("Lookup.Currency",
+                         FakeBackend::okRows({Row{{"Moeda", "USD"}, {"Descricao", "Dólar"}},
+                                              Row{{"Moeda", "EUR"}, {"Descricao", "Euro"}},
+                                              Row{{"Moeda", "USD"}, {"Descricao", "Dólar dos EUA"}}}));
         backend.setReply("Entity.Address.Query",
                          FakeBackend::okRows({Row{{"Codigo_Morada", "2"}, {"Morada1", "Rua B"}},
                                               Row{{"Codigo_Morada", "1"}, {"Morada1", "Rua A"}},
                                               Row{{"Codigo_Morada", "2"}, {"Morada1", "Rua B, 2"}}}));
         auto service = BrevantService::create({.api = backend.url().toString()});
-        auto *controller = new DebtReceiptController(DebtReceiptService(service, BrevantSession{.sessao = "S-1", .empresa = "1"}),
-                                                     [](Row) { return []() -> QCoro::Task<> { co_return; }(); });
+        auto *controller = new DebtReceiptController(
+            DebtReceiptService(service, BrevantSession{.sessao = "S-1", .empresa = "1"}),
+            [](Row) { return []() -> QCoro::Task<> { co_return; }(); });
         DebtReceiptView view(controller);
         view.show();
-        QTRY_VERIFY_WITH_TIMEOUT(!controller->loading() && !controller->entityRows().isEmpty(), TestSupport::waitLimitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!controller->loading() && !controller->entityRows().isEmpty(),
+                                 TestSupport::waitLimitMs);
         QCOMPARE(_customers(view), (Choices{{"C2", "Padaria Lusa"}, {"C1", "Café"}, {"C3", "Talho"}}));
         QCOMPARE(_items(view, "currency"), (Choices{{"USD", "Dólar dos EUA"}, {"EUR", "Euro"}}));
         QCOMPARE(view.findChild<QComboBox *>("currency")->currentData().toString(), QString("EUR"));
 
         // Read again before a customer is chosen: another list, as long as
         // the first.
-        backend.setReply("DebtReceipt.Entity.Query", FakeBackend::okRows({Row{{"Entidade", "D1"}, {"Nome", "Loja"}},
-                                                                          Row{{"Entidade", "D2"}, {"Nome", "Mercearia"}},
-                                                                          Row{{"Entidade", "D1"}, {"Nome", "Loja Nova"}},
-                                                                          Row{{"Entidade", "D3"}, {"Nome", "Quiosque"}}}));
+        backend.setReply("DebtReceipt.Entity.Query",
+                         FakeBackend::okRows({Row{{"Entidade", "D1"}, {"Nome", "Loja"}},
+                                              Row{{"Entidade", "D2"}, {"Nome", "Mercearia"}},
+                                              Row{{"Entidade", "D1"}, {"Nome", "Loja Nova"}},
+                                              Row{{"Entidade", "D3"}, {"Nome", "Quiosque"}}}));
         TaskStarter::start(controller, controller->refresh());
         QTRY_VERIFY_WITH_TIMEOUT(!controller->loading() && controller->entityRows().first().value(u"Entidade") == u"D1",
                                  TestSupport::waitLimitMs);
