@@ -363,6 +363,7 @@ qint64 DebtReceiptController::documentsValue() const
     // whole document's value: that value counts once.
     qint64 sum = 0;
     QSet<QString> counted;
+    counted.reserve(_selection.size());
     for (const Row &row : _selection.rows()) {
         const QString document = row.value(u"Documento").trimmed();
         if (row.contains(u"Valor_Total") && !document.isEmpty() && row.value(u"Sistema").trimmed() != u"1") {
