@@ -8,6 +8,7 @@
 //     change; paired in one run against a bare QTableView of the same size
 //     over a lazy model of the same rows (GridPaint::BareModel) that a bare
 //     pass of the same bytes fills, goal within 2x, and against 100 ms;
+//     for information, the same from the rows in hand, without the reading;
 // (b) from "Pesquisar" clicked to the grid painted with the lines: the
 //     request over the loopback, the fake back end's answer from a thread of
 //     its own (its work charged to no one), the reply read on the interface
@@ -306,6 +307,20 @@ bool _verdicts(int customers)
                          }};
     _pairedStep(_named("debt grid reply shown / bare view, 5,000", customers),
                 _named("debt grid reply shown, 5,000 lines", customers), shownProgram, shownBare, _stepGoalSeconds);
+
+    // For information: the same without the reading, the rows in hand.
+    const Step rowsProgram{shownProgram.setUp, [controller, grid, &rows] {
+                               controller->showResults(rows);
+                               _painted(grid);
+                               if (grid->model()->rowCount() != _lineCount)
+                                   Paired::failed() = true;
+                           }};
+    const Step rowsBare{shownBare.setUp, [&bare, &rows] {
+                            bare.model.show(rows);
+                            _painted(&bare.view);
+                        }};
+    GridPaint::ratio(_named("debt grid rows shown / bare view, 5,000", customers).constData(), rowsProgram, rowsBare,
+                     0.0, 1);
 
     // The click: the search clears the grid at once, so the watch sees the
     // lines only once the reply has been shown.
