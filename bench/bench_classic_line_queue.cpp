@@ -16,7 +16,8 @@
 // handshake per tap costs, and three more split a tap's time between its
 // new connection, the rest, and the front's relay hop; and, for information,
 // a tap that finds its connection ready (taps a moment apart, as a person
-// makes them: the wait for the connection opened ahead is not timed). The ticket read-back
+// makes them: the wait for the connection opened ahead is not timed, and is
+// printed under that verdict). The ticket read-back
 // that follows each tapped block is called off, so that it cannot land in
 // the next sample.
 #include "fake_backend.h"
@@ -138,19 +139,19 @@ void _waitReady(const QUrl &server)
 }
 
 // `tap` against `bare`, pair by pair, each tap started once its connection
-// is ready; that wait is not timed.
+// is ready; that wait is not timed, and is printed under the verdict.
 void _readyTapRatio(const char *name, const QUrl &server, const std::function<void()> &tap,
                     const std::function<void()> &bare)
 {
     constexpr int calls = 10;
     Paired::failed() = false;
-    tap();
-    bare();
+    Paired::firstCall(tap);
+    Paired::firstCall(bare);
     std::vector<double> ratios;
     for (int pair = 0; pair < _pairs; ++pair) {
         double tapSeconds = 0;
         for (int i = 0; i < calls; ++i) {
-            _waitReady(server);
+            Paired::untimedStep([&server] { _waitReady(server); });
             tapSeconds += Paired::timeCalls(tap, 1);
         }
         ratios.push_back(tapSeconds / std::max(Paired::timeCalls(bare, calls), 1e-12));

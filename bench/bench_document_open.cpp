@@ -5,7 +5,9 @@
 // and shown while the re-read is out, as in the program; the fake back end
 // answers from a thread of its own, so its work is charged to neither side,
 // and the bare pass fetches the replies with the program's own requests over
-// the same loopback, so the exchange is charged to both. For information: the whole open
+// the same loopback, so the exchange is charged to both; the building,
+// showing and closing of each editor, outside the clock, is printed under
+// the verdict. For information: the whole open
 // with the window built, shown, painted and closed against the same bare
 // pass, and that open with 1,000 lines against none. Then one keystroke in
 // the inline line creator's product field, with the 1,000 lines shown,
@@ -171,20 +173,26 @@ Editor _open(const DocumentService &documents, const Replies &replies)
 }
 
 // Seconds from the re-read's replies coming in to the editor showing them,
-// over `calls` editors; building, showing and closing each is not counted.
+// over `calls` editors; building, showing and closing each is not counted,
+// and timed apart.
 double _reread(const DocumentService &documents, const Replies &replies, int calls)
 {
     double seconds = 0;
     for (int i = 0; i < calls; ++i) {
+        const double built = Paired::now(Paired::Clock::wall);
         gate.close(replies);
         Editor editor = _show(documents);
         QCoreApplication::processEvents();
         if (editor.controller->loaded())
             Paired::failed() = true;
         const double start = Paired::now(Paired::Clock::wall);
+        Paired::noteUntimed(start - built);
         gate.let();
         _settle(editor, replies.lineCount);
-        seconds += Paired::now(Paired::Clock::wall) - start;
+        const double shown = Paired::now(Paired::Clock::wall);
+        seconds += shown - start;
+        editor = {};
+        Paired::noteUntimed(Paired::now(Paired::Clock::wall) - shown);
     }
     return seconds;
 }
@@ -251,7 +259,7 @@ int main(int argc, char **argv)
 
     {
         Paired::failed() = false;
-        _reread(documents, full, 1);
+        Paired::firstCall([&] { _reread(documents, full, 1); });
         const int calls = 4;
         std::vector<double> ratios;
         for (int pair = 0; pair < Paired::defaultPairs; ++pair) {

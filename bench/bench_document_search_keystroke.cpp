@@ -1,18 +1,22 @@
 // One keystroke in the document search grid's filter with 10,000 rows held
-// and a sort in force: the rows kept, in order, and the shown page drawn,
-// against one 16 ms frame at 60 Hz and against a bare case-insensitive
-// substring pass over the same cell texts.
-#include "paired.h"
+// and a sort in force: from the text edited to the rows kept, in order, and
+// the shown page painted in both of the grid's views, against one 16 ms
+// frame at 60 Hz and against a bare floor: a case-insensitive substring pass
+// over the same cell texts, the rows it keeps then given to a bare
+// QTableView over the least model, shown at the grid's size, up to its paint.
+#include "grid_paint.h"
 
 #include "screens/workspace/workspace_controller.h"
 #include "services/workspace/workspace_modules.h"
 #include "services/client/brevant_service.h"
 #include "support/task_starter.h"
+#include "widgets/action_grid_view.h"
 #include "widgets/document_search_results.h"
 #include "offscreen.h"
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QTableView>
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -46,6 +50,10 @@ QCoro::Task<bool> _held(int)
 {
     co_return true;
 }
+
+// The least a table of these rows shows: each column's text under one key.
+const QStringList _bareKeys{"Descricao_Tipo_Documento", "Numero_Visivel", "Nome_Entidade", "Data_Documento",
+                            "Data_Vencimento", "Valor_Total", "Valor_Divida"};
 
 } // namespace
 
@@ -81,30 +89,41 @@ int main(int argc, char **argv)
     for (const Row &row : rows)
         cells.append(documentSearchCells(row, cellText));
 
+    GridPaint::ViewportWatch watch;
     int key = 0;
-    const auto keystroke = [&results, &key] {
+    const auto keystroke = [&results, &key, &watch] {
         // A digit typed, then taken back: the filter changes every call.
         ++key;
         QLineEdit *box = results.filterBox();
+        watch.arm({results.table()->viewport(), results.actions()->viewport()});
         box->setText(key % 2 ? QStringLiteral("FT 2026/12") : QStringLiteral("ft 2026/1"));
         Q_EMIT box->textEdited(box->text());
+        GridPaint::awaitPaint(watch);
         if (results.grid()->kept().isEmpty())
             Paired::failed() = true;
     };
+    // The size of the grid's two views side by side.
+    GridPaint::BareView bareView(_bareKeys, QSize(results.table()->width() + results.actions()->width(),
+                                                  results.table()->height()));
+    QCoreApplication::processEvents();
     int bareKey = 0;
-    const auto bare = [&cells, &bareKey] {
+    const auto bare = [&rows, &cells, &bareKey, &bareView, &watch] {
         ++bareKey;
         const QString filter = bareKey % 2 ? QStringLiteral("FT 2026/12") : QStringLiteral("ft 2026/1");
-        qsizetype kept = 0;
-        for (const DocumentSearchCells &row : cells) {
-            for (const QString &cell : row) {
+        watch.arm({bareView.view.viewport()});
+        RowList kept;
+        for (qsizetype i = 0; i < cells.size(); ++i) {
+            for (const QString &cell : cells.at(i)) {
                 if (cell.contains(filter, Qt::CaseInsensitive)) {
-                    ++kept;
+                    kept.append(rows.at(i));
                     break;
                 }
             }
         }
-        benchmark::DoNotOptimize(kept);
+        if (kept.isEmpty())
+            Paired::failed() = true;
+        bareView.model.setRows(std::move(kept));
+        GridPaint::awaitPaint(watch);
     };
     if (options.paired) {
         Paired::perCall("document search filter keystroke, 10,000 rows", keystroke, 0.016);

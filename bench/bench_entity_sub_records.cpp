@@ -7,6 +7,8 @@
 // read, before the timer starts; the fake back end answers from a thread of
 // its own, so its work is charged to neither side. "Painted" is a paint of
 // the grid's viewport while its model holds the 5,000 lines, on both sides.
+// What runs outside the clocks (the screen built, shown and closed, the bare
+// view emptied) is timed too and printed under each verdict.
 // For information, each grid given the rows in hand against the bare view
 // given the same, without the request.
 #include "grid_paint.h"
@@ -122,11 +124,14 @@ struct Bare {
 
     explicit Bare(QStringList keys) : bare(std::move(keys), QSize(1280, 860)) { _settle(); }
 
-    // Seconds from the read to the rows painted.
+    // Seconds from the read to the rows painted; emptying the view before
+    // is timed apart.
     double show(const std::function<RowList()> &read)
     {
-        bare.model.setRows({});
-        _settle();
+        Paired::untimedStep([this] {
+            bare.model.setRows({});
+            _settle();
+        });
         watch.arm({bare.view.viewport()}, _lines);
         const double start = Paired::now(Paired::Clock::wall);
         bare.model.setRows(read());
@@ -147,9 +152,11 @@ void _verdict(const char *name, const GridPaint::Side &screen, const GridPaint::
 }
 
 // The entity editor, shown on its Ficha with its value lists read; a tap on
-// a tab then reads the tab's rows.
+// a tab then reads the tab's rows. Building, showing and closing the editor
+// are timed apart.
 double _editorTab(const EntityService &service, int tab)
 {
+    const double built = Paired::now(Paired::Clock::wall);
     auto *controller = new EntityEditorController(Row{{"Entidade", _entity}, {"Nome", "Padaria Central"}}, false,
                                                   service);
     auto view = std::make_unique<EntityEditorView>(controller);
@@ -157,6 +164,7 @@ double _editorTab(const EntityService &service, int tab)
     view->show();
     _runUntil([controller] { return !controller->lookupsLoading(); });
     _settle();
+    Paired::noteUntimed(Paired::now(Paired::Clock::wall) - built);
     GridPaint::ViewportWatch watch;
     watch.arm({view->subRecords()->table()->viewport()}, _lines);
     const double start = Paired::now(Paired::Clock::wall);
@@ -165,14 +173,17 @@ double _editorTab(const EntityService &service, int tab)
     const double seconds = Paired::now(Paired::Clock::wall) - start;
     if (view->subRecords()->table()->model()->rowCount() != _lines)
         Paired::failed() = true;
-    view.reset();
-    _settle();
+    Paired::untimedStep([&view] {
+        view.reset();
+        _settle();
+    });
     return seconds;
 }
 
 // The customer card of the point of sale, the same way.
 double _cardTab(PosEntitySearchController *search, int tab)
 {
+    const double built = Paired::now(Paired::Clock::wall);
     auto *form = new PosEntityFormController(Row{{"Entidade", _entity}, {"Nome", "Padaria Central"}, {"Pais", "PT"}},
                                              false, PosEntityFormController::callbacksOf(search), search);
     auto card = std::make_unique<PosEntityFormCard>(form);
@@ -180,6 +191,7 @@ double _cardTab(PosEntitySearchController *search, int tab)
     card->show();
     _runUntil([form] { return !form->lists().lookupsLoading(); });
     _settle();
+    Paired::noteUntimed(Paired::now(Paired::Clock::wall) - built);
     auto *table = card->findChild<QTableView *>();
     GridPaint::ViewportWatch watch;
     watch.arm({table->viewport()}, _lines);
@@ -189,9 +201,11 @@ double _cardTab(PosEntitySearchController *search, int tab)
     const double seconds = Paired::now(Paired::Clock::wall) - start;
     if (table->model()->rowCount() != _lines)
         Paired::failed() = true;
-    card.reset();
-    delete form;
-    _settle();
+    Paired::untimedStep([&card, form] {
+        card.reset();
+        delete form;
+        _settle();
+    });
     return seconds;
 }
 
@@ -212,8 +226,10 @@ struct GridOnly {
 
     double show(int tab, const RowList &rows)
     {
-        table->showRows(tab, {});
-        _settle();
+        Paired::untimedStep([this, tab] {
+            table->showRows(tab, {});
+            _settle();
+        });
         watch.arm({table->viewport()}, _lines);
         const double start = Paired::now(Paired::Clock::wall);
         table->showRows(tab, rows);

@@ -11,7 +11,9 @@
 // once the list's viewports have painted, the bare side's from its model's
 // reset to its viewport's paint. The pairs run A B A B; the verdict is the
 // median of the pairs' ratios, printed with the least and the greatest and
-// the machine's load, beside each side's own median time.
+// the machine's load, beside each side's own median time. What each call
+// runs outside its clock (the list's request and the reading of its reply,
+// the bare view emptied) is printed under the verdict.
 #include "grid_paint.h"
 
 #include "offscreen.h"
@@ -135,12 +137,15 @@ struct Side {
     }
 };
 
-// Seconds from the rows' arrival to the paint, over `calls` runs.
+// Seconds from the rows' arrival to the paint, over `calls` runs. What
+// comes before the arrival (the request and the reading of its reply, or
+// the bare view emptied) is timed apart.
 double _run(Side &side, int calls)
 {
     double seconds = 0;
     for (int call = 0; call < calls; ++call) {
         side.arrivedAt = -1;
+        const double started = Paired::now(Paired::Clock::wall);
         side.start();
         const bool done =
             GridPaint::spinUntil([&side] { return side.arrivedAt >= 0 && side.watch.done(); }, 120000);
@@ -150,7 +155,9 @@ double _run(Side &side, int calls)
         }
         seconds += Paired::now(Paired::Clock::wall) - side.arrivedAt;
         // Anything the paint left pending is not the next call's.
+        const double painted = Paired::now(Paired::Clock::wall);
         QCoreApplication::processEvents();
+        Paired::noteUntimed(side.arrivedAt - started + Paired::now(Paired::Clock::wall) - painted);
     }
     return seconds;
 }

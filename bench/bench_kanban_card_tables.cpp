@@ -143,7 +143,9 @@ struct Dialog {
     double load(GridPaint::PaintWatch &watch)
     {
         KanbanCardDialogController *controller = dialog->controller();
-        GridPaint::spinUntil([this, controller] { return !controller->tabLoading(tab); });
+        Paired::untimedStep([this, controller] {
+            GridPaint::spinUntil([this, controller] { return !controller->tabLoading(tab); });
+        });
         watch.expect(toggle.take(), _lines);
         return GridPaint::timeToPaint(watch,
                                       [this, controller] { TaskStarter::start(controller, controller->load(tab, true)); });

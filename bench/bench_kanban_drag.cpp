@@ -1,9 +1,10 @@
-// Dragging a card across a board of 500 cards: the time of one drag-move
-// step (the picture follows the pointer, the column under it is checked and
-// highlighted or not) against the 16 ms of one frame at 60 Hz. Prints the
-// ratio; the target is within 1x.
+// Dragging a card across a board of 500 cards: one drag-move step, from the
+// move event to its paint (the picture follows the pointer, the column under
+// it is checked and highlighted or not), against the 16 ms of one frame at
+// 60 Hz, over at least 15 samples (min / median / max printed with the
+// verdict); --paired-only skips the Google Benchmark run before it.
 #include "fake_backend.h"
-#include "ratio_reporter.h"
+#include "paired.h"
 #include "screens/kanban/kanban_board_view.h"
 #include "screens/kanban/kanban_screen_controller.h"
 #include "services/client/brevant_service.h"
@@ -13,8 +14,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QMouseEvent>
-#include <chrono>
-#include <thread>
+#include <benchmark/benchmark.h>
 
 namespace {
 
@@ -73,39 +73,55 @@ struct Board {
     }
 };
 
-void BM_DragMove(benchmark::State &state)
+Board &_sharedBoard()
 {
     static Board board;
-    const QList<KanbanColumnWidget *> columns = board.view->columns();
+    return board;
+}
+
+// One move over the next column, up to its paint.
+struct DragStep {
+    Board &board = _sharedBoard();
+    QList<KanbanColumnWidget *> columns = board.view->columns();
     int step = 0;
-    for (auto _ : state) {
+
+    void operator()()
+    {
         KanbanColumnWidget *over = columns.at(step % columns.size());
         _move(board.tile, over->mapToGlobal(QPoint(over->width() / 2, 100 + step % 200)));
         // The frame is only done once the moved picture and the highlight are painted.
         QApplication::processEvents();
         ++step;
     }
-}
+};
 
-void BM_Frame(benchmark::State &state)
+void BM_DragMove(benchmark::State &state)
 {
+    DragStep step;
     for (auto _ : state)
-        std::this_thread::sleep_for(std::chrono::milliseconds(16));
+        step();
 }
 
 } // namespace
 
-BENCHMARK(BM_DragMove)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ComputeStatistics("min", RatioReporter::minimum);
-BENCHMARK(BM_Frame)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20)->Repetitions(3)->ComputeStatistics("min", RatioReporter::minimum);
+BENCHMARK(BM_DragMove)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char **argv)
 {
     benchOffscreenUnlessSet();
     QApplication app(argc, argv);
+    const Paired::Options options = Paired::options(argc, argv);
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.printRatio("BM_DragMove", "BM_Frame", 1.0);
+    if (options.detailed)
+        benchmark::RunSpecifiedBenchmarks();
+    if (options.paired) {
+        if (!_sharedBoard().view->dragged()) {
+            std::printf("PERCALL Drag move over 500 cards FAILED (no drag began)\n");
+            return 1;
+        }
+        auto step = std::make_shared<DragStep>();
+        Paired::perCall("Drag move over 500 cards, up to its paint", [step] { (*step)(); }, 0.016);
+    }
     benchmark::Shutdown();
     return 0;
 }

@@ -168,7 +168,9 @@ struct Page {
     double load(GridPaint::PaintWatch &watch)
     {
         FervRepairController *controller = screen->controller();
-        GridPaint::spinUntil([controller] { return !controller->loading() && !controller->busy(); });
+        Paired::untimedStep([controller] {
+            GridPaint::spinUntil([controller] { return !controller->loading() && !controller->busy(); });
+        });
         watch.expect(toggle.take(), _lines, views);
         return GridPaint::timeToPaint(watch, [controller] { TaskStarter::start(controller, controller->refresh()); });
     }

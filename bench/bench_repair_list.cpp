@@ -104,7 +104,7 @@ struct List {
     double load(GridPaint::PaintWatch &watch)
     {
         RepairHomeController *controller = home;
-        GridPaint::spinUntil([controller] { return !controller->loading(); });
+        Paired::untimedStep([controller] { GridPaint::spinUntil([controller] { return !controller->loading(); }); });
         watch.expect(toggle.take(), RepairList::rowCap);
         return GridPaint::timeToPaint(watch, [this] { TaskStarter::start(home, home->load()); });
     }

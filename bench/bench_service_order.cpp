@@ -1,9 +1,12 @@
-// The service order on a loaded sheet: printing it (the sheet pictured at
-// ratio 2 and written as one A4 page) against a 300 ms budget, and one move
-// of a drag across the nine dots of the unlock pattern (handled, the value
-// set back as the form does, and repainted) against one 16 ms frame.
+// The service order on a loaded sheet: printing it (from the print asked
+// to the PDF's bytes handed on: the sheet pictured at ratio 2 and written as
+// one A4 page) against a 300 ms budget, and one move of a drag across the
+// nine dots of the unlock pattern (from the move event to its repaint, the
+// value set back as the form does) against one 16 ms frame. Each verdict
+// prints min / median / max over at least 15 samples; --paired-only skips
+// the Google Benchmark runs before them.
 #include "fake_backend.h"
-#include "ratio_reporter.h"
+#include "paired.h"
 #include "screens/repairs/service_order_controller.h"
 #include "screens/repairs/service_order_pattern.h"
 #include "screens/repairs/service_order_screen.h"
@@ -14,8 +17,7 @@
 
 #include <QApplication>
 #include <QMouseEvent>
-#include <chrono>
-#include <thread>
+#include <benchmark/benchmark.h>
 
 namespace {
 
@@ -50,19 +52,27 @@ struct Sheet {
     }
 };
 
-void BM_PrintSheet(benchmark::State &state)
+Sheet &_sheet()
 {
     static Sheet sheet;
-    for (auto _ : state)
-        TestSupport::run(sheet.screen->print());
-    if (sheet.printed == 0)
-        state.SkipWithError("nothing printed");
+    return sheet;
 }
 
-void BM_PrintBudget(benchmark::State &state)
+void _print()
+{
+    Sheet &sheet = _sheet();
+    const qsizetype before = sheet.printed;
+    TestSupport::run(sheet.screen->print());
+    if (sheet.printed == before)
+        Paired::failed() = true;
+}
+
+void BM_PrintSheet(benchmark::State &state)
 {
     for (auto _ : state)
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        _print();
+    if (Paired::failed())
+        state.SkipWithError("nothing printed");
 }
 
 void _move(QWidget *grid, QPointF at)
@@ -71,9 +81,10 @@ void _move(QWidget *grid, QPointF at)
     QApplication::sendEvent(grid, &event);
 }
 
-void BM_PatternDragMove(benchmark::State &state)
-{
-    static ServiceOrderPattern *grid = [] {
+// Across the nine dots and back, one point of the path per move, the
+// pattern cleared whenever it is full.
+struct PatternDrag {
+    ServiceOrderPattern *grid = [] {
         auto *pattern = new ServiceOrderPattern;
         // As the form does: the control keeps no pattern, the value comes back.
         QObject::connect(pattern, &ServiceOrderPattern::changeRequested, pattern,
@@ -82,45 +93,54 @@ void BM_PatternDragMove(benchmark::State &state)
         QApplication::processEvents();
         return pattern;
     }();
-    // Across the nine dots and back, one point of the path per move, the
-    // pattern cleared whenever it is full.
-    QList<QPointF> path;
-    for (int dot = 1; dot <= 9; ++dot) {
-        const QPointF centre = ServiceOrderPattern::centre(dot);
-        path << centre - QPointF(6, 0) << centre << centre + QPointF(6, 0);
-    }
+    QList<QPointF> path = [] {
+        QList<QPointF> points;
+        for (int dot = 1; dot <= 9; ++dot) {
+            const QPointF centre = ServiceOrderPattern::centre(dot);
+            points << centre - QPointF(6, 0) << centre << centre + QPointF(6, 0);
+        }
+        return points;
+    }();
     int step = 0;
-    for (auto _ : state) {
+
+    ~PatternDrag() { delete grid; }
+
+    void operator()()
+    {
         if (step % path.size() == 0)
             grid->setValue(QString());
         _move(grid, path.at(step % path.size()));
         QApplication::processEvents();
         ++step;
     }
-}
+};
 
-void BM_Frame(benchmark::State &state)
+void BM_PatternDragMove(benchmark::State &state)
 {
+    PatternDrag drag;
     for (auto _ : state)
-        std::this_thread::sleep_for(std::chrono::milliseconds(16));
+        drag();
 }
 
 } // namespace
 
-BENCHMARK(BM_PrintSheet)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5)->Repetitions(5)->ComputeStatistics("min", RatioReporter::minimum);
-BENCHMARK(BM_PrintBudget)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3)->Repetitions(3)->ComputeStatistics("min", RatioReporter::minimum);
-BENCHMARK(BM_PatternDragMove)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ComputeStatistics("min", RatioReporter::minimum);
-BENCHMARK(BM_Frame)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20)->Repetitions(3)->ComputeStatistics("min", RatioReporter::minimum);
+BENCHMARK(BM_PrintSheet)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_PatternDragMove)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char **argv)
 {
     benchOffscreenUnlessSet();
     QApplication app(argc, argv);
+    const Paired::Options options = Paired::options(argc, argv);
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.printRatio("BM_PrintSheet", "BM_PrintBudget", 1.0);
-    reporter.printRatio("BM_PatternDragMove", "BM_Frame", 1.0);
+    if (options.detailed)
+        benchmark::RunSpecifiedBenchmarks();
+    if (options.paired) {
+        Paired::perCall("Service order printed, up to its PDF", _print, 0.300, Paired::Clock::wall,
+                        Paired::defaultPairs, 0.0);
+        auto drag = std::make_shared<PatternDrag>();
+        Paired::perCall("Unlock pattern drag move, up to its paint", [drag] { (*drag)(); }, 0.016);
+    }
     benchmark::Shutdown();
     return 0;
 }

@@ -239,13 +239,14 @@ struct Verdict {
 };
 
 // `pairs` pairs of `calls` loads of each side, A then B, after one untimed
-// load of each; prints the median of the pairs' ratios against `goal`.
+// load of each (its time printed under the verdict); prints the median of
+// the pairs' ratios against `goal`.
 inline Verdict ratio(const char *name, const Side &program, const Side &bare, double goal, int calls = 3,
                      int pairs = Paired::defaultPairs)
 {
     Paired::failed() = false;
-    program();
-    bare();
+    Paired::firstCall([&program] { program(); });
+    Paired::firstCall([&bare] { bare(); });
     std::vector<double> ratios;
     std::vector<double> programs;
     std::vector<double> bares;

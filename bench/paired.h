@@ -56,13 +56,71 @@ inline double timeCalls(const std::function<void()> &side, int calls, Clock cloc
     return now(clock) - start;
 }
 
+// Work run outside the clocks of a verdict, timed all the same and printed
+// under it (an UNTIMED line), so that a cost moved out of a clock still
+// shows: each side's first call (warming caches and lazy set-up), and every
+// step a side takes before its clock starts.
+struct Untimed {
+    std::vector<double> first; // each side's first call, in turn
+    std::vector<double> before; // each step run before a clock started
+};
+
+inline Untimed &untimed()
+{
+    static Untimed log;
+    return log;
+}
+
+// Notes a step run before a clock started.
+inline void noteUntimed(double seconds)
+{
+    untimed().before.push_back(seconds);
+}
+
+// Runs `step` outside any clock and notes how long it took.
+inline void untimedStep(const std::function<void()> &step)
+{
+    const double start = now(Clock::wall);
+    step();
+    noteUntimed(now(Clock::wall) - start);
+}
+
+// Runs a side's first call, untimed, and notes how long it took.
+inline void firstCall(const std::function<void()> &side)
+{
+    untimed().first.push_back(timeCalls(side, 1));
+}
+
+// Prints what was noted since the verdict before, and forgets it.
+inline void printUntimed(const char *name)
+{
+    Untimed &log = untimed();
+    if (log.first.empty() && log.before.empty())
+        return;
+    std::printf("UNTIMED %-43s", name);
+    if (!log.first.empty()) {
+        std::printf(" first call of each side:");
+        for (const double seconds : log.first)
+            std::printf(" %.2f ms", seconds * 1e3);
+    }
+    if (!log.before.empty()) {
+        std::vector<double> sorted = log.before;
+        std::sort(sorted.begin(), sorted.end());
+        std::printf("%s before each clock, %d steps: min %.2f ms median %.2f ms max %.2f ms", log.first.empty() ? "" : ";",
+                    int(sorted.size()), sorted.front() * 1e3, sorted[sorted.size() / 2] * 1e3, sorted.back() * 1e3);
+    }
+    std::printf("\n");
+    std::fflush(stdout);
+    log = {};
+}
+
 // Calls per sample so that the slower side takes about `sampleSeconds`;
 // each side runs once untimed first, warming caches and lazy set-up.
 inline int callsPerSample(const std::function<void()> &a, const std::function<void()> &b, double sampleSeconds)
 {
-    a();
+    firstCall(a);
     if (b)
-        b();
+        firstCall(b);
     const double once = std::max(timeCalls(a, 1), b ? timeCalls(b, 1) : 0.0);
     return std::max(1, int(sampleSeconds / std::max(once, 1e-9)));
 }
@@ -98,6 +156,7 @@ inline Spread report(const char *name, const std::vector<double> &ratios, double
         std::printf(" (for information)%s", failed() ? " FAILED" : "");
     std::printf("  [load %s]\n", qPrintable(load()));
     std::fflush(stdout);
+    printUntimed(name);
     return s;
 }
 
@@ -142,6 +201,7 @@ inline Spread perCall(const char *name, const std::function<void()> &side, doubl
                 clock == Clock::cpu ? "CPU" : "wall", goalSeconds * unit, unitName,
                 failed() ? "FAILED" : s.median <= goalSeconds ? "ok" : "OVER", qPrintable(load()));
     std::fflush(stdout);
+    printUntimed(name);
     return s;
 }
 

@@ -289,10 +289,10 @@ void DebtDocumentModel::_take()
     _overdue.clear();
     _values.reserve(_rows);
     _overdue.reserve(_rows);
-    const QDateTime now = QDateTime::currentDateTime();
+    DebtReceiptController::OverdueCheck overdue;
     for (const Row &line : selection.rows()) {
         _values.append(debtDocumentValue(line));
-        _overdue.append(DebtReceiptController::overdueDate(line.value(u"Data_Vencimento", QString()), now));
+        _overdue.append(overdue(line.value(u"Data_Vencimento", QString())));
     }
 }
 
@@ -508,8 +508,9 @@ DebtDocumentGrid::DebtDocumentGrid(DebtReceiptController *controller, QWidget *p
     // measured, however many there are.
     lines->setSectionResizeMode(QHeaderView::Fixed);
     lines->setDefaultSectionSize(_inputHeight + QFontMetrics(_markFont(font())).height());
-    // Columns fitted to their texts read a screenful of lines, not all.
-    lines->setResizeContentsPrecision(64);
+    // Columns fitted to their texts read a few screens of lines, not all:
+    // the horizontal header's precision is the one a column's fit reads.
+    horizontalHeader()->setResizeContentsPrecision(fitLines);
     setColumnWidth(DebtDocumentModel::tick, 36);
     setColumnWidth(DebtDocumentModel::description, _descriptionWidth);
     setColumnWidth(DebtDocumentModel::debt, 150);

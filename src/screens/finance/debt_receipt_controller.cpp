@@ -363,6 +363,7 @@ qint64 DebtReceiptController::documentsValue() const
     // whole document's value: that value counts once.
     qint64 sum = 0;
     QSet<QString> counted;
+    counted.reserve(_selection.size());
     for (const Row &row : _selection.rows()) {
         const QString document = row.value(u"Documento").trimmed();
         if (row.contains(u"Valor_Total") && !document.isEmpty() && row.value(u"Sistema").trimmed() != u"1") {
@@ -385,16 +386,40 @@ qint64 DebtReceiptController::totalDebt() const
 
 bool DebtReceiptController::overdueDate(const QString &text, const QDateTime &now)
 {
-    const auto due = _readDate(text);
-    return due && *due < now;
+    return OverdueCheck(now)(text);
+}
+
+DebtReceiptController::OverdueCheck::OverdueCheck(QDateTime now) : _now(std::move(now)), _today(_now.date())
+{ }
+
+bool DebtReceiptController::OverdueCheck::operator()(const QString &text)
+{
+    const QString trimmed = text.trimmed();
+    const QDate day = trimmed.size() == 10 ? QDate::fromString(trimmed, Qt::ISODate) : QDate();
+    if (day.isValid()) {
+        // A day's start lies before the start of every later day.
+        if (day != _today)
+            return day < _today;
+        if (!_todayStarted)
+            _todayStarted = _today.startOfDay() < _now;
+        return *_todayStarted;
+    }
+    const auto known = _withTime.constFind(trimmed);
+    if (known != _withTime.constEnd())
+        return *known;
+    const auto due = _readDate(trimmed);
+    const bool overdue = due && *due < _now;
+    _withTime.insert(trimmed, overdue);
+    return overdue;
 }
 
 qint64 DebtReceiptController::overdue(const QDateTime &now) const
 {
     qint64 sum = 0;
+    OverdueCheck overdue(now);
     for (int i = 0; i < _selection.size(); ++i) {
         const Row &row = _selection.rows()[i];
-        if (row.value(u"Sistema") != u"1" && overdueDate(row.value(u"Data_Vencimento"), now))
+        if (row.value(u"Sistema") != u"1" && overdue(row.value(u"Data_Vencimento")))
             sum += _selection.limit(i);
     }
     return sum;

@@ -7,7 +7,9 @@
 #include "support/latest_request.h"
 
 #include <QCoroTask>
+#include <QDate>
 #include <QDateTime>
+#include <QHash>
 #include <QObject>
 #include <QSet>
 #include <QString>
@@ -90,6 +92,21 @@ public:
     bool isTicked(int index) const { return _selection.selected().count(index) > 0; }
     // Whether a due date lies before `now` (a date alone is its day's start).
     static bool overdueDate(const QString &text, const QDateTime &now = QDateTime::currentDateTime());
+    // The same for many due dates against one `now`. A conversion to the
+    // local time reads the zone's rules again, so a date alone is told by
+    // its day (only today's start is converted, once) and a date with a
+    // time is converted once per text.
+    class OverdueCheck {
+    public:
+        explicit OverdueCheck(QDateTime now = QDateTime::currentDateTime());
+        bool operator()(const QString &text);
+
+    private:
+        QDateTime _now;
+        QDate _today;
+        std::optional<bool> _todayStarted;
+        QHash<QString, bool> _withTime;
+    };
 
     QCoro::Task<> prepare();
     QCoro::Task<> chooseEntity(QString code);

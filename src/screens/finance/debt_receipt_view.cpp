@@ -21,6 +21,7 @@
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -42,11 +43,14 @@ QFrame *_panel(QWidget *parent)
 }
 
 // Items of a drop-down from rows: one per code, at the first place, with the
-// last label.
+// last label. A customer list runs to thousands: one pass.
 QList<std::pair<QString, QString>> _items(const RowList &rows, std::initializer_list<QStringView> codeKeys,
                                           std::initializer_list<QStringView> labelKeys)
 {
     QList<std::pair<QString, QString>> items;
+    QHash<QString, qsizetype> places;
+    items.reserve(rows.size());
+    places.reserve(rows.size());
     for (const Row &row : rows) {
         QString code, label;
         for (QStringView key : codeKeys) {
@@ -57,25 +61,28 @@ QList<std::pair<QString, QString>> _items(const RowList &rows, std::initializer_
             if (label.trimmed().isEmpty())
                 label = row.value(key, QString());
         }
-        bool replaced = false;
-        for (auto &item : items) {
-            if (item.first == code) {
-                item.second = label;
-                replaced = true;
-            }
-        }
-        if (!replaced)
+        const auto place = places.constFind(code);
+        if (place != places.constEnd()) {
+            items[*place].second = label;
+        } else {
+            places.insert(code, items.size());
             items.append({code, label});
+        }
     }
     return items;
 }
 
-void _fillCombo(QComboBox *combo, const QList<std::pair<QString, QString>> &items, const QString &current)
+void _fillCombo(QComboBox *combo, const QList<std::pair<QString, QString>> &items)
 {
     const QSignalBlocker blocker(combo);
     combo->clear();
     for (const auto &[code, label] : items)
         combo->addItem(label, code);
+}
+
+void _choose(QComboBox *combo, const QString &current)
+{
+    const QSignalBlocker blocker(combo);
     combo->setCurrentIndex(combo->findData(current));
 }
 
@@ -410,26 +417,41 @@ void DebtReceiptView::_retranslate()
     _grid->retranslate();
     _hint->setText(
         FervText::tr(QStringLiteral("O valor em dívida pode ser reduzido quando é positivo ou aumentado quando é negativo.")));
-    // The tiles' amounts are written in the language's form.
+    // The tiles' amounts are written in the language's form, and "Todas"
+    // in the language.
     _tilesSerial = ~quint64(0);
+    _choicesStale = true;
     _refresh();
 }
 
+// The drop-downs are built again only when the controller replaced a list:
+// a list kept unchanged still shares the copy taken here.
 void DebtReceiptView::_refreshChoices()
 {
     _view->setCurrentIndex(_view->findData(_controller->listKind()));
-    const auto currencies = _items(_controller->currencyRows(), {u"Moeda", u"Codigo", u"Code"},
-                                   {u"Descricao", u"Description", u"Nome"});
-    _fillCombo(_currency, currencies, _controller->currency());
-    auto addresses = _items(_controller->addressRows(), {u"Codigo_Morada", u"Codigo"},
-                            {u"Morada1", u"Morada", u"Descricao"});
-    addresses.prepend({QStringLiteral("%"), FervText::tr(QStringLiteral("Todas"))});
-    _fillCombo(_address, addresses, _controller->address());
-    QList<BvValueListEntry> entities;
-    for (const auto &[code, name] : _items(_controller->entityRows(), {u"Entidade", u"Codigo"}, {u"Nome", u"Descricao"}))
-        entities.append({code, name});
-    if (entities.size() != _entity->entries().size())
-        _entity->setEntries(entities);
+    if (_choicesStale || !_shownCurrencies.isSharedWith(_controller->currencyRows())) {
+        _shownCurrencies = _controller->currencyRows();
+        _fillCombo(_currency,
+                   _items(_shownCurrencies, {u"Moeda", u"Codigo", u"Code"}, {u"Descricao", u"Description", u"Nome"}));
+    }
+    _choose(_currency, _controller->currency());
+    if (_choicesStale || !_shownAddresses.isSharedWith(_controller->addressRows())) {
+        _shownAddresses = _controller->addressRows();
+        auto addresses = _items(_shownAddresses, {u"Codigo_Morada", u"Codigo"}, {u"Morada1", u"Morada", u"Descricao"});
+        addresses.prepend({QStringLiteral("%"), FervText::tr(QStringLiteral("Todas"))});
+        _fillCombo(_address, addresses);
+    }
+    _choose(_address, _controller->address());
+    if (_choicesStale || !_shownEntities.isSharedWith(_controller->entityRows())) {
+        _shownEntities = _controller->entityRows();
+        QList<BvValueListEntry> entities;
+        const auto items = _items(_shownEntities, {u"Entidade", u"Codigo"}, {u"Nome", u"Descricao"});
+        entities.reserve(items.size());
+        for (const auto &[code, name] : items)
+            entities.append({code, name});
+        _entity->setEntries(std::move(entities));
+    }
+    _choicesStale = false;
     if (_entity->value().toString() != _controller->entity())
         _entity->setInitialValue(_controller->entity());
 }

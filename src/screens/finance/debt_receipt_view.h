@@ -1,5 +1,7 @@
 #pragma once
 
+#include "models/row.h"
+
 #include <QList>
 #include <QWidget>
 
@@ -74,4 +76,9 @@ private:
     QLabel *_hint = nullptr;
     // The result set the first three tiles show.
     quint64 _tilesSerial = ~quint64(0);
+    // The lists the drop-downs show, and whether to build them again anyway.
+    RowList _shownEntities;
+    RowList _shownAddresses;
+    RowList _shownCurrencies;
+    bool _choicesStale = true;
 };

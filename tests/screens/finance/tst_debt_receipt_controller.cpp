@@ -210,6 +210,42 @@ private Q_SLOTS:
         QCOMPARE(controller->overdue(), qint64(1000));
     }
 
+    // Told against noon of 10 March, or its very start: a date alone is its
+    // day's start, a date with a time that moment; one check asked many
+    // dates answers each as a check of its own would.
+    void overdueDates_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("atNoon");
+        QTest::addColumn<bool>("atMidnight");
+        QTest::newRow("the day before") << "2026-03-09" << true << true;
+        QTest::newRow("the day itself") << "2026-03-10" << true << false;
+        QTest::newRow("the day after") << "2026-03-11" << false << false;
+        QTest::newRow("a year before, spaced") << " 2025-03-10 " << true << true;
+        QTest::newRow("later that day") << "2026-03-10T13:00:00" << false << false;
+        QTest::newRow("earlier that day") << "2026-03-10T11:00:00" << true << false;
+        QTest::newRow("the day before, late") << "2026-03-09T23:59:59" << true << true;
+        QTest::newRow("no such day") << "2026-02-30" << false << false;
+        QTest::newRow("blank") << "" << false << false;
+        QTest::newRow("not a date") << "amanhã" << false << false;
+    }
+
+    void overdueDates()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, atNoon);
+        QFETCH(bool, atMidnight);
+        const QDate day(2026, 3, 10);
+        for (const auto &[now, overdue] :
+             {std::pair{QDateTime(day, QTime(12, 0)), atNoon}, std::pair{day.startOfDay(), atMidnight}}) {
+            QCOMPARE(DebtReceiptController::overdueDate(text, now), overdue);
+            DebtReceiptController::OverdueCheck check(now);
+            for (const QString &other : {QStringLiteral("2026-03-10"), QStringLiteral("2026-03-10T11:00:00"), text})
+                check(other);
+            QCOMPARE(check(text), overdue);
+        }
+    }
+
     void unreadableAmountFailsTheSearch()
     {
         _backend->setReply("DebtReceipt.Query", _ok({_debt("1", "10,00"), _debt("2", "12,3,4")}));

@@ -16,6 +16,7 @@
 #include "services/finance/debt_selection.h"
 #include "support/money_text.h"
 #include "support/task_starter.h"
+#include "widgets/bv_value_list.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -48,6 +49,27 @@ void _tick(DebtDocumentGrid *grid, int line)
     QVERIFY(grid->isVisible() && (cell.flags() & Qt::ItemIsUserCheckable) && (cell.flags() & Qt::ItemIsEnabled));
     grid->scrollTo(cell);
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->tickRect(grid->visualRect(cell)).center());
+}
+
+using Choices = QList<std::pair<QString, QString>>;
+
+// The customers the pick-list offers, as code and name.
+Choices _customers(const DebtReceiptView &view)
+{
+    Choices shown;
+    for (const BvValueListEntry &entry : view.findChild<BvValueList *>("entity")->entries())
+        shown.append({entry.value.toString(), entry.label});
+    return shown;
+}
+
+// A drop-down's items, as code and text.
+Choices _items(const DebtReceiptView &view, const char *name)
+{
+    const auto *combo = view.findChild<QComboBox *>(name);
+    Choices shown;
+    for (int i = 0; combo && i < combo->count(); ++i)
+        shown.append({combo->itemData(i).toString(), combo->itemText(i)});
+    return shown;
 }
 
 void _shot(QWidget *widget, const QString &name)
@@ -109,6 +131,62 @@ private Q_SLOTS:
             QVERIFY2(calendar, qPrintable(name));
             QVERIFY2(TestSupport::showsShippedIcon(calendar, QStringLiteral("calendar")), qPrintable(name));
         }
+    }
+
+    // Each drop-down offers a code once, where it first came, with the last
+    // name given for it, in the server's order; a list read again is shown
+    // again, also when it is as long as the one before.
+    void choicesFollowTheirLists()
+    {
+        FakeBackend backend;
+        QVERIFY(backend.listenTrusted());
+        backend.setDefaultReply(FakeBackend::okRows({}));
+        backend.setReply("DebtReceipt.Entity.Query",
+                         FakeBackend::okRows({Row{{"Entidade", "C2"}, {"Nome", "Padaria"}},
+                                              Row{{"Entidade", "C1"}, {"Nome", "Café"}},
+                                              Row{{"Entidade", "C2"}, {"Nome", "Padaria Lusa"}},
+                                              Row{{"Entidade", "C3"}, {"Nome", "Talho"}}}));
+        backend.setReply("Lookup.Currency",
+                         FakeBackend::okRows({Row{{"Moeda", "USD"}, {"Descricao", "Dólar"}},
+                                              Row{{"Moeda", "EUR"}, {"Descricao", "Euro"}},
+                                              Row{{"Moeda", "USD"}, {"Descricao", "Dólar dos EUA"}}}));
+        backend.setReply("Entity.Address.Query",
+                         FakeBackend::okRows({Row{{"Codigo_Morada", "2"}, {"Morada1", "Rua B"}},
+                                              Row{{"Codigo_Morada", "1"}, {"Morada1", "Rua A"}},
+                                              Row{{"Codigo_Morada", "2"}, {"Morada1", "Rua B, 2"}}}));
+        auto service = BrevantService::create({.api = backend.url().toString()});
+        auto *controller = new DebtReceiptController(
+            DebtReceiptService(service, BrevantSession{.sessao = "S-1", .empresa = "1"}),
+            [](Row) { return []() -> QCoro::Task<> { co_return; }(); });
+        DebtReceiptView view(controller);
+        view.show();
+        QTRY_VERIFY_WITH_TIMEOUT(!controller->loading() && !controller->entityRows().isEmpty(),
+                                 TestSupport::waitLimitMs);
+        QCOMPARE(_customers(view), (Choices{{"C2", "Padaria Lusa"}, {"C1", "Café"}, {"C3", "Talho"}}));
+        QCOMPARE(_items(view, "currency"), (Choices{{"USD", "Dólar dos EUA"}, {"EUR", "Euro"}}));
+        QCOMPARE(view.findChild<QComboBox *>("currency")->currentData().toString(), QString("EUR"));
+
+        // Read again before a customer is chosen: another list, as long as
+        // the first.
+        backend.setReply("DebtReceipt.Entity.Query",
+                         FakeBackend::okRows({Row{{"Entidade", "D1"}, {"Nome", "Loja"}},
+                                              Row{{"Entidade", "D2"}, {"Nome", "Mercearia"}},
+                                              Row{{"Entidade", "D1"}, {"Nome", "Loja Nova"}},
+                                              Row{{"Entidade", "D3"}, {"Nome", "Quiosque"}}}));
+        TaskStarter::start(controller, controller->refresh());
+        QTRY_VERIFY_WITH_TIMEOUT(!controller->loading() && controller->entityRows().first().value(u"Entidade") == u"D1",
+                                 TestSupport::waitLimitMs);
+        QCOMPARE(_customers(view), (Choices{{"D1", "Loja Nova"}, {"D2", "Mercearia"}, {"D3", "Quiosque"}}));
+
+        TaskStarter::start(controller, controller->chooseEntity("D2"));
+        QTRY_VERIFY_WITH_TIMEOUT(!controller->loadingAddresses() && !controller->addressRows().isEmpty(),
+                                 TestSupport::waitLimitMs);
+        const Choices addresses = _items(view, "address");
+        QCOMPARE(addresses.mid(1), (Choices{{"2", "Rua B, 2"}, {"1", "Rua A"}}));
+        QCOMPARE(addresses.first().first, QString("%"));
+        controller->setAddress("1");
+        QCOMPARE(view.findChild<QComboBox *>("address")->currentData().toString(), QString("1"));
+        QCOMPARE(view.findChild<BvValueList *>("entity")->value().toString(), QString("D2"));
     }
 
     void settlesTwoDebtsThroughTheReceipt()
