@@ -24,6 +24,11 @@ protected:
     void hideEvent(QHideEvent *event) override;
 
 private:
+    // Where a frame of `frame`'s size is drawn.
+    QRectF _target(QSizeF frame) const;
+    // What the current frame covers.
+    QRect _frameRect() const;
+
     double _size;
     double _opacity;
     QMovie *_movie;
