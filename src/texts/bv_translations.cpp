@@ -10,6 +10,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <QResource>
 #include <QSet>
 #include <algorithm>
 #include <future>
@@ -147,10 +148,23 @@ TranslationState _parse(const QByteArray &catalogues, const QByteArray &serverMe
     return TranslationState{std::move(loaded), std::move(sources), std::nullopt};
 }
 
+// A shipped file's bytes. The catalogues ship uncompressed (src/CMakeLists.txt),
+// so they are read where the program holds them, with no inflated copy; and
+// no QObject is made, so the read may start before the application exists.
+QByteArray _shipped(const QString &path)
+{
+    const QResource resource(path);
+    if (!resource.isValid())
+        throw FormatException(path + QStringLiteral(": not shipped"));
+    if (resource.compressionAlgorithm() != QResource::NoCompression)
+        return resource.uncompressedData();
+    return QByteArray::fromRawData(reinterpret_cast<const char *>(resource.data()), resource.size());
+}
+
 TranslationState _readShipped()
 {
-    const QByteArray catalogues = JsonSupport::readFile(QStringLiteral(":/assets/bv_translations.json"));
-    const QByteArray messages = JsonSupport::readFile(QStringLiteral(":/assets/ferv-server-messages.json"));
+    const QByteArray catalogues = _shipped(QStringLiteral(":/assets/bv_translations.json"));
+    const QByteArray messages = _shipped(QStringLiteral(":/assets/ferv-server-messages.json"));
     return _parse(catalogues, messages);
 }
 
