@@ -119,29 +119,25 @@ TranslationState _parse(const QByteArray &catalogues, const QByteArray &serverMe
     const QJsonDocument messagesDocument = JsonSupport::parse(serverMessages, messagesName);
     if (!messagesDocument.isArray())
         throw FormatException(messagesName + QStringLiteral(": not an array"));
-    QStringList candidates;
+    // The texts with placeholders, each once: the server's messages, then
+    // the catalogue's. Longest first, so a longer template wins when two
+    // would match.
+    QStringList sources;
     QSet<QString> seen;
+    const auto add = [&](const QString &text) {
+        if (text.contains(u'{') && !seen.contains(text)) {
+            seen.insert(text);
+            sources.append(text);
+        }
+    };
     for (const QJsonValue &message : messagesDocument.array()) {
         if (!message.isString())
             throw FormatException(messagesName + QStringLiteral(": an entry is not a text"));
-        if (!seen.contains(message.toString())) {
-            seen.insert(message.toString());
-            candidates.append(message.toString());
-        }
+        add(message.toString());
     }
     const Catalogue portuguese = loaded.value(QStringLiteral("pt"));
-    for (auto it = portuguese.begin(); it != portuguese.end(); ++it) {
-        if (!seen.contains(it.key())) {
-            seen.insert(it.key());
-            candidates.append(it.key());
-        }
-    }
-    // Longest first, so a longer template wins when two would match.
-    QStringList sources;
-    for (const QString &candidate : std::as_const(candidates)) {
-        if (candidate.contains(u'{'))
-            sources.append(candidate);
-    }
+    for (auto it = portuguese.begin(); it != portuguese.end(); ++it)
+        add(it.key());
     std::stable_sort(sources.begin(), sources.end(),
                      [](const QString &a, const QString &b) { return a.size() > b.size(); });
 
