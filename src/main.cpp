@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QSet>
+#include <QThread>
 #include <QTimer>
 #include <cstdio>
 #include <ctime>
@@ -87,11 +88,12 @@ int main(int argc, char *argv[])
 {
     // Before Qt starts any thread.
     HeapSettings::apply();
-    QApplication app(argc, argv);
-    // The catalogues are read while the look is set up. Not before the
-    // application: Qt takes the first thread that makes an object for the
-    // main one.
+    // The catalogues are read while the application and its look are set
+    // up. Their read makes no QObject, and this thread is Qt's main one
+    // before that read starts: Qt takes the first thread it meets for it.
+    QThread::currentThread();
     BvTranslations::preload();
+    QApplication app(argc, argv);
     BrevantConfig::applyApplicationNames();
     QApplication::setApplicationDisplayName(AppBrand::title());
     TlsTrust::installFromEnvironment();

@@ -10,6 +10,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <QResource>
 #include <QSet>
 #include <algorithm>
 #include <future>
@@ -118,39 +119,48 @@ TranslationState _parse(const QByteArray &catalogues, const QByteArray &serverMe
     const QJsonDocument messagesDocument = JsonSupport::parse(serverMessages, messagesName);
     if (!messagesDocument.isArray())
         throw FormatException(messagesName + QStringLiteral(": not an array"));
-    QStringList candidates;
+    // The texts with placeholders, each once: the server's messages, then
+    // the catalogue's. Longest first, so a longer template wins when two
+    // would match.
+    QStringList sources;
     QSet<QString> seen;
+    const auto add = [&](const QString &text) {
+        if (text.contains(u'{') && !seen.contains(text)) {
+            seen.insert(text);
+            sources.append(text);
+        }
+    };
     for (const QJsonValue &message : messagesDocument.array()) {
         if (!message.isString())
             throw FormatException(messagesName + QStringLiteral(": an entry is not a text"));
-        if (!seen.contains(message.toString())) {
-            seen.insert(message.toString());
-            candidates.append(message.toString());
-        }
+        add(message.toString());
     }
     const Catalogue portuguese = loaded.value(QStringLiteral("pt"));
-    for (auto it = portuguese.begin(); it != portuguese.end(); ++it) {
-        if (!seen.contains(it.key())) {
-            seen.insert(it.key());
-            candidates.append(it.key());
-        }
-    }
-    // Longest first, so a longer template wins when two would match.
-    QStringList sources;
-    for (const QString &candidate : std::as_const(candidates)) {
-        if (candidate.contains(u'{'))
-            sources.append(candidate);
-    }
+    for (auto it = portuguese.begin(); it != portuguese.end(); ++it)
+        add(it.key());
     std::stable_sort(sources.begin(), sources.end(),
                      [](const QString &a, const QString &b) { return a.size() > b.size(); });
 
     return TranslationState{std::move(loaded), std::move(sources), std::nullopt};
 }
 
+// A shipped file's bytes. The catalogues ship uncompressed (src/CMakeLists.txt),
+// so they are read where the program holds them, with no inflated copy; and
+// no QObject is made, so the read may start before the application exists.
+QByteArray _shipped(const QString &path)
+{
+    const QResource resource(path);
+    if (!resource.isValid())
+        throw FormatException(path + QStringLiteral(": not shipped"));
+    if (resource.compressionAlgorithm() != QResource::NoCompression)
+        return resource.uncompressedData();
+    return QByteArray::fromRawData(reinterpret_cast<const char *>(resource.data()), resource.size());
+}
+
 TranslationState _readShipped()
 {
-    const QByteArray catalogues = JsonSupport::readFile(QStringLiteral(":/assets/bv_translations.json"));
-    const QByteArray messages = JsonSupport::readFile(QStringLiteral(":/assets/ferv-server-messages.json"));
+    const QByteArray catalogues = _shipped(QStringLiteral(":/assets/bv_translations.json"));
+    const QByteArray messages = _shipped(QStringLiteral(":/assets/ferv-server-messages.json"));
     return _parse(catalogues, messages);
 }
 

@@ -38,9 +38,18 @@ QStringList qtTranslationFiles(const QLocale &locale, const QString &folder)
         dir, {QStringLiteral("qtbase_%1.qm").arg(name), QStringLiteral("qtbase_%1.qm").arg(language)});
     if (base.isEmpty()) {
         // The same language of another country reads better than English
-        // (Qt's base module has Portuguese of Brazil only).
-        const QStringList others = dir.entryList({QStringLiteral("qtbase_%1_*.qm").arg(language)}, QDir::Files,
-                                                 QDir::Name);
+        // (Qt's base module has Portuguese of Brazil only). Each country's
+        // file is asked for by name: listing Qt's folder, hundreds of files,
+        // cost the start more.
+        QStringList others;
+        const QList<QLocale> countries =
+            QLocale::matchingLocales(locale.language(), QLocale::AnyScript, QLocale::AnyTerritory);
+        for (const QLocale &country : countries) {
+            const QString other = QStringLiteral("qtbase_%1.qm").arg(country.name());
+            if (!others.contains(other) && dir.exists(other))
+                others.append(other);
+        }
+        others.sort();
         if (!others.isEmpty())
             base = dir.filePath(others.first());
     }

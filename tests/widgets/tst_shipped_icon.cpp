@@ -3,9 +3,11 @@
 // is its SVG.
 #include "mapped_libraries.h"
 #include "widgets/shipped_icon.h"
+#include "widgets/shipped_png.h"
 
 #include <QApplication>
 #include <QImage>
+#include <QPainter>
 #include <QPixmap>
 #include <QTest>
 
@@ -75,6 +77,47 @@ private Q_SLOTS:
         }
         QVERIFY2(inked > 0, "the SVG drew nothing");
         QVERIFY2(worst <= 8, qPrintable(QStringLiteral("pixels differ by up to %1").arg(worst)));
+    }
+
+    // Its sizes are read as they are asked for, and it gives what an icon
+    // holding every drawn size gives: the same size picked and fitted, in
+    // each mode, whether or not other sizes were asked for before.
+    void aSizeAsWhenAllAreHeld_data()
+    {
+        QTest::addColumn<int>("size");
+        QTest::addColumn<QIcon::Mode>("mode");
+        for (int size : {8, 16, 20, 24, 40, 48, 64}) {
+            for (QIcon::Mode mode : {QIcon::Normal, QIcon::Disabled, QIcon::Active, QIcon::Selected})
+                QTest::addRow("%d, mode %d", size, int(mode)) << size << mode;
+        }
+    }
+
+    void aSizeAsWhenAllAreHeld()
+    {
+        QFETCH(int, size);
+        QFETCH(QIcon::Mode, mode);
+        QIcon all;
+        for (int drawn : {16, 24, 32, 48}) {
+            all.addPixmap(QPixmap::fromImage(
+                ShippedPng::read(QStringLiteral(":/assets/icons/drawn/lock-%1.png").arg(drawn))));
+        }
+        static const QIcon asked = ShippedIcon::icon(QStringLiteral("lock")); // sizes read row after row
+        const QSize wanted(size, size);
+        const auto painted = [wanted, mode](const QIcon &icon) {
+            QImage image(wanted + QSize(6, 6), QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::transparent);
+            QPainter painter(&image);
+            icon.paint(&painter, QRect(QPoint(3, 3), wanted), Qt::AlignCenter, mode);
+            return image;
+        };
+        const auto image = [wanted, mode](const QIcon &icon) {
+            return icon.pixmap(wanted, mode).toImage().convertToFormat(QImage::Format_ARGB32);
+        };
+        for (const QIcon &icon : {ShippedIcon::icon(QStringLiteral("lock")), asked}) {
+            QCOMPARE(icon.actualSize(wanted, mode), all.actualSize(wanted, mode));
+            QCOMPARE(image(icon), image(all));
+            QCOMPARE(painted(icon), painted(all));
+        }
     }
 
     void anIconNotDrawnIsItsSvg()
