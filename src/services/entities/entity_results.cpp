@@ -204,12 +204,16 @@ private:
     {
         block.taken = 0;
         for (; next < _rows.size() && block.taken < Block::size; ++next) {
-            if (!keep(quint32(next)))
-                continue;
-            block.numbers[std::size_t(block.taken)] = quint32(next);
-            _locate(_rows.at(next), block.located.data() + block.taken * block.width);
-            ++block.taken;
+            if (keep(quint32(next)))
+                block.numbers[std::size_t(block.taken++)] = quint32(next);
         }
+        // A large set is far larger than the caches: the first name's place
+        // in each row of the block is read in a short loop first, whose
+        // loads are independent and so come in side by side, and then the
+        // rows are located from the cache.
+        _touch(block);
+        for (qsizetype t = 0; t < block.taken; ++t)
+            _locate(_rows.at(block.numbers[std::size_t(t)]), block.located.data() + t * block.width);
         // Both ends: trimming reads them, and they often lie in two lines.
         for (qsizetype n = 0; n < block.taken * block.width; ++n) {
             const QStringView raw = block.located[std::size_t(n)].raw;
@@ -220,19 +224,63 @@ private:
         }
     }
 
+    // The rows of one reply share their names: where each field's names
+    // sit is found once, on the first row of a block, for every row of the
+    // same names.
+    void _shapeFrom(const Row &row) const
+    {
+        if (_shape && row.sharesNamesWith(*_shape))
+            return;
+        _shape = &row;
+        _places.clear();
+        for (const QStringList &names : _fields) {
+            for (const QString &name : names)
+                _places.push_back(row.indexOf(name));
+        }
+    }
+
+    void _touch(const Block &block) const
+    {
+        if (block.taken == 0)
+            return;
+        _shapeFrom(_rows.at(block.numbers[0]));
+        const qsizetype at = _places.empty() ? -1 : _places.front();
+        if (at < 0)
+            return;
+        qsizetype sum = 0;
+        for (qsizetype t = 0; t < block.taken; ++t) {
+            const Row &row = _rows.at(block.numbers[std::size_t(t)]);
+            if (row.sharesNamesWith(*_shape))
+                sum += row.viewAt(at).size();
+        }
+        [[maybe_unused]] volatile qsizetype kept = sum; // the loads are the point: never dropped
+    }
+
     void _locate(const Row &row, Located *located) const
     {
+        const bool shaped = _shape && row.sharesNamesWith(*_shape);
+        std::size_t place = 0;
         for (qsizetype field = 0; field < _fields.size(); ++field) {
             const QStringList &names = _fields[field];
             Located &at = located[field];
             at = {};
-            for (qsizetype n = 0; n < names.size() && at.raw.isEmpty(); ++n)
-                at = {row.view(names[n]), n};
+            for (qsizetype n = 0; n < names.size(); ++n, ++place) {
+                if (!at.raw.isEmpty())
+                    continue;
+                if (!shaped)
+                    at = {row.view(names[n]), n};
+                else if (_places[place] >= 0)
+                    at = {row.viewAt(_places[place]), n};
+                else
+                    at = {QStringView(), n};
+            }
         }
     }
 
     const RowList &_rows;
     const QList<QStringList> &_fields;
+    mutable const Row *_shape = nullptr;
+    mutable std::vector<qsizetype> _places; // of every field's names, in turn, in _shape
 };
 
 // Every field the sort fields read, in the order _compose asks for them.

@@ -293,27 +293,53 @@ private Q_SLOTS:
     // Keys read by field over many rows of mixed shapes (names in other
     // places, absent, or blank so that a later name counts), in blocks
     // that a chip leaves part-filled: the same order as the text each row
-    // gives, and the same rows kept.
+    // gives, and the same rows kept. Rows read from a reply share their
+    // names in runs, as the reply reader builds them.
+    void fieldsOrderAsTheirText_data()
+    {
+        QTest::addColumn<bool>("shared");
+        QTest::newRow("each row its own names") << false;
+        QTest::newRow("runs of rows sharing their names") << true;
+    }
     void fieldsOrderAsTheirText()
     {
+        QFETCH(bool, shared);
         const EntitySortFields fields{{{QStringLiteral(", "), {{"Morada1", "Morada"}, {"Numero"}}},
                                        {QStringLiteral(" "), {{"Localidade"}}}}};
         const QStringList values{"", " ", "Rua 2", "rua 10", "Rua Á", " Porto ", "7", "Évora", "a  b"};
         std::mt19937 random(5);
         RowList rows;
+        quint32 present = 0;
+        int sharing = 0;
         for (int i = 0; i < 700; ++i) {
+            // Shared: the same names for runs of nine rows.
+            if (!shared || i % 9 == 0)
+                present = quint32(random());
             Row row;
+            int bit = 0;
             const auto put = [&](const char *name) {
-                if (random() % 4 != 0)
+                if ((present >> (2 * bit++)) % 4 != 0)
                     row.insert(QString::fromLatin1(name), values[int(random() % values.size())]);
             };
-            if (i % 5 == 0)
+            if ((shared ? i / 9 : i) % 5 == 0)
                 row.insert(QStringLiteral("Outro"), QStringLiteral("x"));
             for (const char *name : {"Morada", "Numero", "Morada1", "Localidade"})
                 put(name);
             row.insert(QStringLiteral("Documento_Aberto"), i % 7 == 0 ? QStringLiteral(" 1 ") : QString::number(i % 2));
+            if (shared && !rows.isEmpty()) {
+                RowBuilder built(rows.last());
+                for (const auto &[name, value] : row) {
+                    if (built.follows(name))
+                        built.appendFollowing(value);
+                    else
+                        built.appendNamed(name, value);
+                }
+                row = built.take();
+                sharing += row.sharesNamesWith(rows.last()) ? 1 : 0;
+            }
             rows.append(row);
         }
+        QCOMPARE(sharing > 500, shared);
         const EntitySortText byText = [&fields](const Row &row, QString &text) { fields.append(row, text); };
         for (const auto filter : {EntityResultFilter::all, EntityResultFilter::open}) {
             for (const bool ascending : {true, false}) {
