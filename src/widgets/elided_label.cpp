@@ -42,23 +42,29 @@ void ElidedLabel::setKeepsLineBreaks(bool keeps)
 
 QStringList ElidedLabel::_lines(int width) const
 {
-    if (_text.isEmpty() || width <= 0)
+    return lines(_text, font(), width, _maxLines, _keepsLineBreaks);
+}
+
+QStringList ElidedLabel::lines(const QString &text, const QFont &font, int width, int maxLines, bool keepsLineBreaks)
+{
+    if (text.isEmpty() || width <= 0)
         return {};
-    const QFontMetrics metrics = fontMetrics();
+    maxLines = qMax(1, maxLines);
+    const QFontMetrics metrics(font);
     // Unless asked to keep them, line breaks are laid out as spaces: a cell
     // shows flowing text.
-    QStringList paragraphs = _keepsLineBreaks ? _text.split(u'\n') : QStringList{_text};
-    if (!_keepsLineBreaks)
+    QStringList paragraphs = keepsLineBreaks ? text.split(u'\n') : QStringList{text};
+    if (!keepsLineBreaks)
         paragraphs.first().replace(u'\n', u' ');
-    if (_maxLines == 1)
+    if (maxLines == 1)
         return {metrics.elidedText(paragraphs.join(u' '), Qt::ElideRight, width)};
 
     QStringList lines;
-    for (qsizetype p = 0; p < paragraphs.size() && lines.size() < _maxLines; ++p) {
+    for (qsizetype p = 0; p < paragraphs.size() && lines.size() < maxLines; ++p) {
         const QString &paragraph = paragraphs.at(p);
         if (paragraph.trimmed().isEmpty())
             continue;
-        QTextLayout layout(paragraph, font());
+        QTextLayout layout(paragraph, font);
         QTextOption option;
         option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
         layout.setTextOption(option);
@@ -68,7 +74,7 @@ QStringList ElidedLabel::_lines(int width) const
             if (!line.isValid())
                 break;
             line.setLineWidth(width);
-            if (lines.size() == _maxLines - 1) {
+            if (lines.size() == maxLines - 1) {
                 // The last line takes the rest, the later paragraphs too.
                 const QString rest = (QStringList{paragraph.mid(line.textStart())} + paragraphs.mid(p + 1)).join(u' ');
                 lines.append(metrics.elidedText(rest, Qt::ElideRight, width));

@@ -24,6 +24,10 @@ public:
     void setKeepsLineBreaks(bool keeps);
     // The lines drawn at the current width.
     QStringList shownLines() const { return _lines(width()); }
+    // The lines a text takes in a font at a width, at most maxLines, the last
+    // cut with an ellipsis: for views that draw such texts themselves.
+    static QStringList lines(const QString &text, const QFont &font, int width, int maxLines,
+                             bool keepsLineBreaks = false);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;

@@ -1,5 +1,6 @@
 #include "screens/agenda/agenda_screen.h"
 
+#include "screens/agenda/agenda_day_grid.h"
 #include "screens/agenda/agenda_editor_controller.h"
 #include "services/client/brevant_service.h"
 #include "support/task_starter.h"
@@ -478,82 +479,19 @@ QWidget *AgendaScreen::_dayView()
 
 QWidget *AgendaScreen::_grid(bool month)
 {
-    auto *view = new QWidget;
-    auto *grid = new QGridLayout(view);
-    grid->setSpacing(4);
+    auto *grid = new AgendaDayGrid(month);
     const QDate first = month ? AgendaController::monthGridStart(_controller->focused())
                               : AgendaController::monday(_controller->focused());
-    const int rows = month ? 6 : 1;
     const CalendarNames names = CalendarNames::current();
-    for (int cell = 0; cell < rows * 7; ++cell)
-        grid->addWidget(_dayCell(first.addDays(cell), month, names), cell / 7, cell % 7);
-    for (int column = 0; column < 7; ++column)
-        grid->setColumnStretch(column, 1);
-    if (month)
-        grid->setRowStretch(rows, 1);
-    return view;
-}
-
-QWidget *AgendaScreen::_dayCell(QDate day, bool month, const CalendarNames &names)
-{
-    auto *cell = new ClickFrame;
-    cell->setObjectName(QStringLiteral("agendaDay"));
-    cell->setProperty("day", day);
-    cell->setFrameShape(QFrame::StyledPanel);
-    cell->setMinimumHeight(month ? 95 : 180);
-    // Seven equal columns whatever the names: chips shrink and cut their text.
-    cell->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    auto *layout = new QVBoxLayout(cell);
-    layout->setContentsMargins(4, 4, 4, 4);
-    layout->setSpacing(2);
-    // A date longer than its column ends in an ellipsis, not cut through.
-    auto *date = new ElidedLabel(names.shortDate(day), 1, cell);
-    date->setObjectName(QStringLiteral("agendaDayDate"));
-    date->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    QFont bold = date->font();
-    bold.setBold(true);
-    date->setFont(bold);
-    if (day == _controller->today()) {
-        QPalette palette = date->palette();
-        palette.setColor(QPalette::WindowText, AgendaController::defaultColour);
-        date->setPalette(palette);
+    QList<AgendaDayGrid::Day> days;
+    for (int cell = 0; cell < (month ? 42 : 7); ++cell) {
+        const QDate day = first.addDays(cell);
+        days.append({day, names.shortDate(day), day == _controller->today(), _controller->onDay(day)});
     }
-    layout->addWidget(date);
-    const RowList bookings = _controller->onDay(day);
-    const qsizetype shown = std::min<qsizetype>(bookings.size(), month ? 2 : 5);
-    for (qsizetype i = 0; i < shown; ++i) {
-        const Row &booking = bookings[i];
-        auto *chip = new QPushButton(cell);
-        chip->setObjectName(QStringLiteral("agendaChip"));
-        chip->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        QColor tint = AgendaController::eventColor(booking);
-        tint.setAlphaF(0.15);
-        chip->setStyleSheet(QStringLiteral("QPushButton { background: rgba(%1,%2,%3,%4); border: none; border-radius: 4px;"
-                                           " padding: 0; }")
-                                .arg(tint.red())
-                                .arg(tint.green())
-                                .arg(tint.blue())
-                                .arg(tint.alphaF()));
-        // The name on at most two lines, the second cut with an ellipsis;
-        // taps go through the text to the chip.
-        auto *chipLayout = new QVBoxLayout(chip);
-        chipLayout->setContentsMargins(4, 2, 4, 2);
-        auto *name = new ElidedLabel(booking.value(u"Nome", QString()), 2, chip);
-        name->setObjectName(QStringLiteral("agendaChipName"));
-        name->setAttribute(Qt::WA_TransparentForMouseEvents);
-        chipLayout->addWidget(name);
-        chip->setToolTip(name->toolTip());
-        connect(chip, &QPushButton::clicked, this, [this, booking] { openEditor(booking); });
-        layout->addWidget(chip);
-    }
-    if (bookings.size() > shown) {
-        auto *more = _plain(QStringLiteral("+%1").arg(bookings.size() - shown), cell);
-        more->setObjectName(QStringLiteral("agendaMore"));
-        layout->addWidget(more);
-    }
-    layout->addStretch(1);
-    cell->onClick = [this, day] { _run(_controller->openDay(day)); };
-    return cell;
+    grid->setDays(std::move(days));
+    connect(grid, &AgendaDayGrid::bookingClicked, this, [this](const Row &booking) { openEditor(booking); });
+    connect(grid, &AgendaDayGrid::dayClicked, this, [this](QDate day) { _run(_controller->openDay(day)); });
+    return grid;
 }
 
 AgendaEditorDialog::AgendaEditorDialog(AgendaEditorController *controller, QWidget *parent)

@@ -8,7 +8,6 @@
 #include <memory>
 
 class AgendaEditorController;
-class CalendarNames;
 class QButtonGroup;
 class QComboBox;
 class QLabel;
@@ -48,7 +47,6 @@ private:
     void _build();
     void _retranslate();
     void _rebuildView();
-    QWidget *_dayCell(QDate day, bool month, const CalendarNames &names);
     QWidget *_tile(const Row &booking);
     QWidget *_dayView();
     QWidget *_listView();

@@ -3,6 +3,7 @@
 // booking saved through the editor dialog, which reloads the bookings.
 #include "backend_test.h"
 
+#include "screens/agenda/agenda_day_grid.h"
 #include "screens/agenda/agenda_editor_controller.h"
 #include "screens/agenda/agenda_screen.h"
 #include "services/client/brevant_service.h"
@@ -19,6 +20,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 
 namespace {
@@ -40,13 +42,9 @@ QStringList _texts(const QWidget *widget)
     return texts;
 }
 
-QWidget *_cell(QWidget *body, QDate day)
+AgendaDayGrid *_grid(QWidget *body)
 {
-    for (QWidget *cell : body->findChildren<QWidget *>("agendaDay")) {
-        if (cell->property("day").toDate() == day)
-            return cell;
-    }
-    return nullptr;
+    return qobject_cast<AgendaDayGrid *>(body);
 }
 
 } // namespace
@@ -86,23 +84,53 @@ private Q_SLOTS:
     void monthShowsTwoChipsAndTheRest()
     {
         _view(AgendaView::month);
-        QWidget *cell = _cell(_screen->body(), QDate(2025, 3, 12));
-        QVERIFY(cell);
-        QCOMPARE(cell->findChildren<QPushButton *>("agendaChip").size(), 2);
-        // A chip's name stops at two lines.
-        QCOMPARE(cell->findChild<ElidedLabel *>("agendaChipName")->maxLines(), 2);
-        QCOMPARE(cell->findChild<QLabel *>("agendaMore")->text(), "+1");
-        QCOMPARE(_screen->body()->findChildren<QWidget *>("agendaDay").size(), 42);
-        QVERIFY(_cell(_screen->body(), QDate(2025, 2, 24))); // the Monday before 1 March
+        AgendaDayGrid *grid = _grid(_screen->body());
+        QVERIFY(grid);
+        const QDate day(2025, 3, 12);
+        QCOMPARE(grid->chipCount(day), 2);
+        QCOMPARE(grid->chipLines(day, 0), QStringList{"Maria"});
+        QCOMPARE(grid->moreText(day), "+1");
+        QCOMPARE(grid->dayCount(), 42);
+        QCOMPARE(grid->dayAt(0), QDate(2025, 2, 24)); // the Monday before 1 March
+        QVERIFY(grid->cellRect(day).height() >= 95);
+
+        // A tap on a chip opens its booking; elsewhere in the cell, the day.
+        QSignalSpy booking(grid, &AgendaDayGrid::bookingClicked);
+        QSignalSpy opened(grid, &AgendaDayGrid::dayClicked);
+        QTest::mouseClick(grid, Qt::LeftButton, {}, grid->chipRect(day, 1).center());
+        QCOMPARE(booking.size(), 1);
+        QCOMPARE(booking.first().first().value<Row>().value(u"Nome"), "João");
+        QTest::mouseClick(grid, Qt::LeftButton, {}, grid->cellRect(day).bottomRight() - QPoint(3, 3));
+        QCOMPARE(opened.size(), 1);
+        QCOMPARE(opened.first().first().toDate(), day);
+    }
+
+    // A chip's name stops at two lines, the second ending in "…", however
+    // long the name and however narrow the day.
+    void chipNamesStopAtTwoLines()
+    {
+        RowList bookings{Row{{"Agenda", "1"},
+                             {"Nome", QString("Revisão anual do equipamento de frio da loja ").repeated(4)},
+                             {"Inicio", "2025-03-12 09:45:00"}}};
+        _backend->setReply("Agenda.Query", FakeBackend::okRows(bookings));
+        _view(AgendaView::month);
+        AgendaDayGrid *grid = _grid(_screen->body());
+        QVERIFY(grid);
+        const QStringList lines = grid->chipLines(QDate(2025, 3, 12), 0);
+        QCOMPARE(lines.size(), 2);
+        QVERIFY2(lines.last().endsWith(u'…'), qPrintable(lines.join(u'|')));
+        QVERIFY(grid->moreText(QDate(2025, 3, 12)).isEmpty());
     }
 
     void weekShowsAllThree()
     {
         _view(AgendaView::week);
-        QWidget *cell = _cell(_screen->body(), QDate(2025, 3, 12));
-        QCOMPARE(cell->findChildren<QPushButton *>("agendaChip").size(), 3);
-        QVERIFY(!cell->findChild<QLabel *>("agendaMore"));
-        QCOMPARE(_screen->body()->findChildren<QWidget *>("agendaDay").size(), 7);
+        AgendaDayGrid *grid = _grid(_screen->body());
+        QVERIFY(grid);
+        QCOMPARE(grid->chipCount(QDate(2025, 3, 12)), 3);
+        QVERIFY(grid->moreText(QDate(2025, 3, 12)).isEmpty());
+        QCOMPARE(grid->dayCount(), 7);
+        QVERIFY(grid->cellRect(QDate(2025, 3, 12)).height() >= 180);
     }
 
     void dayRowsAndList()
@@ -144,12 +172,12 @@ private Q_SLOTS:
         _view(AgendaView::day);
         const QStringList overHours = _texts(_screen->body());
         _view(AgendaView::month);
-        QWidget *cell = _cell(_screen->body(), QDate(2025, 3, 12));
-        const QStringList inGrid = cell ? _texts(cell) : QStringList();
+        AgendaDayGrid *grid = _grid(_screen->body());
+        const QString inGrid = grid ? grid->titleOf(QDate(2025, 3, 12)) : QString();
         PosLocaleController::followDevice();
         BvTranslations::clear();
         QVERIFY2(overHours.contains(day), qPrintable(overHours.join(u'|')));
-        QVERIFY2(inGrid.contains(day), qPrintable(inGrid.join(u'|')));
+        QCOMPARE(inGrid, day);
     }
 
     void invalidPeriodKeepsWhatWasTyped()
