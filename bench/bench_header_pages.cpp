@@ -23,7 +23,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLabel>
-#include <QLayout>
 #include <QPainter>
 #include <QTimer>
 #include <algorithm>
@@ -77,7 +76,8 @@ Figures _agendaMonth(int runs)
         QElapsedTimer clock;
         clock.start();
         screen.refresh();
-        screen.body()->layout()->activate();
+        // Layouts settle as before the next frame, then the month is painted.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         screen.body()->grab();
         times.push_back(clock.nsecsElapsed() / 1e6);
     }
