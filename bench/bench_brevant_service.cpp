@@ -290,7 +290,7 @@ void _verdicts(const std::vector<std::pair<std::string, QByteArray>> &shapes)
     const auto service = BrevantService::create({.api = _serverUrl.toString()});
     for (const int rows : _listSizes()) {
         Paired::ratio(QStringLiteral("Execute/%1 rows vs bare post+read, HTTPS").arg(rows).toUtf8().constData(),
-                      _execute(service, rows), _barePostAndRead(manager, rows), 1.1);
+                      _execute(service, rows), _barePostAndRead(manager, rows), 1.1, 31, 0.1);
     }
 }
 
