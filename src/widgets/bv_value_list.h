@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 
+class ElidedLabel;
 class QLabel;
 class QPushButton;
 class ValueListDialog;
@@ -90,7 +91,7 @@ private:
 
     QLabel *_caption;
     QPushButton *_box;
-    QWidget *_content;
+    ElidedLabel *_content;
     QLabel *_icon;
     QLabel *_message;
 };
