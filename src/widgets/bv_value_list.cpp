@@ -14,6 +14,7 @@
 #include <QHBoxLayout>
 #include <QHash>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
@@ -198,6 +199,22 @@ void BvValueList::openPicker()
     _dialog = new ValueListDialog(title, _entries, _searchable, this);
     // Runs only while the field lives; the dialog, its child, goes with it.
     TaskStarter::start(this, openDialog(_dialog), [this](int code) { _pickerFinished(code); });
+}
+
+void BvValueList::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton)
+        event->accept();
+    else
+        QWidget::mousePressEvent(event);
+}
+
+void BvValueList::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+        openPicker();
+    else
+        QWidget::mouseReleaseEvent(event);
 }
 
 QString BvValueList::entryLabel(const QString &label)

@@ -362,6 +362,21 @@ private Q_SLOTS:
         QCOMPARE(_calls.size(), 1);
     }
 
+    // The whole field answers a tap: the label above the chosen value too.
+    void aTapOnTheLabelOpensTheList()
+    {
+        _makeField(_places());
+        _field->setInitialValue(2);
+        QLabel *caption = nullptr;
+        for (QLabel *label : _field->findChildren<QLabel *>()) {
+            if (label->isVisible() && label->text() == u"Distrito")
+                caption = label;
+        }
+        QVERIFY(caption);
+        QTest::mouseClick(caption, Qt::LeftButton);
+        QVERIFY(_field->findChild<ValueListDialog *>());
+    }
+
     // The chosen label too long for the field stays on one line and ends in
     // an ellipsis.
     void aLongLabelIsCutOnOneLine()
