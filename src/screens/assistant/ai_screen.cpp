@@ -366,8 +366,12 @@ void AiScreen::_refresh()
 
     const QStringList &previous = _controller->previousQuestions();
     _previous->clear();
-    _previous->addItem(_controller->previousQuestionsError() ? FervText::tr(*_controller->previousQuestionsError())
-                                                             : FervText::tr(QStringLiteral("Perguntas anteriores")));
+    // Its label stands in the box, as no question is ever shown chosen.
+    const QString previousLabel = _controller->previousQuestionsError()
+        ? FervText::tr(*_controller->previousQuestionsError())
+        : FervText::tr(QStringLiteral("Perguntas anteriores"));
+    _previous->addItem(previousLabel);
+    _previous->setAccessibleName(previousLabel);
     const QFontMetrics metrics(_previous->font());
     for (const QString &question : previous) {
         QString oneLine = question;
