@@ -7,63 +7,22 @@
 #include "texts/ferv_text.h"
 #include "widgets/bv_look.h"
 #include "widgets/dialogs.h"
+#include "widgets/elided_label.h"
 #include "widgets/value_list_dialog.h"
 
 #include <QCoroTask>
 #include <QHBoxLayout>
 #include <QHash>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
-#include <QStyle>
 #include <QVBoxLayout>
 
 namespace {
 
-constexpr int _emptyHeight = 20;
 constexpr int _iconSize = 24;
-
-// One line of text cut with an ellipsis at the trailing end when too long; a
-// blank line of fixed height when empty.
-class ValueLabel : public QWidget {
-public:
-    explicit ValueLabel(QWidget *parent) : QWidget(parent)
-    {
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    }
-
-    void setText(const QString &text, bool placeholder)
-    {
-        _text = text;
-        _placeholder = placeholder;
-        updateGeometry();
-        update();
-    }
-
-    QSize sizeHint() const override
-    {
-        return {fontMetrics().horizontalAdvance(_text), qMax(_emptyHeight, fontMetrics().height())};
-    }
-    QSize minimumSizeHint() const override { return {0, sizeHint().height()}; }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        if (_text.isEmpty())
-            return;
-        QPainter painter(this);
-        const QString shown = fontMetrics().elidedText(_text, Qt::ElideRight, width());
-        const Qt::Alignment alignment = QStyle::visualAlignment(layoutDirection(), Qt::AlignLeading | Qt::AlignVCenter);
-        style()->drawItemText(&painter, rect(), int(alignment), palette(), isEnabled(), shown,
-                              _placeholder ? QPalette::PlaceholderText : QPalette::ButtonText);
-    }
-
-private:
-    QString _text;
-    bool _placeholder = false;
-};
 
 QPixmap _dropDownArrow(const QColor &color, qreal ratio)
 {
@@ -104,7 +63,8 @@ void _textColour(QWidget *widget, const QColor &colour)
 
 BvValueList::BvValueList(BvFieldDecoration decoration, QList<BvValueListEntry> entries, QWidget *parent)
     : QWidget(parent), _decoration(std::move(decoration)), _entries(std::move(entries)), _caption(new QLabel(this)),
-      _box(new QPushButton(this)), _content(new ValueLabel(_box)), _icon(new QLabel(_box)), _message(new QLabel(this))
+      _box(new QPushButton(this)), _content(new ElidedLabel(QString(), 1, _box)), _icon(new QLabel(_box)),
+      _message(new QLabel(this))
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -123,6 +83,11 @@ BvValueList::BvValueList(BvFieldDecoration decoration, QList<BvValueListEntry> e
     auto *row = new QHBoxLayout(_box);
     row->setContentsMargins(12, 8, 8, 8);
     row->setSpacing(8);
+    // The chosen label on one line, cut with an ellipsis, centred on the
+    // line the icon keeps (24 high, so an empty field is never lower than
+    // its 20-high blank); a tap on it is the box's.
+    _content->setAttribute(Qt::WA_TransparentForMouseEvents);
+    _content->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     row->addWidget(_content, 1);
     _icon->setAttribute(Qt::WA_TransparentForMouseEvents);
     _icon->setFixedSize(_iconSize, _iconSize);
@@ -236,6 +201,22 @@ void BvValueList::openPicker()
     TaskStarter::start(this, openDialog(_dialog), [this](int code) { _pickerFinished(code); });
 }
 
+void BvValueList::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton)
+        event->accept();
+    else
+        QWidget::mousePressEvent(event);
+}
+
+void BvValueList::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+        openPicker();
+    else
+        QWidget::mouseReleaseEvent(event);
+}
+
 QString BvValueList::entryLabel(const QString &label)
 {
     if (label == u"<Todos>" || label == u"<Todas>")
@@ -286,12 +267,9 @@ void BvValueList::_refresh()
     bool chosen = false;
     for (const BvValueListEntry &entry : _entries)
         chosen = chosen || entry.value == _value;
-    auto *content = static_cast<ValueLabel *>(_content);
     // Empty, the label (or the hint) stands in the value's place.
-    if (chosen)
-        content->setText(shown, false);
-    else
-        content->setText(_decoration.label.isEmpty() ? _decoration.hint : _decoration.label, true);
+    _content->setText(chosen ? shown : _decoration.label.isEmpty() ? _decoration.hint : _decoration.label);
+    _content->setForegroundRole(chosen ? QPalette::ButtonText : QPalette::PlaceholderText);
     _caption->setText(_decoration.label);
     // A label keeps its line while it stands inside the empty field, so
     // choosing a value never moves the field, or what follows it, under

@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 
+class ElidedLabel;
 class QLabel;
 class QPushButton;
 class ValueListDialog;
@@ -72,6 +73,12 @@ Q_SIGNALS:
     // A value was chosen in the dialog; for the enclosing form.
     void changed(const QVariant &value);
 
+protected:
+    // The whole field answers a tap: its label above the box and its
+    // message below it too.
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+
 private:
     void _pickerFinished(int code);
     void _refresh();
@@ -90,7 +97,7 @@ private:
 
     QLabel *_caption;
     QPushButton *_box;
-    QWidget *_content;
+    ElidedLabel *_content;
     QLabel *_icon;
     QLabel *_message;
 };

@@ -4,6 +4,7 @@
 #include "texts/pos_locale_controller.h"
 #include "texts/bv_translations.h"
 #include "widgets/bv_value_list.h"
+#include "widgets/elided_label.h"
 #include "widgets/value_list_dialog.h"
 
 #include <QDialogButtonBox>
@@ -359,6 +360,39 @@ private Q_SLOTS:
         _field->reset();
         QCOMPARE(_field->value(), QVariant());
         QCOMPARE(_calls.size(), 1);
+    }
+
+    // The whole field answers a tap: the label above the chosen value too.
+    void aTapOnTheLabelOpensTheList()
+    {
+        _makeField(_places());
+        _field->setInitialValue(2);
+        QLabel *caption = nullptr;
+        for (QLabel *label : _field->findChildren<QLabel *>()) {
+            if (label->isVisible() && label->text() == u"Distrito")
+                caption = label;
+        }
+        QVERIFY(caption);
+        QTest::mouseClick(caption, Qt::LeftButton);
+        QVERIFY(_field->findChild<ValueListDialog *>());
+    }
+
+    // The chosen label too long for the field stays on one line and ends in
+    // an ellipsis.
+    void aLongLabelIsCutOnOneLine()
+    {
+        const QString name = QStringLiteral("Região Autónoma dos Açores, ilhas adjacentes e outras terras");
+        _makeField({{1, name}});
+        _field->setInitialValue(1);
+        _field->resize(160, _field->sizeHint().height());
+        QCoreApplication::processEvents();
+        auto *shown = _field->findChild<ElidedLabel *>();
+        QVERIFY(shown);
+        QCOMPARE(shown->text(), name);
+        QCOMPARE(shown->maxLines(), 1);
+        const QStringList lines = shown->shownLines();
+        QCOMPARE(lines.size(), 1);
+        QVERIFY(lines.first().endsWith(u'…'));
     }
 
     void aFieldDeletedWhileItsDialogIsOpenIsNotCalled()

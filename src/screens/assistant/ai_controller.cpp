@@ -164,6 +164,22 @@ std::pair<QString, QString> AiController::splitSources(const QString &text)
     return {text.left(match.capturedStart()), text.mid(match.capturedStart())};
 }
 
+bool AiController::startsSentence(const QString &text, qsizetype position)
+{
+    qsizetype before = std::clamp<qsizetype>(position, 0, text.size());
+    bool blank = false;
+    while (before > 0 && (text.at(before - 1) == u' ' || text.at(before - 1) == u'\t')) {
+        --before;
+        blank = true;
+    }
+    if (before == 0)
+        return true;
+    const QChar last = text.at(before - 1);
+    if (last == u'\n' || last == QChar::ParagraphSeparator || last == QChar::LineSeparator)
+        return true;
+    return blank && (last == u'.' || last == u'!' || last == u'?');
+}
+
 void AiController::_error(std::exception_ptr error)
 {
     Q_EMIT notice(BrevantErrorText::forDisplay(error, _failures()));

@@ -92,6 +92,10 @@ public:
     // The text before the first sources marker ("Fontes:", "Fontes e
     // relevância:", "Referências:" ...), and the rest from the marker on.
     static std::pair<QString, QString> splitSources(const QString &text);
+    // Whether a letter typed at `position` of `text` begins a sentence: the
+    // text before it is empty, ends a line, or ends with ".", "!" or "?"
+    // and a blank.
+    static bool startsSentence(const QString &text, qsizetype position);
 
 Q_SIGNALS:
     void changed();

@@ -33,6 +33,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <utility>
 
 namespace {
 
@@ -250,16 +251,26 @@ void AiScreen::_build()
     _input->setObjectName(QStringLiteral("aiInput"));
     _input->installEventFilter(this);
     _fitInput();
+    // Sentences start with a capital letter, as typed on a phone: a small
+    // letter just typed where one begins is made a capital.
     connect(_input, &QPlainTextEdit::textChanged, this, [this] {
         _fitInput();
         const QString text = _input->toPlainText();
-        // Sentences start with a capital letter, as typed on a phone.
-        if (text.size() == 1 && text.at(0).isLower()) {
-            _input->setPlainText(text.toUpper());
-            _input->moveCursor(QTextCursor::End);
-            return;
+        const QString before = std::exchange(_inputText, text);
+        const qsizetype typed = _input->textCursor().position() - 1;
+        const bool oneTyped = text.size() == before.size() + 1 && typed >= 0 && typed < text.size()
+            && QStringView(text).left(typed) == QStringView(before).left(typed)
+            && QStringView(text).mid(typed + 1) == QStringView(before).mid(typed);
+        if (oneTyped && text.at(typed).isLower() && AiController::startsSentence(text, typed)) {
+            QTextCursor letter(_input->document());
+            letter.joinPreviousEditBlock();
+            letter.setPosition(int(typed));
+            letter.setPosition(int(typed) + 1, QTextCursor::KeepAnchor);
+            letter.insertText(text.at(typed).toUpper());
+            letter.endEditBlock();
+            return; // the capital's own change hands the text on
         }
-        _controller->setInput(_input->toPlainText());
+        _controller->setInput(text);
     });
     _send = new QPushButton(inputRow);
     _send->setObjectName(QStringLiteral("aiSend"));
@@ -355,8 +366,12 @@ void AiScreen::_refresh()
 
     const QStringList &previous = _controller->previousQuestions();
     _previous->clear();
-    _previous->addItem(_controller->previousQuestionsError() ? FervText::tr(*_controller->previousQuestionsError())
-                                                             : FervText::tr(QStringLiteral("Perguntas anteriores")));
+    // Its label stands in the box, as no question is ever shown chosen.
+    const QString previousLabel = _controller->previousQuestionsError()
+        ? FervText::tr(*_controller->previousQuestionsError())
+        : FervText::tr(QStringLiteral("Perguntas anteriores"));
+    _previous->addItem(previousLabel);
+    _previous->setAccessibleName(previousLabel);
     const QFontMetrics metrics(_previous->font());
     for (const QString &question : previous) {
         QString oneLine = question;

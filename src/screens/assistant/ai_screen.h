@@ -79,4 +79,6 @@ private:
     QPlainTextEdit *_input = nullptr;
     QPushButton *_send = nullptr;
     int _shownRevision = -1;
+    // The question field's text as last seen, to tell one letter typed.
+    QString _inputText;
 };

@@ -4,6 +4,7 @@
 #include "texts/ferv_text.h"
 #include "widgets/bv_look.h"
 #include "widgets/flow_layout.h"
+#include "widgets/shipped_icon.h"
 
 #include <QFontMetricsF>
 #include <QHBoxLayout>
@@ -381,7 +382,7 @@ BvAiChart::BvAiChart(const QJsonObject &definition, QWidget *parent) : QWidget(p
     _toggle = new QToolButton(this);
     _toggle->setCheckable(true);
     _toggle->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    _toggle->setArrowType(Qt::RightArrow);
+    _toggle->setIcon(ShippedIcon::icon(QStringLiteral("chevron-right")));
     _toggle->setAutoRaise(true);
     layout->addWidget(_toggle);
     _table = new QTableWidget(int(rows.size()), int(series.size()) + 1, this);
@@ -402,7 +403,7 @@ BvAiChart::BvAiChart(const QJsonObject &definition, QWidget *parent) : QWidget(p
     layout->addWidget(_table);
     connect(_toggle, &QToolButton::toggled, this, [this](bool open) {
         _table->setVisible(open);
-        _toggle->setArrowType(open ? Qt::DownArrow : Qt::RightArrow);
+        _toggle->setIcon(ShippedIcon::icon(open ? QStringLiteral("chevron-down") : QStringLiteral("chevron-right")));
     });
     FervText::build(this, [this] { _retranslate(); });
 }

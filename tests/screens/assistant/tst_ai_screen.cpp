@@ -169,6 +169,17 @@ private Q_SLOTS:
         QCOMPARE(heightFor(QString()), one);
     }
 
+    // A small letter typed where a sentence begins becomes a capital; one
+    // inside a sentence, or after a point with no blank, stays as typed.
+    void sentencesStartWithACapital()
+    {
+        _open("1");
+        QPlainTextEdit *input = _screen->input();
+        QTest::keyClicks(input, "boa tarde. quanto vendeu www.loja.pt? e ontem");
+        QCOMPARE(input->toPlainText(), QStringLiteral("Boa tarde. Quanto vendeu www.loja.pt? E ontem"));
+        QCOMPARE(input->textCursor().position(), int(input->toPlainText().size()));
+    }
+
     void answersAreShownByKind()
     {
         _open("0");

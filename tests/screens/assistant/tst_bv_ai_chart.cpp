@@ -219,6 +219,9 @@ private Q_SLOTS:
         QCOMPARE(table->item(2, 1)->text(), "");
         chart.dataToggle()->toggle();
         QVERIFY(!table->isHidden());
+        // The program's chevron, not the style's arrow.
+        QCOMPARE(chart.dataToggle()->arrowType(), Qt::NoArrow);
+        QVERIFY(!chart.dataToggle()->icon().isNull());
     }
 
     void elevenSeriesWrapTheColours()
