@@ -8,6 +8,7 @@
 #include "widgets/elided_label.h"
 #include "widgets/entity_display.h"
 #include "widgets/flow_layout.h"
+#include "widgets/scroll_to_top.h"
 #include "widgets/toast.h"
 
 #include <QAbstractButton>
@@ -18,10 +19,8 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPropertyAnimation>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QScrollBar>
 #include <QStyle>
 #include <QVBoxLayout>
 
@@ -342,12 +341,5 @@ void EntityListView::_rebuildLines()
 
 void EntityListView::_scrollToTop()
 {
-    QScrollBar *bar = _scroll->verticalScrollBar();
-    if (bar->value() == bar->minimum())
-        return;
-    auto *animation = new QPropertyAnimation(bar, "value", this);
-    animation->setDuration(220);
-    animation->setEndValue(bar->minimum());
-    animation->setEasingCurve(QEasingCurve::OutCubic);
-    animation->start(QAbstractAnimation::DeleteWhenStopped);
+    scrollToTop(_scroll);
 }

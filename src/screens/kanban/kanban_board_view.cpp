@@ -151,7 +151,8 @@ KanbanTileWidget::KanbanTileWidget(KanbanCard card, KanbanBoard board, KanbanScr
         menu->setStyleSheet(QStringLiteral("QMenu::item { min-height: %1px; max-height: %1px; padding: 0 16px; }")
                                 .arg(moveEntryHeight));
         for (const KanbanBoard &target : targets) {
-            QAction *action = menu->addAction(target.title());
+            // A title's "&" is the server's text, not a shortcut mark.
+            QAction *action = menu->addAction(QString(target.title()).replace(u'&', QStringLiteral("&&")));
             connect(action, &QAction::triggered, this, [this, target] {
                 TaskStarter::start(_controller, _controller->move(_card, target));
             });

@@ -271,9 +271,9 @@ QWidget *WorkspaceScreen::_buildHeader()
     header->setObjectName(QStringLiteral("workspace-header"));
     auto *layout = new QHBoxLayout(header);
     layout->setContentsMargins(14, 8, 14, 8);
-    _title = new QLabel;
+    // One line, cut with an ellipsis at whatever width the header leaves it.
+    _title = new ElidedLabel;
     _title->setObjectName(QStringLiteral("module-title"));
-    _title->setTextFormat(Qt::PlainText);
     _title->setMinimumWidth(40);
     _title->setFont(BvLook::scaled(_title->font(), BvLook::FontSize::moduleTitle, true));
     _pos = new QPushButton(_icon(QStringLiteral("cash-register")), {});
@@ -339,7 +339,7 @@ QWidget *WorkspaceScreen::_buildHeader()
     _signOut->setFlat(true);
     connect(_signOut, &QPushButton::clicked, this, [this] { logout(); });
 
-    layout->addWidget(_title);
+    layout->addWidget(_title, 0, Qt::AlignVCenter);
     layout->addWidget(_pos);
     layout->addWidget(_ai);
     layout->addWidget(strip, 1);
@@ -536,10 +536,17 @@ void WorkspaceScreen::_buildDrawer()
     head->setContentsMargins(16, 0, 16, 8);
     auto *logo = new QLabel;
     logo->setPixmap(QIcon(AppBrand::logo()).pixmap(46, 46));
-    auto *name = new QLabel(AppBrand::title());
-    name->setStyleSheet(QStringLiteral("color: %1; font-weight: bold").arg(BvLook::css(BvLook::Colour::onDark)));
+    // On one line, cut with an ellipsis should a translation not fit.
+    _drawerName = new ElidedLabel;
+    _drawerName->setObjectName(QStringLiteral("drawer-title"));
+    QFont bold = _drawerName->font();
+    bold.setBold(true);
+    _drawerName->setFont(bold);
+    QPalette onDark = _drawerName->palette();
+    onDark.setColor(QPalette::WindowText, BvLook::Colour::onDark);
+    _drawerName->setPalette(onDark);
     head->addWidget(logo);
-    head->addWidget(name, 1);
+    head->addWidget(_drawerName, 1, Qt::AlignVCenter);
     layout->addLayout(head);
     auto *scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
@@ -904,6 +911,7 @@ void WorkspaceScreen::_retranslate()
     for (QPushButton *button : _shortcuts)
         button->setText(FervText::tr(button->property("sourceTitle").toString()));
     _companyLabel->setText(FervText::tr(QStringLiteral("Empresa")));
+    _drawerName->setText(FervText::tr(AppBrand::title()));
     _refreshButton->setToolTip(FervText::tr(QStringLiteral("Atualizar")));
     _railMenu->setToolTip(FervText::tr(QStringLiteral("Menu")));
     _railSignOut->setToolTip(FervText::tr(QStringLiteral("Sair")));
@@ -957,9 +965,8 @@ void WorkspaceScreen::_refreshHeader()
     // The supplier-document copy is titled after the module that opens it.
     const int supplierModule = WorkspaceModules::moduleOpening(WorkspacePage::supplierDocuments);
     const QString title = _supplierDocuments ? WorkspaceModules::module(supplierModule).title : module.title;
-    const int maxTitle = qMax(80, window()->width() / 5);
-    _title->setMaximumWidth(maxTitle);
-    _title->setText(_title->fontMetrics().elidedText(FervText::tr(title), Qt::ElideRight, maxTitle));
+    _title->setMaximumWidth(qMax(80, window()->width() / 5));
+    _title->setText(FervText::tr(title));
     _pos->setText(wide ? FervText::tr(QStringLiteral("POS")) : QString());
     _ai->setText(wide ? FervText::tr(QStringLiteral("IA")) : QString());
     // Hidden while an import line's article is being made.

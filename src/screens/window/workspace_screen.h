@@ -125,7 +125,8 @@ private:
     bool _covered = false;
 
     // Header.
-    QLabel *_title = nullptr;
+    ElidedLabel *_title = nullptr;
+    ElidedLabel *_drawerName = nullptr;
     QPushButton *_pos = nullptr;
     QPushButton *_ai = nullptr;
     QList<QPushButton *> _shortcuts;

@@ -265,6 +265,21 @@ private Q_SLOTS:
             QCOMPARE(menu->actionGeometry(action).height(), 48);
     }
 
+    // A move menu names a column as the server writes it, "&" included.
+    void moveMenuNamesColumnsAsWritten()
+    {
+        const QString served = u'['
+            + QStringLiteral("{id: '1', title: 'Peças & Acessórios', dragTo: [], item: []}") + u','
+            + board("2", {card("x", "X")}, "'1'") + u']';
+        _backend->setResponder("Kanban.Query", [served](const FakeBackend::Request &) { return payload(served); });
+        TestSupport::run(_screen->controller()->load());
+        QTRY_VERIFY(_view()->tile("x"));
+        auto *move = _view()->tile("x")->findChild<QToolButton *>("kanban-card-move");
+        QVERIFY(move && move->menu());
+        QCOMPARE(move->menu()->actions().size(), 1);
+        QCOMPARE(move->menu()->actions().first()->iconText(), QStringLiteral("Peças & Acessórios"));
+    }
+
     // The date fields name themselves beside them, with the dates filled in,
     // in the interface language.
     void dateFieldsAreLabelled()

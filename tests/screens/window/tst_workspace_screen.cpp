@@ -181,7 +181,7 @@ private Q_SLOTS:
         QVERIFY(TestSupport::run(BvTranslations::load()).ok());
         QTRY_VERIFY(!_workspace->controller()->loading());
         PosLocaleController::useConfiguredCode(language);
-        const QStringList shown{_find<QLabel>("module-title")->text(), _find<QPushButton>("shortcut-home")->text()};
+        const QStringList shown{_find<ElidedLabel>("module-title")->text(), _find<QPushButton>("shortcut-home")->text()};
         PosLocaleController::followDevice();
         BvTranslations::clear();
         QCOMPARE(shown, QStringList({home, home}));
@@ -311,7 +311,7 @@ private Q_SLOTS:
         QTRY_COMPARE(_backend->requestsFor("Supplier.Document.Query").size(), 1);
         QTRY_VERIFY(!copy->controller()->loading());
         QCOMPARE(copy->controller()->moduleIndex(), int(Modules::documents));
-        QCOMPARE(copy->findChild<QLabel *>("module-title")->text(), QStringLiteral("Documento de Fornecedor"));
+        QCOMPARE(copy->findChild<ElidedLabel *>("module-title")->text(), QStringLiteral("Documento de Fornecedor"));
         QVERIFY(copy->findChild<QToolButton *>("refresh")->isEnabled());
         QVERIFY(!copy->findChild<QProgressBar *>()->isVisible());
         auto *table = copy->findChild<WorkspaceTable *>("module-table");
