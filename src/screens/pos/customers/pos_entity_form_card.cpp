@@ -14,6 +14,7 @@
 #include "widgets/bv_value_list.h"
 #include "widgets/dialogs.h"
 #include "widgets/row_table_model.h"
+#include "widgets/strip_tab.h"
 #include "widgets/toast.h"
 
 #include <QCheckBox>
@@ -78,6 +79,16 @@ QWidget *_pair(QWidget *first, QWidget *second)
     return row;
 }
 
+// A check box tile: the label in small type, then the box.
+QCheckBox *_tile(const QString &labelKey, QWidget *parent)
+{
+    auto *box = new QCheckBox(parent);
+    box->setProperty(_labelKeyProperty, labelKey);
+    box->setFont(BvLook::scaled(box->font(), BvLook::FontSize::small));
+    box->setLayoutDirection(parent->layoutDirection() == Qt::RightToLeft ? Qt::LeftToRight : Qt::RightToLeft);
+    return box;
+}
+
 QVariant _valueOf(const QString &code)
 {
     return code.trimmed().isEmpty() ? QVariant() : QVariant(code.trimmed());
@@ -103,9 +114,10 @@ PosEntityFormCard::PosEntityFormCard(PosEntityFormController *controller, QWidge
     auto *strip = new QHBoxLayout;
     strip->setSpacing(4);
     for (int tab : PosEntityFormTabs::numbers()) {
-        auto *button = new QPushButton(this);
-        button->setCheckable(true);
-        button->setMinimumHeight(40);
+        // The chosen tab in the card's dark teal, the others light.
+        auto *button = new StripTab({BvLook::Colour::button, BvLook::Colour::text, BvLook::Colour::seedDeep,
+                                     BvLook::Colour::onDark},
+                                    this);
         button->setEnabled(_controller->tabs().tabEnabled(tab));
         connect(button, &QPushButton::clicked, this, [this, tab] { _controller->tabs().selectTab(tab); });
         _tabButtons.append(button);
@@ -117,10 +129,17 @@ PosEntityFormCard::PosEntityFormCard(PosEntityFormController *controller, QWidge
     _recordPanel = _buildRecordPanel();
     _pages->addWidget(_recordPanel);
 
+    // A tab's rows in a bordered box, under its filled "new" button.
     _tabPanel = new QFrame(this);
+    _tabPanel->setObjectName(QStringLiteral("card-tab-panel"));
+    _tabPanel->setStyleSheet(QStringLiteral("#card-tab-panel { border: 1px solid %1; border-radius: %2px; }")
+                                 .arg(BvLook::css(BvLook::Colour::cardBorder), QString::number(BvLook::Radius::card)));
     auto *tabLayout = new QVBoxLayout(_tabPanel);
     auto *tabTop = new QHBoxLayout;
     _newRowButton = new QPushButton(_tabPanel);
+    _newRowButton->setObjectName(QStringLiteral("card-tab-new"));
+    _newRowButton->setStyleSheet(BvLook::buttonSheet(false));
+    _newRowButton->setFixedHeight(BvLook::Space::buttonHeight);
     connect(_newRowButton, &QPushButton::clicked, this,
             [this] { TaskStarter::start(this, openTabDialog(_controller->tabs().tabIndex(), {})); });
     _tabBusy = new BusyIndicator(BvLook::seed, 18, _tabPanel);
@@ -272,11 +291,9 @@ QWidget *PosEntityFormCard::_buildRecordPanel()
     auto *flags = new QWidget;
     auto *flagLayout = new QHBoxLayout(flags);
     flagLayout->setContentsMargins(0, 0, 0, 0);
-    _active = new QCheckBox(flags);
-    _active->setProperty(_labelKeyProperty, QStringLiteral("active"));
+    _active = _tile(QStringLiteral("active"), flags);
     connect(_active, &QCheckBox::clicked, c, [c](bool on) { c->setActive(on); });
-    _private = new QCheckBox(flags);
-    _private->setProperty(_labelKeyProperty, QStringLiteral("private"));
+    _private = _tile(QStringLiteral("private"), flags);
     connect(_private, &QCheckBox::clicked, c, [c](bool on) { c->setPrivate(on); });
     flagLayout->addWidget(_active);
     flagLayout->addWidget(_private);
@@ -391,7 +408,7 @@ void PosEntityFormCard::_retranslate()
     _title->setText(
         PosEntityFormController::bvText(isNew ? QStringLiteral("createEntity") : QStringLiteral("editEntity")));
     for (qsizetype i = 0; i < _tabButtons.size(); ++i)
-        _tabButtons[i]->setText(
+        _tabButtons[i]->setCaption(
             PosEntityFormController::bvText(PosEntityFormTabs::tabLabelKey(PosEntityFormTabs::numbers()[i])));
     _backButton->setText(PosEntityFormController::bvText(QStringLiteral("back")));
     _tableModel->textsChanged();
