@@ -349,6 +349,10 @@ QWidget *EntityFichaPanel::_lookup(const QString &key, const QString &label, int
 QWidget *EntityFichaPanel::_check(QCheckBox *box)
 {
     box->setProperty(_wantedWidth, 120);
+    // The label in 12-pixel type, the box after it.
+    QFont small = box->font();
+    small.setPixelSize(12);
+    box->setFont(small);
     box->setLayoutDirection(Qt::RightToLeft == layoutDirection() ? Qt::LeftToRight : Qt::RightToLeft);
     return box;
 }
