@@ -249,10 +249,10 @@ EntityFichaPanel::EntityFichaPanel(EntityEditorController *controller, QWidget *
     layout->setSpacing(14);
     layout->addWidget(new PanelRow(identity, contact));
     layout->addWidget(new PanelRow(address, commercial));
-    setAutoFillBackground(true);
-    QPalette white = palette();
-    white.setColor(QPalette::Window, Qt::white);
-    setPalette(white);
+    // A white box with a thin border and rounded corners around the panels.
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet(QStringLiteral("#entity-ficha { background: %1; border: 1px solid %2; border-radius: 8px; }")
+                      .arg(BvLook::css(BvLook::Colour::base), BvLook::css(BvLook::Colour::cardBorder)));
     refresh();
 }
 

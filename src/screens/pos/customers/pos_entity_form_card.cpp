@@ -162,6 +162,14 @@ PosEntityFormCard::PosEntityFormCard(PosEntityFormController *controller, QWidge
     _table->setSelectionBehavior(QAbstractItemView::SelectRows);
     _table->verticalHeader()->hide();
     _table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    // Titles in bold on a shaded row; thin lines between the rows.
+    _table->horizontalHeader()->setStyleSheet(
+        QStringLiteral("QHeaderView::section { background: %1; color: %2; font-weight: bold; border: none;"
+                       " padding: 6px; }")
+            .arg(BvLook::css(BvLook::Colour::tableHeader), BvLook::css(BvLook::Colour::tableHeaderText)));
+    _table->setShowGrid(false);
+    _table->setStyleSheet(QStringLiteral("QTableView::item { border-bottom: 1px solid %1; }")
+                              .arg(BvLook::css(BvLook::Colour::lineRule)));
     _table->setTextElideMode(Qt::ElideRight);
     _table->setWordWrap(false);
     connect(_table, &QTableView::clicked, this, [this](const QModelIndex &index) {
