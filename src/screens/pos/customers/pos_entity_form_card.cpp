@@ -333,8 +333,16 @@ QWidget *PosEntityFormCard::_buildRecordPanel()
     identification.append(_pair(_text(QStringLiteral("Alias"), QStringLiteral("shortName")), colourBox));
 
     QWidget *tax = _text(QStringLiteral("Contribuinte"), QStringLiteral("taxId"));
+    // While the number is checked, a small circle turns at the field's end.
     _taxBusy = new BusyIndicator(BvLook::seed, 14, tax);
-    tax->layout()->addWidget(_taxBusy);
+    auto *taxColumn = static_cast<QVBoxLayout *>(tax->layout());
+    QLineEdit *taxEdit = _edits.value(QStringLiteral("Contribuinte"));
+    const int taxAt = taxColumn->indexOf(taxEdit);
+    taxColumn->removeWidget(taxEdit);
+    auto *taxLine = new QHBoxLayout;
+    taxLine->addWidget(taxEdit, 1);
+    taxLine->addWidget(_taxBusy);
+    taxColumn->insertLayout(taxAt, taxLine);
     _taxHelp = _caption(tax);
     tax->layout()->addWidget(_taxHelp);
     _edits.value(QStringLiteral("Contribuinte"))->installEventFilter(this);
