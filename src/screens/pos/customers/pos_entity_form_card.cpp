@@ -99,6 +99,11 @@ QVariant _valueOf(const QString &code)
 PosEntityFormCard::PosEntityFormCard(PosEntityFormController *controller, QWidget *parent)
     : QWidget(parent), _controller(controller)
 {
+    // A white card with rounded corners.
+    setObjectName(QStringLiteral("posEntityCard"));
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet(QStringLiteral("#posEntityCard { background: %1; border-radius: %2px; }")
+                      .arg(BvLook::css(BvLook::Colour::base), QString::number(BvLook::Radius::card)));
     auto *layout = new QVBoxLayout(this);
     _title = new QLabel(this);
     _title->setAlignment(Qt::AlignRight);
