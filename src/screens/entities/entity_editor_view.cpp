@@ -10,6 +10,7 @@
 #include "widgets/busy_indicator.h"
 #include "widgets/bv_look.h"
 #include "widgets/entity_google_map.h"
+#include "widgets/strip_tab.h"
 #include "widgets/toast.h"
 
 #include <QFrame>
@@ -17,52 +18,20 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
-#include <QResizeEvent>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace {
 
-// A tab of the strip: its caption on one line, cut with an ellipsis.
-class TabButton : public QPushButton {
-public:
-    explicit TabButton(int tab) : _tab(tab)
-    {
-        setCheckable(true);
-        setFixedHeight(40);
-        setMinimumWidth(24);
-        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-        setObjectName(QStringLiteral("entity-tab-%1").arg(tab));
-        setStyleSheet(QStringLiteral("QPushButton { border: none; border-radius: 6px; background: transparent;"
-                                     " color: %1; padding: 0 4px; }"
-                                     "QPushButton:checked { background: %2; color: %3; }"
-                                     "QPushButton:disabled { color: %4; }")
-                          .arg(BvLook::css(BvLook::Colour::text), BvLook::css(BvLook::seed),
-                               BvLook::css(BvLook::Colour::onDark), BvLook::css(BvLook::Colour::disabledText)));
-        FervText::build(this, [this] {
-            _caption = FervText::tr(EntitySubRecords::caption(_tab));
-            _elide();
-        });
-    }
-
-protected:
-    void resizeEvent(QResizeEvent *event) override
-    {
-        QPushButton::resizeEvent(event);
-        _elide();
-    }
-
-private:
-    void _elide()
-    {
-        setText(fontMetrics().elidedText(_caption, Qt::ElideRight, qMax(0, width() - 8)));
-        setToolTip(_caption);
-        setAccessibleName(_caption);
-    }
-
-    int _tab;
-    QString _caption;
-};
+// A tab of the strip, its caption following the interface language.
+StripTab *_tabButton(int tab)
+{
+    using namespace BvLook;
+    auto *button = new StripTab({Colour::base, Colour::text, seed, Colour::onDark});
+    button->setObjectName(QStringLiteral("entity-tab-%1").arg(tab));
+    FervText::build(button, [button, tab] { button->setCaption(FervText::tr(EntitySubRecords::caption(tab))); });
+    return button;
+}
 
 } // namespace
 
@@ -108,7 +77,7 @@ EntityEditorView::EntityEditorView(EntityEditorController *controller, QWidget *
     auto *strip = new QHBoxLayout;
     strip->setSpacing(4);
     for (int tab = 0; tab < EntitySubRecords::tabCount; ++tab) {
-        auto *button = new TabButton(tab);
+        StripTab *button = _tabButton(tab);
         connect(button, &QPushButton::clicked, this, [this, tab] {
             _controller->selectTab(tab);
             _refresh();

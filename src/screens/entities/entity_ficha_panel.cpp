@@ -249,10 +249,10 @@ EntityFichaPanel::EntityFichaPanel(EntityEditorController *controller, QWidget *
     layout->setSpacing(14);
     layout->addWidget(new PanelRow(identity, contact));
     layout->addWidget(new PanelRow(address, commercial));
-    setAutoFillBackground(true);
-    QPalette white = palette();
-    white.setColor(QPalette::Window, Qt::white);
-    setPalette(white);
+    // A white box with a thin border and rounded corners around the panels.
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet(QStringLiteral("#entity-ficha { background: %1; border: 1px solid %2; border-radius: 8px; }")
+                      .arg(BvLook::css(BvLook::Colour::base), BvLook::css(BvLook::Colour::cardBorder)));
     refresh();
 }
 
@@ -349,6 +349,10 @@ QWidget *EntityFichaPanel::_lookup(const QString &key, const QString &label, int
 QWidget *EntityFichaPanel::_check(QCheckBox *box)
 {
     box->setProperty(_wantedWidth, 120);
+    // The label in 12-pixel type, the box after it.
+    QFont small = box->font();
+    small.setPixelSize(12);
+    box->setFont(small);
     box->setLayoutDirection(Qt::RightToLeft == layoutDirection() ? Qt::LeftToRight : Qt::RightToLeft);
     return box;
 }

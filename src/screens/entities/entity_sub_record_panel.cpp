@@ -55,17 +55,29 @@ EntitySubRecordPanel::EntitySubRecordPanel(EntityEditorController *controller, Q
     _fileHeader = new QWidget;
     auto *files = new FlowLayout(_fileHeader, 12, 8);
     files->setContentsMargins(0, 0, 0, 0);
+    // The description field with its label above it.
+    auto *describe = new QWidget;
+    describe->setFixedWidth(bvFitWidth(this, 300));
+    auto *describeColumn = new QVBoxLayout(describe);
+    describeColumn->setContentsMargins(0, 0, 0, 0);
+    describeColumn->setSpacing(2);
+    auto *describeLabel = new QLabel;
+    describeLabel->setObjectName(QStringLiteral("entity-file-description-label"));
+    describeLabel->setTextFormat(Qt::PlainText);
+    describeLabel->setStyleSheet(QStringLiteral("color: %1;").arg(BvLook::css(BvLook::Colour::captionText)));
     _fileDescription = new QLineEdit;
     _fileDescription->setObjectName(QStringLiteral("entity-file-description"));
     _fileDescription->setMaxLength(250);
-    _fileDescription->setFixedWidth(bvFitWidth(this, 300));
-    FervText::build(_fileDescription, [this] {
-        _fileDescription->setPlaceholderText(FervText::tr(QStringLiteral("Descrição")));
-        _fileDescription->setAccessibleName(_fileDescription->placeholderText());
+    describeLabel->setBuddy(_fileDescription);
+    FervText::build(_fileDescription, [this, describeLabel] {
+        describeLabel->setText(FervText::tr(QStringLiteral("Descrição")));
+        _fileDescription->setAccessibleName(describeLabel->text());
     });
     connect(_fileDescription, &QLineEdit::textEdited, this,
             [this](const QString &text) { _controller->setFileDescription(text); });
-    files->addWidget(_fileDescription);
+    describeColumn->addWidget(describeLabel);
+    describeColumn->addWidget(_fileDescription);
+    files->addWidget(describe);
     _chooseFile = bvButton(
         QStringLiteral("Escolher ficheiro"), [this] { TaskStarter::start(this, _controller->chooseFile()); }, true);
     _chooseFile->setObjectName(QStringLiteral("entity-file-choose"));

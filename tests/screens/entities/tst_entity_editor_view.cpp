@@ -339,6 +339,11 @@ private Q_SLOTS:
         SubRecordTable *table = view->subRecords()->table();
         QTRY_COMPARE(table->model()->rowCount(), 2);
         QCOMPARE(SubRecordTable::toolTip(SubRecordTable::Action::remove), QStringLiteral("Eliminar ficheiro"));
+        // The description field has a label of its own, not a placeholder alone.
+        auto *describe = view->findChild<QLabel *>(QStringLiteral("entity-file-description-label"));
+        QVERIFY(describe && describe->isVisible());
+        QCOMPARE(describe->text(), QStringLiteral("Descrição"));
+        QCOMPARE(describe->buddy(), view->findChild<QLineEdit *>(QStringLiteral("entity-file-description")));
 
         _clickButton(table, 1, SubRecordTable::Action::open);
         _tapText(table, 0);

@@ -14,6 +14,7 @@
 #include "widgets/bv_value_list.h"
 #include "widgets/dialogs.h"
 #include "widgets/row_table_model.h"
+#include "widgets/strip_tab.h"
 #include "widgets/toast.h"
 
 #include <QCheckBox>
@@ -78,6 +79,16 @@ QWidget *_pair(QWidget *first, QWidget *second)
     return row;
 }
 
+// A check box tile: the label in small type, then the box.
+QCheckBox *_tile(const QString &labelKey, QWidget *parent)
+{
+    auto *box = new QCheckBox(parent);
+    box->setProperty(_labelKeyProperty, labelKey);
+    box->setFont(BvLook::scaled(box->font(), BvLook::FontSize::small));
+    box->setLayoutDirection(parent->layoutDirection() == Qt::RightToLeft ? Qt::LeftToRight : Qt::RightToLeft);
+    return box;
+}
+
 QVariant _valueOf(const QString &code)
 {
     return code.trimmed().isEmpty() ? QVariant() : QVariant(code.trimmed());
@@ -88,6 +99,11 @@ QVariant _valueOf(const QString &code)
 PosEntityFormCard::PosEntityFormCard(PosEntityFormController *controller, QWidget *parent)
     : QWidget(parent), _controller(controller)
 {
+    // A white card with rounded corners.
+    setObjectName(QStringLiteral("posEntityCard"));
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet(QStringLiteral("#posEntityCard { background: %1; border-radius: %2px; }")
+                      .arg(BvLook::css(BvLook::Colour::base), QString::number(BvLook::Radius::card)));
     auto *layout = new QVBoxLayout(this);
     _title = new QLabel(this);
     _title->setAlignment(Qt::AlignRight);
@@ -103,9 +119,10 @@ PosEntityFormCard::PosEntityFormCard(PosEntityFormController *controller, QWidge
     auto *strip = new QHBoxLayout;
     strip->setSpacing(4);
     for (int tab : PosEntityFormTabs::numbers()) {
-        auto *button = new QPushButton(this);
-        button->setCheckable(true);
-        button->setMinimumHeight(40);
+        // The chosen tab in the card's dark teal, the others light.
+        auto *button = new StripTab({BvLook::Colour::button, BvLook::Colour::text, BvLook::Colour::seedDeep,
+                                     BvLook::Colour::onDark},
+                                    this);
         button->setEnabled(_controller->tabs().tabEnabled(tab));
         connect(button, &QPushButton::clicked, this, [this, tab] { _controller->tabs().selectTab(tab); });
         _tabButtons.append(button);
@@ -117,10 +134,17 @@ PosEntityFormCard::PosEntityFormCard(PosEntityFormController *controller, QWidge
     _recordPanel = _buildRecordPanel();
     _pages->addWidget(_recordPanel);
 
+    // A tab's rows in a bordered box, under its filled "new" button.
     _tabPanel = new QFrame(this);
+    _tabPanel->setObjectName(QStringLiteral("card-tab-panel"));
+    _tabPanel->setStyleSheet(QStringLiteral("#card-tab-panel { border: 1px solid %1; border-radius: %2px; }")
+                                 .arg(BvLook::css(BvLook::Colour::cardBorder), QString::number(BvLook::Radius::card)));
     auto *tabLayout = new QVBoxLayout(_tabPanel);
     auto *tabTop = new QHBoxLayout;
     _newRowButton = new QPushButton(_tabPanel);
+    _newRowButton->setObjectName(QStringLiteral("card-tab-new"));
+    _newRowButton->setStyleSheet(BvLook::buttonSheet(false));
+    _newRowButton->setFixedHeight(BvLook::Space::buttonHeight);
     connect(_newRowButton, &QPushButton::clicked, this,
             [this] { TaskStarter::start(this, openTabDialog(_controller->tabs().tabIndex(), {})); });
     _tabBusy = new BusyIndicator(BvLook::seed, 18, _tabPanel);
@@ -143,6 +167,14 @@ PosEntityFormCard::PosEntityFormCard(PosEntityFormController *controller, QWidge
     _table->setSelectionBehavior(QAbstractItemView::SelectRows);
     _table->verticalHeader()->hide();
     _table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    // Titles in bold on a shaded row; thin lines between the rows.
+    _table->horizontalHeader()->setStyleSheet(
+        QStringLiteral("QHeaderView::section { background: %1; color: %2; font-weight: bold; border: none;"
+                       " padding: 6px; }")
+            .arg(BvLook::css(BvLook::Colour::tableHeader), BvLook::css(BvLook::Colour::tableHeaderText)));
+    _table->setShowGrid(false);
+    _table->setStyleSheet(QStringLiteral("QTableView::item { border-bottom: 1px solid %1; }")
+                              .arg(BvLook::css(BvLook::Colour::lineRule)));
     _table->setTextElideMode(Qt::ElideRight);
     _table->setWordWrap(false);
     connect(_table, &QTableView::clicked, this, [this](const QModelIndex &index) {
@@ -272,11 +304,9 @@ QWidget *PosEntityFormCard::_buildRecordPanel()
     auto *flags = new QWidget;
     auto *flagLayout = new QHBoxLayout(flags);
     flagLayout->setContentsMargins(0, 0, 0, 0);
-    _active = new QCheckBox(flags);
-    _active->setProperty(_labelKeyProperty, QStringLiteral("active"));
+    _active = _tile(QStringLiteral("active"), flags);
     connect(_active, &QCheckBox::clicked, c, [c](bool on) { c->setActive(on); });
-    _private = new QCheckBox(flags);
-    _private->setProperty(_labelKeyProperty, QStringLiteral("private"));
+    _private = _tile(QStringLiteral("private"), flags);
     connect(_private, &QCheckBox::clicked, c, [c](bool on) { c->setPrivate(on); });
     flagLayout->addWidget(_active);
     flagLayout->addWidget(_private);
@@ -308,8 +338,16 @@ QWidget *PosEntityFormCard::_buildRecordPanel()
     identification.append(_pair(_text(QStringLiteral("Alias"), QStringLiteral("shortName")), colourBox));
 
     QWidget *tax = _text(QStringLiteral("Contribuinte"), QStringLiteral("taxId"));
+    // While the number is checked, a small circle turns at the field's end.
     _taxBusy = new BusyIndicator(BvLook::seed, 14, tax);
-    tax->layout()->addWidget(_taxBusy);
+    auto *taxColumn = static_cast<QVBoxLayout *>(tax->layout());
+    QLineEdit *taxEdit = _edits.value(QStringLiteral("Contribuinte"));
+    const int taxAt = taxColumn->indexOf(taxEdit);
+    taxColumn->removeWidget(taxEdit);
+    auto *taxLine = new QHBoxLayout;
+    taxLine->addWidget(taxEdit, 1);
+    taxLine->addWidget(_taxBusy);
+    taxColumn->insertLayout(taxAt, taxLine);
     _taxHelp = _caption(tax);
     tax->layout()->addWidget(_taxHelp);
     _edits.value(QStringLiteral("Contribuinte"))->installEventFilter(this);
@@ -391,7 +429,7 @@ void PosEntityFormCard::_retranslate()
     _title->setText(
         PosEntityFormController::bvText(isNew ? QStringLiteral("createEntity") : QStringLiteral("editEntity")));
     for (qsizetype i = 0; i < _tabButtons.size(); ++i)
-        _tabButtons[i]->setText(
+        _tabButtons[i]->setCaption(
             PosEntityFormController::bvText(PosEntityFormTabs::tabLabelKey(PosEntityFormTabs::numbers()[i])));
     _backButton->setText(PosEntityFormController::bvText(QStringLiteral("back")));
     _tableModel->textsChanged();

@@ -19,6 +19,7 @@ class QTableView;
 class RowTableModel;
 class QToolButton;
 class QVBoxLayout;
+class StripTab;
 
 // The customer card of the point of sale: title, the six tabs, the record
 // form or the selected tab's table, and "Voltar" and the save button. It
@@ -55,7 +56,7 @@ private:
     PosEntityFormController *_controller;
     QLabel *_title;
     QLabel *_saveRefusal;
-    QList<QPushButton *> _tabButtons;
+    QList<StripTab *> _tabButtons;
     QStackedWidget *_pages;
     QWidget *_recordPanel;
     QWidget *_tabPanel;

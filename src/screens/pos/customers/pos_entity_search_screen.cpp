@@ -9,6 +9,7 @@
 #include "widgets/bv_look.h"
 #include "widgets/page_stack.h"
 #include "widgets/panel_rebuild.h"
+#include "widgets/shipped_icon.h"
 
 #include <QAction>
 #include <QFrame>
@@ -20,7 +21,6 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
-#include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <utility>
@@ -105,13 +105,13 @@ PosEntitySearchScreen::PosEntitySearchScreen(GlobalData session, QWidget *parent
     auto *outer = new QVBoxLayout(this);
     auto *bar = new QHBoxLayout;
     _back = new QPushButton(this);
-    _back->setIcon(style()->standardIcon(QStyle::SP_ArrowBack));
+    _back->setObjectName(QStringLiteral("entitySearchBack"));
+    _back->setIcon(ShippedIcon::icon(QStringLiteral("arrow-left")));
     connect(_back, &QPushButton::clicked, this, [this] { _finish(std::nullopt); });
     _title = new QLabel(this);
     QFont bold = _title->font();
     bold.setBold(true);
-    bold.setPointSizeF(bold.pointSizeF() * 1.2);
-    _title->setFont(bold);
+    _title->setFont(BvLook::scaled(bold, BvLook::FontSize::barTitle));
     bar->addWidget(_back);
     bar->addWidget(_title, 1);
     outer->addLayout(bar);

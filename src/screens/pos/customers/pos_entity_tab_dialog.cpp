@@ -4,10 +4,12 @@
 #include "texts/ferv_text.h"
 #include "texts/pos_text.h"
 #include "widgets/busy_indicator.h"
+#include "widgets/bv_look.h"
 #include "widgets/bv_value_list.h"
 #include "widgets/toast.h"
 
 #include <QFormLayout>
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -53,7 +55,16 @@ PosEntityTabDialog::PosEntityTabDialog(QString title, Row fields, QHash<QString,
                       }})
 {
     setModal(true);
-    auto *layout = new QVBoxLayout(this);
+    // Everything sits in a rounded box edged in the accent colour.
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto *box = new QFrame(this);
+    box->setObjectName(QStringLiteral("tabDialogBox"));
+    box->setStyleSheet(QStringLiteral("#tabDialogBox { background: %1; border: 2px solid %2; border-radius: %3px; }")
+                           .arg(BvLook::css(BvLook::Colour::base), BvLook::css(BvLook::seed),
+                                QString::number(BvLook::Radius::card)));
+    outer->addWidget(box);
+    auto *layout = new QVBoxLayout(box);
     _heading = new QLabel(this);
     _heading->setTextFormat(Qt::PlainText);
     QFont font = _heading->font();
@@ -98,6 +109,8 @@ PosEntityTabDialog::PosEntityTabDialog(QString title, Row fields, QHash<QString,
     auto *buttons = new QHBoxLayout;
     if (canDelete) {
         _delete = new QPushButton(this);
+        _delete->setStyleSheet(BvLook::buttonSheet(true));
+        _delete->setFixedHeight(BvLook::Space::buttonHeight);
         connect(_delete, &QPushButton::clicked, this, [this] { TaskStarter::start(this, this->remove()); });
         buttons->addWidget(_delete);
     }
@@ -105,6 +118,8 @@ PosEntityTabDialog::PosEntityTabDialog(QString title, Row fields, QHash<QString,
     _close = new QPushButton(this);
     connect(_close, &QPushButton::clicked, this, &QDialog::reject);
     _saveButton = new QPushButton(this);
+    _saveButton->setStyleSheet(BvLook::buttonSheet(false));
+    _saveButton->setFixedHeight(BvLook::Space::buttonHeight);
     _saveButton->setDefault(true);
     connect(_saveButton, &QPushButton::clicked, this, [this] { TaskStarter::start(this, this->save()); });
     // Stands in for "Salvar" while a write runs.
