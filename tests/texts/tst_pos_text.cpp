@@ -362,6 +362,27 @@ private Q_SLOTS:
         QCOMPARE(PosText::fromCode("pt").message(error), expected);
     }
 
+    // A copy or discount the server did not confirm says which, in the shipped texts.
+    void unconfirmedTicketEditIsNamed_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("pt") << "pt-PT" << QString::fromUtf8("Não foi possível confirmar POS.Copy. Atualize o talão "
+                                                            "antes de repetir.");
+        QTest::newRow("en") << "en-GB" << "Could not confirm POS.Copy. Refresh the ticket before trying again.";
+    }
+
+    void unconfirmedTicketEditIsNamed()
+    {
+        QFETCH(QString, code);
+        QFETCH(QString, expected);
+        QVERIFY(TestSupport::run(BvTranslations::load()).ok());
+        QVERIFY(TestSupport::run(PosTranslationAssets::load()).ok());
+        const FormatException unconfirmed(
+            QString::fromUtf8("Não foi possível confirmar POS.Copy. Atualize o talão antes de repetir."));
+        QCOMPARE(PosText::fromCode(code).message(unconfirmed), expected);
+    }
+
     void templateValuesWithMarkupBecomeTheServerError()
     {
         PosTranslationAssets::loadFromJson(R"({"en": {"messages": {"voided": "Document {number} voided"}}})", "{}",
