@@ -362,8 +362,8 @@ private Q_SLOTS:
         QCOMPARE(PosText::fromCode("pt").message(error), expected);
     }
 
-    // A refusal of the ticket services reaches the user in its own words,
-    // not as an unexpected error.
+    // A refusal of the ticket services, or a sales layout that does not
+    // read, reaches the user in its own words, not as an unexpected error.
     void serviceRefusalsAreNamed_data()
     {
         QTest::addColumn<QString>("code");
@@ -377,6 +377,9 @@ private Q_SLOTS:
                                                  << "POS.Entry reply without a list of lines.";
         const QString table = QString::fromUtf8("Mesa/comanda inválida. Use um número entre 0 e 999999.");
         QTest::newRow("invalid table, pt") << "pt-PT" << table << table;
+        QTest::newRow("layout without families, en")
+            << "en-GB" << QString::fromUtf8("O Vuda_Dur não devolveu Familias de S_POS_XML.")
+            << "Vuda_Dur returned no families from S_POS_XML.";
     }
 
     void serviceRefusalsAreNamed()
