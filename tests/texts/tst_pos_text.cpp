@@ -362,6 +362,36 @@ private Q_SLOTS:
         QCOMPARE(PosText::fromCode("pt").message(error), expected);
     }
 
+    // A refusal of the ticket services, or a sales layout that does not
+    // read, reaches the user in its own words, not as an unexpected error.
+    void serviceRefusalsAreNamed_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("error");
+        QTest::addColumn<QString>("expected");
+        const QString copy = QString::fromUtf8("Não foi possível confirmar POS.Copy. Atualize o talão antes de repetir.");
+        QTest::newRow("unconfirmed copy, pt") << "pt-PT" << copy << copy;
+        QTest::newRow("unconfirmed copy, en")
+            << "en-GB" << copy << "Could not confirm POS.Copy. Refresh the ticket before trying again.";
+        QTest::newRow("entry without lines, en") << "en-GB" << "Resposta POS.Entry sem lista de linhas."
+                                                 << "POS.Entry reply without a list of lines.";
+        const QString table = QString::fromUtf8("Mesa/comanda inválida. Use um número entre 0 e 999999.");
+        QTest::newRow("invalid table, pt") << "pt-PT" << table << table;
+        QTest::newRow("layout without families, en")
+            << "en-GB" << QString::fromUtf8("O Vuda_Dur não devolveu Familias de S_POS_XML.")
+            << "Vuda_Dur returned no families from S_POS_XML.";
+    }
+
+    void serviceRefusalsAreNamed()
+    {
+        QFETCH(QString, code);
+        QFETCH(QString, error);
+        QFETCH(QString, expected);
+        QVERIFY(TestSupport::run(BvTranslations::load()).ok());
+        QVERIFY(TestSupport::run(PosTranslationAssets::load()).ok());
+        QCOMPARE(PosText::fromCode(code).message(FormatException(error)), expected);
+    }
+
     void templateValuesWithMarkupBecomeTheServerError()
     {
         PosTranslationAssets::loadFromJson(R"({"en": {"messages": {"voided": "Document {number} voided"}}})", "{}",

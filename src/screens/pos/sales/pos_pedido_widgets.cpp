@@ -5,6 +5,7 @@
 #include "texts/pos_text.h"
 #include "widgets/bv_look.h"
 #include "widgets/elided_label.h"
+#include "widgets/shipped_icon.h"
 
 #include <QHBoxLayout>
 #include <QIcon>
@@ -86,7 +87,7 @@ ProdutoListTile::ProdutoListTile(ProdutoPos produto, std::function<void()> onAdd
     }
 
     _add = _actionButton(
-        priceColor, QIcon(QStringLiteral(":/assets/icons/plus.svg")),
+        priceColor, ShippedIcon::icon(QStringLiteral("plus")),
         [this] {
             if (_onAdd)
                 _onAdd();
