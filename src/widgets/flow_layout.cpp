@@ -68,24 +68,37 @@ int FlowLayout::_arrange(const QRect &rect, bool apply) const
     int x = area.x();
     int y = area.y();
     int lineHeight = 0;
+    QList<std::pair<QLayoutItem *, QRect>> line;
+    // Places the finished line, moved to the middle when centred.
+    const auto place = [&] {
+        if (!apply || line.isEmpty())
+            return;
+        const int used = line.last().second.right() + 1 - area.x();
+        const int shift = _centred ? qMax(0, area.width() - used) / 2 : 0;
+        for (auto &[item, placed] : line) {
+            placed.translate(shift, 0);
+            if (rightToLeft)
+                placed.moveLeft(area.x() + area.right() - placed.right());
+            item->setGeometry(placed);
+        }
+        line.clear();
+    };
     for (QLayoutItem *item : _items) {
         if (item->isEmpty())
             continue;
         QSize size = item->sizeHint().boundedTo(QSize(area.width(), QWIDGETSIZE_MAX));
         size = size.expandedTo(item->minimumSize());
         if (x > area.x() && x + size.width() > area.right() + 1) {
+            place();
             x = area.x();
             y += lineHeight + _verticalSpacing;
             lineHeight = 0;
         }
-        if (apply) {
-            QRect placed(QPoint(x, y), size);
-            if (rightToLeft)
-                placed.moveLeft(area.x() + area.right() - placed.right());
-            item->setGeometry(placed);
-        }
+        if (apply)
+            line.append({item, QRect(QPoint(x, y), size)});
         x += size.width() + _horizontalSpacing;
         lineHeight = qMax(lineHeight, size.height());
     }
+    place();
     return y + lineHeight - rect.y() + contentsMargins().bottom();
 }

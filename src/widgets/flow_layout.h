@@ -4,7 +4,8 @@
 #include <QList>
 
 // Lays its items out left to right (right to left in a right-to-left
-// window) and wraps to a new line when the next item does not fit.
+// window) and wraps to a new line when the next item does not fit; each
+// line starts at the edge, or stands in the middle when centred.
 class FlowLayout : public QLayout {
 public:
     explicit FlowLayout(QWidget *parent = nullptr, int horizontalSpacing = 8, int verticalSpacing = 8);
@@ -21,6 +22,8 @@ public:
     QSize sizeHint() const override;
     QSize minimumSize() const override;
     void setGeometry(const QRect &rect) override;
+    // Each line in the middle of the width, not at its start.
+    void setCentred(bool centred) { _centred = centred; }
 
 private:
     int _arrange(const QRect &rect, bool apply) const;
@@ -28,4 +31,5 @@ private:
     QList<QLayoutItem *> _items;
     int _horizontalSpacing;
     int _verticalSpacing;
+    bool _centred = false;
 };

@@ -27,7 +27,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStackedWidget>
-#include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -55,6 +54,15 @@ void _fill(QComboBox *combo, const QList<LookupEntry> &values, const QString &cu
     if (at < 0 && !fallback.isEmpty())
         at = combo->findData(fallback);
     combo->setCurrentIndex(at);
+}
+
+// The mark in front of a field: what it chooses.
+QLabel *_fieldIcon(const QString &name, QWidget *parent)
+{
+    auto *icon = new QLabel(parent);
+    icon->setObjectName(name + QStringLiteral("Icon"));
+    icon->setPixmap(ShippedIcon::icon(name).pixmap(QSize(20, 20)));
+    return icon;
 }
 
 } // namespace
@@ -180,7 +188,7 @@ QWidget *CurrentAccountView::_buildFilters()
         [this](const QVariant &value) { TaskStarter::start(this, _account->changeEntity(value.toString())); });
     _refreshEntities = new QToolButton(this);
     _refreshEntities->setObjectName(QStringLiteral("refreshEntities"));
-    _refreshEntities->setIcon(style()->standardIcon(QStyle::SP_BrowserReload));
+    _refreshEntities->setIcon(ShippedIcon::icon(QStringLiteral("refresh")));
     connect(_refreshEntities, &QToolButton::clicked, this, [this] { TaskStarter::start(this, _account->prepare()); });
     _search = new QPushButton(this);
     _search->setObjectName(QStringLiteral("search"));
@@ -195,6 +203,7 @@ QWidget *CurrentAccountView::_buildFilters()
     // While the customers load, a spinner stands where the refresh button is.
     _entitiesBusy = new BusyIndicator(BvLook::seed, 18, this);
     _entitiesBusy->setObjectName(QStringLiteral("entitiesBusy"));
+    customer->addWidget(_fieldIcon(QStringLiteral("person-search"), _right), 0, Qt::AlignBottom);
     customer->addWidget(_entity);
     customer->addWidget(_entitiesBusy, 0, Qt::AlignBottom);
     customer->addWidget(_refreshEntities, 0, Qt::AlignBottom);
@@ -218,6 +227,7 @@ QWidget *CurrentAccountView::_buildFilters()
     _addressBusy->setObjectName(QStringLiteral("addressBusy"));
     auto *addressLine = new QHBoxLayout;
     addressLine->setSpacing(4);
+    addressLine->addWidget(_fieldIcon(QStringLiteral("location"), _right));
     addressLine->addWidget(_address, 1);
     addressLine->addWidget(_addressBusy);
     right->addLayout(addressLine);

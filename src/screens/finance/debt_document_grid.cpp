@@ -6,6 +6,7 @@
 #include "texts/bv_number_format.h"
 #include "texts/ferv_text.h"
 #include "widgets/bv_look.h"
+#include "widgets/shipped_icon.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -252,7 +253,7 @@ private:
 
 DebtDocumentModel::DebtDocumentModel(DebtReceiptController *controller, QObject *parent)
     : QAbstractTableModel(parent), _controller(controller),
-      _salesIcon(QApplication::style()->standardIcon(QStyle::SP_DialogApplyButton))
+      _salesIcon(ShippedIcon::icon(QStringLiteral("wallet")))
 {
     _take();
     connect(_controller, &DebtReceiptController::changed, this, &DebtDocumentModel::_follow);

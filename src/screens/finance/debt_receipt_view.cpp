@@ -469,7 +469,6 @@ void DebtReceiptView::_refresh()
         _spread->setText(_controller->amountToSpread());
     for (QWidget *input : std::initializer_list<QWidget *>{_start, _end, _spread, _view, _currency, _entity, _address})
         input->setEnabled(!loading);
-    _address->setEnabled(!loading && !_controller->loadingAddresses());
     _search->setEnabled(_controller->canSearch());
     _print->setEnabled(_controller->canPrint());
     _allocate->setEnabled(_controller->canAllocate());

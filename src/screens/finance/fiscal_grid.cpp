@@ -5,6 +5,7 @@
 #include "support/task_starter.h"
 #include "widgets/bv_look.h"
 #include "widgets/cell_buttons_delegate.h"
+#include "widgets/shipped_icon.h"
 
 #include <QHeaderView>
 
@@ -31,9 +32,17 @@ QString _key(int column)
     }
 }
 
+constexpr int _markSide = 18;
+
 const QIcon &_printIcon()
 {
-    static const QIcon icon(QStringLiteral(":/assets/classic/document-pdf.png"));
+    static const QIcon icon = ShippedIcon::icon(QStringLiteral("printer"));
+    return icon;
+}
+
+const QIcon &_mailIcon()
+{
+    static const QIcon icon = ShippedIcon::icon(QStringLiteral("mail"));
     return icon;
 }
 
@@ -104,8 +113,7 @@ QVariant FiscalGridModel::_text(const Row &row, int column, int role) const
         tip = row.value(u"Erro_", QString());
         break;
     case mail:
-        shown = fiscalMailMark(row) ? QStringLiteral("✉") : QString();
-        break;
+        return {};
     default:
         shown = row.value(_key(column), QString());
         tip = shown;
@@ -133,6 +141,15 @@ QVariant FiscalGridModel::data(const QModelIndex &index, int role) const
             button.enabled = _controller->canOpenRow(row);
             return QVariant::fromValue(CellButtons{button});
         }
+        return {};
+    case mail:
+        // The envelope, or the same room left empty.
+        if (role == Qt::DecorationRole && fiscalMailMark(row))
+            return _mailIcon();
+        if (role == Qt::SizeHintRole)
+            return QSize(_markSide + 12, _markSide);
+        if (role == Qt::BackgroundRole && _controller->isTicked(row))
+            return QBrush(BvLook::Colour::chipChecked);
         return {};
     default:
         break;
@@ -200,6 +217,7 @@ FiscalGrid::FiscalGrid(FiscalViewController *controller, QWidget *parent)
     setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     setWordWrap(false);
     setTextElideMode(Qt::ElideRight);
+    setIconSize(QSize(_markSide, _markSide));
     verticalHeader()->setVisible(false);
     // One height for every line: no line is measured, however many there are.
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);

@@ -73,7 +73,6 @@ void FiscalView::_build()
         label->setObjectName(name + QStringLiteral("Label"));
         field = new QLineEdit(this);
         field->setObjectName(name);
-        field->setPlaceholderText(QStringLiteral("aaaa-mm-dd"));
         field->setMaximumWidth(140);
         calendar = new QToolButton(this);
         calendar->setObjectName(name + QStringLiteral("Calendar"));
@@ -143,6 +142,8 @@ void FiscalView::_retranslate()
     _entity->setDecoration({text("Entidade"), {}, {}});
     _startLabel->setText(text("Início"));
     _endLabel->setText(text("Fim"));
+    for (QLineEdit *date : {_start, _end})
+        date->setPlaceholderText(text("aaaa-mm-dd"));
     _search->setText(text("Pesquisar"));
     _print->setText(text("Imprimir"));
     _email->setText(text("Email"));

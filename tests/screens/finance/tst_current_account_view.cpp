@@ -21,6 +21,7 @@
 #include "widgets/bv_value_list.h"
 
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
@@ -130,6 +131,12 @@ private Q_SLOTS:
             QVERIFY2(calendar, name);
             QVERIFY2(TestSupport::showsShippedIcon(calendar, QStringLiteral("calendar")), name);
         }
+        // The customers' refresh shows the program's own icon, not the style's.
+        auto *refresh = view.findChild<QToolButton *>("refreshEntities");
+        QVERIFY(refresh);
+        QVERIFY(TestSupport::showsShippedIcon(refresh, QStringLiteral("refresh")));
+        QVERIFY(view.findChild<QLabel *>("person-searchIcon"));
+        QVERIFY(view.findChild<QLabel *>("locationIcon"));
     }
 
     // Each list of the filter card shows a spinner while it loads; the

@@ -123,8 +123,11 @@ private Q_SLOTS:
         QVERIFY(_cell(0, 7).data(Qt::ToolTipRole).toString().contains(u"NIF inválido"));
         QCOMPARE(_text(1, 7), QStringLiteral("Sim"));
         QCOMPARE(_text(2, 7), QStringLiteral("Não"));
-        QVERIFY(!_text(0, 8).isEmpty());
-        QVERIFY(_text(1, 8).isEmpty());
+        // The mail mark is the program's envelope, not a glyph of the font.
+        QVERIFY(_text(0, 8).isEmpty());
+        QCOMPARE(_cell(0, 8).data(Qt::DecorationRole).value<QIcon>().pixmap(18, 18).toImage(),
+                 ShippedIcon::icon(QStringLiteral("mail")).pixmap(18, 18).toImage());
+        QVERIFY(_cell(1, 8).data(Qt::DecorationRole).isNull());
         // A line without a document can be neither ticked nor printed.
         QVERIFY(!(_cell(2, 0).flags() & Qt::ItemIsEnabled));
         QVERIFY(!GridClicks::buttons(_cell(2, 1)).value(0).enabled);

@@ -48,7 +48,7 @@ QWidget *_candidateRow(const PosEmailCandidate &candidate)
     address->setFont(bold);
     auto *source = new QLabel(FervText::tr(candidate.source), row);
     source->setTextFormat(Qt::PlainText);
-    source->setStyleSheet(QStringLiteral("color: #667;"));
+    source->setStyleSheet(QStringLiteral("color: %1;").arg(BvLook::css(BvLook::Colour::mutedText)));
     source->setMinimumWidth(0);
     source->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     texts->addWidget(address);

@@ -145,6 +145,7 @@ PosInvoicePreviewScreen::PosInvoicePreviewScreen(PosInvoice invoice, GlobalData 
 
     auto *toolbarBox = new QWidget(body);
     auto *toolbar = new FlowLayout(toolbarBox, 8, 8);
+    toolbar->setCentred(true);
     toolbar->addWidget(_pill58);
     toolbar->addWidget(_pill80);
     toolbar->addWidget(_pdf);
