@@ -593,16 +593,13 @@ void ClassicPaymentScreen::leave()
 
 void ClassicPaymentScreen::_showPending()
 {
-    TaskStarter::start(this,
-                       Dialogs::instance()->inform(this, ui("notes"), ui("pendingFunction"),
-                                                   PosText::of().literal(QStringLiteral("OK"))));
+    TaskStarter::start(this, Dialogs::instance()->inform(this, ui("notes"), ui("pendingFunction"), ui("ok")));
 }
 
 void ClassicPaymentScreen::_showJoinFailure()
 {
-    TaskStarter::start(this,
-                       Dialogs::instance()->inform(this, ui("joinTables"), PosText::of().serverError(),
-                                                   PosText::of().literal(QStringLiteral("OK"))));
+    TaskStarter::start(
+        this, Dialogs::instance()->inform(this, ui("joinTables"), PosText::of().serverError(), ui("ok")));
 }
 
 bool ClassicPaymentScreen::eventFilter(QObject *watched, QEvent *event)
