@@ -304,7 +304,7 @@ void ClassicPaymentScreen::_buildDocument()
     track(_seriesChoice);
     connect(_seriesChoice, &QComboBox::activated, this,
             [this](int index) { _controller->document().setSeries(_seriesChoice->itemText(index)); });
-    _seriesField = _canvas->place(new QLineEdit, {534, 287, 50, 24}, 12);
+    _seriesField = _canvas->place(new QLineEdit, {534, 287, 50, 24}, 14);
     _seriesField->setStyleSheet(fieldSheet());
     track(_seriesField);
     connect(_seriesField, &QLineEdit::textEdited, &_controller->document(), &ClassicPaymentDocument::setSeries);
