@@ -489,6 +489,16 @@ private Q_SLOTS:
         QVERIFY(!window.screen()->articleGrid()->cell(5)->isEnabled());
     }
 
+    // The classic pages write in Arial: a control placed on the canvas takes
+    // it, at the size it is placed with.
+    void canvasWritesInArial()
+    {
+        ClassicCanvas canvas;
+        auto *label = canvas.place(new QLabel(QStringLiteral("Falta")), {14, 147, 110, 28}, 22);
+        QCOMPARE(label->font().family(), QStringLiteral("Arial"));
+        QCOMPARE(label->font().pixelSize(), int(std::lround(22 * canvas.scale())));
+    }
+
     // A picture's description stops at its second line with an ellipsis,
     // below the picture, never a third line clipped in half.
     void pictureCaptionTwoLines()
