@@ -256,7 +256,8 @@ void ClassicPosScreen::_build()
     // Customer.
     if (!ws->entryOnly()) {
         _customerBox = _label({14, 124, 176, 25}, 13, false, Qt::AlignCenter, QStringLiteral("customer-box"));
-        _customerBox->setStyleSheet(QStringLiteral("color: %1; background: %2; border-radius: 4px;").arg(_slate(), _white()));
+        _customerBox->setStyleSheet(
+            QStringLiteral("color: %1; background: %2; border-radius: 4px;").arg(_slate(), _white()));
         taps->add(_customerBox, [this] {
             if (_workspace && _workspace->offersTaxIdEdit())
                 _start(_workspace->editVat());
@@ -371,7 +372,8 @@ void ClassicPosScreen::_buildFields()
             // chosen field.
             _reference->setFocusPolicy(Qt::ClickFocus);
             _reference->setStyleSheet(
-                QStringLiteral("color: %1; background: %2; border-radius: 5px; padding: 0 2px;").arg(_slate(), _white()));
+                QStringLiteral("color: %1; background: %2; border-radius: 5px; padding: 0 2px;")
+                    .arg(_slate(), _white()));
             _keyed(_canvas->place(_reference, {at.x() + 35, at.y() + 2, 48, 21}, 12),
                    QStringLiteral("reference-input"));
             connect(_reference, &QLineEdit::textEdited, _keypad, &ClassicKeypad::setReference);
