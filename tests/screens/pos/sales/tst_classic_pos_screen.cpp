@@ -507,7 +507,8 @@ private Q_SLOTS:
         image.resize(91, 95);
         const QString description =
             QStringLiteral("Tosta mista de fiambre e queijo com pão de forma torrado e manteiga dos Açores");
-        image.setSource(QStringLiteral("scope"), ClassicArticle{.code = QStringLiteral("A1"), .description = description});
+        image.setSource(QStringLiteral("scope"),
+                        ClassicArticle{.code = QStringLiteral("A1"), .description = description});
         const ElidedLabel *caption = image.caption();
         QCOMPARE(caption->maxLines(), 2);
         const QStringList lines = caption->shownLines();
