@@ -304,7 +304,7 @@ void ClassicPaymentScreen::_buildDocument()
     track(_seriesChoice);
     connect(_seriesChoice, &QComboBox::activated, this,
             [this](int index) { _controller->document().setSeries(_seriesChoice->itemText(index)); });
-    _seriesField = _canvas->place(new QLineEdit, {534, 287, 50, 24}, 12);
+    _seriesField = _canvas->place(new QLineEdit, {534, 287, 50, 24}, 14);
     _seriesField->setStyleSheet(fieldSheet());
     track(_seriesField);
     connect(_seriesField, &QLineEdit::textEdited, &_controller->document(), &ClassicPaymentDocument::setSeries);
@@ -593,16 +593,13 @@ void ClassicPaymentScreen::leave()
 
 void ClassicPaymentScreen::_showPending()
 {
-    TaskStarter::start(this,
-                       Dialogs::instance()->inform(this, ui("notes"), ui("pendingFunction"),
-                                                   PosText::of().literal(QStringLiteral("OK"))));
+    TaskStarter::start(this, Dialogs::instance()->inform(this, ui("notes"), ui("pendingFunction"), ui("ok")));
 }
 
 void ClassicPaymentScreen::_showJoinFailure()
 {
-    TaskStarter::start(this,
-                       Dialogs::instance()->inform(this, ui("joinTables"), PosText::of().serverError(),
-                                                   PosText::of().literal(QStringLiteral("OK"))));
+    TaskStarter::start(
+        this, Dialogs::instance()->inform(this, ui("joinTables"), PosText::of().serverError(), ui("ok")));
 }
 
 bool ClassicPaymentScreen::eventFilter(QObject *watched, QEvent *event)

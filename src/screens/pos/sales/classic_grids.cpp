@@ -5,11 +5,11 @@
 #include "screens/pos/shared/classic_canvas.h"
 #include "support/task_starter.h"
 #include "widgets/bv_look.h"
+#include "widgets/elided_label.h"
 #include "widgets/shipped_icon.h"
 
 #include <QEasingCurve>
 #include <QPainter>
-#include <QTextOption>
 #include <QTimer>
 #include <QVariantAnimation>
 #include <algorithm>
@@ -47,14 +47,22 @@ void _drawPictureIcon(QPainter &p, const QRectF &area, bool crossed)
 
 // ---- Article image -----------------------------------------------------------
 
-ClassicArticleImage::ClassicArticleImage(QWidget *parent) : QWidget(parent)
+ClassicArticleImage::ClassicArticleImage(QWidget *parent)
+    : QWidget(parent), _caption(new ElidedLabel(QString(), 2, this))
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
+    _caption->setObjectName(QStringLiteral("article-image-caption"));
+    _caption->setAlignment(Qt::AlignHCenter);
+    _caption->setAttribute(Qt::WA_TransparentForMouseEvents);
+    QPalette palette = _caption->palette();
+    palette.setColor(QPalette::WindowText, BvLook::Colour::classicCaption);
+    _caption->setPalette(palette);
 }
 
 void ClassicArticleImage::setSource(const QString &scope, const ClassicArticle &article)
 {
-    _description = article.description;
+    _caption->setText(article.description);
+    _placeCaption();
     const QString key = scope + u'|' + (article.image ? article.image->toString() : QString());
     if (key == _key) {
         update();
@@ -90,21 +98,34 @@ void ClassicArticleImage::_loaded(int load, const QByteArray &bytes, bool failed
     update();
 }
 
+QRectF ClassicArticleImage::_inner() const
+{
+    return QRectF(rect()).adjusted(4, 4, -4, -3);
+}
+
+// The description takes up to two lines at the bottom; the picture the rest.
+void ClassicArticleImage::_placeCaption()
+{
+    QFont font(QStringLiteral("Arial"), -1, QFont::Bold);
+    font.setPixelSize(_points(this, 11));
+    _caption->setFont(font);
+    const QRect inner = _inner().toRect();
+    const int height = _caption->text().isEmpty() ? 0 : _caption->heightForWidth(inner.width());
+    _caption->setGeometry(inner.left(), inner.bottom() + 1 - height, inner.width(), height);
+}
+
+void ClassicArticleImage::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    _placeCaption();
+}
+
 void ClassicArticleImage::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
-    QFont font(QStringLiteral("Arial"), -1, QFont::Bold);
-    font.setPixelSize(_points(this, 11));
-    p.setFont(font);
-    const QFontMetricsF metrics(font);
-    const QRectF inner = QRectF(rect()).adjusted(4, 4, -4, -3);
-    // The description takes up to two lines at the bottom; the picture the rest.
-    QTextOption option(Qt::AlignHCenter | Qt::AlignBottom);
-    option.setWrapMode(QTextOption::WordWrap);
-    const QRectF textBound = metrics.boundingRect(inner, Qt::AlignHCenter | Qt::TextWordWrap, _description);
-    const double textHeight = std::min(textBound.height(), metrics.lineSpacing() * 2);
-    const QRectF textArea(inner.left(), inner.bottom() - textHeight, inner.width(), textHeight);
+    const QRectF inner = _inner();
+    const double textHeight = _caption->height();
     const QRectF pictureArea(inner.left(), inner.top(), inner.width(), inner.height() - textHeight - 2);
     if (_state == State::loaded) {
         const QSizeF fitted = QSizeF(_picture.size()).scaled(pictureArea.size(), Qt::KeepAspectRatio);
@@ -114,11 +135,6 @@ void ClassicArticleImage::paintEvent(QPaintEvent *)
     } else {
         _drawPictureIcon(p, pictureArea, _state == State::failed);
     }
-    p.save();
-    p.setClipRect(textArea);
-    p.setPen(BvLook::Colour::classicCaption);
-    p.drawText(textArea, _description, option);
-    p.restore();
 }
 
 // ---- Article button ------------------------------------------------------------
@@ -158,7 +174,7 @@ protected:
         p.setBrush(BvLook::Colour::classicBadge);
         p.drawRoundedRect(pill, pill.height() / 2, pill.height() / 2);
         p.setFont(badgeFont());
-        p.setPen(Qt::white);
+        p.setPen(BvLook::Colour::onDark);
         p.drawText(pill, Qt::AlignCenter, text);
     }
 

@@ -12,11 +12,12 @@
 #include <functional>
 #include <optional>
 
+class ElidedLabel;
 class QTimer;
 class QVariantAnimation;
 
 // An article's picture from the shared image cache, with the description
-// under it (untranslated, two lines at most). An outlined picture icon
+// under it (untranslated, two lines at most, cut with an ellipsis). An outlined picture icon
 // shows while it loads, a crossed-out one when the load failed or the bytes
 // do not decode; a failed load is not repeated until scope or address
 // change.
@@ -33,18 +34,24 @@ public:
     // scope + "|" + the image address.
     const QString &key() const { return _key; }
     State state() const { return _state; }
+    // The description under the picture: two lines at most, cut with an
+    // ellipsis.
+    ElidedLabel *caption() const { return _caption; }
 
 Q_SIGNALS:
     void stateChanged(State state);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void _loaded(int load, const QByteArray &bytes, bool failed);
+    void _placeCaption();
+    QRectF _inner() const;
 
     QString _key;
-    QString _description;
+    ElidedLabel *_caption;
     State _state = State::loading;
     QPixmap _picture;
     LatestRequest _loads; // a load overtaken by a newer one is dropped

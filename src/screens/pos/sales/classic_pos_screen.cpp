@@ -36,6 +36,12 @@ QString _slate()
     return BvLook::css(BvLook::Colour::classicText);
 }
 
+// The white of the boxes and fields on the canvas.
+QString _white()
+{
+    return BvLook::css(BvLook::Colour::base);
+}
+
 // A keypad field's name (its control keys), short label and full label keys.
 struct FieldTexts {
     const char *name;
@@ -220,7 +226,7 @@ void ClassicPosScreen::_build()
             _positionChooser = new ClassicFitLabel;
             _positionChooser->setAlignment(Qt::AlignCenter);
             _positionChooser->setStyleSheet(
-                QStringLiteral("color: %1; background: white; border-radius: 5px;").arg(_slate()));
+                QStringLiteral("color: %1; background: %2; border-radius: 5px;").arg(_slate(), _white()));
             _keyed(_canvas->place(_positionChooser, {81, 90, width, 25}, 23), QStringLiteral("choose-position"));
             taps->add(_positionChooser, [this] {
                 if (_workspace && !_workspace->busy())
@@ -233,7 +239,7 @@ void ClassicPosScreen::_build()
             _commandField->setMaxLength(64); // filtered to six digits as typed
             _commandField->setInputMethodHints(Qt::ImhDigitsOnly);
             _commandField->setStyleSheet(
-                QStringLiteral("color: %1; background: white; border-radius: 5px;").arg(_slate()));
+                QStringLiteral("color: %1; background: %2; border-radius: 5px;").arg(_slate(), _white()));
             _keyed(_canvas->place(_commandField, {81, 90, width, 25}, 20), QStringLiteral("command-position-input"));
             QFont font = _commandField->font();
             font.setFamily(QStringLiteral("Liberation Mono"));
@@ -250,7 +256,8 @@ void ClassicPosScreen::_build()
     // Customer.
     if (!ws->entryOnly()) {
         _customerBox = _label({14, 124, 176, 25}, 13, false, Qt::AlignCenter, QStringLiteral("customer-box"));
-        _customerBox->setStyleSheet(QStringLiteral("color: %1; background: white; border-radius: 4px;").arg(_slate()));
+        _customerBox->setStyleSheet(
+            QStringLiteral("color: %1; background: %2; border-radius: 4px;").arg(_slate(), _white()));
         taps->add(_customerBox, [this] {
             if (_workspace && _workspace->offersTaxIdEdit())
                 _start(_workspace->editVat());
@@ -313,7 +320,8 @@ void ClassicPosScreen::_build()
 
     // Drawn last: above every control.
     _banner = _label({300, 74, 160, 20}, 11, true, Qt::AlignCenter, QStringLiteral("field-banner"));
-    _banner->setStyleSheet(QStringLiteral("color: white; background: %1; border-radius: 6px;").arg(BvLook::css(BvLook::Colour::classicBanner)));
+    _banner->setStyleSheet(QStringLiteral("color: %1; background: %2; border-radius: 6px;")
+                               .arg(BvLook::css(BvLook::Colour::onDark), BvLook::css(BvLook::Colour::classicBanner)));
     _banner->setAttribute(Qt::WA_TransparentForMouseEvents);
     _banner->setAccessibleDescription(QStringLiteral("live"));
     _banner->hide();
@@ -364,7 +372,8 @@ void ClassicPosScreen::_buildFields()
             // chosen field.
             _reference->setFocusPolicy(Qt::ClickFocus);
             _reference->setStyleSheet(
-                QStringLiteral("color: %1; background: white; border-radius: 5px; padding: 0 2px;").arg(_slate()));
+                QStringLiteral("color: %1; background: %2; border-radius: 5px; padding: 0 2px;")
+                    .arg(_slate(), _white()));
             _keyed(_canvas->place(_reference, {at.x() + 35, at.y() + 2, 48, 21}, 12),
                    QStringLiteral("reference-input"));
             connect(_reference, &QLineEdit::textEdited, _keypad, &ClassicKeypad::setReference);
@@ -495,9 +504,9 @@ void ClassicPosScreen::_refreshFields()
         if (box.value) {
             box.value->setText(_keypad->value(box.field));
             box.value->setStyleSheet(
-                QStringLiteral("color: %1; background: white; border-radius: 5px; border: 1px "
-                               "solid %2; padding: 0 3px;")
-                    .arg(_slate(), active ? BvLook::css(BvLook::Colour::classicFieldActive) : QStringLiteral("transparent")));
+                QStringLiteral("color: %1; background: %2; border-radius: 5px; border: 1px solid %3; padding: 0 3px;")
+                .arg(_slate(), _white(),
+                     active ? BvLook::css(BvLook::Colour::classicFieldActive) : QStringLiteral("transparent")));
         }
     }
     // The controller may have cleared the keypad: the field follows it.

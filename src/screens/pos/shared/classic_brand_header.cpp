@@ -94,7 +94,7 @@ void ClassicBrandHeader::paintEvent(QPaintEvent *)
     QFont initial(QStringLiteral("Arial"), -1, QFont::Bold);
     initial.setPixelSize(31);
     p.setFont(initial);
-    p.setPen(Qt::white);
+    p.setPen(BvLook::Colour::onDark);
     p.drawText(disc, Qt::AlignCenter, FervText::tr(QStringLiteral("T")));
     QFont name(QStringLiteral("Arial"), -1, QFont::Bold);
     name.setPixelSize(27);

@@ -10,6 +10,10 @@
 ClassicCanvas::ClassicCanvas(QWidget *parent) : QWidget(parent)
 {
     setMinimumSize(designWidth / 3, designHeight / 3);
+    // The classic pages write in Arial; placed controls inherit it.
+    QFont arial = font();
+    arial.setFamily(QStringLiteral("Arial"));
+    setFont(arial);
 }
 
 void ClassicCanvas::_place(QWidget *widget, QRect designRect, double points, bool bold)

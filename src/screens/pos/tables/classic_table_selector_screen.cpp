@@ -8,6 +8,7 @@
 #include "widgets/flow_layout.h"
 #include "widgets/page_bar.h"
 #include "widgets/page_stack.h"
+#include "widgets/shipped_icon.h"
 
 #include <QBoxLayout>
 #include <QEvent>
@@ -217,6 +218,13 @@ void ClassicTableSelectorScreen::_build()
         const QString label = _keyLabels().at(i);
         auto *key = new QPushButton(label, _left);
         key->setObjectName(_keyName(label));
+        // The erase key shows the program's icon: fonts without the glyph
+        // would show an empty box.
+        if (label == u"⌫") {
+            key->setText(QString());
+            key->setIcon(ShippedIcon::icon(QStringLiteral("backspace")));
+            key->setIconSize(QSize(28, 28));
+        }
         key->setMinimumHeight(int(keyWidth / 1.35));
         key->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         key->setStyleSheet(_keySheet(false));
@@ -285,6 +293,10 @@ void ClassicTableSelectorScreen::_retranslate()
     _back->setToolTip(FervText::tr(QStringLiteral("Voltar")));
     _reload->setToolTip(t.ui(QStringLiteral("refreshTables")));
     _displayLabel->setText(t.ui(QStringLiteral("table")));
+    for (QPushButton *key : std::as_const(_keys)) {
+        if (key->objectName() == _keyName(QStringLiteral("⌫")))
+            key->setAccessibleName(FervText::tr(QStringLiteral("Apagar")));
+    }
     _open->setText(t.ui(QStringLiteral("open")));
     _empty->setText(t.ui(QStringLiteral("noTablesAvailable")));
     _refresh();

@@ -22,6 +22,7 @@
 #include "support/task_starter.h"
 #include "texts/pos_locale_controller.h"
 #include "texts/pos_text.h"
+#include "widgets/elided_label.h"
 #include "widgets/page_stack.h"
 
 #include <QDir>
@@ -486,6 +487,34 @@ private Q_SLOTS:
         QCOMPARE(button->tapCount(), 0);
         // Inert slots take no taps.
         QVERIFY(!window.screen()->articleGrid()->cell(5)->isEnabled());
+    }
+
+    // The classic pages write in Arial: a control placed on the canvas takes
+    // it, at the size it is placed with.
+    void canvasWritesInArial()
+    {
+        ClassicCanvas canvas;
+        auto *label = canvas.place(new QLabel(QStringLiteral("Falta")), {14, 147, 110, 28}, 22);
+        QCOMPARE(label->font().family(), QStringLiteral("Arial"));
+        QCOMPARE(label->font().pixelSize(), int(std::lround(22 * canvas.scale())));
+    }
+
+    // A picture's description stops at its second line with an ellipsis,
+    // below the picture, never a third line clipped in half.
+    void pictureCaptionTwoLines()
+    {
+        ClassicArticleImage image;
+        image.resize(91, 95);
+        const QString description =
+            QStringLiteral("Tosta mista de fiambre e queijo com pão de forma torrado e manteiga dos Açores");
+        image.setSource(QStringLiteral("scope"),
+                        ClassicArticle{.code = QStringLiteral("A1"), .description = description});
+        const ElidedLabel *caption = image.caption();
+        QCOMPARE(caption->maxLines(), 2);
+        const QStringList lines = caption->shownLines();
+        QCOMPARE(lines.size(), 2);
+        QVERIFY(lines.last().endsWith(u'…'));
+        QCOMPARE(caption->geometry().bottom(), image.height() - 4);
     }
 
     // "Outros" opens a choice of four; "Sair" leaves through the host's exit.

@@ -182,6 +182,14 @@ private Q_SLOTS:
         click("table-key-1");
         click("table-key-2");
         QCOMPARE(window.find<QLineEdit>("table-display")->text(), QStringLiteral("12"));
+        // The erase key wears the program's icon, not a glyph a font may lack.
+        auto *erase = window.find<QPushButton>("table-key-back");
+        QVERIFY(erase->text().isEmpty());
+        QVERIFY(!erase->icon().isNull());
+        QCOMPARE(erase->accessibleName(), FervText::tr(QStringLiteral("Apagar")));
+        click("table-key-back");
+        QCOMPARE(window.find<QLineEdit>("table-display")->text(), QStringLiteral("1"));
+        click("table-key-2");
         click("table-open");
         QVERIFY(error->isVisible());
         QCOMPARE(error->text(), FervText::tr(QStringLiteral("Selecione uma mesa cadastrada.")));
