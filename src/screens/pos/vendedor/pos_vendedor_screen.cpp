@@ -14,6 +14,7 @@
 #include "texts/pos_text.h"
 #include "widgets/bv_look.h"
 #include "widgets/clear_layout.h"
+#include "widgets/elided_combo_box.h"
 #include "widgets/elided_label.h"
 #include "screens/pos/shared/session_company_footer.h"
 #include "widgets/toast.h"
@@ -387,7 +388,8 @@ QWidget *PosVendedorScreen::_formPage()
     tax->installEventFilter(this);
     auto *taxLine = new QHBoxLayout;
     auto *taxTexts = new QVBoxLayout;
-    _vatNote = _text(card, BvLook::FontSize::hint, false, BvLook::Colour::mutedText);
+    // The note under the number (a found customer's name) stops at three lines.
+    _vatNote = VendedorWidgets::cappedText(card, 3, BvLook::FontSize::hint, false, BvLook::Colour::mutedText);
     _vatNote->setObjectName(QStringLiteral("vendedorVatNote"));
     _vatError = _text(card, BvLook::FontSize::hint, true, BvLook::Colour::fieldError);
     _vatError->setObjectName(QStringLiteral("vendedorVatError"));
@@ -486,7 +488,7 @@ QWidget *PosVendedorScreen::_formPage()
     auto *addressBox = new QVBoxLayout(_addressRow);
     addressBox->setContentsMargins(0, 0, 0, 0);
     _addressLabel = _text(_addressRow, BvLook::FontSize::hint, false, BvLook::Colour::captionText);
-    _address = new QComboBox(_addressRow);
+    _address = new ElidedComboBox(_addressRow);
     _address->setObjectName(QStringLiteral("vendedorAddress"));
     connect(_address, &QComboBox::activated, this, [this](int index) {
         if (index >= 0 && index < _shownAddresses.size())

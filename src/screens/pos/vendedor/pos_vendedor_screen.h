@@ -90,7 +90,7 @@ private:
     QList<std::pair<PosVendedorController::Field, QLabel *>> _fieldLabels;
     QPlainTextEdit *_notes = nullptr;
     QWidget *_registrations = nullptr;
-    QLabel *_vatNote = nullptr;
+    ElidedLabel *_vatNote = nullptr;
     QLabel *_vatError = nullptr;
     QToolButton *_vatRetry = nullptr;
     QPushButton *_cancel = nullptr;
