@@ -19,6 +19,7 @@
 #include "screens/pos/shared/session_company_footer.h"
 #include "widgets/toast.h"
 
+#include <QAction>
 #include <QComboBox>
 #include <QEvent>
 #include <QFrame>
@@ -32,7 +33,6 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSignalBlocker>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 using Field = PosVendedorController::Field;
@@ -396,12 +396,12 @@ QWidget *PosVendedorScreen::_formPage()
     taxTexts->addWidget(_vatNote);
     taxTexts->addWidget(_vatError);
     taxLine->addLayout(taxTexts, 1);
-    _vatRetry = new QToolButton(card);
-    _vatRetry->setIcon(_icon(QStringLiteral("refresh")));
-    connect(_vatRetry, &QToolButton::clicked, this,
-            [this] { TaskStarter::start(_controller, _controller->taxId().validateVat(true)); });
-    taxLine->addWidget(_vatRetry);
     body->addLayout(taxLine);
+    // The retry sits at the end of the field itself, as its trailing control.
+    _vatRetry = tax->addAction(_icon(QStringLiteral("refresh")), QLineEdit::TrailingPosition);
+    _vatRetry->setObjectName(QStringLiteral("vendedorVatRetry"));
+    connect(_vatRetry, &QAction::triggered, this,
+            [this] { TaskStarter::start(_controller, _controller->taxId().validateVat(true)); });
     _field(Field::name, body, QStringLiteral("person"));
 
     _activity = new VendedorLookupField(QStringLiteral("categories"), card);
