@@ -145,7 +145,7 @@ void PosSupplierSearchScreen::_refresh()
         texts->addWidget(title);
         texts->addWidget(code);
         line->addLayout(texts, 1);
-        QLabel *arrow = VendedorWidgets::symbol(QStringLiteral("chevron-right"), 20, button);
+        QLabel *arrow = VendedorWidgets::symbol(QStringLiteral("arrow-right"), 20, button);
         line->addWidget(arrow);
         for (QLabel *part : {title, code, arrow})
             part->setAttribute(Qt::WA_TransparentForMouseEvents);

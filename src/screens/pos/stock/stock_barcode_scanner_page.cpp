@@ -2,6 +2,7 @@
 
 #include "texts/pos_text.h"
 #include "widgets/bv_look.h"
+#include "widgets/shipped_icon.h"
 
 #include <QHBoxLayout>
 #include <QIcon>
@@ -74,7 +75,9 @@ void StockBarcodeScannerPage::_refresh()
 {
     const bool continuous = controller()->continuous();
     _continuous->setChecked(continuous);
-    _continuous->setText((continuous ? QStringLiteral("✓ ") : QString()) + _ui("continuousReading"));
+    // Ticked by the check icon while on, as a chosen chip is.
+    _continuous->setIcon(continuous ? ShippedIcon::icon(QStringLiteral("check-white")) : QIcon());
+    _continuous->setText(_ui("continuousReading"));
     const PosText t = PosText::current();
     _readingHint->setText(
         continuous ? t.literal(QStringLiteral("Leitura contínua ligada: cada código lido é procurado e enviado logo, "

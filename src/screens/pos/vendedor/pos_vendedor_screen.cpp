@@ -14,10 +14,12 @@
 #include "texts/pos_text.h"
 #include "widgets/bv_look.h"
 #include "widgets/clear_layout.h"
+#include "widgets/elided_combo_box.h"
 #include "widgets/elided_label.h"
 #include "screens/pos/shared/session_company_footer.h"
 #include "widgets/toast.h"
 
+#include <QAction>
 #include <QComboBox>
 #include <QEvent>
 #include <QFrame>
@@ -31,7 +33,6 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSignalBlocker>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 using Field = PosVendedorController::Field;
@@ -387,19 +388,20 @@ QWidget *PosVendedorScreen::_formPage()
     tax->installEventFilter(this);
     auto *taxLine = new QHBoxLayout;
     auto *taxTexts = new QVBoxLayout;
-    _vatNote = _text(card, BvLook::FontSize::hint, false, BvLook::Colour::mutedText);
+    // The note under the number (a found customer's name) stops at three lines.
+    _vatNote = VendedorWidgets::cappedText(card, 3, BvLook::FontSize::hint, false, BvLook::Colour::mutedText);
     _vatNote->setObjectName(QStringLiteral("vendedorVatNote"));
     _vatError = _text(card, BvLook::FontSize::hint, true, BvLook::Colour::fieldError);
     _vatError->setObjectName(QStringLiteral("vendedorVatError"));
     taxTexts->addWidget(_vatNote);
     taxTexts->addWidget(_vatError);
     taxLine->addLayout(taxTexts, 1);
-    _vatRetry = new QToolButton(card);
-    _vatRetry->setIcon(_icon(QStringLiteral("refresh")));
-    connect(_vatRetry, &QToolButton::clicked, this,
-            [this] { TaskStarter::start(_controller, _controller->taxId().validateVat(true)); });
-    taxLine->addWidget(_vatRetry);
     body->addLayout(taxLine);
+    // The retry sits at the end of the field itself, as its trailing control.
+    _vatRetry = tax->addAction(_icon(QStringLiteral("refresh")), QLineEdit::TrailingPosition);
+    _vatRetry->setObjectName(QStringLiteral("vendedorVatRetry"));
+    connect(_vatRetry, &QAction::triggered, this,
+            [this] { TaskStarter::start(_controller, _controller->taxId().validateVat(true)); });
     _field(Field::name, body, QStringLiteral("person"));
 
     _activity = new VendedorLookupField(QStringLiteral("categories"), card);
@@ -486,7 +488,7 @@ QWidget *PosVendedorScreen::_formPage()
     auto *addressBox = new QVBoxLayout(_addressRow);
     addressBox->setContentsMargins(0, 0, 0, 0);
     _addressLabel = _text(_addressRow, BvLook::FontSize::hint, false, BvLook::Colour::captionText);
-    _address = new QComboBox(_addressRow);
+    _address = new ElidedComboBox(_addressRow);
     _address->setObjectName(QStringLiteral("vendedorAddress"));
     connect(_address, &QComboBox::activated, this, [this](int index) {
         if (index >= 0 && index < _shownAddresses.size())

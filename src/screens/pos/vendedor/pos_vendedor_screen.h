@@ -12,6 +12,7 @@
 #include <optional>
 
 class ElidedLabel;
+class QAction;
 class QComboBox;
 class QFrame;
 class QLabel;
@@ -19,7 +20,6 @@ class QLineEdit;
 class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
-class QToolButton;
 class QVBoxLayout;
 class VendedorLookupField;
 class VendedorResultList;
@@ -90,9 +90,9 @@ private:
     QList<std::pair<PosVendedorController::Field, QLabel *>> _fieldLabels;
     QPlainTextEdit *_notes = nullptr;
     QWidget *_registrations = nullptr;
-    QLabel *_vatNote = nullptr;
+    ElidedLabel *_vatNote = nullptr;
     QLabel *_vatError = nullptr;
-    QToolButton *_vatRetry = nullptr;
+    QAction *_vatRetry = nullptr;
     QPushButton *_cancel = nullptr;
     QPushButton *_save = nullptr;
     QWidget *_addressRow = nullptr;

@@ -3,6 +3,7 @@
 #include "pos/services/vendedor/vendedor_replies.h"
 #include "texts/pos_text.h"
 #include "widgets/bv_look.h"
+#include "widgets/elided_combo_box.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -16,7 +17,7 @@
 VendedorLookupField::VendedorLookupField(const QString &icon, QWidget *parent)
     : QWidget(parent),
       _label(new QLabel(this)),
-      _combo(new QComboBox(this)),
+      _combo(new ElidedComboBox(this)), // a long name ends in an ellipsis
       _readOnly(new QLineEdit(this)),
       _refresh(new QToolButton(this)),
       _failure(new QLabel(this))

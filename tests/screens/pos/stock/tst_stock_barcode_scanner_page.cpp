@@ -98,7 +98,7 @@ private Q_SLOTS:
         QCOMPARE(page->exitButton()->text(), _ui("exit"));
         QCOMPARE(page->flashButton()->toolTip(), _ui("flash"));
         QCOMPARE(page->switchButton()->toolTip(), _ui("switchCamera"));
-        QVERIFY(page->continuousChip()->text().endsWith(_ui("continuousReading")));
+        QCOMPARE(page->continuousChip()->text(), _ui("continuousReading"));
         QVERIFY(page->continuousChip()->isChecked());
         QCOMPARE(page->quantityField()->text(), QStringLiteral("1"));
         QCOMPARE(CameraPreview::frameSize, QSize(280, 150));
@@ -110,7 +110,7 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(page));
         QPushButton *chip = page->continuousChip();
         const QImage on = chip->grab().toImage();
-        const QString onText = chip->text();
+        QVERIFY(!chip->icon().isNull());
         const QString onHint = page->readingHint()->text();
         QCOMPARE(onHint, PosText::current().literal(
                              "Leitura contínua ligada: cada código lido é procurado e enviado logo, com a quantidade "
@@ -118,7 +118,7 @@ private Q_SLOTS:
         chip->click();
         QVERIFY(!page->controller()->continuous());
         QCOMPARE(chip->text(), _ui("continuousReading"));
-        QVERIFY(onText != chip->text());
+        QVERIFY(chip->icon().isNull());
         QVERIFY(onHint != page->readingHint()->text());
         QVERIFY(page->readingHint()->isVisible());
         QVERIFY(on != chip->grab().toImage());

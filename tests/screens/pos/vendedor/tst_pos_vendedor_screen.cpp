@@ -111,8 +111,15 @@ private Q_SLOTS:
         QCOMPARE(form->pixmap().toImage(), drawn("person-add"));
         // The tax number wears a hash symbol.
         const QList<QAction *> taxActions = _named<QLineEdit>(&screen, "vendedorField_taxId")->actions();
-        QCOMPARE(taxActions.size(), 1);
+        QCOMPARE(taxActions.size(), 2);
         QCOMPARE(taxActions.first()->icon().pixmap(24, 24).toImage(), drawn("hash"));
+        // The retry of an unreachable EU register is the field's trailing
+        // control, hidden until then; the note under the field stops at
+        // three lines.
+        QCOMPARE(taxActions.last()->objectName(), QStringLiteral("vendedorVatRetry"));
+        QCOMPARE(taxActions.last()->icon().pixmap(24, 24).toImage(), drawn("refresh"));
+        QVERIFY(!taxActions.last()->isVisible());
+        QCOMPARE(_named<ElidedLabel>(&screen, "vendedorVatNote")->maxLines(), 3);
         QCOMPARE(_named<QLabel>(&screen, "vendedorSearchSymbol")->pixmap().toImage(), drawn("person-search"));
         const QIcon create = _named<QPushButton>(&screen, "vendedorSearchCreate")->icon();
         QCOMPARE(create.pixmap(24, 24).toImage(), drawn("person-add"));
