@@ -9,6 +9,7 @@
 #include "widgets/bv_look.h"
 #include "widgets/calendar_names.h"
 #include "widgets/dialogs.h"
+#include "widgets/elided_combo_box.h"
 #include "widgets/elided_label.h"
 #include "widgets/page_bar.h"
 #include "widgets/page_stack.h"
@@ -529,7 +530,11 @@ AgendaEditorDialog::AgendaEditorDialog(AgendaEditorController *controller, QWidg
         return edit;
     };
     const auto choice = [this](const QString &field, const QString &kind) {
-        auto *box = new QComboBox;
+        // One line, cut with an ellipsis: a long description never widens
+        // the dialog's column.
+        auto *box = new ElidedComboBox;
+        box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        box->setMinimumContentsLength(8);
         const QString current = _controller->value(field);
         for (const auto &[code, label] : _controller->choices(kind, current))
             box->addItem(label, code);

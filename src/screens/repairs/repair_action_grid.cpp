@@ -4,6 +4,7 @@
 #include "services/repair/repair_record.h"
 #include "support/task_starter.h"
 #include "texts/ferv_text.h"
+#include "widgets/shipped_icon.h"
 
 #include <QAbstractTableModel>
 #include <QApplication>
@@ -70,10 +71,10 @@ public:
         const Row &action = rows.at(line);
         switch (index.column()) {
         case required:
-            if (role == Qt::DisplayRole)
-                return RepairRecord::isTrue(action.firstNonBlank({u"Obrigatorio", u"Obrigatoria"}))
-                    ? QStringLiteral("★")
-                    : QString();
+            // A required action is marked with the star icon.
+            if (role == Qt::DecorationRole
+                && RepairRecord::isTrue(action.firstNonBlank({u"Obrigatorio", u"Obrigatoria"})))
+                return ShippedIcon::icon(QStringLiteral("star"));
             break;
         case name:
             if (role == Qt::DisplayRole)

@@ -11,6 +11,7 @@
 #include "texts/bv_translations.h"
 #include "texts/pos_locale_controller.h"
 #include "task_runner.h"
+#include "widgets/elided_combo_box.h"
 #include "widgets/elided_label.h"
 
 #include <QApplication>
@@ -231,6 +232,31 @@ private Q_SLOTS:
         dialog->saveButton()->click();
         QTRY_COMPARE(_backend->requestsFor("Agenda.Create").size(), 1);
         QCOMPARE(_backend->requestsFor("Agenda.Create").first().children("xml").value(u"Data_Agenda"), "2025-03-20");
+    }
+
+    // A choice's long description stays on one line, cut with an ellipsis,
+    // and never widens the editor's column.
+    void editorChoiceIsCutWithAnEllipsis()
+    {
+        const QString name = QStringLiteral("Atendente de nome muito comprido ").repeated(4).trimmed();
+        _backend->setReply("Agenda.Lookup", FakeBackend::okRows({Row{
+                                                 {"Kind", "Atendente"}, {"Code", "1"}, {"Description", name}}}));
+        delete _screen;
+        _screen = new AgendaScreen(new AgendaController(_service, shopSession(), QDate(2025, 3, 12)));
+        _screen->resize(1200, 800);
+        _screen->show();
+        _screen->start();
+        QTRY_VERIFY(!_screen->controller()->loading());
+        _screen->newButton()->click();
+        AgendaEditorDialog *dialog = nullptr;
+        QTRY_VERIFY((dialog = _screen->findChild<AgendaEditorDialog *>()));
+        QTRY_VERIFY(dialog->isVisible());
+        auto *box = qobject_cast<ElidedComboBox *>(dialog->choiceBox(QStringLiteral("attendant")));
+        QVERIFY(box);
+        QCOMPARE(box->currentText(), name);
+        QVERIFY(box->width() < 530);
+        QVERIFY(box->shownText().endsWith(QChar(0x2026)));
+        dialog->reject();
     }
 
     // The editor is taller than its fields: the spare height goes below

@@ -16,6 +16,7 @@
 #include "widgets/record_table.h"
 
 #include <QHeaderView>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -313,8 +314,9 @@ private Q_SLOTS:
         const auto cell = [grid](int row, int column, int role = Qt::DisplayRole) {
             return grid->model()->index(row, column).data(role);
         };
-        QCOMPARE(cell(0, RepairActionGrid::required).toString(), "");
-        QCOMPARE(cell(1, RepairActionGrid::required).toString(), "★");
+        QVERIFY(cell(0, RepairActionGrid::required, Qt::DecorationRole).isNull());
+        QVERIFY(!cell(1, RepairActionGrid::required, Qt::DecorationRole).value<QIcon>().isNull());
+        QCOMPARE(cell(1, RepairActionGrid::required).toString(), "");
         QCOMPARE(cell(1, RepairActionGrid::name).toString(), "Bateria");
         QCOMPARE(cell(0, RepairActionGrid::no, Qt::CheckStateRole).toInt(), int(Qt::Checked));
         QCOMPARE(cell(1, RepairActionGrid::note).toString(), "velha");
