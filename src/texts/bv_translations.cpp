@@ -14,6 +14,7 @@
 #include <QSet>
 #include <algorithm>
 #include <future>
+#include <memory>
 
 namespace {
 
@@ -26,7 +27,11 @@ struct MessageTemplate {
 };
 
 struct TranslationState {
-    QHash<QString, Catalogue> catalogues;
+    // The catalogue as read; each language's table is made from it when a
+    // text of that language is first asked for: a session uses two or three
+    // of the eleven.
+    QJsonObject source;
+    QHash<QString, std::shared_ptr<const Catalogue>> catalogues;
     // The texts with placeholders, longest first. Each becomes a compiled
     // pattern only when a message first needs them: at start-up compiling
     // them all cost more than reading the catalogues.
@@ -36,8 +41,10 @@ struct TranslationState {
 
 TranslationState &_state()
 {
-    static TranslationState state;
-    return state;
+    // Kept to the end: taking eleven languages' tables apart as the program
+    // exits costs time and gives nothing back.
+    static auto *state = new TranslationState;
+    return *state;
 }
 
 const QRegularExpression &_placeholder()
@@ -92,28 +99,47 @@ std::optional<MessageTemplate> _templateFrom(const QString &text)
     return out;
 }
 
+std::shared_ptr<const Catalogue> _catalogueIn(TranslationState &state, const QString &code)
+{
+    if (const auto made = state.catalogues.constFind(code); made != state.catalogues.constEnd())
+        return *made;
+    const auto language = state.source.constFind(code);
+    if (language == state.source.constEnd())
+        return nullptr;
+    const QJsonObject entries = language->toObject();
+    auto catalogue = std::make_shared<Catalogue>();
+    catalogue->reserve(entries.size());
+    for (auto entry = entries.constBegin(); entry != entries.constEnd(); ++entry)
+        catalogue->insert(entry.key(), entry->toString());
+    state.catalogues.insert(code, catalogue);
+    return catalogue;
+}
+
+std::shared_ptr<const Catalogue> _catalogue(const QString &code)
+{
+    return _catalogueIn(_state(), code);
+}
+
 TranslationState _parse(const QByteArray &catalogues, const QByteArray &serverMessages)
 {
     const QString cataloguesName = QStringLiteral("bv_translations.json");
     const QJsonDocument cataloguesDocument = JsonSupport::parse(catalogues, cataloguesName);
     if (!cataloguesDocument.isObject())
         throw FormatException(cataloguesName + QStringLiteral(": not an object"));
-    QHash<QString, Catalogue> loaded;
-    const QJsonObject root = cataloguesDocument.object();
-    for (auto language = root.begin(); language != root.end(); ++language) {
+    QJsonObject root = cataloguesDocument.object();
+    // Checked whole here, so a broken file fails at start, not mid-session.
+    for (auto language = root.constBegin(); language != root.constEnd(); ++language) {
         if (!language->isObject())
             throw FormatException(cataloguesName + QStringLiteral(": ") + language.key()
                                   + QStringLiteral(" is not an object"));
         const QJsonObject entries = language->toObject();
-        Catalogue catalogue;
-        catalogue.reserve(entries.size());
-        for (auto entry = entries.begin(); entry != entries.end(); ++entry) {
+        for (auto entry = entries.constBegin(); entry != entries.constEnd(); ++entry) {
             if (!entry->isString())
                 throw FormatException(cataloguesName + QStringLiteral(": a value is not a text"));
-            catalogue.insert(entry.key(), entry->toString());
         }
-        loaded.insert(language.key(), catalogue);
     }
+    TranslationState state;
+    state.source = std::move(root);
 
     const QString messagesName = QStringLiteral("ferv-server-messages.json");
     const QJsonDocument messagesDocument = JsonSupport::parse(serverMessages, messagesName);
@@ -135,13 +161,16 @@ TranslationState _parse(const QByteArray &catalogues, const QByteArray &serverMe
             throw FormatException(messagesName + QStringLiteral(": an entry is not a text"));
         add(message.toString());
     }
-    const Catalogue portuguese = loaded.value(QStringLiteral("pt"));
-    for (auto it = portuguese.begin(); it != portuguese.end(); ++it)
-        add(it.key());
+    const std::shared_ptr<const Catalogue> portuguese = _catalogueIn(state, QStringLiteral("pt"));
+    if (portuguese) {
+        for (auto it = portuguese->begin(); it != portuguese->end(); ++it)
+            add(it.key());
+    }
     std::stable_sort(sources.begin(), sources.end(),
                      [](const QString &a, const QString &b) { return a.size() > b.size(); });
 
-    return TranslationState{std::move(loaded), std::move(sources), std::nullopt};
+    state.templateSources = std::move(sources);
+    return state;
 }
 
 // A shipped file's bytes. The catalogues ship uncompressed (src/CMakeLists.txt),
@@ -211,19 +240,19 @@ void BvTranslations::clear()
 
 bool BvTranslations::isLoaded()
 {
-    return !_state().catalogues.isEmpty();
+    return !_state().source.isEmpty();
 }
 
 bool BvTranslations::contains(const QString &text)
 {
-    return _state().catalogues.value(QStringLiteral("pt")).contains(text);
+    const std::shared_ptr<const Catalogue> portuguese = _catalogue(QStringLiteral("pt"));
+    return portuguese && portuguese->contains(text);
 }
 
 bool BvTranslations::containsIn(const QString &text, const std::optional<QString> &languageCode)
 {
-    const auto &catalogues = _state().catalogues;
-    const auto language = catalogues.constFind(code(languageCode));
-    return language != catalogues.constEnd() && language->contains(text);
+    const std::shared_ptr<const Catalogue> language = _catalogue(code(languageCode));
+    return language && language->contains(text);
 }
 
 QString BvTranslations::code(const std::optional<QString> &languageCode)
@@ -258,23 +287,21 @@ QString BvTranslations::fillPlaceholders(const QString &text, const TextValues &
 QString BvTranslations::translate(const QString &text, const std::optional<QString> &languageCode,
                                   const TextValues &values)
 {
-    const auto &catalogues = _state().catalogues;
-    const QString english = QStringLiteral("en");
-    const auto language = catalogues.constFind(code(languageCode));
-    const auto fallback = catalogues.constFind(english);
     QString result = text;
     bool found = false;
-    if (language != catalogues.constEnd()) {
+    if (const std::shared_ptr<const Catalogue> language = _catalogue(code(languageCode))) {
         const auto entry = language->constFind(text);
         if (entry != language->constEnd()) {
             result = *entry;
             found = true;
         }
     }
-    if (!found && fallback != catalogues.constEnd()) {
-        const auto entry = fallback->constFind(text);
-        if (entry != fallback->constEnd())
-            result = *entry;
+    if (!found) {
+        if (const std::shared_ptr<const Catalogue> fallback = _catalogue(QStringLiteral("en"))) {
+            const auto entry = fallback->constFind(text);
+            if (entry != fallback->constEnd())
+                result = *entry;
+        }
     }
     return fillPlaceholders(result, values);
 }
