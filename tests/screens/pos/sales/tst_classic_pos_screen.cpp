@@ -25,6 +25,7 @@
 #include "widgets/elided_label.h"
 #include "widgets/page_stack.h"
 
+#include <QAccessible>
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
@@ -358,6 +359,13 @@ private Q_SLOTS:
         QCOMPARE(keypad->activeField(), ClassicField::value);
         QVERIFY(label("field-banner")->isVisible());
         QCOMPARE(label("field-banner")->text(), QStringLiteral("KeyPad: Preço"));
+        // Screen readers hear the short label as a button, ticked while its
+        // field is the active one.
+        QAccessibleInterface *valueLabel = QAccessible::queryAccessibleInterface(label("field-label-value"));
+        QVERIFY(valueLabel);
+        QCOMPARE(valueLabel->role(), QAccessible::Button);
+        QVERIFY(valueLabel->state().checked);
+        QVERIFY(!QAccessible::queryAccessibleInterface(label("field-label-quantity"))->state().checked);
         _click(screen->control(QStringLiteral("key-5")));
         _click(screen->control(QStringLiteral("key-,")));
         _click(screen->control(QStringLiteral("key-5")));
