@@ -507,6 +507,25 @@ private Q_SLOTS:
         QCOMPARE(label->font().pixelSize(), int(std::lround(22 * canvas.scale())));
     }
 
+    // A ticket line's long description wraps onto further lines, the row
+    // growing with it, rather than being cut; a short one keeps 18 points.
+    void ticketDescriptionWraps()
+    {
+        ClassicTicketList list;
+        list.resize(250, 225);
+        list.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&list));
+        list.setLines({ClassicTicketLine{.description = QStringLiteral(
+                                             "Menu executivo de bacalhau à Brás com salada, sobremesa e café"),
+                                         .quantity = QStringLiteral("1"),
+                                         .totalCents = 1250},
+                       ClassicTicketLine{.description = QStringLiteral("Bica"), .quantity = QStringLiteral("2"),
+                                         .totalCents = 160}});
+        QCOMPARE(list.rowHeight(1), 18.0);
+        QVERIFY2(list.rowHeight(0) >= 2 * 13, qPrintable(QString::number(list.rowHeight(0))));
+        QVERIFY(list.rowRect(1).top() >= list.rowRect(0).top() + 2 * 13);
+    }
+
     // A picture's description stops at its second line with an ellipsis,
     // below the picture, never a third line clipped in half.
     void pictureCaptionTwoLines()
