@@ -44,6 +44,8 @@ QWidget *_resultRow(const ProdutoPos &product)
     auto *texts = new QVBoxLayout;
     texts->setSpacing(0);
     QLabel *title = _plainLabel(ClassicArticleSearchController::titleText(product), row);
+    // A long description wraps; the price keeps its place at the end.
+    title->setWordWrap(true);
     title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     QLabel *reference = _plainLabel(product.Referencia, row);
     reference->setStyleSheet(QStringLiteral("color: %1;").arg(BvLook::css(BvLook::Colour::mutedText)));
@@ -192,7 +194,9 @@ void ClassicArticleSearchDialog::_refresh()
     for (const ProdutoPos &product : _shown) {
         auto *item = new QListWidgetItem(_list);
         QWidget *row = _resultRow(product);
-        item->setSizeHint(QSize(0, row->sizeHint().height()));
+        const int width = _list->viewport()->width();
+        const int height = row->hasHeightForWidth() ? row->heightForWidth(width) : -1;
+        item->setSizeHint(QSize(0, height > 0 ? height : row->sizeHint().height()));
         _list->setItemWidget(item, row);
     }
 }

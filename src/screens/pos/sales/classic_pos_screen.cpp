@@ -16,6 +16,8 @@
 #include "screens/pos/sales/pos_loading_gif.h"
 #include "widgets/toast.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QEvent>
 #include <QFrame>
 #include <QKeyEvent>
@@ -56,6 +58,29 @@ FieldTexts _texts(ClassicField field)
                                            {"discount", "discountShort", "discountPercent"},
                                            {"reference", "referenceShort", "reference"}};
     return texts[static_cast<int>(field)];
+}
+
+// A keypad field's short label is tapped as a button: screen readers hear
+// a button, ticked while its field is the active one.
+class FieldLabelAccessible : public QAccessibleWidget {
+public:
+    explicit FieldLabelAccessible(QWidget *label) : QAccessibleWidget(label, QAccessible::Button) { }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.checkable = true;
+        state.checked = widget()->property("selected").toBool();
+        return state;
+    }
+};
+
+QAccessibleInterface *_fieldLabelAccessible(const QString &className, QObject *object)
+{
+    if (className == QLatin1String("QLabel") && object && object->isWidgetType()
+        && object->objectName().startsWith(QLatin1String("field-label-")))
+        return new FieldLabelAccessible(static_cast<QWidget *>(object));
+    return nullptr;
 }
 
 // Taps on plain labels (field labels and boxes, the position chooser, the
@@ -107,6 +132,11 @@ ClassicPosScreen::ClassicPosScreen(ClassicWorkspace *workspace, QWidget *parent)
     : QWidget(parent), _workspace(workspace), _keypad(new ClassicKeypad(this)), _clockTimer(new QTimer(this)),
       _bannerTimer(new QTimer(this)), _now(QDateTime::currentDateTime())
 {
+    static const bool fieldLabels = [] {
+        QAccessible::installFactory(_fieldLabelAccessible);
+        return true;
+    }();
+    Q_UNUSED(fieldLabels);
     _shownInitialPosition = workspace->initialPosition();
     setFocusPolicy(Qt::StrongFocus);
     _build();
@@ -323,7 +353,6 @@ void ClassicPosScreen::_build()
     _banner->setStyleSheet(QStringLiteral("color: %1; background: %2; border-radius: 6px;")
                                .arg(BvLook::css(BvLook::Colour::onDark), BvLook::css(BvLook::Colour::classicBanner)));
     _banner->setAttribute(Qt::WA_TransparentForMouseEvents);
-    _banner->setAccessibleDescription(QStringLiteral("live"));
     _banner->hide();
 
     _busyOverlay = new PosLoadingGif(430, 0.8, true, this);
@@ -500,7 +529,13 @@ void ClassicPosScreen::_refreshFields()
         box.shortLabel->setText(t.ui(QString::fromLatin1(_texts(box.field).shortKey)));
         box.shortLabel->setAccessibleName(t.ui(QStringLiteral("select")) + u' '
                                           + t.ui(QString::fromLatin1(_texts(box.field).fullKey)));
-        box.shortLabel->setProperty("selected", active);
+        if (box.shortLabel->property("selected").toBool() != active) {
+            box.shortLabel->setProperty("selected", active);
+            QAccessible::State checked;
+            checked.checked = true;
+            QAccessibleStateChangeEvent change(box.shortLabel, checked);
+            QAccessible::updateAccessibility(&change);
+        }
         if (box.value) {
             box.value->setText(_keypad->value(box.field));
             box.value->setStyleSheet(
@@ -647,6 +682,9 @@ void ClassicPosScreen::_showBanner(ClassicField field)
     _banner->setText(*_fieldBanner);
     _banner->show();
     _banner->raise();
+    // Announced as it changes, as a live region is.
+    QAccessibleEvent announce(_banner, QAccessible::Alert);
+    QAccessible::updateAccessibility(&announce);
     _bannerTimer->start();
 }
 

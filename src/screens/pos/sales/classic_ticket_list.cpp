@@ -16,12 +16,27 @@ namespace {
 constexpr double quantityWidth = 35;
 constexpr double amountWidth = 63;
 constexpr double detailIndent = 10;
+constexpr double rowMinimum = 18;
+constexpr double padding = 2; // above and below a row's texts
+constexpr double titleLine = rowMinimum - 2 * padding;
 
-QFont _font(double points, double scale)
+// Fonts and lengths are design points: the rows are painted at the canvas's
+// scale, so a description wraps where its height was measured.
+QFont _font(double points)
 {
     QFont font(QStringLiteral("Arial"));
-    font.setPixelSize(std::max(1, int(std::lround(points * scale))));
+    font.setPixelSize(int(points));
     return font;
+}
+
+double _wrappedHeight(const QFont &font, double width, const QString &text)
+{
+    return QFontMetricsF(font).boundingRect(QRectF(0, 0, std::max(1.0, width), 1e6), Qt::TextWordWrap, text).height();
+}
+
+QString _title(int row, const ClassicTicketLine &line)
+{
+    return QString::number(row + 1) + QStringLiteral(". ") + line.description;
 }
 
 } // namespace
@@ -36,42 +51,45 @@ protected:
     {
         QPainter p(this);
         const double s = ClassicCanvas::scaleOf(_list);
-        const QFont main = _font(12, s);
-        const QFont detail = _font(10, s);
+        const QFont main = _font(12);
+        const QFont detail = _font(10);
         const QColor text = BvLook::Colour::classicText;
+        const double width = _list->_designWidth();
         for (int row = 0; row < _list->_lines.size(); ++row) {
             const ClassicTicketLine &line = _list->_lines[row];
             const QRect r = _list->rowRect(row);
             if (_list->_selected == row + 1)
                 p.fillRect(r, BvLook::Colour::classicLineSelected);
-            const QRectF inner = QRectF(r).adjusted(0, 2 * s, 0, -2 * s);
-            const double rightWidth = (quantityWidth + amountWidth) * s;
-            const QRectF description(inner.left() + 2 * s, inner.top(), inner.width() - rightWidth - 4 * s,
-                                     18 * s - 4 * s);
+            p.save();
+            p.translate(r.topLeft());
+            p.scale(s, s);
+            const double top = padding;
+            const double descriptionWidth = width - quantityWidth - amountWidth - 4;
+            // The description wraps onto as many lines as it needs; the
+            // quantity and amount stand beside its first line.
+            const double titleHeight =
+                std::max(titleLine, _wrappedHeight(main, descriptionWidth, _title(row, line)));
+            const QRectF description(2, top, descriptionWidth, titleHeight);
             p.setFont(main);
             p.setPen(text);
-            const QFontMetricsF metrics(main);
-            const QString title = QString::number(row + 1) + QStringLiteral(". ") + line.description;
-            p.drawText(description, Qt::AlignLeft | Qt::AlignVCenter,
-                       metrics.elidedText(title, Qt::ElideRight, description.width()));
-            const QRectF quantity(inner.right() - rightWidth, inner.top(), quantityWidth * s, description.height());
-            const QRectF amount(inner.right() - amountWidth * s, inner.top(), amountWidth * s - 2 * s,
-                                description.height());
+            p.drawText(description, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap, _title(row, line));
+            const QRectF quantity(width - quantityWidth - amountWidth, top, quantityWidth, titleLine);
+            const QRectF amount(width - amountWidth, top, amountWidth - 2, titleLine);
             p.drawText(quantity, Qt::AlignRight | Qt::AlignVCenter, line.quantity);
             p.drawText(amount, Qt::AlignRight | Qt::AlignVCenter, MoneyText::formatCents(line.totalCents));
             if (!line.details.trimmed().isEmpty()) {
                 p.setFont(detail);
                 p.setPen(BvLook::Colour::classicButtonBorder);
-                const QFontMetricsF small(detail);
-                double top = description.bottom();
+                const double detailWidth = width - 2 - detailIndent - 4;
+                double at = description.bottom();
                 for (const QString &note : line.details.split(u'\n')) {
-                    const QRectF area(description.left() + detailIndent * s, top,
-                                      inner.width() - detailIndent * s - 4 * s, small.height());
-                    p.drawText(area, Qt::AlignLeft | Qt::AlignVCenter,
-                               small.elidedText(note, Qt::ElideRight, area.width()));
-                    top += small.height();
+                    const double height = _wrappedHeight(detail, detailWidth, note);
+                    p.drawText(QRectF(2 + detailIndent, at, detailWidth, height), Qt::AlignLeft | Qt::TextWordWrap,
+                               note);
+                    at += height;
                 }
             }
+            p.restore();
         }
     }
 
@@ -114,15 +132,23 @@ void ClassicTicketList::setSelected(std::optional<int> row)
     widget()->update();
 }
 
+double ClassicTicketList::_designWidth() const
+{
+    const double s = ClassicCanvas::scaleOf(this);
+    return s > 0 ? widget()->width() / s : 250;
+}
+
 double ClassicTicketList::rowHeight(int row) const
 {
     const ClassicTicketLine &line = _lines.at(row);
-    double height = 18;
+    const double width = _designWidth();
+    double height = std::max(titleLine, _wrappedHeight(_font(12), width - quantityWidth - amountWidth - 4,
+                                                         _title(row, line)));
     if (!line.details.trimmed().isEmpty()) {
-        const QFontMetricsF small(_font(10, 1));
-        height += small.height() * (line.details.count(u'\n') + 1);
+        for (const QString &note : line.details.split(u'\n'))
+            height += _wrappedHeight(_font(10), width - 2 - detailIndent - 4, note);
     }
-    return height;
+    return std::max(rowMinimum, height + 2 * padding);
 }
 
 QRect ClassicTicketList::rowRect(int row) const
@@ -143,10 +169,11 @@ void ClassicTicketList::resizeEvent(QResizeEvent *event)
 void ClassicTicketList::_relayout()
 {
     const double s = ClassicCanvas::scaleOf(this);
+    // The width first: the rows' heights follow from it.
+    widget()->resize(viewport()->width(), std::max(1, widget()->height()));
     double height = 0;
     for (int row = 0; row < _lines.size(); ++row)
         height += rowHeight(row) * s;
-    const int width = viewport()->width();
-    widget()->resize(width, std::max(1, int(std::ceil(height))));
+    widget()->resize(viewport()->width(), std::max(1, int(std::ceil(height))));
     widget()->update();
 }

@@ -6,8 +6,8 @@
 #include <optional>
 
 // The scrolling list of the sales screen's ticket panel: one row per line,
-// numbered from 1, with the notes under the description and the quantity
-// and amount on the right; a tap highlights a row. Sizes are design points
+// numbered from 1, its description wrapped, with the notes under it and the
+// quantity and amount on the right; a tap highlights a row. Sizes are design points
 // of the canvas it lies on.
 class ClassicTicketList : public QScrollArea {
     Q_OBJECT
@@ -34,6 +34,8 @@ protected:
 private:
     friend class ClassicTicketRows;
     void _relayout();
+    // The rows' width in design points.
+    double _designWidth() const;
 
     QList<ClassicTicketLine> _lines;
     std::optional<int> _selected;

@@ -131,8 +131,10 @@ void ClassicButton::paintEvent(QPaintEvent *)
     option.setWrapMode(singleLine() ? QTextOption::NoWrap : QTextOption::WordWrap);
     const QRectF area = captionArea();
     const QString text = caption();
+    // The light shadow lies one design point off, at the canvas's scale.
+    const qreal shadow = ClassicCanvas::scaleOf(this);
     p.setPen(BvLook::Colour::classicCaptionEmboss);
-    p.drawText(area.translated(1, 1), text, option);
+    p.drawText(area.translated(shadow, shadow), text, option);
     p.setPen(BvLook::Colour::classicCaption);
     p.drawText(area, text, option);
 }

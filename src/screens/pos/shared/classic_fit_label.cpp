@@ -10,6 +10,8 @@ ClassicFitLabel::ClassicFitLabel()
 void ClassicFitLabel::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
+    // The box and border its style sheet gives it, as a plain label draws them.
+    drawFrame(&p);
     QFont fitted = font();
     const QRect area = contentsRect().adjusted(2, 0, -2, 0);
     const int flags = int(alignment());

@@ -5,12 +5,16 @@
 #include "widgets/bv_look.h"
 #include "widgets/dialogs.h"
 
+#include <QApplication>
 #include <QDialogButtonBox>
 #include <QLabel>
+#include <QPainter>
+#include <QStyledItemDelegate>
 #include <QListWidget>
 #include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 
@@ -24,6 +28,44 @@ QString totalText(const Row &row)
 {
     return MoneyText::formatAmount(row.firstPresent({u"Total", u"Valor_Total", u"Valor"}));
 }
+
+// A tick row of two lines: the table as title, its total under it in the
+// muted text colour.
+class TwoLineDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QSize size = QStyledItemDelegate::sizeHint(option, index);
+        size.setHeight(std::max(size.height(), 2 * option.fontMetrics.height() + 12));
+        return size;
+    }
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QStyleOptionViewItem item = option;
+        initStyleOption(&item, index);
+        const QString title = item.text;
+        item.text.clear();
+        const QWidget *widget = option.widget;
+        QStyle *style = widget ? widget->style() : QApplication::style();
+        style->drawControl(QStyle::CE_ItemViewItem, &item, painter, widget);
+        const QRect area = style->subElementRect(QStyle::SE_ItemViewItemText, &item, widget).adjusted(4, 0, -4, 0);
+        const int line = item.fontMetrics.height();
+        const int top = area.center().y() - line;
+        painter->save();
+        painter->setFont(item.font);
+        painter->setPen(BvLook::Colour::text);
+        painter->drawText(QRect(area.left(), top, area.width(), line), Qt::AlignLeft | Qt::AlignVCenter,
+                          item.fontMetrics.elidedText(title, Qt::ElideRight, area.width()));
+        painter->setPen(BvLook::Colour::mutedText);
+        const QString subtitle = index.data(ClassicJoinTablesDialog::subtitleRole).toString();
+        painter->drawText(QRect(area.left(), top + line, area.width(), line), Qt::AlignLeft | Qt::AlignVCenter,
+                          item.fontMetrics.elidedText(subtitle, Qt::ElideRight, area.width()));
+        painter->restore();
+    }
+};
 
 } // namespace
 
@@ -45,17 +87,22 @@ ClassicJoinTablesDialog::ClassicJoinTablesDialog(RowList candidates, QWidget *pa
         _list->hide();
     } else {
         for (const Row &candidate : _candidates) {
-            auto *item = new QListWidgetItem(
-                ui("table") + u' ' + candidate.value(u"Mesa").trimmed() + u'\n' + totalText(candidate), _list);
+            const QString title = ui("table") + u' ' + candidate.value(u"Mesa").trimmed();
+            const QString total = totalText(candidate);
+            auto *item = new QListWidgetItem(title, _list);
+            item->setData(subtitleRole, total);
+            item->setData(Qt::AccessibleTextRole, title + QStringLiteral(", ") + total);
             item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
             item->setCheckState(Qt::Unchecked);
         }
+        _list->setItemDelegate(new TwoLineDelegate(_list));
         areaLayout->addWidget(_list);
     }
     layout->addWidget(area, 1);
 
     auto *buttons = new QDialogButtonBox(this);
     auto *cancel = buttons->addButton(ui("cancel"), QDialogButtonBox::RejectRole);
+    cancel->setFlat(true);
     _join = buttons->addButton(ui("joinTables"), QDialogButtonBox::AcceptRole);
     _join->setStyleSheet(BvLook::buttonSheet());
     _join->setEnabled(false);

@@ -17,6 +17,9 @@ class QPushButton;
 class ClassicJoinTablesDialog : public QDialog {
     Q_OBJECT
 public:
+    // A row's second line, the candidate's total.
+    static constexpr int subtitleRole = Qt::UserRole + 1;
+
     explicit ClassicJoinTablesDialog(RowList candidates, QWidget *parent = nullptr);
 
     // Opens the dialog over the parent and completes with the chosen

@@ -106,6 +106,25 @@ private:
     ClassicTableSelectorController::Tile _tile;
 };
 
+// The display of the typed number. Read-only, a line edit hides its
+// cursor; this one shows it after the digits while it has the focus.
+class TableDisplay : public QLineEdit {
+public:
+    using QLineEdit::QLineEdit;
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        QLineEdit::paintEvent(event);
+        if (!hasFocus() || !isEnabled())
+            return;
+        QPainter painter(this);
+        const QRect caret = cursorRect();
+        painter.fillRect(QRect(caret.center().x(), caret.top(), 2, caret.height()),
+                         palette().color(QPalette::Text));
+    }
+};
+
 QString _keySheet(bool confirm)
 {
     const QColor background = confirm ? BvLook::Colour::classicConfirm : BvLook::Colour::classicButton;
@@ -203,7 +222,7 @@ void ClassicTableSelectorScreen::_build()
     _displayLabel = new QLabel(_left);
     _displayLabel->setTextFormat(Qt::PlainText);
     left->addWidget(_displayLabel);
-    _display = new QLineEdit(_left);
+    _display = new TableDisplay(_left);
     _display->setObjectName(QStringLiteral("table-display"));
     _display->setReadOnly(true);
     _display->setAlignment(Qt::AlignCenter);

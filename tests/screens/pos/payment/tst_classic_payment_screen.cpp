@@ -298,7 +298,9 @@ private Q_SLOTS:
         ClassicJoinTablesDialog dialog({{{"Mesa", "3"}, {"Talao", "30"}, {"Total", "1.234,50"}},
                                         {{"Mesa", "5"}, {"Talao", "50"}, {"Valor", "2"}}});
         QVERIFY(!dialog.joinButton()->isEnabled());
-        QVERIFY(dialog.list()->item(0)->text().endsWith(QStringLiteral("1234,50")));
+        QCOMPARE(dialog.list()->item(0)->text(), ui("table") + QStringLiteral(" 3"));
+        QCOMPARE(dialog.list()->item(0)->data(ClassicJoinTablesDialog::subtitleRole).toString(),
+                 QStringLiteral("1234,50"));
         dialog.setTicked(1, true);
         dialog.setTicked(0, true);
         dialog.setTicked(1, false);

@@ -25,6 +25,7 @@
 #include "widgets/elided_label.h"
 #include "widgets/page_stack.h"
 
+#include <QAccessible>
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
@@ -358,6 +359,13 @@ private Q_SLOTS:
         QCOMPARE(keypad->activeField(), ClassicField::value);
         QVERIFY(label("field-banner")->isVisible());
         QCOMPARE(label("field-banner")->text(), QStringLiteral("KeyPad: Preço"));
+        // Screen readers hear the short label as a button, ticked while its
+        // field is the active one.
+        QAccessibleInterface *valueLabel = QAccessible::queryAccessibleInterface(label("field-label-value"));
+        QVERIFY(valueLabel);
+        QCOMPARE(valueLabel->role(), QAccessible::Button);
+        QVERIFY(valueLabel->state().checked);
+        QVERIFY(!QAccessible::queryAccessibleInterface(label("field-label-quantity"))->state().checked);
         _click(screen->control(QStringLiteral("key-5")));
         _click(screen->control(QStringLiteral("key-,")));
         _click(screen->control(QStringLiteral("key-5")));
@@ -497,6 +505,25 @@ private Q_SLOTS:
         auto *label = canvas.place(new QLabel(QStringLiteral("Falta")), {14, 147, 110, 28}, 22);
         QCOMPARE(label->font().family(), QStringLiteral("Arial"));
         QCOMPARE(label->font().pixelSize(), int(std::lround(22 * canvas.scale())));
+    }
+
+    // A ticket line's long description wraps onto further lines, the row
+    // growing with it, rather than being cut; a short one keeps 18 points.
+    void ticketDescriptionWraps()
+    {
+        ClassicTicketList list;
+        list.resize(250, 225);
+        list.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&list));
+        list.setLines({ClassicTicketLine{.description = QStringLiteral(
+                                             "Menu executivo de bacalhau à Brás com salada, sobremesa e café"),
+                                         .quantity = QStringLiteral("1"),
+                                         .totalCents = 1250},
+                       ClassicTicketLine{.description = QStringLiteral("Bica"), .quantity = QStringLiteral("2"),
+                                         .totalCents = 160}});
+        QCOMPARE(list.rowHeight(1), 18.0);
+        QVERIFY2(list.rowHeight(0) >= 2 * 13, qPrintable(QString::number(list.rowHeight(0))));
+        QVERIFY(list.rowRect(1).top() >= list.rowRect(0).top() + 2 * 13);
     }
 
     // A picture's description stops at its second line with an ellipsis,
