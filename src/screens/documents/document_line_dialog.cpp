@@ -228,6 +228,12 @@ DocumentCancelDialog::DocumentCancelDialog(QWidget *parent) : QDialog(parent), _
 {
     setWindowTitle(FervText::tr(QStringLiteral("Anular documento")));
     auto *layout = new QVBoxLayout(this);
+    // The title heads the dialog as well as its window.
+    auto *title = new QLabel(windowTitle());
+    title->setObjectName(QStringLiteral("cancel-title"));
+    title->setTextFormat(Qt::PlainText);
+    title->setFont(BvLook::scaled(title->font(), BvLook::FontSize::dialogTitle, true));
+    layout->addWidget(title);
     auto *caption = new QLabel(FervText::tr(QStringLiteral("Motivo da anulação")));
     layout->addWidget(caption);
     _reason->setObjectName(QStringLiteral("cancel-reason"));
