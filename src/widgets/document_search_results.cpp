@@ -483,6 +483,8 @@ QWidget *DocumentSearchResults::printingCell() const
 void DocumentSearchResults::_retranslate()
 {
     _filter->setPlaceholderText(FervText::tr(QStringLiteral("Digite o texto a pesquisar")));
+    // The hint is the box's only name; read out once typed over.
+    _filter->setAccessibleName(_filter->placeholderText());
     _model->retranslate();
     // The headings' width changes with their language.
     _needed.clear();

@@ -31,8 +31,17 @@ RowSearchDialog::RowSearchDialog(RowPickRequest request, QWidget *parent)
       _progress(new QProgressBar(this)), _list(new QListWidget(this)), _empty(new QLabel(this)),
       _timer(new QTimer(this))
 {
-    setMinimumWidth(820);
     auto *layout = new QVBoxLayout(this);
+    // 820 inside its margins.
+    const QMargins margins = layout->contentsMargins();
+    setMinimumWidth(820 + margins.left() + margins.right());
+
+    // The title heads the dialog as well as its window.
+    _title = new QLabel(this);
+    _title->setObjectName(QStringLiteral("row-search-title"));
+    _title->setTextFormat(Qt::PlainText);
+    _title->setFont(BvLook::scaled(_title->font(), BvLook::FontSize::dialogTitle, true));
+    layout->addWidget(_title);
 
     // The box under its label, the hint; "Pesquisar" 12 to its right.
     auto *searchRow = new QHBoxLayout;
@@ -107,6 +116,7 @@ RowSearchDialog::RowSearchDialog(RowPickRequest request, QWidget *parent)
 void RowSearchDialog::_retranslate()
 {
     setWindowTitle(FervText::tr(_request.title));
+    _title->setText(windowTitle());
     _label->setText(FervText::tr(_request.hint));
     _box->setAccessibleName(_label->text());
     _searchButton->setText(FervText::tr(QStringLiteral("Pesquisar")));

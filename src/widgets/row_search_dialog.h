@@ -88,6 +88,7 @@ private:
 
     RowPickRequest _request;
     QLabel *_label;
+    QLabel *_title = nullptr;
     QLineEdit *_box;
     QPushButton *_searchButton;
     QProgressBar *_progress;

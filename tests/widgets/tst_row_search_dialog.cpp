@@ -79,6 +79,10 @@ private Q_SLOTS:
         QVERIFY(label);
         QCOMPARE(label->text(), QStringLiteral("Nome, código ou contribuinte"));
         QCOMPARE(label->buddy(), dialog.searchBox());
+        // The title heads the dialog itself, not only its window's bar.
+        auto *title = dialog.findChild<QLabel *>(QStringLiteral("row-search-title"));
+        QVERIFY(title);
+        QCOMPARE(title->text(), QStringLiteral("Escolher cliente com documentos abertos"));
     }
 
     void shortTextAndPercentNeverSearch()

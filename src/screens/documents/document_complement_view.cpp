@@ -112,8 +112,8 @@ DocumentComplementView::DocumentComplementView(DocumentEditorController *editor,
     // Each panel is built when first shown.
     _pages = new QStackedWidget;
     layout->addWidget(_pages);
-    layout->addWidget(_rule());
-    // Under every panel, side by side: loading and delivery, and the totals.
+    // Right under every panel, side by side: loading and delivery, and the
+    // totals.
     auto *bottom = new QWidget;
     auto *bottomRow = new FlowLayout(bottom, 12, 12);
     QWidget *delivery = _deliveryPanel();

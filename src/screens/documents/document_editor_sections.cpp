@@ -26,11 +26,18 @@ QCoro::Task<> DocumentEditorSections::load(DocumentSection section)
     if (key.isEmpty())
         co_return;
     const CapturedRows read = co_await whileAlive(&_editor, captureRows(_editor._service.section(section, key)));
-    _errors.removeIf([section](const auto &entry) { return entry.first == section; });
-    if (read.error)
-        _errors.append({section, BrevantErrorText::forDisplay(read.error)});
-    else
+    const auto held = std::find_if(_errors.begin(), _errors.end(),
+                                   [section](const auto &entry) { return entry.first == section; });
+    if (!read.error) {
+        if (held != _errors.end())
+            _errors.erase(held);
         _rows.insert(section, read.rows);
+    } else if (held != _errors.end()) {
+        // A read failing again keeps its line where it stood.
+        held->second = BrevantErrorText::forDisplay(read.error);
+    } else {
+        _errors.append({section, BrevantErrorText::forDisplay(read.error)});
+    }
     Q_EMIT _editor.changed();
 }
 

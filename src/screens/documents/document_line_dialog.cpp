@@ -65,6 +65,12 @@ DocumentLineDialog::DocumentLineDialog(DocumentLineSetup setup, QWidget *parent)
     for (const QString &key : DocumentRecord::lineKeys())
         _values.insert(key, _setup.line.value(key, ""));
     auto *layout = new QVBoxLayout(this);
+    // The title heads the dialog as well as its window.
+    _title = new QLabel(this);
+    _title->setObjectName(QStringLiteral("line-title"));
+    _title->setTextFormat(Qt::PlainText);
+    _title->setFont(BvLook::scaled(_title->font(), BvLook::FontSize::dialogTitle, true));
+    layout->addWidget(_title);
     auto *fields = new QWidget;
     fields->setFixedWidth(820);
     auto *flow = new FlowLayout(fields, 12, 12);
@@ -101,11 +107,15 @@ DocumentLineDialog::DocumentLineDialog(DocumentLineSetup setup, QWidget *parent)
     warehouses->setInitialValue(warehouse.isEmpty() ? QVariant() : QVariant(warehouse));
     warehouses->setOnChanged(
         [this](const QVariant &value) { _values.insert(QStringLiteral("Armazem"), value.toString()); });
-    flow->addWidget(_framed("Armazém", warehouses, nullptr, 150));
+    // 150, or less in a window too narrow for it.
+    flow->addWidget(_framed("Armazém", warehouses, nullptr, bvFitWidth(parent, 150)));
 
     _notes = new QPlainTextEdit(_values.value(u"Observacoes"));
     _notes->setObjectName(QStringLiteral("line-notes"));
-    _notes->setFixedHeight(72);
+    // Three lines high.
+    const QMargins margins = _notes->contentsMargins();
+    _notes->setFixedHeight(3 * _notes->fontMetrics().lineSpacing() + int(2 * _notes->document()->documentMargin())
+                           + margins.top() + margins.bottom() + 2 * _notes->frameWidth());
     connect(_notes, &QPlainTextEdit::textChanged, this,
             [this] { _values.insert(QStringLiteral("Observacoes"), _notes->toPlainText()); });
     flow->addWidget(_framed("Observações", _notes, nullptr, 760));
@@ -126,6 +136,7 @@ DocumentLineDialog::DocumentLineDialog(DocumentLineSetup setup, QWidget *parent)
 void DocumentLineDialog::_retranslate()
 {
     setWindowTitle(FervText::tr(QStringLiteral("Editar linha")));
+    _title->setText(windowTitle());
     for (QLabel *label : findChildren<QLabel *>()) {
         const QVariant source = label->property("sourceLabel");
         if (source.isValid())
@@ -217,6 +228,12 @@ DocumentCancelDialog::DocumentCancelDialog(QWidget *parent) : QDialog(parent), _
 {
     setWindowTitle(FervText::tr(QStringLiteral("Anular documento")));
     auto *layout = new QVBoxLayout(this);
+    // The title heads the dialog as well as its window.
+    auto *title = new QLabel(windowTitle());
+    title->setObjectName(QStringLiteral("cancel-title"));
+    title->setTextFormat(Qt::PlainText);
+    title->setFont(BvLook::scaled(title->font(), BvLook::FontSize::dialogTitle, true));
+    layout->addWidget(title);
     auto *caption = new QLabel(FervText::tr(QStringLiteral("Motivo da anulação")));
     layout->addWidget(caption);
     _reason->setObjectName(QStringLiteral("cancel-reason"));

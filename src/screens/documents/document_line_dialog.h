@@ -34,6 +34,7 @@ private:
     DocumentLineSetup _setup;
     BvValueList *_vat = nullptr;
     QPushButton *_article = nullptr;
+    QLabel *_title = nullptr;
     QPushButton *_back = nullptr;
     QPushButton *_save = nullptr;
     Row _values; // the 13 line keys, as typed

@@ -154,16 +154,15 @@ BvValueList *DocumentSearchView::_filterList(QWidget *parent, const QString &nam
 
 QWidget *DocumentSearchView::_buildFilters()
 {
-    _card = new QFrame(this);
-    _card->setObjectName(QStringLiteral("card"));
-    _card->setStyleSheet(QStringLiteral("QFrame#card { background: %1; border: 1px solid %2; border-radius: 10px; }")
-                             .arg(BvLook::css(BvLook::Colour::base), BvLook::css(BvLook::Colour::paperBorder)));
-    _blocks = new QGridLayout(_card);
-    _blocks->setContentsMargins(14, 14, 14, 14);
+    // The workspace's card look: white, rounded, edged and shadowed, 14 inside.
+    auto *blocks = new QWidget;
+    _card = bvPaper(blocks);
+    _blocks = new QGridLayout(blocks);
+    _blocks->setContentsMargins(0, 0, 0, 0);
     _blocks->setHorizontalSpacing(_blockGap);
     _blocks->setVerticalSpacing(20);
 
-    _left = new QWidget(_card);
+    _left = new QWidget(blocks);
     _left->setMinimumWidth(_leftWidth);
     auto *left = new QVBoxLayout(_left);
     left->setContentsMargins(0, 0, 0, 0);
@@ -185,7 +184,7 @@ QWidget *DocumentSearchView::_buildFilters()
     left->addLayout(dates);
     left->addStretch(1);
 
-    _right = new QWidget(_card);
+    _right = new QWidget(blocks);
     _rightGrid = new QGridLayout(_right);
     _rightGrid->setContentsMargins(0, 0, 0, 0);
     _rightGrid->setSpacing(10);
@@ -230,7 +229,7 @@ void DocumentSearchView::resizeEvent(QResizeEvent *event)
 // search button joins the customer's line above 900.
 void DocumentSearchView::_arrange()
 {
-    const int width = qMax(0, _card->width() - 28);
+    const int width = qMax(0, _card->width() - 2 * BvLook::Space::paper);
     const bool sideBySide = width >= 1100;
     _blocks->removeWidget(_left);
     _blocks->removeWidget(_right);

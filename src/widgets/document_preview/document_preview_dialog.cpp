@@ -83,7 +83,11 @@ void DocumentPreviewDialog::_build()
     layout->setSpacing(0);
 
     _title = new QLabel(this);
-    _title->setFont(BvLook::scaled(font(), 20.0 / qMax(1, font().pointSize()), true));
+    // 20 bold, in the logical pixels every size of the dialog is given in.
+    QFont titleFont = font();
+    titleFont.setPixelSize(20);
+    titleFont.setBold(true);
+    _title->setFont(titleFont);
     layout->addWidget(_title);
     layout->addSpacing(12);
 

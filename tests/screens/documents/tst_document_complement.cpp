@@ -86,6 +86,16 @@ private Q_SLOTS:
         // Another list's read leaves the error standing.
         QVERIFY(run(editor->sections().load(DocumentSection::files)).ok());
         QCOMPARE(editor->sections().errors().size(), 1);
+        // The lines stand in the order the failures came: one failing again
+        // keeps its place.
+        _backend->setReply("Document.File.Query", _fault("Sem ligação à base de dados."));
+        QVERIFY(run(editor->sections().load(DocumentSection::files)).ok());
+        QVERIFY(run(editor->sections().load(DocumentSection::seals)).ok());
+        QCOMPARE(editor->sections().errors().size(), 2);
+        QVERIFY(editor->sections().errors().first().first == DocumentSection::seals);
+        _backend->setReply("Document.File.Query", rowsReply({}));
+        QVERIFY(run(editor->sections().load(DocumentSection::files)).ok());
+        QCOMPARE(editor->sections().errors().size(), 1);
         _backend->setReply("Document.Seal.Query", rowsReply({}));
         QVERIFY(run(editor->sections().load(DocumentSection::seals)).ok());
         QVERIFY(editor->sections().errors().isEmpty());
