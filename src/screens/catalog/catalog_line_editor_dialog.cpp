@@ -143,7 +143,9 @@ void CatalogLineEditorDialog::_retranslate()
         setWindowTitle(FervText::format(QStringLiteral("Novo {p0}"), {_word(_kind)}));
     const QString placeholder = industry ? QStringLiteral("Referência indústria · escolher artigo")
                                          : QStringLiteral("Escolher artigo (pesquisa ao 3.º carácter)");
-    _article->setText(_state.description().isEmpty() ? FervText::tr(placeholder) : _state.description());
+    // A button reads "&" as a shortcut mark: the description is shown as written.
+    _article->setText(_state.description().isEmpty() ? FervText::tr(placeholder)
+                                                     : QString(_state.description()).replace(u'&', QStringLiteral("&&")));
     for (const CatalogLineForm::Number &number : _state.form().numbers) {
         _labels.value(number.key)->setText(FervText::tr(number.label));
         _errors.value(number.key)->setText(FervText::tr(QStringLiteral("Número inválido")));

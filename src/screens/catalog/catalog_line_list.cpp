@@ -137,6 +137,8 @@ CatalogLineList::CatalogLineList(QStringList columns, QList<int> pageSizes, Text
     _search->setClearButtonEnabled(true);
     _search->addAction(ShippedIcon::icon(QStringLiteral("search")), QLineEdit::LeadingPosition);
     _searchLabel = new QLabel;
+    // The box is named by its label, not by its hint alone.
+    _searchLabel->setBuddy(_search);
     auto *searchRow = new QHBoxLayout;
     searchRow->addWidget(_searchLabel);
     searchRow->addWidget(_search);

@@ -80,6 +80,7 @@ PriceEditor::PriceEditor(std::optional<Row> line, RowList loaded, QWidget *paren
     for (const auto &[code, name] : CatalogPrice::weekDays()) {
         auto *chip = new QPushButton(name);
         chip->setCheckable(true);
+        chip->setStyleSheet(BvLook::chipSheet(4));
         chip->setObjectName(QStringLiteral("price-day-") + code);
         connect(chip, &QPushButton::clicked, this, [this, code = code] {
             _state.toggleDay(code);

@@ -500,6 +500,16 @@ private Q_SLOTS:
         QCOMPARE(shown, headings);
     }
 
+    // The chosen article's description is shown as written on its button:
+    // a "&" in it is not taken for a shortcut mark.
+    void lineEditorArticleKeepsAmpersand()
+    {
+        const CatalogArticlePickerState::Search search = [](QString) -> QCoro::Task<RowList> { co_return RowList(); };
+        CatalogLineEditorDialog dialog(CatalogLinkKind::component, std::nullopt, search, std::nullopt);
+        dialog.choose(Row{{"Referencia", "AV1"}, {"Descricao", "Azeite & Vinagre"}});
+        QCOMPARE(dialog.articleButton()->text(), QStringLiteral("Azeite && Vinagre"));
+    }
+
     // The catalog's filter card is one wrapping row: its own search field
     // "Pesquisar catálogo", the category, "Pesquisar" and "NOVO"; the
     // workspace's shared search stays hidden. An article opened from it
