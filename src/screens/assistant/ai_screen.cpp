@@ -42,7 +42,7 @@ constexpr int _detailsWidth = 680;
 
 QIcon _icon(const QString &name)
 {
-    return QIcon(QStringLiteral(":/assets/icons/") + name + QStringLiteral(".svg"));
+    return ShippedIcon::icon(name);
 }
 
 QToolButton *_action(const QString &icon, const QString &tip, QWidget *parent)

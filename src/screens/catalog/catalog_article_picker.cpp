@@ -119,6 +119,7 @@ CatalogArticlePicker::CatalogArticlePicker(CatalogArticlePickerState::Search sea
     _field->setObjectName(QStringLiteral("picker-search"));
     _field->setClearButtonEnabled(true);
     _field->addAction(ShippedIcon::icon(QStringLiteral("search")), QLineEdit::LeadingPosition);
+    _fieldLabel->setBuddy(_field);
     layout->addWidget(_field);
     _hint = new QLabel;
     _hint->setStyleSheet(QStringLiteral("color: %1").arg(BvLook::Colour::mutedText.name()));

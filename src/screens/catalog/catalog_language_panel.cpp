@@ -72,8 +72,10 @@ void CatalogLanguagePanel::_refresh()
 LanguageEditor::LanguageEditor(RowList options, QWidget *parent)
     : QDialog(parent)
 {
+    // As wide as the program's window less 80.
     const QScreen *screen = QGuiApplication::primaryScreen();
-    resize(qBound(240, (screen ? screen->availableGeometry().width() : 600) - 80, 800), 260);
+    const int room = parent ? parent->window()->width() : (screen ? screen->availableGeometry().width() : 600);
+    resize(qBound(240, room - 80, 800), 260);
     auto *outer = new QVBoxLayout(this);
     auto *scroll = new QScrollArea;
     scroll->setWidgetResizable(true);

@@ -22,7 +22,7 @@
 
 namespace {
 
-int _width(CatalogLinkKind kind)
+int _width(CatalogLinkKind kind, const QWidget *parent)
 {
     switch (kind) {
     case CatalogLinkKind::component:
@@ -32,8 +32,10 @@ int _width(CatalogLinkKind kind)
     case CatalogLinkKind::industry:
         break;
     }
+    // The industrialisation editor follows the program's window, less 80.
     const QScreen *screen = QGuiApplication::primaryScreen();
-    return qBound(240, (screen ? screen->availableGeometry().width() : 1000) - 80, 920);
+    const int room = parent ? parent->window()->width() : (screen ? screen->availableGeometry().width() : 1000);
+    return qBound(240, room - 80, 920);
 }
 
 QString _word(CatalogLinkKind kind)
@@ -53,7 +55,7 @@ CatalogLineEditorDialog::CatalogLineEditorDialog(CatalogLinkKind kind, std::opti
     , _search(std::move(search))
     , _exclude(std::move(exclude))
 {
-    resize(_width(kind), 360);
+    resize(_width(kind, parent), 360);
     auto *outer = new QVBoxLayout(this);
     auto *scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
@@ -143,7 +145,9 @@ void CatalogLineEditorDialog::_retranslate()
         setWindowTitle(FervText::format(QStringLiteral("Novo {p0}"), {_word(_kind)}));
     const QString placeholder = industry ? QStringLiteral("Referência indústria · escolher artigo")
                                          : QStringLiteral("Escolher artigo (pesquisa ao 3.º carácter)");
-    _article->setText(_state.description().isEmpty() ? FervText::tr(placeholder) : _state.description());
+    // A button reads "&" as a shortcut mark: the description is shown as written.
+    _article->setText(_state.description().isEmpty() ? FervText::tr(placeholder)
+                                                     : QString(_state.description()).replace(u'&', QStringLiteral("&&")));
     for (const CatalogLineForm::Number &number : _state.form().numbers) {
         _labels.value(number.key)->setText(FervText::tr(number.label));
         _errors.value(number.key)->setText(FervText::tr(QStringLiteral("Número inválido")));

@@ -133,10 +133,13 @@ CatalogLineList::CatalogLineList(QStringList columns, QList<int> pageSizes, Text
     auto *layout = new QVBoxLayout(frame);
     _search = new QLineEdit;
     _search->setObjectName(QStringLiteral("line-list-search"));
-    _search->setMaximumWidth(340);
+    // Its own width, not the few letters a line edit asks for beside the stretch.
+    _search->setFixedWidth(340);
     _search->setClearButtonEnabled(true);
     _search->addAction(ShippedIcon::icon(QStringLiteral("search")), QLineEdit::LeadingPosition);
     _searchLabel = new QLabel;
+    // The box is named by its label, not by its hint alone.
+    _searchLabel->setBuddy(_search);
     auto *searchRow = new QHBoxLayout;
     searchRow->addWidget(_searchLabel);
     searchRow->addWidget(_search);

@@ -31,7 +31,7 @@ CatalogLinksPanel::CatalogLinksPanel(CatalogLinksController *controller, std::fu
     _list->setObjectName(QStringLiteral("catalog-links"));
     // The components' and compatibles' search box is a little narrower.
     if (_listKind != CatalogLinkKind::industry)
-        _list->search()->setMaximumWidth(330);
+        _list->search()->setFixedWidth(330);
     layout->addWidget(_list);
     CatalogLinePanel::bind(_list, _controller);
     connect(_list, &CatalogLineList::addRequested, this,

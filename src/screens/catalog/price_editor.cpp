@@ -80,6 +80,10 @@ PriceEditor::PriceEditor(std::optional<Row> line, RowList loaded, QWidget *paren
     for (const auto &[code, name] : CatalogPrice::weekDays()) {
         auto *chip = new QPushButton(name);
         chip->setCheckable(true);
+        // Greyed while the type takes no days, as a plain button would be.
+        chip->setStyleSheet(BvLook::chipSheet(4)
+                            + QStringLiteral("QPushButton:disabled { color: %1; }")
+                                  .arg(BvLook::css(BvLook::Colour::disabledText)));
         chip->setObjectName(QStringLiteral("price-day-") + code);
         connect(chip, &QPushButton::clicked, this, [this, code = code] {
             _state.toggleDay(code);

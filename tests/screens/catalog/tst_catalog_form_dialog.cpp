@@ -249,7 +249,7 @@ private Q_SLOTS:
         QTest::mouseClick(editor->tabButton(CatalogFormController::prices), Qt::LeftButton);
         CatalogLineList *list = editor->pricesPanel()->list();
         QTRY_COMPARE(list->table()->model()->rowCount(), 6);
-        QCOMPARE(list->search()->maximumWidth(), 340);
+        QCOMPARE(list->search()->width(), 340);
         // The search box carries its search icon beside its clear button.
         auto *search = list->findChild<QLineEdit *>(QStringLiteral("line-list-search"));
         QVERIFY(search);
@@ -301,7 +301,7 @@ private Q_SLOTS:
         CatalogLinksController *links = editor->linksPanel()->controller();
         CatalogLineList *list = editor->linksPanel()->list();
         QTRY_COMPARE(list->table()->model()->rowCount(), 4);
-        QCOMPARE(list->search()->maximumWidth(), 330);
+        QCOMPARE(list->search()->width(), 330);
         QTRY_VERIFY(list->addButton()->isEnabled());
         _shot("c41-components");
         // A component offers the pencil ("Alterar"), then the bin ("Eliminar").
@@ -498,6 +498,16 @@ private Q_SLOTS:
         PosLocaleController::followDevice();
         BvTranslations::clear();
         QCOMPARE(shown, headings);
+    }
+
+    // The chosen article's description is shown as written on its button:
+    // a "&" in it is not taken for a shortcut mark.
+    void lineEditorArticleKeepsAmpersand()
+    {
+        const CatalogArticlePickerState::Search search = [](QString) -> QCoro::Task<RowList> { co_return RowList(); };
+        CatalogLineEditorDialog dialog(CatalogLinkKind::component, std::nullopt, search, std::nullopt);
+        dialog.choose(Row{{"Referencia", "AV1"}, {"Descricao", "Azeite & Vinagre"}});
+        QCOMPARE(dialog.articleButton()->text(), QStringLiteral("Azeite && Vinagre"));
     }
 
     // The catalog's filter card is one wrapping row: its own search field
