@@ -77,7 +77,7 @@ void PosPartialCloseScreen::_build()
 {
     auto *page = new QVBoxLayout(this);
     auto *header = new QHBoxLayout;
-    _back = new QPushButton(this);
+    _back = new QPushButton(ShippedIcon::icon(QStringLiteral("arrow-left")), {}, this);
     connect(_back, &QPushButton::clicked, this, &PosPartialCloseScreen::leave);
     _title = plainLabel(this, true, BvLook::FontSize::pageTitle);
     header->addWidget(_back);

@@ -157,6 +157,8 @@ PosStockScreen::PosStockScreen(GlobalData session, std::function<void()> exit, Q
     for (QPushButton *segment : {_inventory, _entrance}) {
         segment->setCheckable(true);
         segment->setMinimumHeight(BvLook::Space::buttonHeight);
+        // The chosen mode reads at a glance: filled light, in the deep teal.
+        segment->setStyleSheet(BvLook::chipSheet(6));
         modes->addWidget(segment, 1);
     }
     _modes->addButton(_inventory, int(PosStockMode::inventory));
