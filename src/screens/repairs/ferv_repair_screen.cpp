@@ -713,10 +713,11 @@ QWidget *FervRepairScreen::_general()
     QGroupBox *warranty = _box(QStringLiteral("Entrada em garantia"));
     auto *w = new QVBoxLayout(warranty);
     w->addWidget(_field("Reparacao_Relacionada", "Relacionado", 1, true));
+    // The row's four controls share its width equally.
     w->addWidget(row({{_check("Garantia", "Garantia?"), 1},
-                      {_lookupField("GarantiaAcionada", "Garantia Acionada"), 2},
+                      {_lookupField("GarantiaAcionada", "Garantia Acionada"), 1},
                       {_check("GarantiaProva", "Prova Aquisição?"), 1},
-                      {_field("GarantiaData", "Data Aquisição"), 2}}));
+                      {_field("GarantiaData", "Data Aquisição"), 1}}));
     w->addWidget(_field("GarantiaSerie", "IMEI/Nº Série"));
     QGroupBox *notes = _box(QStringLiteral("Observações"));
     auto *n = new QVBoxLayout(notes);
