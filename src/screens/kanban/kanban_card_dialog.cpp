@@ -127,7 +127,7 @@ CellButton _rowIcon(const QString &name, const QString &icon, const QString &tip
 QToolButton *_iconButton(const QString &icon, const QString &tip, QWidget *parent)
 {
     auto *button = new QToolButton(parent);
-    button->setIcon(QIcon(QStringLiteral(":/assets/icons/%1.svg").arg(icon)));
+    button->setIcon(ShippedIcon::icon(icon));
     button->setToolTip(FervText::tr(tip));
     button->setAutoRaise(true);
     return button;
@@ -741,7 +741,7 @@ QWidget *KanbanCardDialog::_filesTab()
     KanbanCardDialogController *state = _controller;
     auto *tab = new QWidget;
     auto *layout = new QVBoxLayout(tab);
-    auto *choose = new QPushButton(QIcon(QStringLiteral(":/assets/icons/attach.svg")),
+    auto *choose = new QPushButton(ShippedIcon::icon(QStringLiteral("attach")),
                                    state->pickedFile() ? state->pickedFile()->name
                                                        : FervText::tr(QStringLiteral("Escolher ficheiro")),
                                    tab);

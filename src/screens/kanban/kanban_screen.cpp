@@ -12,6 +12,7 @@
 #include "widgets/flow_layout.h"
 #include "widgets/kanban_color_palette.h"
 #include "widgets/page_bar.h"
+#include "widgets/shipped_icon.h"
 
 #include <QCalendarWidget>
 #include <QCheckBox>
@@ -126,6 +127,7 @@ void KanbanScreen::_build()
         _controller->setOpenOnly(on);
         _load();
     });
+    _openLabel->setBuddy(_open);
     openRow->addWidget(_openLabel);
     openRow->addWidget(_open);
     tools->addWidget(openBox);
@@ -154,8 +156,9 @@ void KanbanScreen::_build()
                 _controller->setEndDate(text);
         });
         connect(edit, &QLineEdit::returnPressed, this, &KanbanScreen::_load);
+        caption->setBuddy(edit);
         auto *calendar = new QToolButton(box);
-        calendar->setIcon(QIcon(QStringLiteral(":/assets/icons/calendar.svg")));
+        calendar->setIcon(ShippedIcon::icon(QStringLiteral("calendar")));
         connect(calendar, &QToolButton::clicked, this, [this, edit] { _pickDate(edit); });
         _calendars.append(calendar);
         row->addWidget(edit, 1);
@@ -198,7 +201,7 @@ void KanbanScreen::_build()
     _filter = new QLineEdit(filterBox);
     _filter->setObjectName(QStringLiteral("kanban-filter"));
     _filter->setFixedWidth(230);
-    _filter->addAction(QIcon(QStringLiteral(":/assets/icons/search.svg")), QLineEdit::LeadingPosition);
+    _filter->addAction(ShippedIcon::icon(QStringLiteral("search")), QLineEdit::LeadingPosition);
     _filterLabel->setBuddy(_filter);
     connect(_filter, &QLineEdit::textChanged, _controller, &KanbanScreenController::setFilterText);
     filterRow->addWidget(_filterLabel);
@@ -235,7 +238,7 @@ void KanbanScreen::_build()
     flow->addWidget(_reset);
     _reload = new QToolButton(filters);
     _reload->setObjectName(QStringLiteral("kanban-reload"));
-    _reload->setIcon(QIcon(QStringLiteral(":/assets/icons/refresh.svg")));
+    _reload->setIcon(ShippedIcon::icon(QStringLiteral("refresh")));
     connect(_reload, &QToolButton::clicked, this, &KanbanScreen::_load);
     flow->addWidget(_reload);
     column->addWidget(filters);
