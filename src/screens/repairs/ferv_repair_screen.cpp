@@ -400,7 +400,8 @@ QWidget *FervRepairScreen::_field(const QString &key, const QString &label, int 
     auto *column = new QVBoxLayout(box);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(2);
-    column->addWidget(_plain(FervText::tr(label)));
+    QLabel *caption = _plain(FervText::tr(label));
+    column->addWidget(caption);
     QPointer<FervRepairController> controller = _controller;
     QPointer<QLabel> error = _plain();
     error->setStyleSheet(QStringLiteral("color: %1;").arg(BvLook::css(BvLook::Colour::fieldError)));
@@ -410,6 +411,7 @@ QWidget *FervRepairScreen::_field(const QString &key, const QString &label, int 
         edit->setReadOnly(readOnly);
         edit->setFixedHeight(edit->fontMetrics().lineSpacing() * lines + 16);
         edit->setPlainText(_controller->value(key));
+        caption->setBuddy(edit);
         connect(edit, &QPlainTextEdit::textChanged, this, [controller, edit, key] {
             if (controller && edit)
                 controller->setValue(key, edit->toPlainText());
@@ -429,6 +431,7 @@ QWidget *FervRepairScreen::_field(const QString &key, const QString &label, int 
         if (numeric)
             edit->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
         edit->setText(_controller->value(key));
+        caption->setBuddy(edit);
         connect(edit, &QLineEdit::textEdited, this, [controller, key](const QString &text) {
             if (controller)
                 controller->setValue(key, text);
