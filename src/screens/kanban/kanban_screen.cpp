@@ -17,6 +17,7 @@
 #include <QCalendarWidget>
 #include <QCheckBox>
 #include <QDate>
+#include <QDateTime>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
@@ -357,7 +358,10 @@ void KanbanScreen::_pickDate(QLineEdit *field)
     auto *calendar = new QCalendarWidget(dialog);
     calendar->setMinimumDate(QDate(1900, 1, 1));
     calendar->setMaximumDate(QDate(2200, 1, 1));
-    const QDate current = QDate::fromString(field->text().trimmed(), Qt::ISODate);
+    // A date-time as the load reads it opens the calendar on its day.
+    QDate current = QDate::fromString(field->text().trimmed(), Qt::ISODate);
+    if (!current.isValid())
+        current = QDateTime::fromString(field->text().trimmed(), Qt::ISODateWithMs).date();
     calendar->setSelectedDate(current.isValid() ? current : QDate::currentDate());
     layout->addWidget(calendar);
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, dialog);
