@@ -284,6 +284,8 @@ void KanbanScreen::_retranslate()
     for (QToolButton *calendar : _calendars)
         calendar->setToolTip(FervText::tr(QStringLiteral("Escolher data")));
     _hide->setToolTip(FervText::tr(QStringLiteral("Esconder itens que não cumprem o filtro")));
+    // The box has no caption of its own: its tip names it to assistive tools.
+    _hide->setAccessibleName(_hide->toolTip());
     _priority->setDecoration({FervText::tr(QStringLiteral("Prioridade")), {}, {}});
     // The priorities' captions stand as written, in every language.
     _priority->setEntries({{QString(""), QStringLiteral("Todos")},
