@@ -49,6 +49,7 @@ KanbanColorPalette::KanbanColorPalette(const QString &initial, const QString &ti
     auto *caption = new QLabel(FervText::tr(QStringLiteral("Cor (#RRGGBB)")), this);
     caption->setStyleSheet(QStringLiteral("color: %1").arg(BvLook::css(BvLook::Colour::captionText)));
     layout->addWidget(caption);
+    caption->setBuddy(_field);
     _field->setObjectName(QStringLiteral("kanban-palette-hex"));
     layout->addWidget(_field);
     _error->setObjectName(QStringLiteral("kanban-palette-error"));

@@ -222,6 +222,7 @@ void AgendaScreen::_build()
         auto *label = _plain(QString(), content);
         auto *box = new QComboBox(content);
         box->setMinimumWidth(140);
+        label->setBuddy(box);
         connect(box, &QComboBox::activated, this,
                 [this, kind, box](int index) { _controller->setFilter(kind, box->itemData(index).toString()); });
         _filters.insert(kind, box);
@@ -236,6 +237,7 @@ void AgendaScreen::_build()
         field->setMaximumWidth(110);
         pick = new QToolButton(content);
         pick->setIcon(ShippedIcon::icon(QStringLiteral("calendar")));
+        label->setBuddy(field);
         QLineEdit *target = field;
         connect(field, &QLineEdit::textEdited, this, [this, isFrom](const QString &text) {
             isFrom ? _controller->setFrom(text) : _controller->setTo(text);

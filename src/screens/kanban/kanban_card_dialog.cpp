@@ -3,7 +3,6 @@
 
 #include "screens/kanban/kanban_card_dialog_controller.h"
 #include "screens/kanban/kanban_permissions_dialog.h"
-#include "services/client/brevant_error_text.h"
 #include "support/number_text.h"
 #include "support/task_starter.h"
 #include "texts/ferv_text.h"
@@ -127,7 +126,7 @@ CellButton _rowIcon(const QString &name, const QString &icon, const QString &tip
 QToolButton *_iconButton(const QString &icon, const QString &tip, QWidget *parent)
 {
     auto *button = new QToolButton(parent);
-    button->setIcon(QIcon(QStringLiteral(":/assets/icons/%1.svg").arg(icon)));
+    button->setIcon(ShippedIcon::icon(icon));
     button->setToolTip(FervText::tr(tip));
     button->setAutoRaise(true);
     return button;
@@ -320,7 +319,9 @@ void KanbanCardDialog::_refresh()
     _save->setEnabled(state.canSaveFromHeader());
     _saving->setVisible(state.saving());
     _error->setVisible(state.errorText().has_value());
-    _error->setText(state.errorText() ? BrevantErrorText::localize(*state.errorText()) : QString());
+    // Worded once, when the failure came: a server's own message stays as
+    // the server wrote it, in every language.
+    _error->setText(state.errorText().value_or(QString()));
     const int tab = _tabs->currentIndex();
     QWidget *page = _pages.value(tab);
     if (!page)
@@ -346,7 +347,7 @@ QWidget *KanbanCardDialog::_body(int tab)
     if (const auto error = state.tabError(tab)) {
         auto *holder = new QWidget;
         auto *holderLayout = new QVBoxLayout(holder);
-        auto *message = _plain(BrevantErrorText::localize(*error), holder);
+        auto *message = _plain(*error, holder);
         message->setWordWrap(true);
         message->setObjectName(QStringLiteral("kanban-tab-error"));
         auto *retry = new QPushButton(FervText::tr(QStringLiteral("Tentar novamente")), holder);
@@ -741,7 +742,7 @@ QWidget *KanbanCardDialog::_filesTab()
     KanbanCardDialogController *state = _controller;
     auto *tab = new QWidget;
     auto *layout = new QVBoxLayout(tab);
-    auto *choose = new QPushButton(QIcon(QStringLiteral(":/assets/icons/attach.svg")),
+    auto *choose = new QPushButton(ShippedIcon::icon(QStringLiteral("attach")),
                                    state->pickedFile() ? state->pickedFile()->name
                                                        : FervText::tr(QStringLiteral("Escolher ficheiro")),
                                    tab);

@@ -12,10 +12,12 @@
 #include "widgets/flow_layout.h"
 #include "widgets/kanban_color_palette.h"
 #include "widgets/page_bar.h"
+#include "widgets/shipped_icon.h"
 
 #include <QCalendarWidget>
 #include <QCheckBox>
 #include <QDate>
+#include <QDateTime>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
@@ -126,6 +128,7 @@ void KanbanScreen::_build()
         _controller->setOpenOnly(on);
         _load();
     });
+    _openLabel->setBuddy(_open);
     openRow->addWidget(_openLabel);
     openRow->addWidget(_open);
     tools->addWidget(openBox);
@@ -154,8 +157,9 @@ void KanbanScreen::_build()
                 _controller->setEndDate(text);
         });
         connect(edit, &QLineEdit::returnPressed, this, &KanbanScreen::_load);
+        caption->setBuddy(edit);
         auto *calendar = new QToolButton(box);
-        calendar->setIcon(QIcon(QStringLiteral(":/assets/icons/calendar.svg")));
+        calendar->setIcon(ShippedIcon::icon(QStringLiteral("calendar")));
         connect(calendar, &QToolButton::clicked, this, [this, edit] { _pickDate(edit); });
         _calendars.append(calendar);
         row->addWidget(edit, 1);
@@ -198,7 +202,7 @@ void KanbanScreen::_build()
     _filter = new QLineEdit(filterBox);
     _filter->setObjectName(QStringLiteral("kanban-filter"));
     _filter->setFixedWidth(230);
-    _filter->addAction(QIcon(QStringLiteral(":/assets/icons/search.svg")), QLineEdit::LeadingPosition);
+    _filter->addAction(ShippedIcon::icon(QStringLiteral("search")), QLineEdit::LeadingPosition);
     _filterLabel->setBuddy(_filter);
     connect(_filter, &QLineEdit::textChanged, _controller, &KanbanScreenController::setFilterText);
     filterRow->addWidget(_filterLabel);
@@ -235,7 +239,7 @@ void KanbanScreen::_build()
     flow->addWidget(_reset);
     _reload = new QToolButton(filters);
     _reload->setObjectName(QStringLiteral("kanban-reload"));
-    _reload->setIcon(QIcon(QStringLiteral(":/assets/icons/refresh.svg")));
+    _reload->setIcon(ShippedIcon::icon(QStringLiteral("refresh")));
     connect(_reload, &QToolButton::clicked, this, &KanbanScreen::_load);
     flow->addWidget(_reload);
     column->addWidget(filters);
@@ -280,6 +284,8 @@ void KanbanScreen::_retranslate()
     for (QToolButton *calendar : _calendars)
         calendar->setToolTip(FervText::tr(QStringLiteral("Escolher data")));
     _hide->setToolTip(FervText::tr(QStringLiteral("Esconder itens que não cumprem o filtro")));
+    // The box has no caption of its own: its tip names it to assistive tools.
+    _hide->setAccessibleName(_hide->toolTip());
     _priority->setDecoration({FervText::tr(QStringLiteral("Prioridade")), {}, {}});
     // The priorities' captions stand as written, in every language.
     _priority->setEntries({{QString(""), QStringLiteral("Todos")},
@@ -354,7 +360,10 @@ void KanbanScreen::_pickDate(QLineEdit *field)
     auto *calendar = new QCalendarWidget(dialog);
     calendar->setMinimumDate(QDate(1900, 1, 1));
     calendar->setMaximumDate(QDate(2200, 1, 1));
-    const QDate current = QDate::fromString(field->text().trimmed(), Qt::ISODate);
+    // A date-time as the load reads it opens the calendar on its day.
+    QDate current = QDate::fromString(field->text().trimmed(), Qt::ISODate);
+    if (!current.isValid())
+        current = QDateTime::fromString(field->text().trimmed(), Qt::ISODateWithMs).date();
     calendar->setSelectedDate(current.isValid() ? current : QDate::currentDate());
     layout->addWidget(calendar);
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, dialog);

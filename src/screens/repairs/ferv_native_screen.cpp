@@ -80,6 +80,7 @@ void FervNativeScreen::_buildList()
     _search = new QLineEdit;
     _search->setObjectName(QStringLiteral("ferv-search"));
     _search->setMinimumWidth(260);
+    _searchLabel->setBuddy(_search);
     searchColumn->addWidget(_searchLabel);
     searchColumn->addWidget(_search);
     flow->addWidget(searchBox);

@@ -400,7 +400,8 @@ QWidget *FervRepairScreen::_field(const QString &key, const QString &label, int 
     auto *column = new QVBoxLayout(box);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(2);
-    column->addWidget(_plain(FervText::tr(label)));
+    QLabel *caption = _plain(FervText::tr(label));
+    column->addWidget(caption);
     QPointer<FervRepairController> controller = _controller;
     QPointer<QLabel> error = _plain();
     error->setStyleSheet(QStringLiteral("color: %1;").arg(BvLook::css(BvLook::Colour::fieldError)));
@@ -410,6 +411,7 @@ QWidget *FervRepairScreen::_field(const QString &key, const QString &label, int 
         edit->setReadOnly(readOnly);
         edit->setFixedHeight(edit->fontMetrics().lineSpacing() * lines + 16);
         edit->setPlainText(_controller->value(key));
+        caption->setBuddy(edit);
         connect(edit, &QPlainTextEdit::textChanged, this, [controller, edit, key] {
             if (controller && edit)
                 controller->setValue(key, edit->toPlainText());
@@ -429,6 +431,7 @@ QWidget *FervRepairScreen::_field(const QString &key, const QString &label, int 
         if (numeric)
             edit->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
         edit->setText(_controller->value(key));
+        caption->setBuddy(edit);
         connect(edit, &QLineEdit::textEdited, this, [controller, key](const QString &text) {
             if (controller)
                 controller->setValue(key, text);
@@ -713,10 +716,11 @@ QWidget *FervRepairScreen::_general()
     QGroupBox *warranty = _box(QStringLiteral("Entrada em garantia"));
     auto *w = new QVBoxLayout(warranty);
     w->addWidget(_field("Reparacao_Relacionada", "Relacionado", 1, true));
+    // The row's four controls share its width equally.
     w->addWidget(row({{_check("Garantia", "Garantia?"), 1},
-                      {_lookupField("GarantiaAcionada", "Garantia Acionada"), 2},
+                      {_lookupField("GarantiaAcionada", "Garantia Acionada"), 1},
                       {_check("GarantiaProva", "Prova Aquisição?"), 1},
-                      {_field("GarantiaData", "Data Aquisição"), 2}}));
+                      {_field("GarantiaData", "Data Aquisição"), 1}}));
     w->addWidget(_field("GarantiaSerie", "IMEI/Nº Série"));
     QGroupBox *notes = _box(QStringLiteral("Observações"));
     auto *n = new QVBoxLayout(notes);

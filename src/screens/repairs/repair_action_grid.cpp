@@ -220,6 +220,8 @@ public:
             return nullptr;
         auto *edit = new QLineEdit(parent);
         edit->setPlaceholderText(FervText::tr(QStringLiteral("Observações")));
+        // Named for assistive tools, as its column heading names it on screen.
+        edit->setAccessibleName(FervText::tr(QStringLiteral("Observações")));
         // Every keystroke reaches the value store, as typed; Enter saves.
         const QString key = _noteKey(_grid->rows().at(index.row()));
         const int line = index.row();

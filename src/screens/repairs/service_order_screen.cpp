@@ -556,6 +556,8 @@ QWidget *ServiceOrderScreen::_field(const QString &key, const QString &label, bo
         field.text = new QPlainTextEdit;
         field.text->setObjectName(QStringLiteral("os-") + key);
         field.text->setPlaceholderText(FervText::tr(label));
+        // The sheet writes no caption beside it: assistive tools read its name.
+        field.text->setAccessibleName(FervText::tr(label));
         field.text->setFixedHeight(field.text->fontMetrics().lineSpacing() * 2 + 14);
         field.text->setPlainText(_controller->field(key));
         connect(field.text, &QPlainTextEdit::textChanged, this, [this, key] {
@@ -568,6 +570,9 @@ QWidget *ServiceOrderScreen::_field(const QString &key, const QString &label, bo
         field.line->setObjectName(QStringLiteral("os-") + key);
         if (!header)
             field.line->setPlaceholderText(FervText::tr(label));
+        else
+            field.caption->setBuddy(field.line);
+        field.line->setAccessibleName(FervText::tr(label));
         connect(field.line, &QLineEdit::textEdited, this,
                 [this, key](const QString &text) { _controller->setField(key, text); });
         if (key == u"NIF")

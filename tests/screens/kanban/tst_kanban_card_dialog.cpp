@@ -121,6 +121,26 @@ private Q_SLOTS:
         QCOMPARE(tabs, QStringList({"Data", "History"}));
     }
 
+    // A server's own words for a failed tab stay as it wrote them, also in
+    // English: worded once, never a second time into a generic text.
+    void aServerMessageKeepsItsWords()
+    {
+        QVERIFY(run(BvTranslations::load()).ok());
+        PosLocaleController::useConfiguredCode(QStringLiteral("en"));
+        _backend->setReply("Kanban.Read",
+                           FakeBackend::status(500, FakeBackend::fault(QStringLiteral(
+                                                        "System.Data.SqlClient.SqlException: "
+                                                        "O cartão não permite esta leitura."))));
+        const KanbanService api(BrevantService::create({.api = _backend->url().toString()}), session);
+        QPointer<KanbanCardDialog> dialog = new KanbanCardDialog(api, KanbanCard{{{"id", "c-7"}}, "1"}, {});
+        QTRY_VERIFY(dialog->findChild<QLabel *>("kanban-tab-error"));
+        const QString shown = dialog->findChild<QLabel *>("kanban-tab-error")->text();
+        delete dialog;
+        PosLocaleController::followDevice();
+        BvTranslations::clear();
+        QCOMPARE(shown, QStringLiteral("O cartão não permite esta leitura."));
+    }
+
     // The Data tab's band holds two circular icons, a person and a contact
     // page; the hold box reads "Wait" with "Em espera" under it.
     void bandAndHoldBox()

@@ -1,6 +1,8 @@
 // The permission-state chooser: the server's state names as it sends them,
 // only the stand-in for a missing name in the interface language. The
-// permission groups share each line of the dialog by its width.
+// permission groups share each line of the dialog by its width; a
+// permission's switch turns at a click on its track.
+#include "../../services/kanban/kanban_permission_rows.h"
 #include "fake_backend.h"
 #include "kanban_fixture.h"
 #include "task_runner.h"
@@ -11,6 +13,7 @@
 #include "services/client/brevant_service.h"
 #include "widgets/bv_value_list.h"
 
+#include <QCheckBox>
 #include <QGroupBox>
 #include <QTest>
 
@@ -32,6 +35,33 @@ private Q_SLOTS:
         PosLocaleController::followDevice();
         BvTranslations::clear();
         QCOMPARE(labels, QStringList({"Ver", "No description"}));
+    }
+
+    // A permission is a compact switch drawn by the program: a click on its
+    // track turns it, and the server's confirmed row shows it on.
+    void aSwitchTurnsAtItsTrack()
+    {
+        using namespace KanbanPermissionRows;
+        FakeBackend backend;
+        QVERIFY(backend.listenTrusted());
+        backend.setReply("Kanban.Permissions", FakeBackend::ok(FakeBackend::rows({permissionRow()})));
+        const Row echo{{"Permission", "Move"}, {"Value", "1"}};
+        backend.setReply("Kanban.Permissions.Update",
+                         FakeBackend::ok(FakeBackend::rows({permissionRow({"State.Change"}, confirmation(echo))})));
+        KanbanPermissionsDialog dialog(
+            KanbanService(BrevantService::create({.api = backend.url().toString()}), KanbanFixture::session),
+            QStringLiteral("c-7"), QStringLiteral("rui"));
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        auto *move = dialog.findChild<QCheckBox *>("kanban-permission-Move");
+        QVERIFY(move);
+        QTRY_VERIFY(move->isEnabled());
+        QVERIFY(!move->isChecked());
+        QTest::mouseClick(move, Qt::LeftButton, {}, QPoint(8, move->height() / 2));
+        QTRY_VERIFY(move->isChecked());
+        QCOMPARE(backend.requestsFor("Kanban.Permissions.Update").size(), 1);
+        QCOMPARE(backend.requestsFor("Kanban.Permissions.Update").first().children("xml").value(u"Value"),
+                 QStringLiteral("1"));
     }
 
     // Three groups to a line from 850 wide, two from 520, else one; each
