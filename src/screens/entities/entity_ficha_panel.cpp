@@ -250,9 +250,19 @@ EntityFichaPanel::EntityFichaPanel(EntityEditorController *controller, QWidget *
     layout->addWidget(new PanelRow(identity, contact));
     layout->addWidget(new PanelRow(address, commercial));
     // A white box with a thin border and rounded corners around the panels.
+    // Every field inside is outlined in black, 1 wide with corners of 4: the
+    // texts here, the value lists through the palette their box is drawn with.
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("#entity-ficha { background: %1; border: 1px solid %2; border-radius: 8px; }")
-                      .arg(BvLook::css(BvLook::Colour::base), BvLook::css(BvLook::Colour::cardBorder)));
+    QPalette outlined = palette();
+    outlined.setColor(QPalette::Mid, BvLook::Colour::fieldOutline);
+    setPalette(outlined);
+    setStyleSheet(QStringLiteral("#entity-ficha { background: %1; border: 1px solid %2; border-radius: 8px; }"
+                                 "#entity-ficha QLineEdit, #entity-ficha QPlainTextEdit { background: %1;"
+                                 " border: 1px solid %3; border-radius: 4px; padding: 4px 7px; }"
+                                 "#entity-ficha QLineEdit:focus, #entity-ficha QPlainTextEdit:focus {"
+                                 " border: 2px solid palette(highlight); padding: 3px 6px; }")
+                      .arg(BvLook::css(BvLook::Colour::base), BvLook::css(BvLook::Colour::cardBorder),
+                           BvLook::css(BvLook::Colour::fieldOutline)));
     refresh();
 }
 
