@@ -61,6 +61,8 @@ inline const QColor drawerSelected{0x1f, 0x5a, 0x73};
 inline const QColor paperBorder{0xd5, 0xe6, 0xee};
 inline const QColor paperShadow{0x1f, 0x4e, 0x79, 28};
 inline const QColor cardBorder{0xdf, 0xe7, 0xec};
+// The outline of the fields of a workspace entity record.
+inline const QColor fieldOutline{0x00, 0x00, 0x00};
 inline const QColor rowShade{0xf1, 0xf6, 0xf8}; // every other table line
 inline const QColor tableHeader{0xe3, 0xee, 0xf2};
 inline const QColor tableHeaderText{0x1d, 0x36, 0x40};

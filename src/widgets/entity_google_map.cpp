@@ -4,10 +4,10 @@
 #include "platform/url_opener.h"
 #include "texts/ferv_text.h"
 #include "widgets/bv_look.h"
+#include "widgets/shipped_icon.h"
 #include "widgets/toast.h"
 #include "widgets/web_page_engine.h"
 
-#include <QIcon>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -42,7 +42,8 @@ EntityGoogleMap::EntityGoogleMap(const QString &address, QWidget *parent)
     _addressLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
     _open = bvButton(QStringLiteral("Abrir no mapa"), [this] { _openMap(); });
     _open->setObjectName(QStringLiteral("entity-map-open"));
-    _open->setIcon(QIcon(QStringLiteral(":/assets/icons/search.svg")));
+    // White on the filled button.
+    _open->setIcon(ShippedIcon::icon(QStringLiteral("search-white")));
     auto *layout = new QVBoxLayout(_fallback);
     layout->addStretch();
     layout->addWidget(_failure);

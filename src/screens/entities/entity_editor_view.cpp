@@ -13,11 +13,14 @@
 #include "widgets/strip_tab.h"
 #include "widgets/toast.h"
 
+#include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainterPath>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegion>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -32,6 +35,28 @@ StripTab *_tabButton(int tab)
     FervText::build(button, [button, tab] { button->setCaption(FervText::tr(EntitySubRecords::caption(tab))); });
     return button;
 }
+
+// Keeps a widget's corners rounded as it is resized: the map inside the
+// bordered map panel.
+class RoundedCorners : public QObject {
+public:
+    RoundedCorners(QWidget *widget, int radius) : QObject(widget), _radius(radius) { widget->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Resize) {
+            auto *widget = static_cast<QWidget *>(watched);
+            QPainterPath outline;
+            outline.addRoundedRect(QRectF(widget->rect()), _radius, _radius);
+            widget->setMask(QRegion(outline.toFillPolygon().toPolygon()));
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    int _radius;
+};
 
 } // namespace
 
@@ -89,7 +114,7 @@ EntityEditorView::EntityEditorView(EntityEditorController *controller, QWidget *
 
     auto *body = new QWidget;
     body->setObjectName(QStringLiteral("entityEditorBody"));
-    body->setStyleSheet(QStringLiteral("#entityEditorBody { background: white; }"));
+    body->setStyleSheet(QStringLiteral("#entityEditorBody { background: %1; }").arg(BvLook::css(BvLook::Colour::base)));
     auto *bodyLayout = new QVBoxLayout(body);
     bodyLayout->setContentsMargins(0, 0, 0, 0);
     _ficha = new EntityFichaPanel(_controller);
@@ -113,6 +138,7 @@ EntityEditorView::EntityEditorView(EntityEditorController *controller, QWidget *
     mapLayout->addWidget(_mapAddress);
     _map = new EntityGoogleMap;
     _map->setFixedHeight(420);
+    new RoundedCorners(_map, 8);
     mapLayout->addWidget(_map);
     bodyLayout->addWidget(_mapPanel);
     bodyLayout->addStretch();

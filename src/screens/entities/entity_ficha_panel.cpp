@@ -250,9 +250,19 @@ EntityFichaPanel::EntityFichaPanel(EntityEditorController *controller, QWidget *
     layout->addWidget(new PanelRow(identity, contact));
     layout->addWidget(new PanelRow(address, commercial));
     // A white box with a thin border and rounded corners around the panels.
+    // Every field inside is outlined in black, 1 wide with corners of 4: the
+    // texts by this sheet (not the search of a list's dialog), the value
+    // lists through the palette their box is drawn with.
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("#entity-ficha { background: %1; border: 1px solid %2; border-radius: 8px; }")
-                      .arg(BvLook::css(BvLook::Colour::base), BvLook::css(BvLook::Colour::cardBorder)));
+    QPalette outlined = palette();
+    outlined.setColor(QPalette::Mid, BvLook::Colour::fieldOutline);
+    setPalette(outlined);
+    setStyleSheet(QStringLiteral("#entity-ficha { background: %1; border: 1px solid %2; border-radius: 8px; }"
+                                 "[fichaField=\"true\"] { background: %1;"
+                                 " border: 1px solid %3; border-radius: 4px; padding: 4px 7px; }"
+                                 "[fichaField=\"true\"]:focus { border: 2px solid palette(highlight); padding: 3px 6px; }")
+                      .arg(BvLook::css(BvLook::Colour::base), BvLook::css(BvLook::Colour::cardBorder),
+                           BvLook::css(BvLook::Colour::fieldOutline)));
     refresh();
 }
 
@@ -268,6 +278,7 @@ QWidget *EntityFichaPanel::_text(const QString &key, const QString &label, int w
     if (lines > 1) {
         auto *edit = new QPlainTextEdit;
         edit->setObjectName(QStringLiteral("entity-") + key);
+        edit->setProperty("fichaField", true);
         edit->setAccessibleName(FervText::tr(label));
         edit->setFixedHeight(edit->fontMetrics().lineSpacing() * lines + 16);
         connect(edit, &QPlainTextEdit::textChanged, this,
@@ -277,6 +288,7 @@ QWidget *EntityFichaPanel::_text(const QString &key, const QString &label, int w
     } else {
         auto *edit = new QLineEdit;
         edit->setObjectName(QStringLiteral("entity-") + key);
+        edit->setProperty("fichaField", true);
         edit->setAccessibleName(FervText::tr(label));
         if (maxLength > 0)
             edit->setMaxLength(maxLength);

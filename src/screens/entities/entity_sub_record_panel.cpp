@@ -7,6 +7,7 @@
 #include "widgets/busy_indicator.h"
 #include "widgets/bv_look.h"
 #include "widgets/flow_layout.h"
+#include "widgets/shipped_icon.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -45,7 +46,8 @@ EntitySubRecordPanel::EntitySubRecordPanel(EntityEditorController *controller, Q
     _new = bvButton(QString(),
                     [this] { TaskStarter::start(this, _controller->openTabDialog(_controller->tabIndex())); });
     _new->setObjectName(QStringLiteral("entity-tab-new"));
-    _new->setIcon(QIcon(QStringLiteral(":/assets/icons/plus.svg")));
+    // White on the filled button.
+    _new->setIcon(ShippedIcon::icon(QStringLiteral("plus-white")));
     header->addWidget(_new);
     header->addStretch();
     _busy = new BusyIndicator(BvLook::seed, 18);

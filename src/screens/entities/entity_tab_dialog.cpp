@@ -308,6 +308,9 @@ void EntityTabDialog::_refreshChips()
         for (const QString &value : values) {
             auto *chip = new QPushButton(value);
             chip->setObjectName(QStringLiteral("entity-tab-chip"));
+            // A round chip, as the program's other choices of a value.
+            chip->setStyleSheet(BvLook::chipSheet(4));
+            chip->setCursor(Qt::PointingHandCursor);
             connect(chip, &QPushButton::clicked, this, [this, value] { _controller->useVariableValue(value); });
             _chipsLayout->addWidget(chip);
         }

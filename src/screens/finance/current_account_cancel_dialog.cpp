@@ -21,8 +21,15 @@ CurrentAccountCancelDialog::CurrentAccountCancelDialog(CurrentAccountService ser
     setModal(true);
     setFixedWidth(512);
     setWindowTitle(FervText::tr(QStringLiteral("Anular documento")));
-    setStyleSheet(QStringLiteral("QDialog { background: %1; }").arg(BvLook::css(BvLook::Colour::base)));
-    auto *layout = new QVBoxLayout(this);
+    // A white card edged by a thin border holds everything.
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto *card = new QFrame(this);
+    card->setObjectName(QStringLiteral("cancelCard"));
+    card->setStyleSheet(QStringLiteral("#cancelCard { background: %1; border: 1px solid %2; }")
+                            .arg(BvLook::css(BvLook::Colour::base), BvLook::css(BvLook::Colour::cardBorder)));
+    outer->addWidget(card);
+    auto *layout = new QVBoxLayout(card);
     auto *title = new QLabel(FervText::tr(QStringLiteral("Anular documento")), this);
     title->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: bold;"));
     layout->addWidget(title);

@@ -32,6 +32,10 @@
 
 namespace {
 
+// A date input with its calendar button, and the gap between the two.
+constexpr int _dateInputWidth = 150;
+constexpr int _dateButtonGap = 2;
+
 QFrame *_card(QWidget *parent)
 {
     auto *card = new QFrame(parent);
@@ -136,11 +140,12 @@ QWidget *CurrentAccountView::_buildFilters()
         label = new QLabel(this);
         field = new QLineEdit(this);
         field->setObjectName(start ? QStringLiteral("startDate") : QStringLiteral("endDate"));
-        field->setFixedWidth(120);
         field->setInputMethodHints(Qt::ImhDate);
         calendar = new QToolButton(this);
         calendar->setObjectName(start ? QStringLiteral("startDateCalendar") : QStringLiteral("endDateCalendar"));
         calendar->setIcon(ShippedIcon::icon(QStringLiteral("calendar")));
+        // The input and its calendar button are 150 wide together.
+        field->setFixedWidth(_dateInputWidth - _dateButtonGap - calendar->sizeHint().width());
         connect(calendar, &QToolButton::clicked, this, [this, start] { _pickDate(start); });
         connect(field, &QLineEdit::textEdited, this, [this, start](const QString &text) {
             if (start)
@@ -149,7 +154,7 @@ QWidget *CurrentAccountView::_buildFilters()
                 _account->setEndDate(text);
         });
         auto *box = new QHBoxLayout;
-        box->setSpacing(2);
+        box->setSpacing(_dateButtonGap);
         box->addWidget(field);
         box->addWidget(calendar);
         line->addWidget(label, 0, column);

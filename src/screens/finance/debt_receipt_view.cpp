@@ -173,15 +173,17 @@ QWidget *DebtReceiptView::_buildFilters()
         auto *box = new QVBoxLayout;
         box->addWidget(label(caption));
         auto *row = new QHBoxLayout;
+        row->setSpacing(2);
         field = new QLineEdit(this);
         field->setObjectName(QString::fromUtf8(name));
-        field->setFixedWidth(152);
         QFont small = field->font();
         small.setPointSizeF(small.pointSizeF() * 0.9);
         field->setFont(small);
         calendar = new QToolButton(this);
         calendar->setObjectName(QString::fromUtf8(name) + QStringLiteral("Calendar"));
         calendar->setIcon(ShippedIcon::icon(QStringLiteral("calendar")));
+        // The input carries its calendar button within its 152.
+        field->setFixedWidth(152 - 2 - calendar->sizeHint().width());
         QLineEdit *const input = field;
         connect(calendar, &QToolButton::clicked, this, [this, input] { _pickDate(input); });
         row->addWidget(field);

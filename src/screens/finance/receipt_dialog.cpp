@@ -13,6 +13,7 @@
 
 #include <QComboBox>
 #include <QFormLayout>
+#include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -73,19 +74,35 @@ void ReceiptDialog::_build()
 {
     auto *outer = new QVBoxLayout(this);
     auto *header = new QHBoxLayout;
-    auto *title = new QLabel(this);
+    // The title in bold, the line under it in plain muted type.
+    auto *titles = new QVBoxLayout;
+    titles->setSpacing(2);
+    auto *title = new QLabel(FervText::tr(QStringLiteral("Processar recebimento")), this);
     title->setTextFormat(Qt::PlainText);
-    title->setText(FervText::tr(QStringLiteral("Processar recebimento")) + u'\n'
-                   + FervText::tr(QStringLiteral("Confirme o documento e indique a forma de pagamento")));
     title->setStyleSheet(QStringLiteral("font-size: 15px; font-weight: bold;"));
-    header->addWidget(title, 1);
-    auto *totalBox = new QVBoxLayout;
-    totalBox->addWidget(new QLabel(FervText::tr(QStringLiteral("Total selecionado")), this));
-    _total = new QLabel(bvFormatCents(_controller->amount()), this);
+    titles->addWidget(title);
+    auto *subtitle = new QLabel(FervText::tr(QStringLiteral("Confirme o documento e indique a forma de pagamento")), this);
+    subtitle->setTextFormat(Qt::PlainText);
+    subtitle->setWordWrap(true);
+    subtitle->setStyleSheet(QStringLiteral("color: %1;").arg(BvLook::css(BvLook::Colour::mutedText)));
+    titles->addWidget(subtitle);
+    header->addLayout(titles, 1);
+    // "Total selecionado" and its amount in a box of their own.
+    auto *totalFrame = new QFrame(this);
+    totalFrame->setObjectName(QStringLiteral("totalBox"));
+    totalFrame->setStyleSheet(QStringLiteral("#totalBox { background: %1; border: 1px solid %2; border-radius: %3px; }")
+                                  .arg(BvLook::css(BvLook::Colour::seedTint), BvLook::css(BvLook::Colour::cardBorder),
+                                       QString::number(BvLook::Radius::button)));
+    auto *totalBox = new QVBoxLayout(totalFrame);
+    totalBox->setContentsMargins(12, 6, 12, 6);
+    totalBox->setSpacing(2);
+    totalBox->addWidget(new QLabel(FervText::tr(QStringLiteral("Total selecionado")), totalFrame));
+    _total = new QLabel(bvFormatCents(_controller->amount()), totalFrame);
     _total->setObjectName(QStringLiteral("total"));
     _total->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: bold;"));
+    _total->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     totalBox->addWidget(_total);
-    header->addLayout(totalBox);
+    header->addWidget(totalFrame, 0, Qt::AlignTop);
     _cancel = new QPushButton(FervText::tr(QStringLiteral("Cancelar")), this);
     _cancel->setObjectName(QStringLiteral("cancel"));
     _cancel->setStyleSheet(BvLook::buttonSheet(true));

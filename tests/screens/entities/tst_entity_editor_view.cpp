@@ -14,6 +14,7 @@
 #include "texts/bv_translations.h"
 #include "texts/pos_locale_controller.h"
 #include "widgets/busy_indicator.h"
+#include "widgets/bv_look.h"
 #include "widgets/bv_value_list.h"
 #include "widgets/dialogs.h"
 #include "widgets/entity_google_map.h"
@@ -136,6 +137,17 @@ private Q_SLOTS:
         QVERIFY(_backend->requestsFor("Entity.Update").isEmpty());
         // Only Brazilian records show the state registrations.
         QVERIFY(!view->ficha()->fieldBox("IE")->isVisible());
+    }
+
+    // The Ficha's fields are outlined in black, the texts and the value lists
+    // alike.
+    void fichaFieldsOutlined()
+    {
+        auto view = _editorWindow(_entity);
+        QWidget *locality = view->ficha()->field("Localidade");
+        const QImage shot = locality->grab().toImage();
+        QCOMPARE(QColor(shot.pixel(0, shot.height() / 2)), BvLook::Colour::fieldOutline);
+        QCOMPARE(view->ficha()->field("Pais")->palette().color(QPalette::Mid), BvLook::Colour::fieldOutline);
     }
 
     // With the field out of sight, a refused save says why on top and goes
@@ -416,6 +428,9 @@ private Q_SLOTS:
         QVERIFY(view->map()->isVisible());
         QCOMPARE(view->mapAddress()->text(), QStringLiteral("Rua Augusta 120, Lisboa, 1100-048 Lisboa, Portugal"));
         QCOMPARE(view->map()->address(), view->mapAddress()->text());
+        // The map's corners are rounded.
+        QVERIFY(view->map()->mask().contains(view->map()->rect().center()));
+        QVERIFY(!view->map()->mask().contains(QPoint(0, 0)));
         if (qEnvironmentVariableIsSet("ENTITY_EDITOR_SHOTS")) {
             QTest::mouseClick(view->tabButton(0), Qt::LeftButton);
             view->grab().save(qEnvironmentVariable("ENTITY_EDITOR_SHOTS") + "/entity-editor.png");

@@ -263,6 +263,13 @@ private Q_SLOTS:
         ActionGridView *strip = grid->strip();
         ActionGridView *band = grid->band();
         QCOMPARE(grid->lines()->rowCount(), 40);
+        // A date input and its calendar button take 150 together.
+        for (const char *date : {"startDate", "endDate"}) {
+            auto *input = view.findChild<QLineEdit *>(date);
+            auto *calendar = view.findChild<QToolButton *>(QString::fromLatin1(date) + QStringLiteral("Calendar"));
+            QVERIFY(input && calendar);
+            QCOMPARE(input->width() + 2 + calendar->width(), 150);
+        }
 
         // The strip: the five first columns; only "Descrição" grows.
         const QList<int> widths{112, 150, -1, 100, 100};
