@@ -5,6 +5,7 @@
 #include <QString>
 #include <functional>
 
+class QAbstractButton;
 class QApplication;
 class QPushButton;
 class QWidget;
@@ -246,8 +247,20 @@ constexpr int sectionPixels = 11;
 QFont scaled(QFont font, double factor, bool bold = false);
 // A colour as a style sheet writes it: "#rrggbb", or rgba() when translucent.
 QString css(const QColor &colour);
+// The kinds of button the screens use: filled teal, outlined teal, and the
+// text button (the seed's words on the ground, no frame, a light tint under
+// the pointer).
+enum class ButtonKind { filled, outlined, text };
+// The style sheet of a button of `kind`, its rules written for `selector`: a
+// bar that styles all its buttons with one sheet tells them apart by a
+// property ("QPushButton[bvButton=\"text\"]").
+QString buttonSheet(ButtonKind kind, const QString &selector = QStringLiteral("QPushButton"));
 // The style sheet of the filled (or, `secondary`, outlined) teal button.
 QString buttonSheet(bool secondary = false);
+// Gives a push or tool button the look of `kind` (its own sheet, a pointing
+// hand) and marks it with the property "bvButton" ("filled", "outlined",
+// "text").
+void setButtonKind(QAbstractButton *button, ButtonKind kind);
 // The style sheet of a choice chip (outlined and round, filled light when
 // chosen), `verticalPadding` pixels above and below its text.
 QString chipSheet(int verticalPadding);
@@ -266,6 +279,8 @@ void applyTheme(QApplication *application);
 // teal, or outlined when `secondary`.
 QPushButton *bvButton(const QString &label, std::function<void()> action, bool secondary = false,
                       QWidget *parent = nullptr);
+// A text button with the label translated (and kept translated).
+QPushButton *bvTextButton(const QString &label, std::function<void()> action, QWidget *parent = nullptr);
 
 // The workspace card: `content` inside a white box with rounded corners, a
 // thin light-blue border, a soft shadow below and 14 pixels of inner space.

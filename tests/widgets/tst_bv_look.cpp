@@ -75,6 +75,7 @@ private Q_SLOTS:
         QTest::newRow("flat") << "flat";
         QTest::newRow("filled") << "filled";
         QTest::newRow("outlined") << "outlined";
+        QTest::newRow("text") << "text";
         QTest::newRow("own style sheet") << "styled";
         QTest::newRow("tool button") << "tool";
     }
@@ -89,6 +90,8 @@ private Q_SLOTS:
         QAbstractButton *button = nullptr;
         if (kind == u"filled" || kind == u"outlined") {
             button = bvButton(QStringLiteral("Pesquisar"), {}, kind == u"outlined");
+        } else if (kind == u"text") {
+            button = bvTextButton(QStringLiteral("Consultar empresas"), {});
         } else if (kind == u"tool") {
             auto *tool = new QToolButton;
             tool->setText(QStringLiteral("Atualizar"));
@@ -134,6 +137,56 @@ private Q_SLOTS:
         QTest::qWait(150);
         QCOMPARE(clicked.count(), 2);
     }
+
+    // A text button is the seed's words on the ground it stands on: no frame
+    // and no fill, on a push or a tool button alike; disabled, its words
+    // fade to the disabled teal.
+    void textButtonIsSeedWordsWithoutFrame_data()
+    {
+        QTest::addColumn<bool>("tool");
+        QTest::newRow("push button") << false;
+        QTest::newRow("tool button") << true;
+    }
+    void textButtonIsSeedWordsWithoutFrame()
+    {
+        QFETCH(bool, tool);
+        QWidget window;
+        window.setAutoFillBackground(true);
+        QPalette ground = window.palette();
+        ground.setColor(QPalette::Window, BvLook::Colour::base);
+        window.setPalette(ground);
+        auto *layout = new QHBoxLayout(&window);
+        QAbstractButton *button = tool ? static_cast<QAbstractButton *>(new QToolButton)
+                                       : static_cast<QAbstractButton *>(new QPushButton);
+        button->setText(QStringLiteral("Consultar empresas"));
+        BvLook::setButtonKind(button, BvLook::ButtonKind::text);
+        button->setMinimumSize(200, 40);
+        layout->addWidget(button);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window, TestSupport::waitLimitMs));
+        QCOMPARE(button->property("bvButton").toString(), QStringLiteral("text"));
+
+        const auto groundAtEdges = [&window, button] {
+            const QImage image = window.grab(button->geometry()).toImage();
+            int off = 0;
+            for (int x = 0; x < image.width(); ++x)
+                off += int(image.pixelColor(x, 0) != BvLook::Colour::base)
+                    + int(image.pixelColor(x, image.height() - 1) != BvLook::Colour::base);
+            for (int y = 0; y < image.height(); ++y)
+                off += int(image.pixelColor(0, y) != BvLook::Colour::base)
+                    + int(image.pixelColor(image.width() - 1, y) != BvLook::Colour::base);
+            return off == 0;
+        };
+        QVERIFY2(groundAtEdges(), "a frame or a fill around the text button");
+        QVERIFY(_pixelsOf(window.grab(button->geometry()).toImage(), BvLook::seed) > 20);
+
+        button->setEnabled(false);
+        const QImage disabled = window.grab(button->geometry()).toImage();
+        QVERIFY(groundAtEdges());
+        QCOMPARE(_pixelsOf(disabled, BvLook::seed), 0);
+        QVERIFY(_pixelsOf(disabled, BvLook::Colour::seedDisabled) > 20);
+    }
+
     // The card's shadow is drawn by a sibling just below it, never by a
     // graphics effect (which blurs again on every repaint inside the card),
     // and it goes where the card goes.
