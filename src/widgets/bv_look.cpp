@@ -321,6 +321,12 @@ QString buttonSheet(ButtonKind kind, const QString &selector)
                               "%1:hover { background: %4; }"
                               "%1:disabled { background: transparent; color: %5; }")
             .arg(selector, css(seed), radius, css(Colour::seedTint), css(Colour::seedDisabled));
+    case ButtonKind::textOnDark:
+        return QStringLiteral("%1 { background: transparent; color: %2; border: none; %3 padding: 0 12px;"
+                              " font-weight: 600; }"
+                              "%1:hover { background: %4; }"
+                              "%1:disabled { background: transparent; color: %5; }")
+            .arg(selector, css(Colour::onDark), radius, css(Colour::seedHover), css(Colour::seedMuted));
     case ButtonKind::filled:
         break;
     }
@@ -337,7 +343,7 @@ QString buttonSheet(bool secondary)
 
 void setButtonKind(QAbstractButton *button, ButtonKind kind)
 {
-    static const char *const names[] = {"filled", "outlined", "text"};
+    static const char *const names[] = {"filled", "outlined", "text", "text"};
     const auto *push = qobject_cast<QPushButton *>(button);
     // A tool button's own rules would not reach it through a QPushButton selector.
     const QString selector = push ? QStringLiteral("QPushButton") : QStringLiteral("QToolButton");

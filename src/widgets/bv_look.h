@@ -249,8 +249,9 @@ QFont scaled(QFont font, double factor, bool bold = false);
 QString css(const QColor &colour);
 // The kinds of button the screens use: filled teal, outlined teal, and the
 // text button (the seed's words on the ground, no frame, a light tint under
-// the pointer).
-enum class ButtonKind { filled, outlined, text };
+// the pointer); `textOnDark` is the text button on a teal bar or a dark
+// page, its words white.
+enum class ButtonKind { filled, outlined, text, textOnDark };
 // The style sheet of a button of `kind`, its rules written for `selector`: a
 // bar that styles all its buttons with one sheet tells them apart by a
 // property ("QPushButton[bvButton=\"text\"]").
@@ -259,7 +260,7 @@ QString buttonSheet(ButtonKind kind, const QString &selector = QStringLiteral("Q
 QString buttonSheet(bool secondary = false);
 // Gives a push or tool button the look of `kind` (its own sheet, a pointing
 // hand) and marks it with the property "bvButton" ("filled", "outlined",
-// "text").
+// "text" for both text kinds).
 void setButtonKind(QAbstractButton *button, ButtonKind kind);
 // The style sheet of a choice chip (outlined and round, filled light when
 // chosen), `verticalPadding` pixels above and below its text.
