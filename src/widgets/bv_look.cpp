@@ -344,14 +344,17 @@ QString buttonSheet(bool secondary)
 void setButtonKind(QAbstractButton *button, ButtonKind kind)
 {
     static const char *const names[] = {"filled", "outlined", "text", "text"};
-    const auto *push = qobject_cast<QPushButton *>(button);
+    auto *push = qobject_cast<QPushButton *>(button);
     // A tool button's own rules would not reach it through a QPushButton selector.
     const QString selector = push ? QStringLiteral("QPushButton") : QStringLiteral("QToolButton");
     button->setProperty("bvButton", QString::fromLatin1(names[int(kind)]));
     button->setStyleSheet(buttonSheet(kind, selector));
     button->setCursor(Qt::PointingHandCursor);
-    if (auto *pushButton = qobject_cast<QPushButton *>(button))
-        pushButton->setFlat(false);
+    // A sheet's box drops the style's own margins: without this a text
+    // button would shrink to its words.
+    button->setMinimumHeight(qMax(button->minimumHeight(), Space::buttonHeight));
+    if (push)
+        push->setFlat(false);
 }
 
 QString plainToolTip(const QString &text)

@@ -259,7 +259,7 @@ QString buttonSheet(ButtonKind kind, const QString &selector = QStringLiteral("Q
 // The style sheet of the filled (or, `secondary`, outlined) teal button.
 QString buttonSheet(bool secondary = false);
 // Gives a push or tool button the look of `kind` (its own sheet, a pointing
-// hand) and marks it with the property "bvButton" ("filled", "outlined",
+// hand, at least 36 high) and marks it with the property "bvButton" ("filled", "outlined",
 // "text" for both text kinds).
 void setButtonKind(QAbstractButton *button, ButtonKind kind);
 // The style sheet of a choice chip (outlined and round, filled light when

@@ -20,6 +20,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+Q_DECLARE_METATYPE(BvLook::ButtonKind)
+
 namespace {
 
 // Pixels of `image` close to `colour`.
@@ -138,53 +140,64 @@ private Q_SLOTS:
         QCOMPARE(clicked.count(), 2);
     }
 
-    // A text button is the seed's words on the ground it stands on: no frame
-    // and no fill, on a push or a tool button alike; disabled, its words
-    // fade to the disabled teal.
-    void textButtonIsSeedWordsWithoutFrame_data()
+    // A text button is its words on the ground it stands on: no frame and no
+    // fill, on a push or a tool button alike; the seed's words on a light
+    // ground, white ones on a teal bar; disabled, the words fade.
+    void textButtonIsWordsWithoutFrame_data()
     {
         QTest::addColumn<bool>("tool");
-        QTest::newRow("push button") << false;
-        QTest::newRow("tool button") << true;
+        QTest::addColumn<BvLook::ButtonKind>("kind");
+        QTest::addColumn<QColor>("ground");
+        QTest::addColumn<QColor>("words");
+        QTest::addColumn<QColor>("faded");
+        QTest::newRow("push button") << false << BvLook::ButtonKind::text << BvLook::Colour::base << BvLook::seed
+                                     << BvLook::Colour::seedDisabled;
+        QTest::newRow("tool button") << true << BvLook::ButtonKind::text << BvLook::Colour::base << BvLook::seed
+                                     << BvLook::Colour::seedDisabled;
+        QTest::newRow("on a teal bar") << false << BvLook::ButtonKind::textOnDark << BvLook::seed
+                                       << BvLook::Colour::onDark << BvLook::Colour::seedMuted;
     }
-    void textButtonIsSeedWordsWithoutFrame()
+    void textButtonIsWordsWithoutFrame()
     {
         QFETCH(bool, tool);
+        QFETCH(BvLook::ButtonKind, kind);
+        QFETCH(QColor, ground);
+        QFETCH(QColor, words);
+        QFETCH(QColor, faded);
         QWidget window;
         window.setAutoFillBackground(true);
-        QPalette ground = window.palette();
-        ground.setColor(QPalette::Window, BvLook::Colour::base);
-        window.setPalette(ground);
+        QPalette palette = window.palette();
+        palette.setColor(QPalette::Window, ground);
+        window.setPalette(palette);
         auto *layout = new QHBoxLayout(&window);
         QAbstractButton *button = tool ? static_cast<QAbstractButton *>(new QToolButton)
                                        : static_cast<QAbstractButton *>(new QPushButton);
         button->setText(QStringLiteral("Consultar empresas"));
-        BvLook::setButtonKind(button, BvLook::ButtonKind::text);
-        button->setMinimumSize(200, 40);
+        BvLook::setButtonKind(button, kind);
+        button->setMinimumWidth(200);
         layout->addWidget(button);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window, TestSupport::waitLimitMs));
         QCOMPARE(button->property("bvButton").toString(), QStringLiteral("text"));
+        QVERIFY(button->height() >= BvLook::Space::buttonHeight);
 
-        const auto groundAtEdges = [&window, button] {
+        const auto groundAtEdges = [&window, button, ground] {
             const QImage image = window.grab(button->geometry()).toImage();
             int off = 0;
             for (int x = 0; x < image.width(); ++x)
-                off += int(image.pixelColor(x, 0) != BvLook::Colour::base)
-                    + int(image.pixelColor(x, image.height() - 1) != BvLook::Colour::base);
+                off += int(image.pixelColor(x, 0) != ground) + int(image.pixelColor(x, image.height() - 1) != ground);
             for (int y = 0; y < image.height(); ++y)
-                off += int(image.pixelColor(0, y) != BvLook::Colour::base)
-                    + int(image.pixelColor(image.width() - 1, y) != BvLook::Colour::base);
+                off += int(image.pixelColor(0, y) != ground) + int(image.pixelColor(image.width() - 1, y) != ground);
             return off == 0;
         };
         QVERIFY2(groundAtEdges(), "a frame or a fill around the text button");
-        QVERIFY(_pixelsOf(window.grab(button->geometry()).toImage(), BvLook::seed) > 20);
+        QVERIFY(_pixelsOf(window.grab(button->geometry()).toImage(), words) > 20);
 
         button->setEnabled(false);
         const QImage disabled = window.grab(button->geometry()).toImage();
         QVERIFY(groundAtEdges());
-        QCOMPARE(_pixelsOf(disabled, BvLook::seed), 0);
-        QVERIFY(_pixelsOf(disabled, BvLook::Colour::seedDisabled) > 20);
+        QCOMPARE(_pixelsOf(disabled, words), 0);
+        QVERIFY(_pixelsOf(disabled, faded) > 20);
     }
 
     // The card's shadow is drawn by a sibling just below it, never by a
