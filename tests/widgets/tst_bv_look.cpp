@@ -174,6 +174,7 @@ private Q_SLOTS:
                                        : static_cast<QAbstractButton *>(new QPushButton);
         button->setText(QStringLiteral("Consultar empresas"));
         BvLook::setButtonKind(button, kind);
+        button->setFocusPolicy(Qt::NoFocus); // the focus ring is not the matter here
         button->setMinimumWidth(200);
         layout->addWidget(button);
         window.show();
