@@ -146,20 +146,24 @@ private Q_SLOTS:
     void textButtonIsWordsWithoutFrame_data()
     {
         QTest::addColumn<bool>("tool");
+        QTest::addColumn<bool>("bar"); // styled by a bar's sheet that picks it by its property
         QTest::addColumn<BvLook::ButtonKind>("kind");
         QTest::addColumn<QColor>("ground");
         QTest::addColumn<QColor>("words");
         QTest::addColumn<QColor>("faded");
-        QTest::newRow("push button") << false << BvLook::ButtonKind::text << BvLook::Colour::base << BvLook::seed
+        QTest::newRow("push button") << false << false << BvLook::ButtonKind::text << BvLook::Colour::base << BvLook::seed
                                      << BvLook::Colour::seedDisabled;
-        QTest::newRow("tool button") << true << BvLook::ButtonKind::text << BvLook::Colour::base << BvLook::seed
+        QTest::newRow("tool button") << true << false << BvLook::ButtonKind::text << BvLook::Colour::base << BvLook::seed
                                      << BvLook::Colour::seedDisabled;
-        QTest::newRow("on a teal bar") << false << BvLook::ButtonKind::textOnDark << BvLook::seed
+        QTest::newRow("in a bar's sheet") << false << true << BvLook::ButtonKind::text << BvLook::Colour::base
+                                          << BvLook::seed << BvLook::Colour::seedDisabled;
+        QTest::newRow("on a teal bar") << false << false << BvLook::ButtonKind::textOnDark << BvLook::seed
                                        << BvLook::Colour::onDark << BvLook::Colour::seedMuted;
     }
     void textButtonIsWordsWithoutFrame()
     {
         QFETCH(bool, tool);
+        QFETCH(bool, bar);
         QFETCH(BvLook::ButtonKind, kind);
         QFETCH(QColor, ground);
         QFETCH(QColor, words);
@@ -170,20 +174,34 @@ private Q_SLOTS:
         palette.setColor(QPalette::Window, ground);
         window.setPalette(palette);
         auto *layout = new QHBoxLayout(&window);
+        // The bar: a plain holder that paints nothing of its own.
+        auto *holder = new QWidget;
+        auto *holderLayout = new QHBoxLayout(holder);
+        holderLayout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(holder);
         QAbstractButton *button = tool ? static_cast<QAbstractButton *>(new QToolButton)
                                        : static_cast<QAbstractButton *>(new QPushButton);
         button->setText(QStringLiteral("Consultar empresas"));
-        BvLook::setButtonKind(button, kind);
+        if (bar) {
+            button->setProperty("bvButton", QStringLiteral("text"));
+            holder->setStyleSheet(BvLook::buttonSheet(kind, QStringLiteral("QPushButton[bvButton=\"text\"]")));
+        } else {
+            BvLook::setButtonKind(button, kind);
+        }
         button->setFocusPolicy(Qt::NoFocus); // the focus ring is not the matter here
         button->setMinimumWidth(200);
-        layout->addWidget(button);
+        holderLayout->addWidget(button);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window, TestSupport::waitLimitMs));
         QCOMPARE(button->property("bvButton").toString(), QStringLiteral("text"));
-        QVERIFY(button->height() >= BvLook::Space::buttonHeight);
+        if (!bar)
+            QVERIFY(button->height() >= BvLook::Space::buttonHeight);
 
-        const auto groundAtEdges = [&window, button, ground] {
-            const QImage image = window.grab(button->geometry()).toImage();
+        const auto grab = [&window, button] {
+            return window.grab(QRect(button->mapTo(&window, QPoint(0, 0)), button->size())).toImage();
+        };
+        const auto groundAtEdges = [grab, ground] {
+            const QImage image = grab();
             int off = 0;
             for (int x = 0; x < image.width(); ++x)
                 off += int(image.pixelColor(x, 0) != ground) + int(image.pixelColor(x, image.height() - 1) != ground);
@@ -192,10 +210,10 @@ private Q_SLOTS:
             return off == 0;
         };
         QVERIFY2(groundAtEdges(), "a frame or a fill around the text button");
-        QVERIFY(_pixelsOf(window.grab(button->geometry()).toImage(), words) > 20);
+        QVERIFY(_pixelsOf(grab(), words) > 20);
 
         button->setEnabled(false);
-        const QImage disabled = window.grab(button->geometry()).toImage();
+        const QImage disabled = grab();
         QVERIFY(groundAtEdges());
         QCOMPARE(_pixelsOf(disabled, words), 0);
         QVERIFY(_pixelsOf(disabled, faded) > 20);
