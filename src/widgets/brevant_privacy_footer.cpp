@@ -18,10 +18,8 @@ BrevantPrivacyFooter::BrevantPrivacyFooter(QString languageCode, QWidget *parent
     QPalette white = palette();
     white.setColor(QPalette::Window, BvLook::Colour::base);
     setPalette(white);
-    for (QPushButton *button : {_privacy, _contact}) {
-        button->setFlat(true);
-        button->setCursor(Qt::PointingHandCursor);
-    }
+    for (QPushButton *button : {_privacy, _contact})
+        BvLook::setButtonKind(button, BvLook::ButtonKind::text);
     _privacy->setObjectName(QStringLiteral("privacy"));
     _contact->setObjectName(QStringLiteral("contact"));
     _contact->setText(BrevantConfig::contactEmail());

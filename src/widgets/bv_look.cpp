@@ -305,20 +305,56 @@ QString chipSheet(int verticalPadding)
              QString::number(verticalPadding));
 }
 
+QString buttonSheet(ButtonKind kind, const QString &selector)
+{
+    const QString radius = QStringLiteral("border-radius: %1px;").arg(Radius::button);
+    switch (kind) {
+    case ButtonKind::outlined:
+        return QStringLiteral("%1 { background: %2; color: %3; border: 1px solid %3; %4 padding: 0 18px;"
+                              " font-weight: 600; }"
+                              "%1:hover { background: %5; }"
+                              "%1:disabled { color: %6; border-color: %6; }")
+            .arg(selector, css(Colour::base), css(seed), radius, css(Colour::seedTint), css(Colour::seedDisabled));
+    case ButtonKind::text:
+        return QStringLiteral("%1 { background: transparent; color: %2; border: none; %3 padding: 0 12px;"
+                              " font-weight: 600; }"
+                              "%1:hover { background: %4; }"
+                              "%1:disabled { background: transparent; color: %5; }")
+            .arg(selector, css(seed), radius, css(Colour::seedTint), css(Colour::seedDisabled));
+    case ButtonKind::textOnDark:
+        return QStringLiteral("%1 { background: transparent; color: %2; border: none; %3 padding: 0 12px;"
+                              " font-weight: 600; }"
+                              "%1:hover { background: %4; }"
+                              "%1:disabled { background: transparent; color: %5; }")
+            .arg(selector, css(Colour::onDark), radius, css(Colour::seedHover), css(Colour::seedMuted));
+    case ButtonKind::filled:
+        break;
+    }
+    return QStringLiteral("%1 { background: %2; color: %3; border: none; %4 padding: 0 18px; font-weight: 600; }"
+                          "%1:hover { background: %5; }"
+                          "%1:disabled { background: %6; }")
+        .arg(selector, css(seed), css(Colour::onDark), radius, css(Colour::seedHover), css(Colour::seedDisabled));
+}
+
 QString buttonSheet(bool secondary)
 {
-    const QString common =
-        QStringLiteral("border-radius: %1px; padding: 0 18px; font-weight: 600;").arg(Radius::button);
-    if (secondary) {
-        return QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %2; %3 }"
-                              "QPushButton:hover { background: %4; }"
-                              "QPushButton:disabled { color: %5; border-color: %5; }")
-            .arg(css(Colour::base), css(seed), common, css(Colour::seedTint), css(Colour::seedDisabled));
-    }
-    return QStringLiteral("QPushButton { background: %1; color: %2; border: none; %3 }"
-                          "QPushButton:hover { background: %4; }"
-                          "QPushButton:disabled { background: %5; }")
-        .arg(css(seed), css(Colour::onDark), common, css(Colour::seedHover), css(Colour::seedDisabled));
+    return buttonSheet(secondary ? ButtonKind::outlined : ButtonKind::filled);
+}
+
+void setButtonKind(QAbstractButton *button, ButtonKind kind)
+{
+    static const char *const names[] = {"filled", "outlined", "text", "text"};
+    auto *push = qobject_cast<QPushButton *>(button);
+    // A tool button's own rules would not reach it through a QPushButton selector.
+    const QString selector = push ? QStringLiteral("QPushButton") : QStringLiteral("QToolButton");
+    button->setProperty("bvButton", QString::fromLatin1(names[int(kind)]));
+    button->setStyleSheet(buttonSheet(kind, selector));
+    button->setCursor(Qt::PointingHandCursor);
+    // A sheet's box drops the style's own margins: without this a text
+    // button would shrink to its words.
+    button->setMinimumHeight(qMax(button->minimumHeight(), Space::buttonHeight));
+    if (push)
+        push->setFlat(false);
 }
 
 QString plainToolTip(const QString &text)
@@ -338,7 +374,19 @@ QPushButton *bvButton(const QString &label, std::function<void()> action, bool s
     auto *button = new QPushButton(parent);
     button->setFixedHeight(BvLook::Space::buttonHeight);
     button->setCursor(Qt::PointingHandCursor);
+    button->setProperty("bvButton", secondary ? QStringLiteral("outlined") : QStringLiteral("filled"));
     button->setStyleSheet(secondary ? outlined : filled);
+    FervText::build(button, [button, label] { button->setText(FervText::tr(label)); });
+    if (action)
+        QObject::connect(button, &QPushButton::clicked, button, [action = std::move(action)] { action(); });
+    return button;
+}
+
+QPushButton *bvTextButton(const QString &label, std::function<void()> action, QWidget *parent)
+{
+    auto *button = new QPushButton(parent);
+    button->setMinimumHeight(BvLook::Space::buttonHeight);
+    BvLook::setButtonKind(button, BvLook::ButtonKind::text);
     FervText::build(button, [button, label] { button->setText(FervText::tr(label)); });
     if (action)
         QObject::connect(button, &QPushButton::clicked, button, [action = std::move(action)] { action(); });

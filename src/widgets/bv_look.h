@@ -5,6 +5,7 @@
 #include <QString>
 #include <functional>
 
+class QAbstractButton;
 class QApplication;
 class QPushButton;
 class QWidget;
@@ -248,8 +249,21 @@ constexpr int sectionPixels = 11;
 QFont scaled(QFont font, double factor, bool bold = false);
 // A colour as a style sheet writes it: "#rrggbb", or rgba() when translucent.
 QString css(const QColor &colour);
+// The kinds of button the screens use: filled teal, outlined teal, and the
+// text button (the seed's words on the ground, no frame, a light tint under
+// the pointer); `textOnDark` is the text button on a teal bar or a dark
+// page, its words white.
+enum class ButtonKind { filled, outlined, text, textOnDark };
+// The style sheet of a button of `kind`, its rules written for `selector`: a
+// bar that styles all its buttons with one sheet tells them apart by a
+// property ("QPushButton[bvButton=\"text\"]").
+QString buttonSheet(ButtonKind kind, const QString &selector = QStringLiteral("QPushButton"));
 // The style sheet of the filled (or, `secondary`, outlined) teal button.
 QString buttonSheet(bool secondary = false);
+// Gives a push or tool button the look of `kind` (its own sheet, a pointing
+// hand, at least 36 high) and marks it with the property "bvButton" ("filled", "outlined",
+// "text" for both text kinds).
+void setButtonKind(QAbstractButton *button, ButtonKind kind);
 // The style sheet of a choice chip (outlined and round, filled light when
 // chosen), `verticalPadding` pixels above and below its text.
 QString chipSheet(int verticalPadding);
@@ -268,6 +282,8 @@ void applyTheme(QApplication *application);
 // teal, or outlined when `secondary`.
 QPushButton *bvButton(const QString &label, std::function<void()> action, bool secondary = false,
                       QWidget *parent = nullptr);
+// A text button with the label translated (and kept translated).
+QPushButton *bvTextButton(const QString &label, std::function<void()> action, QWidget *parent = nullptr);
 
 // The workspace card: `content` inside a white box with rounded corners, a
 // thin light-blue border, a soft shadow below and 14 pixels of inner space.

@@ -20,6 +20,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+Q_DECLARE_METATYPE(BvLook::ButtonKind)
+
 namespace {
 
 // Pixels of `image` close to `colour`.
@@ -75,6 +77,7 @@ private Q_SLOTS:
         QTest::newRow("flat") << "flat";
         QTest::newRow("filled") << "filled";
         QTest::newRow("outlined") << "outlined";
+        QTest::newRow("text") << "text";
         QTest::newRow("own style sheet") << "styled";
         QTest::newRow("tool button") << "tool";
     }
@@ -89,6 +92,8 @@ private Q_SLOTS:
         QAbstractButton *button = nullptr;
         if (kind == u"filled" || kind == u"outlined") {
             button = bvButton(QStringLiteral("Pesquisar"), {}, kind == u"outlined");
+        } else if (kind == u"text") {
+            button = bvTextButton(QStringLiteral("Consultar empresas"), {});
         } else if (kind == u"tool") {
             auto *tool = new QToolButton;
             tool->setText(QStringLiteral("Atualizar"));
@@ -134,6 +139,86 @@ private Q_SLOTS:
         QTest::qWait(150);
         QCOMPARE(clicked.count(), 2);
     }
+
+    // A text button is its words on the ground it stands on: no frame and no
+    // fill, on a push or a tool button alike; the seed's words on a light
+    // ground, white ones on a teal bar; disabled, the words fade.
+    void textButtonIsWordsWithoutFrame_data()
+    {
+        QTest::addColumn<bool>("tool");
+        QTest::addColumn<bool>("bar"); // styled by a bar's sheet that picks it by its property
+        QTest::addColumn<BvLook::ButtonKind>("kind");
+        QTest::addColumn<QColor>("ground");
+        QTest::addColumn<QColor>("words");
+        QTest::addColumn<QColor>("faded");
+        QTest::newRow("push button") << false << false << BvLook::ButtonKind::text << BvLook::Colour::base << BvLook::seed
+                                     << BvLook::Colour::seedDisabled;
+        QTest::newRow("tool button") << true << false << BvLook::ButtonKind::text << BvLook::Colour::base << BvLook::seed
+                                     << BvLook::Colour::seedDisabled;
+        QTest::newRow("in a bar's sheet") << false << true << BvLook::ButtonKind::text << BvLook::Colour::base
+                                          << BvLook::seed << BvLook::Colour::seedDisabled;
+        QTest::newRow("on a teal bar") << false << false << BvLook::ButtonKind::textOnDark << BvLook::seed
+                                       << BvLook::Colour::onDark << BvLook::Colour::seedMuted;
+    }
+    void textButtonIsWordsWithoutFrame()
+    {
+        QFETCH(bool, tool);
+        QFETCH(bool, bar);
+        QFETCH(BvLook::ButtonKind, kind);
+        QFETCH(QColor, ground);
+        QFETCH(QColor, words);
+        QFETCH(QColor, faded);
+        QWidget window;
+        window.setAutoFillBackground(true);
+        QPalette palette = window.palette();
+        palette.setColor(QPalette::Window, ground);
+        window.setPalette(palette);
+        auto *layout = new QHBoxLayout(&window);
+        // The bar: a plain holder that paints nothing of its own.
+        auto *holder = new QWidget;
+        auto *holderLayout = new QHBoxLayout(holder);
+        holderLayout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(holder);
+        QAbstractButton *button = tool ? static_cast<QAbstractButton *>(new QToolButton)
+                                       : static_cast<QAbstractButton *>(new QPushButton);
+        button->setText(QStringLiteral("Consultar empresas"));
+        if (bar) {
+            button->setProperty("bvButton", QStringLiteral("text"));
+            holder->setStyleSheet(BvLook::buttonSheet(kind, QStringLiteral("QPushButton[bvButton=\"text\"]")));
+        } else {
+            BvLook::setButtonKind(button, kind);
+        }
+        button->setFocusPolicy(Qt::NoFocus); // the focus ring is not the matter here
+        button->setMinimumWidth(200);
+        holderLayout->addWidget(button);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window, TestSupport::waitLimitMs));
+        QCOMPARE(button->property("bvButton").toString(), QStringLiteral("text"));
+        if (!bar)
+            QVERIFY(button->height() >= BvLook::Space::buttonHeight);
+
+        const auto grab = [&window, button] {
+            return window.grab(QRect(button->mapTo(&window, QPoint(0, 0)), button->size())).toImage();
+        };
+        const auto groundAtEdges = [grab, ground] {
+            const QImage image = grab();
+            int off = 0;
+            for (int x = 0; x < image.width(); ++x)
+                off += int(image.pixelColor(x, 0) != ground) + int(image.pixelColor(x, image.height() - 1) != ground);
+            for (int y = 0; y < image.height(); ++y)
+                off += int(image.pixelColor(0, y) != ground) + int(image.pixelColor(image.width() - 1, y) != ground);
+            return off == 0;
+        };
+        QVERIFY2(groundAtEdges(), "a frame or a fill around the text button");
+        QVERIFY(_pixelsOf(grab(), words) > 20);
+
+        button->setEnabled(false);
+        const QImage disabled = grab();
+        QVERIFY(groundAtEdges());
+        QCOMPARE(_pixelsOf(disabled, words), 0);
+        QVERIFY(_pixelsOf(disabled, faded) > 20);
+    }
+
     // The card's shadow is drawn by a sibling just below it, never by a
     // graphics effect (which blurs again on every repaint inside the card),
     // and it goes where the card goes.

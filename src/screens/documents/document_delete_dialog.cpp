@@ -50,7 +50,7 @@ DocumentDeleteDialog::DocumentDeleteDialog(QString document, QString languageCod
     actions->addStretch();
     _back = new QPushButton(_text(QStringLiteral("back")), this);
     _back->setObjectName(QStringLiteral("back"));
-    _back->setFlat(true);
+    BvLook::setButtonKind(_back, BvLook::ButtonKind::text);
     _delete = new QPushButton(_text(QStringLiteral("delete")), this);
     _delete->setObjectName(QStringLiteral("delete"));
     _delete->setDefault(true);

@@ -385,18 +385,11 @@ QWidget *DocumentEditorView::_buildActionBar(QWidget *parent)
 {
     auto *bar = new DocumentActionBar(parent);
     bar->setObjectName(QStringLiteral("document-action-bar"));
-    bar->setStyleSheet(BvLook::buttonSheet(false).replace(QStringLiteral("QPushButton"),
-                                                          QStringLiteral("QPushButton[bvButton=\"filled\"]"))
-                       + BvLook::buttonSheet(true).replace(QStringLiteral("QPushButton"),
-                                                           QStringLiteral("QPushButton[bvButton=\"outlined\"]"))
-                       // A text button: the seed's words on the card, no frame.
-                       + QStringLiteral("QPushButton[bvButton=\"text\"] { background: transparent; color: %1;"
-                                        " border: none; border-radius: %2px; padding: 0 12px; font-weight: 600; }"
-                                        "QPushButton[bvButton=\"text\"]:hover { background: %3; }"
-                                        "QPushButton[bvButton=\"text\"]:disabled { color: %4; }")
-                             .arg(BvLook::css(BvLook::seed))
-                             .arg(BvLook::Radius::button)
-                             .arg(BvLook::css(BvLook::Colour::seedTint), BvLook::css(BvLook::Colour::seedDisabled))
+    const auto rules = [](BvLook::ButtonKind kind, const char *name) {
+        return BvLook::buttonSheet(kind, QStringLiteral("QPushButton[bvButton=\"%1\"]").arg(QLatin1String(name)));
+    };
+    bar->setStyleSheet(rules(BvLook::ButtonKind::filled, "filled") + rules(BvLook::ButtonKind::outlined, "outlined")
+                       + rules(BvLook::ButtonKind::text, "text")
                        // The open section's tab looks selected, so the two read as tabs.
                        + QStringLiteral("QPushButton[bvTab=\"true\"]:checked { background: %1; color: %2; }")
                              .arg(BvLook::css(BvLook::seed), BvLook::css(BvLook::Colour::onDark)));

@@ -148,7 +148,7 @@ KanbanPermissionsDialog::KanbanPermissionsDialog(KanbanService api, QString card
     _error->setStyleSheet(QStringLiteral("color: %1;").arg(BvLook::css(BvLook::Colour::fieldError)));
     layout->addWidget(_error);
     _retry = new QPushButton(FervText::tr(QStringLiteral("Tentar novamente")), this);
-    _retry->setFlat(true);
+    BvLook::setButtonKind(_retry, BvLook::ButtonKind::text);
     connect(_retry, &QPushButton::clicked, this, [this] { TaskStarter::start(_controller, _controller->load()); });
     layout->addWidget(_retry, 0, Qt::AlignLeft);
 

@@ -588,9 +588,10 @@ QGroupBox *FervRepairScreen::_box(const QString &title)
     return box;
 }
 
+// The page's commands and the tabs' actions are text buttons.
 QPushButton *FervRepairScreen::_button(const QString &label, std::function<void()> action)
 {
-    QPointer<QPushButton> button = bvButton(label, std::move(action));
+    QPointer<QPushButton> button = bvTextButton(label, std::move(action));
     QPointer<FervRepairController> controller = _controller;
     _syncers.push_back([controller, button] {
         if (controller && button)

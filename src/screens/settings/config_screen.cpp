@@ -200,7 +200,7 @@ QWidget *ConfigScreen::_buildLocked()
     _unlock->setStyleSheet(BvLook::buttonSheet());
     _lockedBack = new QPushButton(box);
     _lockedBack->setObjectName(QStringLiteral("lockedBack"));
-    _lockedBack->setFlat(true);
+    BvLook::setButtonKind(_lockedBack, BvLook::ButtonKind::text);
     _lockedBack->setIcon(QIcon(QStringLiteral(":/assets/icons/arrow-left.svg")));
     boxLayout->addWidget(lock);
     boxLayout->addWidget(_lockedTitle);
@@ -316,7 +316,7 @@ QWidget *ConfigScreen::_buildForm()
     _printerMessage->setObjectName(QStringLiteral("printerMessage"));
     _refreshPrinters = new QPushButton(_bluetoothBox);
     _refreshPrinters->setObjectName(QStringLiteral("refreshList"));
-    _refreshPrinters->setFlat(true);
+    BvLook::setButtonKind(_refreshPrinters, BvLook::ButtonKind::text);
     _refreshPrinters->setIcon(QIcon(QStringLiteral(":/assets/icons/refresh.svg")));
     bluetooth->addWidget(_pairedCaption);
     bluetooth->addWidget(_printersLoading);

@@ -18,7 +18,7 @@ CompanySelector::CompanySelector(CompanyController *controller, QWidget *parent)
     _selector->setObjectName(QStringLiteral("company-selector"));
     _retry->setObjectName(QStringLiteral("retryCompanies"));
     _retry->setIcon(QIcon(QStringLiteral(":/assets/icons/refresh.svg")));
-    _retry->setFlat(true);
+    BvLook::setButtonKind(_retry, BvLook::ButtonKind::text);
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(_selector, 1);

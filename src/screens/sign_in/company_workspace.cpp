@@ -89,7 +89,7 @@ CompanyWorkspace::CompanyWorkspace(std::shared_ptr<BrevantService> client, QList
     _unconfirmedText->setWordWrap(true);
     _unconfirmedText->setAlignment(Qt::AlignCenter);
     _backToLogin->setObjectName(QStringLiteral("backToLogin"));
-    _backToLogin->setFlat(true);
+    BvLook::setButtonKind(_backToLogin, BvLook::ButtonKind::text);
     unconfirmedLayout->addStretch();
     unconfirmedLayout->addWidget(_unconfirmedText);
     unconfirmedLayout->addWidget(_backToLogin, 0, Qt::AlignCenter);

@@ -197,7 +197,7 @@ void LoginScreen::_build()
                                   BvLook::css(BvLook::Colour::seedTint)));
     _configure = new QPushButton;
     _configure->setObjectName(QStringLiteral("configure"));
-    _configure->setFlat(true);
+    BvLook::setButtonKind(_configure, BvLook::ButtonKind::text);
     _configure->setIcon(ShippedIcon::icon(QStringLiteral("settings")));
 
     formLayout->addWidget(_title);

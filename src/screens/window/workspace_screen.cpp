@@ -281,7 +281,7 @@ QWidget *WorkspaceScreen::_buildHeader()
     _ai = new QPushButton(_icon(QStringLiteral("ai")), {});
     _ai->setObjectName(QStringLiteral("ai"));
     for (QPushButton *button : {_pos, _ai})
-        button->setFlat(true);
+        BvLook::setButtonKind(button, BvLook::ButtonKind::text);
     connect(_pos, &QPushButton::clicked, this, [this] { select(Modules::pos); });
     connect(_ai, &QPushButton::clicked, this, [this] {
         if (PageStack *stack = PageStack::of(this))
@@ -300,7 +300,7 @@ QWidget *WorkspaceScreen::_buildHeader()
     shortcutLayout->setContentsMargins(0, 0, 0, 0);
     for (const WorkspaceShortcut &shortcut : WorkspaceModules::shortcuts()) {
         auto *button = new QPushButton(_icon(shortcut.icon), {});
-        button->setFlat(true);
+        BvLook::setButtonKind(button, BvLook::ButtonKind::text);
         button->setProperty("sourceTitle", shortcut.title);
         button->setObjectName(QStringLiteral("shortcut-") + shortcut.icon);
         connect(button, &QPushButton::clicked, this, [this, shortcut] { _openShortcut(shortcut); });
@@ -336,7 +336,7 @@ QWidget *WorkspaceScreen::_buildHeader()
     connect(_refreshButton, &QToolButton::clicked, this, &WorkspaceScreen::_reload);
     _signOut = new QPushButton(_icon(QStringLiteral("logout")), {});
     _signOut->setObjectName(QStringLiteral("sign-out"));
-    _signOut->setFlat(true);
+    BvLook::setButtonKind(_signOut, BvLook::ButtonKind::text);
     connect(_signOut, &QPushButton::clicked, this, [this] { logout(); });
 
     layout->addWidget(_title, 0, Qt::AlignVCenter);

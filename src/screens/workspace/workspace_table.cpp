@@ -43,7 +43,8 @@ Qt::Alignment _alignment(const WorkspaceColumn &column)
 }
 
 // Paints every cell itself: the line's shade across the whole line, the text
-// on one line with its padding, and the line's button as plain text.
+// on one line with its padding, and the line's button as a text button
+// (the seed's words, the text button's disabled teal while it cannot be used).
 class CellDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
@@ -61,7 +62,7 @@ public:
                 area = option.rect.adjusted(4, 0, -4, 0);
                 alignment = Qt::AlignCenter;
                 font.setBold(true);
-                painter->setPen(index.data(_enabledRole).toBool() ? BvLook::seed : Colour::disabledText);
+                painter->setPen(index.data(_enabledRole).toBool() ? BvLook::seed : Colour::seedDisabled);
             } else {
                 painter->setPen(option.palette.color(QPalette::Text));
             }

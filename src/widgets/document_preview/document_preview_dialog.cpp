@@ -97,7 +97,7 @@ void DocumentPreviewDialog::_build()
 
     _browser = new QPushButton(this);
     _browser->setObjectName(QStringLiteral("openInBrowser"));
-    _browser->setFlat(true);
+    BvLook::setButtonKind(_browser, BvLook::ButtonKind::text);
     _browser->setIcon(QIcon(QStringLiteral(":/assets/icons/open.svg")));
     connect(_browser, &QPushButton::clicked, this, [this] { TaskStarter::start(this, openInBrowser()); });
     layout->addWidget(_browser, 0, Qt::AlignLeft);

@@ -65,7 +65,7 @@ CopyDocumentDialog::CopyDocumentDialog(TypesLoader loadTypes, QWidget *parent)
     statusRow->addWidget(_status, 1);
     _retry = new QPushButton(form);
     _retry->setObjectName(QStringLiteral("copy-retry"));
-    _retry->setFlat(true);
+    BvLook::setButtonKind(_retry, BvLook::ButtonKind::text);
     connect(_retry, &QPushButton::clicked, this, &CopyDocumentDialog::retry);
     statusRow->addWidget(_retry);
     fields->addLayout(statusRow);
@@ -96,7 +96,7 @@ CopyDocumentDialog::CopyDocumentDialog(TypesLoader loadTypes, QWidget *parent)
     actions->addStretch();
     _cancel = new QPushButton(this);
     _cancel->setObjectName(QStringLiteral("copy-cancel"));
-    _cancel->setFlat(true);
+    BvLook::setButtonKind(_cancel, BvLook::ButtonKind::text);
     connect(_cancel, &QPushButton::clicked, this, &QDialog::reject);
     actions->addWidget(_cancel);
     _confirm = new QPushButton(this);

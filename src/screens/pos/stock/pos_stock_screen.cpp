@@ -119,13 +119,8 @@ PosStockScreen::PosStockScreen(GlobalData session, std::function<void()> exit, Q
     // A text button on the bar: its words and arrow in the bar's light colour.
     _exitButton = new QPushButton(_icon(QStringLiteral("arrow-left-white")), {}, bar);
     _exitButton->setObjectName(QStringLiteral("stockExit"));
-    _exitButton->setFlat(true);
     _exitButton->setMinimumHeight(BvLook::Space::buttonHeight);
-    _exitButton->setStyleSheet(QStringLiteral("#stockExit { color: %1; background: transparent; border: none; "
-                                              "border-radius: %3px; padding: 6px 10px; }"
-                                              "#stockExit:hover { background: %2; }")
-                                   .arg(BvLook::css(BvLook::Colour::onDark), BvLook::css(BvLook::Colour::seedHover))
-                                   .arg(BvLook::Radius::button));
+    BvLook::setButtonKind(_exitButton, BvLook::ButtonKind::textOnDark);
     _title = _text(bar, BvLook::FontSize::barTitle, true, BvLook::Colour::onDark);
     barRow->addWidget(_exitButton);
     barRow->addWidget(_title, 1);

@@ -38,7 +38,7 @@ StockBarcodeScannerPage::StockBarcodeScannerPage(QWidget *parent)
     title()->setText(_ui("scanProduct"));
     _exit = new QPushButton(QIcon(QStringLiteral(":/assets/icons/camera-close.svg")), _ui("exit"), this);
     _exit->setObjectName(QStringLiteral("scanExit"));
-    _exit->setFlat(true);
+    BvLook::setButtonKind(_exit, BvLook::ButtonKind::textOnDark);
     _exit->setFocusPolicy(Qt::NoFocus);
     bar()->insertWidget(1, _exit);
 
