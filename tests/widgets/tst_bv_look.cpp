@@ -184,6 +184,7 @@ private Q_SLOTS:
         button->setText(QStringLiteral("Consultar empresas"));
         if (bar) {
             button->setProperty("bvButton", QStringLiteral("text"));
+            button->setMinimumHeight(BvLook::Space::buttonHeight); // as a bar's buttons are
             holder->setStyleSheet(BvLook::buttonSheet(kind, QStringLiteral("QPushButton[bvButton=\"text\"]")));
         } else {
             BvLook::setButtonKind(button, kind);

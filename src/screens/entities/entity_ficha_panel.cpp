@@ -319,6 +319,11 @@ QWidget *EntityFichaPanel::_listBox(BvValueList *list, const QString &key, int w
     box->setProperty(_wantedWidth, width);
     auto *row = new QHBoxLayout(box);
     row->setContentsMargins(0, 0, 0, 0);
+    // Set on the list itself: the panel's sheet keeps its own palette from
+    // reaching the lists' boxes.
+    QPalette outlined = list->palette();
+    outlined.setColor(QPalette::Mid, BvLook::Colour::fieldOutline);
+    list->setPalette(outlined);
     row->addWidget(list, 1);
     _boxes.insert(key, box);
     return box;
