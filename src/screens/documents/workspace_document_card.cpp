@@ -123,7 +123,7 @@ void WorkspaceDocumentCard::_refresh()
     const bool importing = _supplierImport && _supplierImport->importing();
     _import->setEnabled(_supplierImport && !importing);
     // A spinner in place of the upload symbol while an import starts.
-    _import->setIcon(importing ? QIcon() : ShippedIcon::icon(QStringLiteral("upload")));
+    _import->setIcon(importing ? QIcon() : ShippedIcon::icon(QStringLiteral("upload-white")));
     _importing->setVisible(_workspace.supplierDocuments() && importing);
 
     const WorkspaceFilters::DocumentFilters &chosen = _workspace.filters().documentFilters();

@@ -136,7 +136,7 @@ void SupplierImportDialog::_refresh()
     QPushButton *choose = bvButton(QStringLiteral("Escolher PDF/XML"),
                                    [this] { TaskStarter::start(this, _controller->pick()); });
     choose->setObjectName(QStringLiteral("supplier-import-pick"));
-    choose->setIcon(ShippedIcon::icon(QStringLiteral("upload")));
+    choose->setIcon(ShippedIcon::icon(QStringLiteral("upload-white")));
     choose->setEnabled(_controller->editable());
     column->addWidget(choose, 0, Qt::AlignLeft);
     if (!model.analysis.isEmpty())
