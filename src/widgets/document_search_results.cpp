@@ -1,6 +1,7 @@
 #include "widgets/document_search_results.h"
 
 #include "services/finance/finance_document.h"
+#include "support/money_text.h"
 #include "support/task_starter.h"
 #include "texts/ferv_text.h"
 #include "widgets/action_grid_view.h"
@@ -209,9 +210,14 @@ QVariant DocumentSearchResultsModel::data(const QModelIndex &index, int role) co
         case Qt::TextAlignmentRole:
             return int((shown.alignRight ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
         case Qt::ForegroundRole: {
-            // A debt left is red; only exactly "0,00" reads as none.
-            const bool debt = shown.label == u"Valor Dívida"
-                && _grid->cells(_shown[index.row()])[std::size_t(column)] != u"0,00";
+            // A debt left is red: anything but an amount of zero, however the
+            // server's language writes it ("0,00", "0.00"); an empty or
+            // unreadable amount stays red.
+            bool debt = false;
+            if (shown.label == u"Valor Dívida") {
+                const QString &amount = _grid->cells(_shown[index.row()])[std::size_t(column)];
+                debt = amount.trimmed().isEmpty() || MoneyText::readCents(amount) != std::optional<qint64>(0);
+            }
             return QBrush(debt ? BvLook::Colour::fieldError : BvLook::Colour::text);
         }
         default:

@@ -102,8 +102,10 @@ private Q_SLOTS:
             << Row{{"Sistema", "1"}} << "ball_greenS" << "Documento aberto" << false << "PDF indisponível";
         QTest::newRow("debt left is red") << Row{{"Valor_Divida", "12,30"}} << "ball_greenS" << "Documento aberto"
                                           << true << "Ver PDF";
-        QTest::newRow("0.00 is not 0,00: red") << Row{{"Valor_Divida", "0.00"}} << "ball_greenS"
-                                               << "Documento aberto" << true << "Ver PDF";
+        QTest::newRow("0.00 is none too") << Row{{"Valor_Divida", "0.00"}} << "ball_greenS" << "Documento aberto"
+                                          << false << "Ver PDF";
+        QTest::newRow("unreadable debt: red") << Row{{"Valor_Divida", "n/d"}} << "ball_greenS" << "Documento aberto"
+                                              << true << "Ver PDF";
         QTest::newRow("empty debt: red") << Row{{"Valor_Divida", ""}} << "ball_greenS" << "Documento aberto" << true
                                          << "Ver PDF";
     }

@@ -40,10 +40,15 @@ QString inputSheet()
     return QStringLiteral("QLineEdit, QPlainTextEdit, QComboBox { background: %1; border: 1px solid %2; "
                           "border-radius: %4px; padding: 5px 7px; }"
                           "QLineEdit:focus, QPlainTextEdit:focus, QComboBox:focus { border: 2px solid %3; "
-                          "padding: 4px 6px; }")
+                          "padding: 4px 6px; }"
+                          // The open list: the entry under the pointer in the seed, readable.
+                          "QComboBox QAbstractItemView { background: %5; color: %6;"
+                          " selection-background-color: %7; selection-color: %8; }")
         .arg(BvLook::css(BvLook::Colour::inputFill), BvLook::css(BvLook::Colour::inputOutline),
              BvLook::css(BvLook::Colour::inputFocus))
-        .arg(BvLook::Radius::button);
+        .arg(BvLook::Radius::button)
+        .arg(BvLook::css(BvLook::Colour::base), BvLook::css(BvLook::Colour::text), BvLook::css(BvLook::seed),
+             BvLook::css(BvLook::Colour::onDark));
 }
 
 QLabel *symbol(const QString &icon, int size, QWidget *parent)
