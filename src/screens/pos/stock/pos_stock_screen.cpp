@@ -176,6 +176,14 @@ PosStockScreen::PosStockScreen(GlobalData session, std::function<void()> exit, Q
     _notice = _text(_noticeBox, 1.0, true);
     _notice->setObjectName(QStringLiteral("stockNoticeText"));
     (new QVBoxLayout(_noticeBox))->addWidget(_notice);
+    // The notice keeps a place of two lines, shown or not: the articles
+    // below do not move under the finger when one comes or goes.
+    QSizePolicy kept = _noticeBox->sizePolicy();
+    kept.setRetainSizeWhenHidden(true);
+    _noticeBox->setSizePolicy(kept);
+    _notice->setText(QStringLiteral("X\nX"));
+    _noticeBox->setMinimumHeight(_noticeBox->sizeHint().height());
+    _notice->clear();
     column->addWidget(_noticeBox);
     _busy = new QProgressBar(content);
     _busy->setRange(0, 0);

@@ -132,7 +132,9 @@ private Q_SLOTS:
                               FakeBackend::okMobRows({Row{{"Referencia", "L50"}, {"Descricao", "Lixa 50"}, {"Stock", "1"}},
                                      Row{{"Referencia", "CX"}, {"Descricao", "Caixa"}, {"Stock", "N"}}}));
         PosStockScreen screen(_session("1", {{"1", "Loja", ""}, {"2", "Armazém", ""}}), {});
+        screen.resize(1000, 760);
         screen.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&screen));
         QVERIFY(_named<QComboBox>(&screen, "stockCompany")->isVisible());
         QVERIFY(!_named<QLineEdit>(&screen, "stockSupplierNumber")->isVisible());
         _named<QPushButton>(&screen, "stockModeEntrance")->click();
@@ -160,6 +162,12 @@ private Q_SLOTS:
         _backend->setMobReply("SaveStock", FakeBackend::okMobRows({Row{{"Status", "OK"}}}));
         _named<QPushButton>(&screen, "stockModeInventory")->click();
         QCOMPARE(_cards(&screen).size(), 1);
+        QWidget *notice = _named<QWidget>(&screen, "stockNotice");
+        const auto belowNotice = [&screen, notice] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            return _cards(&screen).first()->mapTo(&screen, QPoint()).y() - notice->mapTo(&screen, QPoint()).y();
+        };
+        const int below = belowNotice();
         QTest::mouseClick(_cards(&screen).first(), Qt::LeftButton);
         cards = _cards(&screen);
         QCOMPARE(cards.size(), 1);
@@ -168,6 +176,10 @@ private Q_SLOTS:
                  _shape(QIcon(":/assets/icons/hourglass.svg")));
         QTRY_COMPARE(_backend->mobRequests("SaveStock").size(), 1);
         QTRY_VERIFY(!_cards(&screen).isEmpty() && _cards(&screen).first()->isEnabled());
+        // The notice of what went takes the place kept for it: the card
+        // under the finger stays where it was.
+        QTRY_VERIFY(notice->isVisible());
+        QCOMPARE(belowNotice(), below);
 
         PosStockScreen single(_session("1"), {});
         single.show();
