@@ -265,7 +265,7 @@ void installDemoCustomers(FakeBackend &backend, const RowList &list)
                 {"GB", "Reino Unido"}},
                QStringLiteral("Pais"))},
         {"Lookup.Activity",
-         _list({{"00", "Geral"}, {"01", "Comércio"}, {"02", "Restauração"}, {"03", "Serviços"}},
+         _list({{"00", "Geral"}, {"CAF", "Cafetaria"}, {"RES", "Restauração"}, {"COM", "Comércio"}},
                QStringLiteral("Actividade"))},
         {"Lookup.EntityType", _list({{"C", "Cliente"}, {"S", "Fornecedor"}}, QStringLiteral("Tipo_Entidade"))},
         {"Lookup.PriceType",

@@ -283,7 +283,8 @@ void ClassicPaymentScreen::_buildDocument()
     };
     _documentHeading = _label({494, 211, 234, 20}, 12, true, Qt::AlignHCenter);
     track(_documentHeading);
-    _sellerCaption = _label({494, 243, 65, 20}, 12);
+    // A longer word ("Salesperson") shrinks to its 65 points rather than being cut.
+    _sellerCaption = _label({494, 243, 65, 20}, 12, false, Qt::AlignLeft, true);
     track(_sellerCaption);
     _sellerChoice = _canvas->place(new QComboBox, {559, 238, 165, 24}, 12);
     track(_sellerChoice);
