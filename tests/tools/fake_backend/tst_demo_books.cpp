@@ -448,8 +448,15 @@ private Q_SLOTS:
         // The document search's, the ledgers' and the e-invoices'.
         const RowList searched = _execute(_shop, QStringLiteral("Document.Search"),
                                           Row{{"Inicio", QDate::currentDate().addYears(-1).toString(Qt::ISODate)}});
-        QVERIFY(searched.size() > 10);
-        for (const Row &row : {searched.at(0), searched.at(7)})
+        // Receipts carry no lines of their own: before the day's first sale
+        // the newest documents are the night's receipts.
+        RowList invoiced;
+        for (const Row &row : searched) {
+            if (row.value(u"Tipo_Documento") != u"RC")
+                invoiced.append(row);
+        }
+        QVERIFY(invoiced.size() > 10);
+        for (const Row &row : {invoiced.at(0), invoiced.at(7)})
             _addsUp(_documentPage(row.value(u"Documento")), MoneyText::readCents(row.value(u"Valor_Total")).value_or(-1));
         const RowList ledger = _execute(_shop, QStringLiteral("CurrentAccount.Query"),
                                         Row{{"Entidade", "C0003"},
