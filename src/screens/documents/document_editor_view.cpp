@@ -862,7 +862,7 @@ void DocumentEditorView::_refresh()
         if (auto *edit = qobject_cast<QLineEdit *>(input))
             edit->setReadOnly(!headerEditable);
         else
-            input->setEnabled(headerEditable && !busy);
+            _setEnabled(input, headerEditable && !busy);
     }
     // A closed or cancelled document takes no new line.
     const bool linesOpen = c.acceptsChanges();
@@ -877,7 +877,7 @@ void DocumentEditorView::_refresh()
     // never read-only. Busy disables both.
     for (auto it = _pickers.cbegin(); it != _pickers.cend(); ++it) {
         const QLineEdit *edit = _edits.value(it.key());
-        it.value()->setEnabled(!busy && !(edit && edit->isReadOnly() && _dateKeys().contains(it.key())));
+        _setEnabled(it.value(), !busy && !(edit && edit->isReadOnly() && _dateKeys().contains(it.key())));
     }
     for (auto it = _lists.cbegin(); it != _lists.cend(); ++it) {
         const QString current = c.field(it.key()).trimmed();
@@ -887,11 +887,11 @@ void DocumentEditorView::_refresh()
         it.value()->setEntries(_entries(asRead ? values : LookupValues::offered(values, current)));
         it.value()->setInitialValue(current.isEmpty() ? QVariant() : QVariant(current));
         if (it.key() == u"Tipo" && !c.isNew())
-            it.value()->setEnabled(false);
+            _setEnabled(it.value(), false);
         else if (it.key() == u"LinhaIVA")
-            it.value()->setEnabled(!busy && linesOpen);
+            _setEnabled(it.value(), !busy && linesOpen);
         else if (!_headerInputs.contains(it.value()))
-            it.value()->setEnabled(!busy);
+            _setEnabled(it.value(), !busy);
     }
 
     const QString error = c.errorText().value_or(QString());
@@ -949,7 +949,7 @@ void DocumentEditorView::_refresh()
     const QString state = c.field(QStringLiteral("Estado"));
     const auto enable = [this](const char *name, bool enabled) {
         if (QPushButton *button = _buttons.value(QString::fromUtf8(name)))
-            button->setEnabled(enabled);
+            _setEnabled(button, enabled);
     };
     enable("back", !busy);
     enable("save", c.canSave());
@@ -959,7 +959,7 @@ void DocumentEditorView::_refresh()
     enable("finalise", c.actions().canFinalise());
     enable("create-line", !busy && linesOpen);
     if (_productSearch)
-        _productSearch->setEnabled(!busy && linesOpen);
+        _setEnabled(_productSearch, !busy && linesOpen);
     enable("clear-line", !busy && linesOpen);
     if (QPushButton *print = _buttons.value(QStringLiteral("print")))
         print->setVisible(state == u"Fechado");
@@ -969,6 +969,28 @@ void DocumentEditorView::_refresh()
     if (QPushButton *tab = _buttons.value(QStringLiteral("tab-data")))
         tab->setChecked(_section == 2);
     _refreshLines();
+}
+
+void DocumentEditorView::_setEnabled(QWidget *widget, bool enabled)
+{
+    QWidget *focused = window()->focusWidget();
+    QWidget *parent = widget->parentWidget();
+    // A control disabled while it holds the focus hands it on down the
+    // chain, and the scroll area then scrolls to wherever it lands ("CRIAR
+    // LINHA" to the lines table, a hundred pixels down): it waits on the
+    // control's parent, which moves nothing, and comes back when the
+    // control does.
+    if (!enabled && parent && focused && widget->isEnabled()
+        && (focused == widget || widget->isAncestorOf(focused))) {
+        parent->setFocus(Qt::OtherFocusReason);
+        _focusParked = widget;
+    }
+    widget->setEnabled(enabled);
+    if (enabled && _focusParked == widget) {
+        _focusParked = nullptr;
+        if (parent && focused == parent)
+            widget->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 void DocumentEditorView::_refreshLines()

@@ -79,6 +79,9 @@ private:
     QCoro::Task<> _pickDate(QString key);
     QCoro::Task<> _pickTime(QString key);
     void _refresh();
+    // Enables or disables a control without letting a disabled focus move
+    // the page.
+    void _setEnabled(QWidget *widget, bool enabled);
     void _refreshLines();
     void _retranslate();
 
@@ -95,6 +98,8 @@ private:
     QList<QWidget *> _headerInputs;
     QList<QPointer<QWidget>> _fittedBoxes;
     QHash<QString, QPushButton *> _buttons;
+    // The control whose focus waits on its parent while it is disabled.
+    QPointer<QWidget> _focusParked;
     QLabel *_error = nullptr;
     QScrollArea *_scroll = nullptr;
     QPushButton *_retry = nullptr;

@@ -38,6 +38,7 @@
 #include <QPushButton>
 #include <QAbstractItemModel>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QFrame>
 #include <QTest>
@@ -599,6 +600,32 @@ private Q_SLOTS:
         TestSupport::run(controller->lineEditor().saveLine(lines.first(), false));
         QCOMPARE(_backend->requestsFor("Document.Line.Delete").isEmpty(), !open);
         QCOMPARE(_backend->requestsFor("Document.Line.Update").isEmpty(), !open);
+    }
+
+    // "CRIAR LINHA" is off while its line is written; the focus it held
+    // waits beside it instead of going down to the lines table, which
+    // scrolled the page under the pointer, and comes back with the button.
+    void creatingALineKeepsThePageStill()
+    {
+        _backend->setReply("Document.Line.Create", rowsReply({Row{{"Numero_Linha_Documento", "9"}}}));
+        auto editor = _openEditor();
+        DocumentEditorView &view = *editor;
+        view.resize(1366, 640);
+        DocumentEditorController *controller = view.controller();
+        QTRY_VERIFY_WITH_TIMEOUT(controller->loaded(), TestSupport::waitLimitMs);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QScrollBar *bar = view.findChild<QScrollArea *>()->verticalScrollBar();
+        QVERIFY(bar->maximum() > 0);
+        bar->setValue(0);
+        controller->setField("LinhaProduto", "PAO");
+        QPushButton *create = view.button("create-line");
+        create->setFocus();
+        QTest::mouseClick(create, Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(_backend->requestsFor("Document.Line.Create").size(), 1, TestSupport::waitLimitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!controller->busy(), TestSupport::waitLimitMs);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QCOMPARE(bar->value(), 0);
+        QCOMPARE(view.focusWidget(), create);
     }
 
     // The header is read-only on the main section and editable on the data
