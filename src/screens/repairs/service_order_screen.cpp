@@ -433,6 +433,14 @@ QWidget *ServiceOrderScreen::_buildCustomerBox()
     navigator->addWidget(_resultPosition);
     navigator->addWidget(_next);
     navigator->addStretch();
+    // On the form that searches, its row stays taken while it is hidden:
+    // a search that finds several orders does not push the customer's
+    // fields down under the pointer.
+    if (!_controller->fromEditor()) {
+        QSizePolicy kept = _navigator->sizePolicy();
+        kept.setRetainSizeWhenHidden(true);
+        _navigator->setSizePolicy(kept);
+    }
     column->addWidget(_navigator);
     for (const auto &[key, label] : {std::pair{"Nome", "Nome"}, {"Morada", "Morada"}, {"Contacto", "Contacto"},
                                      {"Email", "Email"}})

@@ -133,8 +133,8 @@ private Q_SLOTS:
     }
 
     // "Buscar" pressed in a window shorter than the sheet: the order found
-    // shows from the top of its sheet, not the foot of the page. So does a
-    // step to the next result.
+    // shows from the top of its sheet, not the foot of the page, and the
+    // result navigator moves no field. So does a step to the next result.
     void searchShowsTheOrderFromItsTop()
     {
         _backend->setReply("Entity.Query",
@@ -161,10 +161,20 @@ private Q_SLOTS:
         nif->setText("234 567 899");
         Q_EMIT nif->textEdited(nif->text());
         auto *search = screen.findChild<QPushButton *>("os-search");
+        _settle();
+        auto *name = screen.findChild<QLineEdit *>("os-Nome");
+        const auto nameUnderNif = [name, nif] {
+            return name->mapTo(nif->window(), QPoint()) - nif->mapTo(nif->window(), QPoint());
+        };
+        const QPoint nameAt = nameUnderNif();
         QTest::mouseClick(search, Qt::LeftButton);
         QTRY_VERIFY(screen.controller()->repair() == "41" && !screen.controller()->loading());
         _settle();
         QTRY_VERIFY(topInView());
+        // The navigator takes the row kept for it: the customer's fields
+        // stay where they were under the NIF.
+        QVERIFY(screen.findChild<QWidget *>("os-next")->isVisible());
+        QCOMPARE(nameUnderNif(), nameAt);
 
         QTest::mouseClick(screen.findChild<QWidget *>("os-next"), Qt::LeftButton);
         QTRY_VERIFY(screen.controller()->repair() == "40" && !screen.controller()->loading());
