@@ -226,8 +226,12 @@ void FervRepairScreen::_build()
     layout->addWidget(_message);
 
     auto *scroll = new QScrollArea;
+    scroll->setObjectName(QStringLiteral("ferv-repair-scroll"));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    // The scroll bar's room is kept on every tab: a short tab would
+    // otherwise widen the tabs and its content, moving them sideways.
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     auto *content = new QWidget;
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(14, 8, 14, 8);

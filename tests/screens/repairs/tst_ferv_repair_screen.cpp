@@ -22,6 +22,8 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionViewItem>
 #include <QTabBar>
@@ -211,6 +213,26 @@ private Q_SLOTS:
         QTRY_VERIFY(message->isVisible());
         QCOMPARE(message->text(), "Indique o tipo de documento.");
         QCOMPARE(places(), before);
+    }
+
+    // Going from the long first tab to a short one moves nothing sideways:
+    // the scroll bar's room stays taken on both.
+    void tabsStayPutBetweenLongAndShortTabs()
+    {
+        FervRepairScreen page(_repair("41"), Row{{"Reparacao", "41"}});
+        page.resize(1200, 800);
+        page.show();
+        page.start();
+        QTRY_VERIFY(!page.controller()->loading());
+        auto *scroll = page.findChild<QScrollArea *>("ferv-repair-scroll");
+        auto *tabs = page.findChild<QTabBar *>("ferv-tabs");
+        _settle();
+        QVERIFY(scroll->verticalScrollBar()->maximum() > 0);
+        const QRect general(tabs->mapTo(&page, QPoint(0, 0)), tabs->size());
+        TestSupport::run(page.controller()->selectTab(FervRepairController::billing));
+        QTRY_VERIFY(page.findChild<QWidget *>("ferv-tab-billing") && !page.controller()->loading());
+        _settle();
+        QCOMPARE(QRect(tabs->mapTo(&page, QPoint(0, 0)), tabs->size()), general);
     }
 
     // The document history's columns fill the table's width, each at least
