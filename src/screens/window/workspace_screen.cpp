@@ -72,6 +72,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -549,6 +550,8 @@ void WorkspaceScreen::_buildDrawer()
     head->addWidget(_drawerName, 1, Qt::AlignVCenter);
     layout->addLayout(head);
     auto *scroll = new QScrollArea;
+    scroll->setObjectName(QStringLiteral("drawer-scroll"));
+    _drawerScroll = scroll;
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -589,6 +592,9 @@ bool WorkspaceScreen::drawerOpen() const
 void WorkspaceScreen::openDrawer()
 {
     _arrange();
+    // From its top each time, so that its entries stand where they stood
+    // the first time.
+    _drawerScroll->verticalScrollBar()->setValue(0);
     _backdrop->show();
     _backdrop->raise();
     _drawer->show();

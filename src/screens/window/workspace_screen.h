@@ -141,6 +141,7 @@ private:
     QWidget *_backdrop = nullptr;
     QWidget *_drawer = nullptr;
     QBoxLayout *_drawerList = nullptr;
+    QScrollArea *_drawerScroll = nullptr;
     // The drawer's module entries, by module number.
     QButtonGroup *_drawerEntries = nullptr;
     // Body: the list pane, or the current module's own body.

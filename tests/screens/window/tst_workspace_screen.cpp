@@ -296,6 +296,26 @@ private Q_SLOTS:
         QVERIFY(!_find<QPushButton>("drawer-module-3"));
     }
 
+    // A drawer scrolled down and closed opens again from its top, its
+    // entries where they stood.
+    void theDrawerOpensAtItsTop()
+    {
+        QTRY_VERIFY(!_workspace->controller()->loading());
+        _stack->resize(1200, 420);
+        _workspace->openDrawer();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QScrollBar *bar = _find<QScrollArea>("drawer-scroll")->verticalScrollBar();
+        QTRY_VERIFY(bar->maximum() > 0);
+        QWidget *entry = _find<QPushButton>("drawer-module-6");
+        const int entryAt = entry->mapTo(_workspace, QPoint(0, 0)).y();
+        bar->setValue(bar->maximum());
+        _workspace->closeDrawer();
+        _workspace->openDrawer();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QCOMPARE(bar->value(), 0);
+        QCOMPARE(entry->mapTo(_workspace, QPoint(0, 0)).y(), entryAt);
+    }
+
     void supplierDocumentCopyLoadsItsDocuments()
     {
         QTRY_VERIFY(!_workspace->controller()->loading());
