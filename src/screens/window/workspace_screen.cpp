@@ -118,6 +118,11 @@ QToolButton *_railButton(const QString &icon)
     button->setIconSize(QSize(24, 24));
     button->setAutoRaise(true);
     button->setFixedSize(44, 44);
+    // The style draws the hover panel in the button colour: the light one of
+    // the pages would hide the white mark on the dark rail.
+    QPalette palette = button->palette();
+    palette.setColor(QPalette::Button, BvLook::Colour::drawerSelected);
+    button->setPalette(palette);
     return button;
 }
 

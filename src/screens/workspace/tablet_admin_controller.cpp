@@ -232,6 +232,16 @@ QCoro::Task<bool> TabletAdminController::saveEdit(Row row, bool create, bool isS
     co_return confirmed;
 }
 
+QString TabletAdminController::atLine(const Row &series)
+{
+    QStringList parts{QStringLiteral("AT:")};
+    for (const QString &part : {series.value(u"Codigo_AT").trimmed(), series.value(u"Estado_AT").trimmed()}) {
+        if (!part.isEmpty())
+            parts.append(part);
+    }
+    return parts.join(u' ');
+}
+
 bool TabletAdminController::canSend(const Row &series) const
 {
     return !_busy && AdminService::flag(series.value(u"Fiscal")) && AdminService::flag(series.value(u"Activo"));

@@ -69,6 +69,9 @@ public:
     // Writes what the dialog gave back: its fields and Activo.
     QCoro::Task<bool> saveEdit(Row row, bool create, bool isSeries, Row edited);
 
+    // The series' AT line: "AT:" and its code and state, those present
+    // joined by one blank ("AT: Por comunicar" for a series without code).
+    static QString atLine(const Row &series);
     // Whether "Comunicar AT" may be used for the series: fiscal and active.
     bool canSend(const Row &series) const;
     // Why the series cannot be communicated (its code or date is missing);

@@ -322,9 +322,7 @@ void TabletAdminScreen::_refreshSeries()
             _plain(QStringLiteral("%1: %2").arg(c.t(QStringLiteral("Próximo número"), QStringLiteral("Next number")),
                                                 row.value(u"Proximo_Numero", QString())),
                    content));
-        texts->addWidget(_plain(
-            QStringLiteral("AT: %1 %2").arg(row.value(u"Codigo_AT", QString()), row.value(u"Estado_AT", QString())),
-            content));
+        texts->addWidget(_plain(TabletAdminController::atLine(row), content));
         line->addLayout(texts, 1);
         auto *editButton = PageBar::iconButton(QStringLiteral("pencil"), QStringLiteral("admin-series-edit-") + code,
                                                content);

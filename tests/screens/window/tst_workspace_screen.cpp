@@ -162,6 +162,20 @@ private Q_SLOTS:
         _shot("w1-dashboard");
     }
 
+    // The rail's buttons light up under the mouse in a tint of the rail, so
+    // their white marks stay seen.
+    void theRailButtonsKeepTheirMarkUnderTheMouse()
+    {
+        auto *button = _find<QToolButton>(QStringLiteral("rail-menu"));
+        QVERIFY(button);
+        button->setAttribute(Qt::WA_UnderMouse, true);
+        const QImage drawn = button->grab().toImage();
+        button->setAttribute(Qt::WA_UnderMouse, false);
+        // Beside the mark, inside the panel.
+        const QColor panel = drawn.pixelColor(5, drawn.height() / 2);
+        QVERIFY2(panel.lightness() < 128, qPrintable(panel.name()));
+    }
+
     // The home module and its shortcut read "Início" in Portuguese and
     // "Home" in English, where "Início" alone is a start ("Start").
     void homeIsNamedInTheLanguage_data()

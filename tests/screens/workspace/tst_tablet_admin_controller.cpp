@@ -266,6 +266,22 @@ private Q_SLOTS:
         QVERIFY(c->canSend(Row{{"Fiscal", "True"}, {"Activo", "1"}}));
     }
 
+    void theAtLineHasOneBlankBetweenWhatIsThere_data()
+    {
+        QTest::addColumn<Row>("series");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("both") << Row{{"Codigo_AT", "JJ52PD"}, {"Estado_AT", "Comunicada"}} << "AT: JJ52PD Comunicada";
+        QTest::newRow("no code") << Row{{"Codigo_AT", ""}, {"Estado_AT", "Por comunicar"}} << "AT: Por comunicar";
+        QTest::newRow("neither") << Row{} << "AT:";
+    }
+
+    void theAtLineHasOneBlankBetweenWhatIsThere()
+    {
+        QFETCH(Row, series);
+        QFETCH(QString, expected);
+        QCOMPARE(TabletAdminController::atLine(series), expected);
+    }
+
     void withoutCataloguesTheSessionLanguageChoosesTheText_data()
     {
         QTest::addColumn<QString>("lingua");

@@ -218,6 +218,8 @@ void PosEntitySearchScreen::showEvent(QShowEvent *event)
     if (_firstShown)
         return;
     _firstShown = true;
+    // One opens the search to type a name: the field is ready for it.
+    _field->setFocus(Qt::OtherFocusReason);
     // After the first frame: a text already there is searched at once.
     QTimer::singleShot(0, this, [this] {
         if (_controller->searchText().trimmed().size() >= 2)

@@ -676,6 +676,12 @@ void PosVendedorScreen::_refresh()
     const PosVendedorController::State &state = _controller->state();
     for (qsizetype i = 0; i < _pages.size(); ++i)
         _pages.at(i)->setVisible(int(i) == int(state.section));
+    if (int(state.section) != _shownSection) {
+        _shownSection = int(state.section);
+        // One opens the search to type a name: the field is ready for it.
+        if (_search && state.section == PosVendedorController::Section::pesquisarEntidade)
+            _search->setFocus(Qt::OtherFocusReason);
+    }
     _notice->setVisible(!state.notice.isEmpty());
     _noticeText->setText(state.notice);
     QString menu = _ui(QStringLiteral("menu"));

@@ -105,6 +105,8 @@ private:
     ElidedLabel *_searchCard = nullptr;
     QLabel *_searchLabel = nullptr;
     QLineEdit *_search = nullptr;
+    // The section last shown: the search takes the focus when its page opens.
+    int _shownSection = -1;
     QProgressBar *_searchBusy = nullptr;
     VendedorResultList *_results = nullptr;
     QLabel *_nothingFound = nullptr;

@@ -16,6 +16,7 @@
 #include "widgets/page_stack.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -116,6 +117,17 @@ private Q_SLOTS:
     // The field carries its label on screen and for screen readers; its
     // clear button, offered while there is text beyond blanks, says what it
     // does and empties the list.
+    // Opening the page puts the cursor in the search field.
+    void theSearchFieldTakesTheFocus()
+    {
+        PosEntitySearchScreen screen(_session());
+        screen.resize(1000, 700);
+        screen.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&screen));
+        QApplication::setActiveWindow(&screen);
+        QTRY_VERIFY(screen.searchField()->hasFocus());
+    }
+
     void searchFieldLabelAndClearButton()
     {
         PosEntitySearchScreen screen(_session());

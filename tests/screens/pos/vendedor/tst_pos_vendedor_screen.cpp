@@ -28,6 +28,7 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QTest>
+#include <QToolButton>
 #include <cmath>
 
 using TestSupport::run;
@@ -167,6 +168,20 @@ private Q_SLOTS:
         QTest::keyClicks(search, "Maria");
         QTRY_VERIFY(nothing->isVisible());
         QCOMPARE(nothing->text(), "No customer found for “Maria”.");
+    }
+
+    // Opening the search puts the cursor in its field, ready for a name.
+    void theSearchFieldTakesTheFocusWhenItsPageOpens()
+    {
+        PosVendedorScreen screen(_session("1"), {});
+        screen.resize(700, 900);
+        screen.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&screen));
+        QApplication::setActiveWindow(&screen);
+        auto *search = _named<QLineEdit>(&screen, "vendedorSearch");
+        QVERIFY(!search->hasFocus());
+        screen.controller()->showSection(PosVendedorController::Section::pesquisarEntidade);
+        QTRY_VERIFY(search->hasFocus());
     }
 
     // The inputs are filled and outlined; the outline of the one that has
