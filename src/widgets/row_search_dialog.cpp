@@ -22,6 +22,7 @@
 #include <QStyledItemDelegate>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 
@@ -75,8 +76,10 @@ public:
     {
         const QFontMetrics titleMetrics(option.font);
         const QFontMetrics smallMetrics(BvLook::scaled(option.font, BvLook::FontSize::small));
+        const bool twoLines = index.data(Qt::DisplayRole).toString().contains(u'\n');
+        const int height = titleMetrics.height() + (twoLines ? _between + smallMetrics.height() : 0);
         return {QStyledItemDelegate::sizeHint(option, index).width(),
-                2 * _padY + titleMetrics.height() + _between + smallMetrics.height()};
+                std::max(2 * _padY + height, option.decorationSize.height() + 2 * _padY)};
     }
 
 private:
