@@ -485,6 +485,7 @@ QWidget *DocumentComplementView::_paymentsPanel()
     _accounts->setOnChanged([this](const QVariant &value) {
         _editor->setField(QStringLiteral("Pagamento_Conta"), value.isNull() ? QString("") : value.toString());
     });
+    caption->setBuddy(_accounts);
     accountLayout->addWidget(_accounts);
     account->setFixedWidth(240);
     auto *save = _button(QStringLiteral("save-payment"), QStringLiteral("Gravar"), true);

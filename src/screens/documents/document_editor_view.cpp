@@ -565,9 +565,12 @@ QWidget *DocumentEditorView::_list(const QString &key, const QString &label, Lis
     auto *layout = new QVBoxLayout(box);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(2);
-    layout->addWidget(_caption(label, box));
+    QLabel *caption = _caption(label, box);
+    layout->addWidget(caption);
     auto *values = new BvValueList({}, {}, box);
     values->setObjectName(QStringLiteral("document-list-") + key);
+    // The caption is the list's label for assistive tools.
+    caption->setBuddy(values);
     values->setSearchable(false);
     values->setOnChanged([this, key](const QVariant &value) {
         const QString code = value.toString();

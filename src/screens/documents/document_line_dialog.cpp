@@ -42,6 +42,8 @@ QWidget *_framed(const QString &label, QWidget *input, QLabel *error, int width)
     caption->setProperty("sourceLabel", label);
     caption->setStyleSheet(QStringLiteral("color: %1;").arg(BvLook::css(BvLook::Colour::captionText)));
     layout->addWidget(caption);
+    // The caption is the input's label for assistive tools.
+    caption->setBuddy(input);
     layout->addWidget(input);
     if (error)
         layout->addWidget(error);

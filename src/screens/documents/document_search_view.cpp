@@ -132,6 +132,8 @@ QWidget *DocumentSearchView::_dateField(bool start)
     line->setSpacing(2);
     line->addWidget(field, 1);
     line->addWidget(calendar);
+    // The caption names the field for assistive tools.
+    label->setBuddy(field);
     column->addWidget(label);
     column->addLayout(line);
     return box;
@@ -203,6 +205,7 @@ QWidget *DocumentSearchView::_buildFilters()
     connect(_number, &QLineEdit::textEdited, this,
             [this](const QString &text) { _workspace->setSearchText(text, false); });
     connect(_number, &QLineEdit::returnPressed, this, &DocumentSearchView::_startSearch);
+    _numberLabel->setBuddy(_number);
     numberColumn->addWidget(_numberLabel);
     numberColumn->addWidget(_number);
     _searchButton = new QPushButton(_right);
@@ -249,6 +252,7 @@ void DocumentSearchView::_retranslate()
     for (const bool start : {true, false}) {
         const QString label = FervText::tr(start ? QStringLiteral("Data inicial") : QStringLiteral("Data final"));
         (start ? _startLabel : _endLabel)->setText(label);
+        (start ? _start : _end)->setAccessibleName(label);
         (start ? _startCalendar : _endCalendar)->setToolTip(FervText::format(QStringLiteral("Escolher {p0}"), {label}));
     }
     _between->setText(FervText::tr(QStringLiteral("· a")));
@@ -256,6 +260,7 @@ void DocumentSearchView::_retranslate()
     _customer->setDecoration({FervText::tr(QStringLiteral("Cliente")), {}, {}});
     _type->setDecoration({FervText::tr(QStringLiteral("Tipo de documento")), {}, {}});
     _numberLabel->setText(FervText::tr(QStringLiteral("Número")));
+    _number->setAccessibleName(_numberLabel->text());
     _searchButton->setText(FervText::tr(QStringLiteral("Pesquisar")));
     _message->setText(FervText::tr(QStringLiteral("Escolha os filtros e clique em Pesquisar.")));
     _retry->setText(FervText::tr(QStringLiteral("Tentar novamente")));

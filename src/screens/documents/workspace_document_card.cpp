@@ -122,8 +122,9 @@ void WorkspaceDocumentCard::_refresh()
 {
     const bool importing = _supplierImport && _supplierImport->importing();
     _import->setEnabled(_supplierImport && !importing);
-    // A spinner in place of the upload symbol while an import starts.
-    _import->setIcon(importing ? QIcon() : ShippedIcon::icon(QStringLiteral("upload-white")));
+    // A spinner in place of the upload symbol while an import starts; the
+    // button is outlined, so its mark is teal on white.
+    _import->setIcon(importing ? QIcon() : ShippedIcon::icon(QStringLiteral("upload")));
     _importing->setVisible(_workspace.supplierDocuments() && importing);
 
     const WorkspaceFilters::DocumentFilters &chosen = _workspace.filters().documentFilters();

@@ -104,11 +104,15 @@ void ReadOnlyBvForm::_build()
             auto *text = new QPlainTextEdit(field.value);
             text->setReadOnly(true);
             text->setFixedHeight(text->fontMetrics().lineSpacing() * field.lines + 14);
+            // The caption names the field for assistive tools.
+            text->setAccessibleName(caption->text());
             column->addWidget(text);
         } else {
             auto *text = new QLineEdit(field.value);
             text->setReadOnly(true);
             text->setCursorPosition(0);
+            text->setAccessibleName(caption->text());
+            caption->setBuddy(text);
             column->addWidget(text);
         }
         box->setFixedWidth(field.width);

@@ -19,6 +19,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 #include <QToolButton>
 
@@ -84,6 +85,13 @@ private Q_SLOTS:
         QVERIFY(symbol && symbol->isVisible());
         QCOMPARE(symbol->pixmap().toImage(),
                  ShippedIcon::icon(QStringLiteral("person-search")).pixmap(QSize(20, 20)).toImage());
+
+        // The supplier import button is outlined: its upload mark is the
+        // teal one, not the white one of filled buttons.
+        auto *import = card->findChild<QPushButton *>("document-import-supplier");
+        QVERIFY(import);
+        QCOMPARE(import->icon().pixmap(QSize(18, 18)).toImage(),
+                 ShippedIcon::icon(QStringLiteral("upload")).pixmap(QSize(18, 18)).toImage());
 
         // The shared search box stands first in the card's own row, 230
         // wide, labelled "Pesquisar".

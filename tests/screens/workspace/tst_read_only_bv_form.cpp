@@ -69,6 +69,8 @@ private Q_SLOTS:
         QCOMPARE(reference->findChild<QLabel *>()->text(), "Reference");
         QCOMPARE(reference->findChild<QLineEdit *>()->text(), "R-9");
         QVERIFY(reference->findChild<QLineEdit *>()->isReadOnly());
+        // The caption, not a placeholder, names the field.
+        QCOMPARE(reference->findChild<QLineEdit *>()->accessibleName(), "Reference");
         auto *notes = card.findChild<QWidget *>("field-Observacoes")->findChild<QPlainTextEdit *>();
         QCOMPARE(notes->toPlainText(), "  linha 1\nlinha 2");
         QVERIFY(notes->isReadOnly());

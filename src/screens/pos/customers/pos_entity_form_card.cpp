@@ -69,6 +69,17 @@ QWidget *_captioned(const QString &label, QVBoxLayout **layout)
     return box;
 }
 
+// The box's caption becomes the field's label for assistive tools.
+void _captionFor(QWidget *box, QWidget *field)
+{
+    for (QLabel *caption : box->findChildren<QLabel *>(Qt::FindDirectChildrenOnly)) {
+        if (caption->property(_labelKeyProperty).isValid()) {
+            caption->setBuddy(field);
+            return;
+        }
+    }
+}
+
 QWidget *_pair(QWidget *first, QWidget *second)
 {
     auto *row = new QWidget;
@@ -237,6 +248,7 @@ QWidget *PosEntityFormCard::_text(const QString &key, const QString &label, bool
     connect(edit, &QLineEdit::textEdited, _controller,
             [this, key](const QString &text) { _controller->setField(key, text); });
     layout->addWidget(edit);
+    _captionFor(box, edit);
     if (required || key == u"Contribuinte") {
         QLabel *error = _errorLabel(box);
         layout->addWidget(error);
@@ -263,6 +275,7 @@ QWidget *PosEntityFormCard::_lookup(const QString &key, const QString &label, Po
     connect(again, &QToolButton::clicked, this, [this, refresh] { TaskStarter::start(_controller, refresh()); });
     _refreshButtons.append(again);
     line->addWidget(field, 1);
+    _captionFor(box, field);
     line->addWidget(again);
     layout->addLayout(line);
     _lists.insert(key, field);
@@ -324,6 +337,7 @@ QWidget *PosEntityFormCard::_buildRecordPanel()
         _type->setSearchable(false);
         _type->setOnChanged([c](const QVariant &value) { c->setType(value.isNull() ? QString() : value.toString()); });
         typeLayout->addWidget(_type, 1);
+        typeCaption->setBuddy(_type);
     }
     flagLayout->addWidget(typeBox, 1);
     identification.append(flags);
@@ -335,6 +349,7 @@ QWidget *PosEntityFormCard::_buildRecordPanel()
     _colour->setSearchable(false);
     _colour->setOnChanged([c](const QVariant &value) { c->lists().choose(QStringLiteral("Cor"), value.toString()); });
     colourLayout->addWidget(_colour);
+    _captionFor(colourBox, _colour);
     identification.append(_pair(_text(QStringLiteral("Alias"), QStringLiteral("shortName")), colourBox));
 
     QWidget *tax = _text(QStringLiteral("Contribuinte"), QStringLiteral("taxId"));
@@ -392,6 +407,7 @@ QWidget *PosEntityFormCard::_buildRecordPanel()
             _controller->setField(QStringLiteral("Observacoes"), _notes->toPlainText());
     });
     notesLayout->addWidget(_notes);
+    _captionFor(notesBox, _notes);
     QList<QWidget *> commercial{
         _lookup(QStringLiteral("Tipo_Preco"), QStringLiteral("priceType"), List::priceTypes,
                 [c] { return c->lists().loadLookups(); }),
@@ -445,9 +461,11 @@ void PosEntityFormCard::_retranslate()
         QString text = name == u"taxId" ? texts.ui(name) : PosEntityFormController::bvText(name);
         if (text == name)
             text = FervText::tr(name);
-        if (auto *label = qobject_cast<QLabel *>(widget))
+        if (auto *label = qobject_cast<QLabel *>(widget)) {
             label->setText(text);
-        else if (auto *box = qobject_cast<QCheckBox *>(widget))
+            if (label->buddy())
+                label->buddy()->setAccessibleName(text);
+        } else if (auto *box = qobject_cast<QCheckBox *>(widget))
             box->setText(text);
     }
     for (QToolButton *again : std::as_const(_refreshButtons))
