@@ -141,6 +141,8 @@ PosInvoicePreviewScreen::PosInvoicePreviewScreen(PosInvoice invoice, GlobalData 
     for (const PosDocumentLanguage &language : PosDocumentLanguage::values())
         _language->addItem(QString(), int(language.value()));
     languageRow->addWidget(_language);
+    // The caption names the drop-down for assistive tools too.
+    _languageLabel->setBuddy(_language);
     languageRow->addStretch();
     column->addLayout(languageRow);
 
