@@ -24,6 +24,12 @@ ValueListDialog::ValueListDialog(const QString &title, QList<BvValueListEntry> e
 {
     setWindowTitle(title);
     auto *layout = new QVBoxLayout(this);
+    // The title heads the dialog as well as its window.
+    auto *heading = new QLabel(title, this);
+    heading->setObjectName(QStringLiteral("valueListTitle"));
+    heading->setTextFormat(Qt::PlainText);
+    heading->setFont(BvLook::scaled(heading->font(), BvLook::FontSize::dialogTitle, true));
+    layout->addWidget(heading);
 
     auto *content = new QWidget(this);
     content->setObjectName(QStringLiteral("content"));

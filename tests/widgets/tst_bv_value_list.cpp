@@ -191,6 +191,7 @@ private Q_SLOTS:
         QVERIFY(dialog && dialog->isVisible());
         QVERIFY(dialog->isModal());
         QCOMPARE(dialog->windowTitle(), QStringLiteral("Distrito"));
+        QCOMPARE(dialog->findChild<QLabel *>(QStringLiteral("valueListTitle"))->text(), QStringLiteral("Distrito"));
         QCOMPARE(dialog->findChild<QWidget *>(QStringLiteral("content"))->size(), QSize(520, 380));
         auto *filter = dialog->findChild<QLineEdit *>();
         QVERIFY(filter);

@@ -199,7 +199,8 @@ void Builder::_taxes()
     _columns({{_labels.rate(), _smallBold(), Align::left},
               {_labels.taxable(), _smallBold(), Align::right},
               {_labels.vat(), _smallBold(), Align::right}});
-    _thinLine(2, 2);
+    // The paper's thin rule has room above and below; the PDF's sits tight.
+    _paper() ? _thinLine(2, 2) : _thinLine(0, 0);
     if (_inv.taxSummary.isEmpty()) {
         _columns({{QString(), _small(), Align::left},
                   {_amount(_inv.subtotal), _small(), Align::right},
@@ -223,7 +224,8 @@ void Builder::_taxes()
 
 void Builder::_totals()
 {
-    _gap(4);
+    if (_paper())
+        _gap(4);
     // The same figures, in the same order, as the printed ticket.
     if (MoneyText::readCentsOr0(_inv.discount) > 0) {
         _row(QStringLiteral("Total bruto"), _amount(_inv.grossSubtotal), _body());

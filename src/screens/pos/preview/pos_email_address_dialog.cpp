@@ -4,6 +4,7 @@
 #include "texts/pos_text.h"
 #include "widgets/bv_look.h"
 #include "widgets/elided_label.h"
+#include "widgets/shipped_icon.h"
 
 #include <QHBoxLayout>
 #include <QIcon>
@@ -121,10 +122,14 @@ PosEmailAddressDialog::PosEmailAddressDialog(PosEmailSuggestionResult suggestion
     buttons->addWidget(send);
     layout->addLayout(buttons);
 
-    if (!_suggestions.candidates.isEmpty())
+    // With a suggestion in the field the send button takes the focus, so
+    // Enter sends it and no on-screen keyboard rises; without, the field.
+    if (!_suggestions.candidates.isEmpty()) {
         _field->setText(_suggestions.candidates.first().email);
-    else
+        send->setFocus();
+    } else {
         _field->setFocus();
+    }
     _refreshMarks();
 }
 
@@ -159,9 +164,9 @@ void PosEmailAddressDialog::_refreshMarks()
 {
     const qreal scale = devicePixelRatioF();
     const QPixmap check =
-        QIcon(QStringLiteral(":/assets/icons/check.svg")).pixmap(QSize(_markSize, _markSize), scale);
+        ShippedIcon::icon(QStringLiteral("check")).pixmap(QSize(_markSize, _markSize), scale);
     const QPixmap envelope =
-        QIcon(QStringLiteral(":/assets/icons/mail.svg")).pixmap(QSize(_markSize, _markSize), scale);
+        ShippedIcon::icon(QStringLiteral("mail")).pixmap(QSize(_markSize, _markSize), scale);
     const int marked = markedRow();
     for (int i = 0; i < _list->count(); ++i) {
         if (QLabel *mark = rowMark(i))

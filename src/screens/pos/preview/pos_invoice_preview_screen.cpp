@@ -11,6 +11,7 @@
 #include "widgets/dialogs.h"
 #include "widgets/flow_layout.h"
 #include "widgets/page_stack.h"
+#include "widgets/shipped_icon.h"
 #include "widgets/toast.h"
 
 #include <QComboBox>
@@ -102,7 +103,7 @@ PosInvoicePreviewScreen::PosInvoicePreviewScreen(PosInvoice invoice, GlobalData 
                            .arg(css(Colour::base), css(Colour::paperBorder)));
     auto *barLayout = new QHBoxLayout(bar);
     barLayout->setContentsMargins(8, 6, 12, 6);
-    _back->setIcon(QIcon(QStringLiteral(":/assets/icons/arrow-left.svg")));
+    _back->setIcon(ShippedIcon::icon(QStringLiteral("arrow-left")));
     _back->setIconSize(QSize(22, 22));
     _back->setAutoRaise(true);
     _title->setTextFormat(Qt::PlainText);
@@ -110,7 +111,7 @@ PosInvoicePreviewScreen::PosInvoicePreviewScreen(PosInvoice invoice, GlobalData 
     titleFont.setPointSizeF(titleFont.pointSizeF() * 1.25);
     titleFont.setBold(true);
     _title->setFont(titleFont);
-    _print->setIcon(QIcon(QStringLiteral(":/assets/icons/printer.svg")));
+    _print->setIcon(ShippedIcon::icon(QStringLiteral("printer")));
     _print->setIconSize(QSize(24, 24));
     _print->setAutoRaise(true);
     _busy->hide();
@@ -140,6 +141,8 @@ PosInvoicePreviewScreen::PosInvoicePreviewScreen(PosInvoice invoice, GlobalData 
     for (const PosDocumentLanguage &language : PosDocumentLanguage::values())
         _language->addItem(QString(), int(language.value()));
     languageRow->addWidget(_language);
+    // The caption names the drop-down for assistive tools too.
+    _languageLabel->setBuddy(_language);
     languageRow->addStretch();
     column->addLayout(languageRow);
 

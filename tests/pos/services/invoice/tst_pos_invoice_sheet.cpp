@@ -63,6 +63,20 @@ void TestPosInvoiceSheet::sectionsFollowTheReceipt()
     QVERIFY(std::none_of(bareBlocks.cbegin(), bareBlocks.cend(),
                          [](const Block &block) { return block.kind == Block::Kind::qr; }));
     QVERIFY(texts(bareBlocks).filter(QStringLiteral("ATCUD")).isEmpty());
+
+    // In the PDF the thin rule under the tax header sits tight between it
+    // and the first tax row, and the amounts follow the tax rows directly.
+    const QList<Block> pdfBlocks = build(sale, Target::pdf, false, PosDocumentLanguage::none);
+    const auto thin = std::find_if(pdfBlocks.cbegin(), pdfBlocks.cend(), [](const Block &block) {
+        return block.kind == Block::Kind::rule && block.size < 0.5;
+    });
+    QVERIFY(thin != pdfBlocks.cbegin() && thin + 1 != pdfBlocks.cend());
+    QCOMPARE((thin - 1)->kind, Block::Kind::columns);
+    QCOMPARE((thin + 1)->kind, Block::Kind::columns);
+    const auto firstAmount = std::find_if(thin, pdfBlocks.cend(),
+                                          [](const Block &block) { return block.kind == Block::Kind::row; });
+    QVERIFY(firstAmount != pdfBlocks.cend());
+    QCOMPARE((firstAmount - 1)->kind, Block::Kind::columns);
 }
 
 void TestPosInvoiceSheet::taxNumbersShowTheirCountry_data()

@@ -256,6 +256,8 @@ void TestPosInvoicePreviewScreen::addressRowsKeepTheMarkBesideTheAddress()
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
     QCOMPARE(dialog.list()->count(), 2);
+    // A suggestion fills the field: the field is not focused at once.
+    QVERIFY(dialog.focusWidget() != dialog.field());
     for (int row = 0; row < 2; ++row) {
         QLabel *mark = dialog.rowMark(row);
         ElidedLabel *address = dialog.rowAddress(row);
