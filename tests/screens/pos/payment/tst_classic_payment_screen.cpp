@@ -298,6 +298,8 @@ private Q_SLOTS:
         ClassicJoinTablesDialog dialog({{{"Mesa", "3"}, {"Talao", "30"}, {"Total", "1.234,50"}},
                                         {{"Mesa", "5"}, {"Talao", "50"}, {"Valor", "2"}}});
         QVERIFY(!dialog.joinButton()->isEnabled());
+        // Headed by its title, as the window is.
+        QCOMPARE(dialog.findChild<QLabel *>(QStringLiteral("join-title"))->text(), ui("joinTables"));
         QCOMPARE(dialog.list()->item(0)->text(), ui("table") + QStringLiteral(" 3"));
         QCOMPARE(dialog.list()->item(0)->data(ClassicJoinTablesDialog::subtitleRole).toString(),
                  QStringLiteral("1234,50"));
