@@ -115,6 +115,11 @@ QCoro::Task<std::optional<Row>> _pickArticle(QPointer<QWidget> parent, RowList r
     dialog->setWindowTitle(FervText::tr(QStringLiteral("Referência")));
     dialog->resize(520, 380);
     auto *layout = new QVBoxLayout(dialog);
+    // The title heads the dialog as well as its window.
+    auto *title = new QLabel(dialog->windowTitle());
+    title->setTextFormat(Qt::PlainText);
+    title->setFont(BvLook::scaled(title->font(), BvLook::FontSize::dialogTitle, true));
+    layout->addWidget(title);
     auto *list = new QListWidget;
     for (const Row &row : rows)
         list->addItem(row.value(u"Referencia", QString()) + QStringLiteral(" — ") + row.value(u"Descricao", QString()));

@@ -10,6 +10,7 @@
 #include "services/client/brevant_service.h"
 #include "services/repair/repair_service.h"
 #include "texts/bv_translations.h"
+#include "texts/ferv_text.h"
 #include "texts/pos_locale_controller.h"
 #include "widgets/elided_label.h"
 #include "widgets/page_stack.h"
@@ -429,6 +430,9 @@ private Q_SLOTS:
         _backend->setReply("Entity.Query", FakeBackend::ok(FakeBackend::rows(
                                                {Row{{"Codigo", "C1"}, {"Nome", "Ana"}}, Row{{"Codigo", "C2"}, {"Nome", "Rui"}}})));
         RepairCustomerPicker picker(_repair("").repairs());
+        // Headed by its title; "Cancelar" a text button.
+        QCOMPARE(picker.findChild<QLabel *>("picker-title")->text(), FervText::tr("Entidade"));
+        QCOMPARE(picker.findChild<QPushButton *>("picker-cancel")->property("bvButton").toString(), QStringLiteral("text"));
         auto *text = picker.findChild<QLineEdit *>("picker-text");
         auto *list = picker.findChild<QListWidget *>("picker-results");
         list->addItem("earlier");
