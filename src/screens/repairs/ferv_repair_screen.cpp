@@ -1004,10 +1004,14 @@ QWidget *FervRepairScreen::_history()
     send->setObjectName(QStringLiteral("ferv-send-mail"));
     line->addWidget(send, 0, Qt::AlignBottom);
     m->addLayout(line);
-    m->addWidget(_plain(FervText::tr(QStringLiteral("Mensagem"))));
+    QLabel *caption = _plain(FervText::tr(QStringLiteral("Mensagem")));
+    m->addWidget(caption);
     // The message stays editable while a write runs.
     QPointer<QPlainTextEdit> text = new QPlainTextEdit(_controller->value(QStringLiteral("TextoEmail")));
     text->setObjectName(QStringLiteral("field-TextoEmail"));
+    // Its caption names it for assistive tools.
+    caption->setBuddy(text);
+    text->setAccessibleName(caption->text());
     text->setFixedHeight(text->fontMetrics().lineSpacing() * 4 + 16);
     QPointer<QLabel> count = _plain();
     QPointer<FervRepairController> controller = _controller;

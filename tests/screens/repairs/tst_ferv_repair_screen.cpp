@@ -404,6 +404,7 @@ private Q_SLOTS:
         TestSupport::run(page.controller()->selectTab(FervRepairController::history));
         QTRY_VERIFY(page.findChild<QPlainTextEdit *>("field-TextoEmail"));
         auto *message = page.findChild<QPlainTextEdit *>("field-TextoEmail");
+        QCOMPARE(message->accessibleName(), FervText::tr("Mensagem"));
         message->setPlainText(QString(6000, u'a'));
         QCOMPARE(page.controller()->value("TextoEmail").size(), 6000);
         message->setPlainText(QString(6001, u'b'));
