@@ -170,6 +170,8 @@ private Q_SLOTS:
         auto *amount = qobject_cast<QLabel *>(screen->control("payment-amount-display"));
         QVERIFY(amount);
         QCOMPARE(amount->text(), QStringLiteral("12,50"));
+        // A field is named by its caption for assistive tools.
+        QCOMPARE(screen->control("payment-tax-id-input")->accessibleName(), ui("taxId"));
         QTest::mouseClick(buttonWithText(screen, ui("visa")), Qt::LeftButton);
         QTRY_VERIFY(!screen->controller()->document().loadingSeries());
         for (const char *key : {"5", ",", "5"})
