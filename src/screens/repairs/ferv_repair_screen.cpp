@@ -540,6 +540,8 @@ QWidget *FervRepairScreen::_customerField(const QString &key, const QString &lab
     // with an ellipsis; a tap anywhere on it opens the picker.
     QPointer<QPushButton> button = new QPushButton;
     button->setObjectName(QStringLiteral("customer-") + key);
+    // Named by its caption for assistive tools, as the other fields are.
+    button->setAccessibleName(FervText::tr(label));
     auto *inside = new QHBoxLayout(button);
     inside->setContentsMargins(8, 6, 8, 6);
     inside->setSpacing(6);

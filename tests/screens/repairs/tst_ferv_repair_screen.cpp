@@ -94,6 +94,7 @@ private Q_SLOTS:
         QVERIFY(!page.findChild<QPushButton *>("ferv-service-order"));
         QVERIFY(!page.findChild<QWidget *>("customer-Entidade")->isHidden());
         QVERIFY(page.findChild<QWidget *>("customer-Entidade")->isEnabled());
+        QCOMPARE(page.findChild<QWidget *>("customer-Entidade")->accessibleName(), FervText::tr("Entidade"));
     }
 
     // A new repair whose create lost its reply, and whose customer's list
