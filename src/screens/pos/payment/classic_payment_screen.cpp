@@ -400,6 +400,7 @@ void ClassicPaymentScreen::_retranslate()
     _originalNumber->setAccessibleName(ui("number"));
     _reason->setAccessibleName(ui("reason"));
     _notesHeading->setText(ui("notes"));
+    _notesBox->setAccessibleName(ui("notes"));
     _discountHeading->setText(ui("discounts"));
     _execute->setLabel(ui("execute"));
     _creditTypeCaption->setText(ui("documentType"));
