@@ -204,6 +204,7 @@ void FervRepairScreen::_build()
     if (!_controller->isNew()) {
         _refreshButton = bar->addButton(QStringLiteral("refresh"), QStringLiteral("ferv-repair-refresh"));
         _refreshButton->setToolTip(FervText::tr(QStringLiteral("Atualizar")));
+        _refreshButton->setAccessibleName(_refreshButton->toolTip());
         connect(_refreshButton, &QToolButton::clicked, this, [this] { _run(_controller->refresh()); });
     }
     layout->addWidget(bar);

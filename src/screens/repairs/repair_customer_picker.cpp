@@ -98,6 +98,7 @@ RepairCustomerPicker::RepairCustomerPicker(RepairService repairs, QWidget *paren
     _searchButton = new QPushButton(ShippedIcon::icon(QStringLiteral("search")), QString());
     _searchButton->setObjectName(QStringLiteral("picker-search"));
     _searchButton->setToolTip(FervText::tr(QStringLiteral("Pesquisar")));
+    _searchButton->setAccessibleName(_searchButton->toolTip());
     row->addWidget(_searchButton);
     layout->addLayout(row);
     _progress = new QProgressBar;

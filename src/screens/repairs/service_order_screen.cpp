@@ -586,6 +586,7 @@ QWidget *ServiceOrderScreen::_field(const QString &key, const QString &label, bo
         field.calendar->setObjectName(QStringLiteral("os-calendar-") + key);
         field.calendar->setIcon(ShippedIcon::icon(QStringLiteral("calendar")));
         field.calendar->setToolTip(FervText::tr(QStringLiteral("Escolher data")));
+        field.calendar->setAccessibleName(field.calendar->toolTip());
         connect(field.calendar, &QToolButton::clicked, this, [this, key] { _run(_pickDate(key)); });
         row->addWidget(field.calendar);
     }
