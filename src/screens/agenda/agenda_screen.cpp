@@ -339,10 +339,15 @@ void AgendaScreen::_retranslate()
     _toLabel->setText(FervText::tr(QStringLiteral("A")));
     _fromPick->setToolTip(FervText::format(QStringLiteral("Escolher {p0}"), {_fromLabel->text()}));
     _toPick->setToolTip(FervText::format(QStringLiteral("Escolher {p0}"), {_toLabel->text()}));
+    _fromPick->setAccessibleName(_fromPick->toolTip());
+    _toPick->setAccessibleName(_toPick->toolTip());
     _searchLabel->setText(FervText::tr(QStringLiteral("Pesquisa")));
     _searchButton->setText(FervText::tr(QStringLiteral("Pesquisar")));
     _previous->setToolTip(FervText::tr(QStringLiteral("Anterior")));
     _next->setToolTip(FervText::tr(QStringLiteral("Seguinte")));
+    // Icon-only: named by their tips for assistive tools.
+    _previous->setAccessibleName(_previous->toolTip());
+    _next->setAccessibleName(_next->toolTip());
     _today->setText(FervText::tr(QStringLiteral("Hoje")));
     const QStringList views{"Mês", "Semana", "Dia", "Agenda"};
     for (int view = 0; view < 4; ++view)

@@ -115,6 +115,11 @@ QCoro::Task<std::optional<Row>> _pickArticle(QPointer<QWidget> parent, RowList r
     dialog->setWindowTitle(FervText::tr(QStringLiteral("Referência")));
     dialog->resize(520, 380);
     auto *layout = new QVBoxLayout(dialog);
+    // The title heads the dialog as well as its window.
+    auto *title = new QLabel(dialog->windowTitle());
+    title->setTextFormat(Qt::PlainText);
+    title->setFont(BvLook::scaled(title->font(), BvLook::FontSize::dialogTitle, true));
+    layout->addWidget(title);
     auto *list = new QListWidget;
     for (const Row &row : rows)
         list->addItem(row.value(u"Referencia", QString()) + QStringLiteral(" — ") + row.value(u"Descricao", QString()));
@@ -199,6 +204,7 @@ void FervRepairScreen::_build()
     if (!_controller->isNew()) {
         _refreshButton = bar->addButton(QStringLiteral("refresh"), QStringLiteral("ferv-repair-refresh"));
         _refreshButton->setToolTip(FervText::tr(QStringLiteral("Atualizar")));
+        _refreshButton->setAccessibleName(_refreshButton->toolTip());
         connect(_refreshButton, &QToolButton::clicked, this, [this] { _run(_controller->refresh()); });
     }
     layout->addWidget(bar);
@@ -539,6 +545,8 @@ QWidget *FervRepairScreen::_customerField(const QString &key, const QString &lab
     // with an ellipsis; a tap anywhere on it opens the picker.
     QPointer<QPushButton> button = new QPushButton;
     button->setObjectName(QStringLiteral("customer-") + key);
+    // Named by its caption for assistive tools, as the other fields are.
+    button->setAccessibleName(FervText::tr(label));
     auto *inside = new QHBoxLayout(button);
     inside->setContentsMargins(8, 6, 8, 6);
     inside->setSpacing(6);
@@ -1003,10 +1011,14 @@ QWidget *FervRepairScreen::_history()
     send->setObjectName(QStringLiteral("ferv-send-mail"));
     line->addWidget(send, 0, Qt::AlignBottom);
     m->addLayout(line);
-    m->addWidget(_plain(FervText::tr(QStringLiteral("Mensagem"))));
+    QLabel *caption = _plain(FervText::tr(QStringLiteral("Mensagem")));
+    m->addWidget(caption);
     // The message stays editable while a write runs.
     QPointer<QPlainTextEdit> text = new QPlainTextEdit(_controller->value(QStringLiteral("TextoEmail")));
     text->setObjectName(QStringLiteral("field-TextoEmail"));
+    // Its caption names it for assistive tools.
+    caption->setBuddy(text);
+    text->setAccessibleName(caption->text());
     text->setFixedHeight(text->fontMetrics().lineSpacing() * 4 + 16);
     QPointer<QLabel> count = _plain();
     QPointer<FervRepairController> controller = _controller;

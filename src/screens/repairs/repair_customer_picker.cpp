@@ -80,6 +80,12 @@ RepairCustomerPicker::RepairCustomerPicker(RepairService repairs, QWidget *paren
     setWindowTitle(FervText::tr(QStringLiteral("Entidade")));
     resize(600, 400);
     auto *layout = new QVBoxLayout(this);
+    // The title heads the dialog as well as its window.
+    auto *title = new QLabel(windowTitle());
+    title->setObjectName(QStringLiteral("picker-title"));
+    title->setTextFormat(Qt::PlainText);
+    title->setFont(BvLook::scaled(title->font(), BvLook::FontSize::dialogTitle, true));
+    layout->addWidget(title);
     auto *caption = new QLabel(FervText::tr(QStringLiteral("Pesquisar clientes/fornecedores")));
     caption->setObjectName(QStringLiteral("picker-caption"));
     caption->setTextFormat(Qt::PlainText);
@@ -92,6 +98,7 @@ RepairCustomerPicker::RepairCustomerPicker(RepairService repairs, QWidget *paren
     _searchButton = new QPushButton(ShippedIcon::icon(QStringLiteral("search")), QString());
     _searchButton->setObjectName(QStringLiteral("picker-search"));
     _searchButton->setToolTip(FervText::tr(QStringLiteral("Pesquisar")));
+    _searchButton->setAccessibleName(_searchButton->toolTip());
     row->addWidget(_searchButton);
     layout->addLayout(row);
     _progress = new QProgressBar;
@@ -112,6 +119,8 @@ RepairCustomerPicker::RepairCustomerPicker(RepairService repairs, QWidget *paren
     _list->setItemDelegate(new ResultTile(_list));
     layout->addWidget(_list, 1);
     auto *cancel = new QPushButton(FervText::tr(QStringLiteral("Cancelar")));
+    cancel->setObjectName(QStringLiteral("picker-cancel"));
+    BvLook::setButtonKind(cancel, BvLook::ButtonKind::text);
     layout->addWidget(cancel, 0, Qt::AlignRight);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(_searchButton, &QPushButton::clicked, this, [this] { TaskStarter::start(this, search()); });

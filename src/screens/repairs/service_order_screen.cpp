@@ -421,6 +421,7 @@ QWidget *ServiceOrderScreen::_buildCustomerBox()
     _previous->setObjectName(QStringLiteral("os-previous"));
     _previous->setIcon(ShippedIcon::icon(QStringLiteral("chevron-left")));
     _previous->setToolTip(FervText::tr(QStringLiteral("Anterior")));
+    _previous->setAccessibleName(_previous->toolTip());
     connect(_previous, &QToolButton::clicked, this, [this] { move(-1); });
     _resultPosition = _plain(QString());
     _resultPosition->setObjectName(QStringLiteral("os-result-position"));
@@ -428,6 +429,7 @@ QWidget *ServiceOrderScreen::_buildCustomerBox()
     _next->setObjectName(QStringLiteral("os-next"));
     _next->setIcon(ShippedIcon::icon(QStringLiteral("chevron-right")));
     _next->setToolTip(FervText::tr(QStringLiteral("Seguinte")));
+    _next->setAccessibleName(_next->toolTip());
     connect(_next, &QToolButton::clicked, this, [this] { move(+1); });
     navigator->addWidget(_previous);
     navigator->addWidget(_resultPosition);
@@ -592,6 +594,7 @@ QWidget *ServiceOrderScreen::_field(const QString &key, const QString &label, bo
         field.calendar->setObjectName(QStringLiteral("os-calendar-") + key);
         field.calendar->setIcon(ShippedIcon::icon(QStringLiteral("calendar")));
         field.calendar->setToolTip(FervText::tr(QStringLiteral("Escolher data")));
+        field.calendar->setAccessibleName(field.calendar->toolTip());
         connect(field.calendar, &QToolButton::clicked, this, [this, key] { _run(_pickDate(key)); });
         row->addWidget(field.calendar);
     }

@@ -136,6 +136,9 @@ private Q_SLOTS:
 
     void dayRowsAndList()
     {
+        // The icon-only arrows are named by their tips.
+        QCOMPARE(_screen->findChild<QPushButton *>("agendaPrevious")->accessibleName(), QStringLiteral("Anterior"));
+        QCOMPARE(_screen->findChild<QPushButton *>("agendaNext")->accessibleName(), QStringLiteral("Seguinte"));
         // Day view (the start): 09:45 lies in the 09:00 row.
         QWidget *nine = _screen->body()->findChild<QWidget *>("agendaHour9");
         QCOMPARE(nine->findChildren<QWidget *>("agendaTile").size(), 2);

@@ -10,6 +10,7 @@
 #include "services/client/brevant_service.h"
 #include "services/repair/repair_service.h"
 #include "texts/bv_translations.h"
+#include "texts/ferv_text.h"
 #include "texts/pos_locale_controller.h"
 #include "widgets/elided_label.h"
 #include "widgets/page_stack.h"
@@ -95,6 +96,7 @@ private Q_SLOTS:
         QVERIFY(!page.findChild<QPushButton *>("ferv-service-order"));
         QVERIFY(!page.findChild<QWidget *>("customer-Entidade")->isHidden());
         QVERIFY(page.findChild<QWidget *>("customer-Entidade")->isEnabled());
+        QCOMPARE(page.findChild<QWidget *>("customer-Entidade")->accessibleName(), FervText::tr("Entidade"));
     }
 
     // A new repair whose create lost its reply, and whose customer's list
@@ -425,6 +427,7 @@ private Q_SLOTS:
         TestSupport::run(page.controller()->selectTab(FervRepairController::history));
         QTRY_VERIFY(page.findChild<QPlainTextEdit *>("field-TextoEmail"));
         auto *message = page.findChild<QPlainTextEdit *>("field-TextoEmail");
+        QCOMPARE(message->accessibleName(), FervText::tr("Mensagem"));
         message->setPlainText(QString(6000, u'a'));
         QCOMPARE(page.controller()->value("TextoEmail").size(), 6000);
         message->setPlainText(QString(6001, u'b'));
@@ -451,6 +454,9 @@ private Q_SLOTS:
         _backend->setReply("Entity.Query", FakeBackend::ok(FakeBackend::rows(
                                                {Row{{"Codigo", "C1"}, {"Nome", "Ana"}}, Row{{"Codigo", "C2"}, {"Nome", "Rui"}}})));
         RepairCustomerPicker picker(_repair("").repairs());
+        // Headed by its title; "Cancelar" a text button.
+        QCOMPARE(picker.findChild<QLabel *>("picker-title")->text(), FervText::tr("Entidade"));
+        QCOMPARE(picker.findChild<QPushButton *>("picker-cancel")->property("bvButton").toString(), QStringLiteral("text"));
         auto *text = picker.findChild<QLineEdit *>("picker-text");
         auto *list = picker.findChild<QListWidget *>("picker-results");
         list->addItem("earlier");

@@ -387,7 +387,20 @@ void ClassicPaymentScreen::_retranslate()
     _seriesCaption->setText(ui("series"));
     _seriesChoice->setAccessibleName(ui("series"));
     _seriesField->setAccessibleName(ui("series"));
+    // Each field is named by the caption standing over or beside it.
+    _taxField->setAccessibleName(ui("taxId"));
+    _nameField->setAccessibleName(ui("name"));
+    _emailField->setAccessibleName(ui("email"));
+    _sellerChoice->setAccessibleName(ui("seller"));
+    _warehouseChoice->setAccessibleName(ui("warehouse"));
+    _discountPercent->setAccessibleName(ui("discounts") + QStringLiteral(" %"));
+    _discountAmount->setAccessibleName(ui("discounts") + QStringLiteral(" €"));
+    _originalType->setAccessibleName(ui("documentType"));
+    _originalSeries->setAccessibleName(ui("series"));
+    _originalNumber->setAccessibleName(ui("number"));
+    _reason->setAccessibleName(ui("reason"));
     _notesHeading->setText(ui("notes"));
+    _notesBox->setAccessibleName(ui("notes"));
     _discountHeading->setText(ui("discounts"));
     _execute->setLabel(ui("execute"));
     _creditTypeCaption->setText(ui("documentType"));

@@ -132,6 +132,7 @@ ClassicArticleSearchDialog::ClassicArticleSearchDialog(GlobalData session, QStri
 
     auto *buttons = new QDialogButtonBox(this);
     _cancel = buttons->addButton(_ui("cancel"), QDialogButtonBox::RejectRole);
+    BvLook::setButtonKind(_cancel, BvLook::ButtonKind::text);
     keepOffKeyboard(_cancel);
     connect(_cancel, &QPushButton::clicked, this, &QDialog::reject);
     layout->addWidget(buttons);

@@ -487,8 +487,12 @@ void ClassicPosScreen::_refresh()
         _positionChooser->setText(_position);
         _positionChooser->setEnabled(!busy);
     }
-    if (_commandField)
+    if (_commandField) {
         _commandField->setEnabled(!busy);
+        // Named by the caption beside it, for assistive tools.
+        _commandField->setAccessibleName(_positionLabel->text());
+    }
+    _reference->setAccessibleName(t.ui(QStringLiteral("reference")));
     if (_customerBox) {
         _customerBox->setText(ws->entityLabel());
         const QString name = ws->entityNameLabel();

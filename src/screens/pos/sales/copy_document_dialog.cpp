@@ -37,6 +37,12 @@ CopyDocumentDialog::CopyDocumentDialog(TypesLoader loadTypes, QWidget *parent)
     setObjectName(QStringLiteral("copy-document"));
     setModal(true);
     auto *layout = new QVBoxLayout(this);
+    // The title heads the dialog as well as its window.
+    _title = new QLabel(this);
+    _title->setObjectName(QStringLiteral("copy-title"));
+    _title->setTextFormat(Qt::PlainText);
+    _title->setFont(BvLook::scaled(_title->font(), BvLook::FontSize::dialogTitle, true));
+    layout->addWidget(_title);
     auto *form = new QWidget(this);
     form->setMaximumWidth(320);
     form->setMinimumWidth(280);
@@ -196,6 +202,7 @@ void CopyDocumentDialog::confirm()
 void CopyDocumentDialog::_retranslate()
 {
     setWindowTitle(_ui(QStringLiteral("copyDocument")));
+    _title->setText(windowTitle());
     _typeLabel->setText(_ui(QStringLiteral("documentType")));
     _type->setPlaceholderText(_ui(QStringLiteral("selectDocumentType")));
     _retry->setText(_ui(QStringLiteral("retry")));

@@ -65,6 +65,7 @@ private:
     CopyDocumentErrors _errors;
     LatestRequest _loads;
 
+    QLabel *_title = nullptr;
     QLabel *_typeLabel = nullptr;
     QComboBox *_type = nullptr;
     QLabel *_typeError = nullptr;

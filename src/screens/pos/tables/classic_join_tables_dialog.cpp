@@ -74,6 +74,12 @@ ClassicJoinTablesDialog::ClassicJoinTablesDialog(RowList candidates, QWidget *pa
 {
     setWindowTitle(ui("joinTables"));
     auto *layout = new QVBoxLayout(this);
+    // The title heads the dialog as well as its window.
+    auto *title = new QLabel(windowTitle(), this);
+    title->setObjectName(QStringLiteral("join-title"));
+    title->setTextFormat(Qt::PlainText);
+    title->setFont(BvLook::scaled(title->font(), BvLook::FontSize::dialogTitle, true));
+    layout->addWidget(title);
     auto *area = new QWidget(this);
     area->setMinimumSize(400, 300);
     auto *areaLayout = new QVBoxLayout(area);
@@ -102,7 +108,7 @@ ClassicJoinTablesDialog::ClassicJoinTablesDialog(RowList candidates, QWidget *pa
 
     auto *buttons = new QDialogButtonBox(this);
     auto *cancel = buttons->addButton(ui("cancel"), QDialogButtonBox::RejectRole);
-    cancel->setFlat(true);
+    BvLook::setButtonKind(cancel, BvLook::ButtonKind::text);
     _join = buttons->addButton(ui("joinTables"), QDialogButtonBox::AcceptRole);
     _join->setStyleSheet(BvLook::buttonSheet());
     _join->setEnabled(false);

@@ -311,6 +311,9 @@ void ClassicTableSelectorScreen::_retranslate()
     _title->setText(_controller->title());
     _back->setToolTip(FervText::tr(QStringLiteral("Voltar")));
     _reload->setToolTip(t.ui(QStringLiteral("refreshTables")));
+    // Icon-only: named by their tips for assistive tools.
+    _back->setAccessibleName(_back->toolTip());
+    _reload->setAccessibleName(_reload->toolTip());
     _displayLabel->setText(t.ui(QStringLiteral("table")));
     for (QPushButton *key : std::as_const(_keys)) {
         if (key->objectName() == _keyName(QStringLiteral("⌫")))

@@ -170,6 +170,8 @@ private Q_SLOTS:
         auto *amount = qobject_cast<QLabel *>(screen->control("payment-amount-display"));
         QVERIFY(amount);
         QCOMPARE(amount->text(), QStringLiteral("12,50"));
+        // A field is named by its caption for assistive tools.
+        QCOMPARE(screen->control("payment-tax-id-input")->accessibleName(), ui("taxId"));
         QTest::mouseClick(buttonWithText(screen, ui("visa")), Qt::LeftButton);
         QTRY_VERIFY(!screen->controller()->document().loadingSeries());
         for (const char *key : {"5", ",", "5"})
@@ -298,6 +300,8 @@ private Q_SLOTS:
         ClassicJoinTablesDialog dialog({{{"Mesa", "3"}, {"Talao", "30"}, {"Total", "1.234,50"}},
                                         {{"Mesa", "5"}, {"Talao", "50"}, {"Valor", "2"}}});
         QVERIFY(!dialog.joinButton()->isEnabled());
+        // Headed by its title, as the window is.
+        QCOMPARE(dialog.findChild<QLabel *>(QStringLiteral("join-title"))->text(), ui("joinTables"));
         QCOMPARE(dialog.list()->item(0)->text(), ui("table") + QStringLiteral(" 3"));
         QCOMPARE(dialog.list()->item(0)->data(ClassicJoinTablesDialog::subtitleRole).toString(),
                  QStringLiteral("1234,50"));

@@ -386,6 +386,8 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitFor([&] { return !label("field-banner")->isVisible(); }, TestSupport::waitLimitMs));
 
         auto *reference = qobject_cast<QLineEdit *>(screen->control(QStringLiteral("reference-input")));
+        // Named by its full label for assistive tools.
+        QCOMPARE(reference->accessibleName(), QStringLiteral("Referência"));
         QTest::keyClicks(reference, QStringLiteral("ab1"));
         QCOMPARE(keypad->value(ClassicField::reference), QStringLiteral("ab1"));
         keypad->clear();

@@ -154,6 +154,8 @@ private Q_SLOTS:
         auto *status = _child<QLabel>(dialog, "copy-status");
         auto *retry = _child<QPushButton>(dialog, "copy-retry");
         auto *confirm = _child<QPushButton>(dialog, "copy-confirm");
+        // Headed by its title, as the window is.
+        QCOMPARE(_child<QLabel>(dialog, "copy-title")->text(), _ui("copyDocument"));
         // Loading: nothing to choose or confirm, no retry.
         QCOMPARE(dialog->state(), State::loading);
         QVERIFY(_child<QWidget>(dialog, "copy-loading")->isVisible());
