@@ -618,7 +618,9 @@ private Q_SLOTS:
         QVERIFY(bar->maximum() > 0);
         bar->setValue(0);
         controller->setField("LinhaProduto", "PAO");
+        controller->setField("LinhaPreco", "10");
         QPushButton *create = view.button("create-line");
+        QVERIFY(create->isEnabled());
         create->setFocus();
         QTest::mouseClick(create, Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(_backend->requestsFor("Document.Line.Create").size(), 1, TestSupport::waitLimitMs);
