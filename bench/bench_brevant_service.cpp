@@ -10,7 +10,8 @@
 // - a request: BrevantService::execute against a bare post plus a bare
 //   reader pass over the same reply (goal: within 1.1x), over HTTPS to the
 //   fake back end in a process of its own (this program again, with
-//   --serve), so its work is charged to neither side.
+//   --serve), so its work is charged to neither side; the bare side
+//   against itself prints the spread the loopback gives such a verdict.
 // The Google Benchmark runs before the verdicts give each side's own
 // figures; --paired-only skips them.
 #include "fake_backend.h"
@@ -292,6 +293,11 @@ void _verdicts(const std::vector<std::pair<std::string, QByteArray>> &shapes)
         Paired::ratio(QStringLiteral("Execute/%1 rows vs bare post+read, HTTPS").arg(rows).toUtf8().constData(),
                       _execute(service, rows), _barePostAndRead(manager, rows), 1.1, 31, 0.1);
     }
+    // The loopback's own spread: the bare side against itself, on two
+    // managers, measured as the verdicts above are.
+    const auto other = std::make_shared<QNetworkAccessManager>();
+    Paired::ratio("Execute/1000 rows, bare vs bare (the floor's spread)", _barePostAndRead(other, 1000),
+                  _barePostAndRead(manager, 1000), 0, 31, 0.1);
 }
 
 } // namespace
