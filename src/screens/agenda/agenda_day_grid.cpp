@@ -201,6 +201,7 @@ void AgendaDayGrid::paintEvent(QPaintEvent *event)
     QFont bold = font();
     bold.setBold(true);
     const QFontMetrics metrics(font());
+    const int titleHeight = QFontMetrics(bold).height();
     const QColor text = palette().color(QPalette::WindowText);
     for (qsizetype i = 0; i < _cells.size(); ++i) {
         const Cell &cell = _cells.at(i);
@@ -212,8 +213,7 @@ void AgendaDayGrid::paintEvent(QPaintEvent *event)
         painter.drawRect(QRectF(cell.rect).adjusted(0.5, 0.5, -0.5, -0.5));
         painter.setFont(bold);
         painter.setPen(day.today ? AgendaController::defaultColour : text);
-        painter.drawText(QRect(cell.rect.x() + _pad, cell.rect.y() + _pad, cell.rect.width() - 2 * _pad,
-                               QFontMetrics(bold).height()),
+        painter.drawText(QRect(cell.rect.x() + _pad, cell.rect.y() + _pad, cell.rect.width() - 2 * _pad, titleHeight),
                          Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, cell.title);
         painter.setFont(font());
         for (qsizetype c = 0; c < cell.chips.size(); ++c) {

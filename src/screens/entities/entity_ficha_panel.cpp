@@ -252,11 +252,8 @@ EntityFichaPanel::EntityFichaPanel(EntityEditorController *controller, QWidget *
     // A white box with a thin border and rounded corners around the panels.
     // Every field inside is outlined in black, 1 wide with corners of 4: the
     // texts by this sheet (not the search of a list's dialog), the value
-    // lists through the palette their box is drawn with.
+    // lists by their own palette (`_listBox`).
     setAttribute(Qt::WA_StyledBackground);
-    QPalette outlined = palette();
-    outlined.setColor(QPalette::Mid, BvLook::Colour::fieldOutline);
-    setPalette(outlined);
     setStyleSheet(QStringLiteral("#entity-ficha { background: %1; border: 1px solid %2; border-radius: 8px; }"
                                  "[fichaField=\"true\"] { background: %1;"
                                  " border: 1px solid %3; border-radius: 4px; padding: 4px 7px; }"
