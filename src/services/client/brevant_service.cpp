@@ -60,7 +60,7 @@ BrevantException _noReply(const SoapTransport::Reply &reply)
 } // namespace
 
 BrevantService::BrevantService(Options options)
-    : _api(options.api.isEmpty() ? BrevantConfig::api() : options.api),
+    : _api(options.api.isEmpty() ? BrevantConfig::api() : options.api), _apiUrl(_api),
       _transport({.client = options.client ? options.client : std::make_shared<HttpClient>()}),
       _deviceIdentity(options.deviceIdentity ? std::move(options.deviceIdentity) : LoginDeviceIdentity::value),
       _supplierDocuments(options.supplierDocuments)
@@ -100,10 +100,22 @@ QString BrevantService::xmlText(QStringView text)
 
 bool BrevantService::isValidAction(QStringView action)
 {
-    // The whole text: "$" alone would also match before a final line break.
-    static const QRegularExpression pattern(
-        QRegularExpression::anchoredPattern(u"[A-Za-z][A-Za-z0-9]*(\\.[A-Za-z][A-Za-z0-9]*)*"));
-    return pattern.match(action.toString()).hasMatch();
+    // Every request checks it: a plain walk rather than a pattern.
+    const auto letter = [](char16_t c) { return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z'); };
+    bool partStart = true;
+    for (const QChar character : action) {
+        const char16_t c = character.unicode();
+        if (partStart) {
+            if (!letter(c))
+                return false;
+            partStart = false;
+        } else if (c == u'.') {
+            partStart = true;
+        } else if (!letter(c) && (c < u'0' || c > u'9')) {
+            return false;
+        }
+    }
+    return !partStart;
 }
 
 QString BrevantService::_contractAction(const QString &action) const
@@ -200,7 +212,7 @@ QCoro::Task<ReplyDocument> BrevantService::_post(QString bodyElement, XmlRequest
 
     // Moved down to the upload: an envelope carrying a file is its one copy.
     SoapTransport::Reply response = co_await _transport.post(
-        QUrl(_api), std::move(envelope), (serviceNamespace + bodyElement).toUtf8(), timeout, std::move(abort), kind);
+        _apiUrl, std::move(envelope), (serviceNamespace + bodyElement).toUtf8(), timeout, std::move(abort), kind);
     if (!response.answered())
         throw _noReply(response);
 

@@ -86,7 +86,11 @@ public:
     static std::shared_ptr<BrevantService> create(Options options = {});
 
     const QString &api() const { return _api; }
-    void setApi(const QString &api) { _api = api; }
+    void setApi(const QString &api)
+    {
+        _api = api;
+        _apiUrl = QUrl(api);
+    }
     bool supplierDocuments() const { return _supplierDocuments; }
     int requestCounter() const { return _requestCounter; }
     const std::shared_ptr<HttpClient> &client() const { return _transport.client(); }
@@ -151,6 +155,7 @@ private:
     QCoro::Task<BrevantSession> _signInAgain(QString company, BrevantSession current, LastLogin login);
 
     QString _api;
+    QUrl _apiUrl; // read once, not per request
     SoapTransport _transport; // on a client of its own or the one given
     DeviceIdentityProvider _deviceIdentity;
     bool _supplierDocuments = false;

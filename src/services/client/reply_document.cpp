@@ -337,14 +337,15 @@ public:
             xml.addData(bytes); // shared, not copied
             return;
         }
-        _bytes.setData(bytes); // shared, not copied
-        _bytes.open(QIODevice::ReadOnly);
-        xml.setDevice(&_bytes);
+        _bytes.emplace();
+        _bytes->setData(bytes); // shared, not copied
+        _bytes->open(QIODevice::ReadOnly);
+        xml.setDevice(&*_bytes);
     }
     explicit Reader(const QString &text) : xml(text) { xml.setNamespaceProcessing(false); }
 
 private:
-    QBuffer _bytes;
+    std::optional<QBuffer> _bytes; // made only for a long reply
 
 public:
     QXmlStreamReader xml;

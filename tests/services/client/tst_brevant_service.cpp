@@ -116,6 +116,11 @@ private Q_SLOTS:
         QVERIFY(BrevantService::isValidAction(u"Repair.List"));
         QVERIFY(!BrevantService::isValidAction(u"Repair.List\n"));
         QVERIFY(!BrevantService::isValidAction(u"Repair.List\r\n"));
+        for (QStringView good : {u"A", u"Entity", u"Supplier.Document.Import", u"Rows.List50", u"a1.B2"})
+            QVERIFY2(BrevantService::isValidAction(good), qPrintable(good.toString()));
+        for (QStringView bad : {u"", u".", u"Repair.", u".Repair", u"Repair..List", u"1Repair", u"Repair.1List",
+                                u"Repair List", u"Repair_List", u"Reparação", u"Repair.List;drop"})
+            QVERIFY2(!BrevantService::isValidAction(bad), qPrintable(bad.toString()));
     }
 
     // A text XML 1.0 cannot carry is refused with its field named, never sent
