@@ -7,11 +7,15 @@
 //   nested in rows, thousands of result sets, a DTD with entities); the cost
 //   per byte must stay flat from 1,000 to 100,000 rows and from 20,000 to
 //   80,000 children;
-// - a request: BrevantService::execute against a bare post plus a bare
-//   reader pass over the same reply (goal: within 1.1x), over HTTPS to the
-//   fake back end in a process of its own (this program again, with
-//   --serve), so its work is charged to neither side; the bare side
-//   against itself prints the spread the loopback gives such a verdict.
+// - a request: BrevantService::execute against the bare Qt work a request
+//   that hands back rows stands on (goal: within 1.1x): its envelope
+//   written, posted, the whole reply read, and one reader pass that keeps
+//   every field's text and name, over HTTPS to the fake back end in a
+//   process of its own (this program again, with --serve), so its work is
+//   charged to neither side. Printed beside it: that floor against a bare
+//   post and a pass that keeps nothing (what making rows costs any client,
+//   most of a 1.1x allowance on a short list), and the bare side against
+//   itself (the spread the loopback gives such a verdict).
 // The Google Benchmark runs before the verdicts give each side's own
 // figures; --paired-only skips them.
 #include "fake_backend.h"
@@ -32,6 +36,7 @@
 #include <QNetworkReply>
 #include <QTimer>
 #include <QXmlStreamReader>
+#include <QXmlStreamWriter>
 #include <benchmark/benchmark.h>
 #include <algorithm>
 #include <functional>
@@ -109,11 +114,9 @@ QByteArray _entityExpansion()
 // whole long byte array the reader first decodes all of it into one text,
 // twice the reply's size, and then costs more per byte the longer the reply
 // (1.8x at 100,000 rows against 1,000): that is no floor.
-void _bareReaderPass(const QByteArray &bytes)
+void _feed(QXmlStreamReader &reader, QBuffer &device, const QByteArray &bytes)
 {
-    QXmlStreamReader reader;
     reader.setNamespaceProcessing(false);
-    QBuffer device;
     if (bytes.size() <= 64 * 1024) {
         reader.addData(bytes);
     } else {
@@ -121,12 +124,74 @@ void _bareReaderPass(const QByteArray &bytes)
         device.open(QIODevice::ReadOnly);
         reader.setDevice(&device);
     }
+}
+
+void _bareReaderPass(const QByteArray &bytes)
+{
+    QXmlStreamReader reader;
+    QBuffer device;
+    _feed(reader, device, bytes);
     qsizetype elements = 0;
     while (!reader.atEnd()) {
         if (reader.readNext() == QXmlStreamReader::StartElement)
             ++elements;
     }
     benchmark::DoNotOptimize(elements);
+}
+
+// The least rows a reader pass can leave: every field's text in one store
+// with where it ends, and a row's names only where they differ from the row
+// before. Returns the rows.
+qsizetype _bareRowsPass(const QByteArray &bytes)
+{
+    QXmlStreamReader reader;
+    QBuffer device;
+    _feed(reader, device, bytes);
+    QString text;
+    text.reserve(bytes.size());
+    std::vector<qsizetype> ends;
+    std::vector<qsizetype> rowStarts;
+    std::vector<std::vector<QString>> names; // per row that changed them
+    int depth = 0;
+    int rowDepth = 0;
+    std::size_t field = 0;
+    while (!reader.atEnd()) {
+        switch (reader.readNext()) {
+        case QXmlStreamReader::StartElement:
+            ++depth;
+            if (!rowDepth && reader.qualifiedName().startsWith(u"Empresa")) {
+                rowDepth = depth;
+                rowStarts.push_back(qsizetype(ends.size()));
+                field = 0;
+            } else if (rowDepth && depth == rowDepth + 1) {
+                const QStringView name = reader.qualifiedName();
+                if (names.empty() || field >= names.back().size() || names.back()[field] != name) {
+                    std::vector<QString> changed(names.empty() ? std::vector<QString>() : names.back());
+                    changed.resize(field);
+                    changed.push_back(name.toString());
+                    names.push_back(std::move(changed));
+                }
+            }
+            break;
+        case QXmlStreamReader::Characters:
+            if (rowDepth && depth > rowDepth)
+                text += reader.text();
+            break;
+        case QXmlStreamReader::EndElement:
+            if (rowDepth && depth == rowDepth + 1) {
+                ends.push_back(text.size());
+                ++field;
+            } else if (depth == rowDepth) {
+                rowDepth = 0;
+            }
+            --depth;
+            break;
+        default:
+            break;
+        }
+    }
+    benchmark::DoNotOptimize(text.data());
+    return reader.hasError() ? -1 : qsizetype(rowStarts.size());
 }
 
 // The rows of every result set, as the client reads an action reply.
@@ -201,8 +266,8 @@ QUrl _serverUrl; // set in main
 // One request through the client.
 std::function<void()> _execute(std::shared_ptr<BrevantService> service, int rows)
 {
-    return [service, rows] {
-        auto outcome = TestSupport::run(service->execute(_session, _listAction(rows)));
+    return [service, rows, action = _listAction(rows)] {
+        auto outcome = TestSupport::run(service->execute(_session, action));
         if (!outcome.ok() || outcome.value->size() != rows) {
             if (!Paired::failed()) {
                 const auto error = outcome.errorAs<BrevantException>();
@@ -214,32 +279,58 @@ std::function<void()> _execute(std::shared_ptr<BrevantService> service, int rows
     };
 }
 
-// The floor a request cannot go under: the same envelope posted, the whole
-// reply read, and one reader pass over it.
-std::function<void()> _barePostAndRead(std::shared_ptr<QNetworkAccessManager> manager, int rows)
+// The envelope a bare client writes for each request: the same elements as
+// the client's, through QXmlStreamWriter.
+QByteArray _bareEnvelope(const QString &action, qint64 comId)
 {
-    XmlRequestWriter body;
-    body.element(u"Session", _session.sessao).start(u"job").start(u"xml", {{u"xmlns", u""}, {u"ComId", u"1-1"}});
-    body.element(u"Action", _listAction(rows))
-        .element(u"Version", u"1.0")
-        .element(u"Query", u"")
-        .element(u"Page", u"0");
-    body.end().end();
-    const QByteArray envelope = XmlRequestWriter::soapEnvelope(u"BV", BrevantConfig::serviceNamespace(), body);
+    QByteArray out;
+    out.reserve(512);
+    QXmlStreamWriter xml(&out);
+    xml.writeStartElement(QStringLiteral("soap:Envelope"));
+    xml.writeAttribute(QStringLiteral("xmlns:soap"), QStringLiteral("http://schemas.xmlsoap.org/soap/envelope/"));
+    xml.writeStartElement(QStringLiteral("soap:Body"));
+    xml.writeStartElement(QStringLiteral("BV"));
+    xml.writeAttribute(QStringLiteral("xmlns"), BrevantConfig::serviceNamespace());
+    xml.writeTextElement(QStringLiteral("Session"), _session.sessao);
+    xml.writeStartElement(QStringLiteral("job"));
+    xml.writeStartElement(QStringLiteral("xml"));
+    xml.writeAttribute(QStringLiteral("xmlns"), QString());
+    xml.writeAttribute(QStringLiteral("ComId"), QStringLiteral("1-%1").arg(comId));
+    xml.writeTextElement(QStringLiteral("Action"), action);
+    xml.writeTextElement(QStringLiteral("Version"), QStringLiteral("1.0"));
+    xml.writeTextElement(QStringLiteral("Query"), QString());
+    xml.writeTextElement(QStringLiteral("Page"), QStringLiteral("0"));
+    xml.writeEndDocument();
+    return out;
+}
+
+// What a bare request does with its reply.
+enum class BareRead {
+    pass, // one reader pass that keeps nothing
+    rows, // one reader pass that keeps the rows (_bareRowsPass)
+};
+
+// The floor a request cannot go under: its envelope written, posted, the
+// whole reply read, and one reader pass over it.
+std::function<void()> _barePostAndRead(std::shared_ptr<QNetworkAccessManager> manager, int rows, BareRead read)
+{
     QNetworkRequest request(_serverUrl);
     request.setRawHeader("Content-Type", "text/xml; charset=utf-8");
     request.setRawHeader("SOAPAction", (BrevantConfig::serviceNamespace() + QStringLiteral("BV")).toUtf8());
-    return [manager, request, envelope] {
-        QNetworkReply *reply = manager->post(request, envelope);
+    auto comId = std::make_shared<qint64>(0);
+    return [manager, request, rows, read, comId, action = _listAction(rows)] {
+        QNetworkReply *reply = manager->post(request, _bareEnvelope(action, ++*comId));
         QEventLoop loop;
         QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
         loop.exec();
         const QByteArray bytes = reply->readAll();
-        if (bytes.isEmpty()) {
-            std::fprintf(stderr, "bare post failed\n");
+        if (read == BareRead::rows ? _bareRowsPass(bytes) != rows : bytes.isEmpty()) {
+            if (!Paired::failed())
+                std::fprintf(stderr, "bare post of %d rows failed\n", rows);
             Paired::failed() = true;
         }
-        _bareReaderPass(bytes);
+        if (read == BareRead::pass)
+            _bareReaderPass(bytes);
         reply->deleteLater();
     };
 }
@@ -253,7 +344,8 @@ void BM_Execute(benchmark::State &state)
 
 void BM_BarePostAndRead(benchmark::State &state)
 {
-    const std::function<void()> request = _barePostAndRead(std::make_shared<QNetworkAccessManager>(), 50);
+    const std::function<void()> request =
+        _barePostAndRead(std::make_shared<QNetworkAccessManager>(), 50, BareRead::rows);
     for (auto _ : state)
         request();
 }
@@ -290,14 +382,21 @@ void _verdicts(const std::vector<std::pair<std::string, QByteArray>> &shapes)
     const auto manager = std::make_shared<QNetworkAccessManager>();
     const auto service = BrevantService::create({.api = _serverUrl.toString()});
     for (const int rows : _listSizes()) {
-        Paired::ratio(QStringLiteral("Execute/%1 rows vs bare post+read, HTTPS").arg(rows).toUtf8().constData(),
-                      _execute(service, rows), _barePostAndRead(manager, rows), 1.1, 31, 0.1);
+        Paired::ratio(QStringLiteral("Execute/%1 rows vs bare post+read+rows, HTTPS").arg(rows).toUtf8().constData(),
+                      _execute(service, rows), _barePostAndRead(manager, rows, BareRead::rows), 1.1, 31, 0.3);
     }
-    // The loopback's own spread: the bare side against itself, on two
-    // managers, measured as the verdicts above are.
+    // What the rows themselves cost a bare request, and the loopback's own
+    // spread: the bare side against itself, on two managers, measured as
+    // the verdicts above are.
+    for (const int rows : {50, 1000}) {
+        Paired::ratio(QStringLiteral("Execute/%1 rows, bare with rows vs without").arg(rows).toUtf8().constData(),
+                      _barePostAndRead(manager, rows, BareRead::rows), _barePostAndRead(manager, rows, BareRead::pass),
+                      0, 31, 0.3);
+    }
     const auto other = std::make_shared<QNetworkAccessManager>();
-    Paired::ratio("Execute/1000 rows, bare vs bare (the floor's spread)", _barePostAndRead(other, 1000),
-                  _barePostAndRead(manager, 1000), 0, 31, 0.1);
+    Paired::ratio("Execute/1000 rows, bare vs bare (the floor's spread)",
+                  _barePostAndRead(other, 1000, BareRead::rows), _barePostAndRead(manager, 1000, BareRead::rows), 0,
+                  31, 0.3);
 }
 
 } // namespace
