@@ -7,19 +7,17 @@
 #include "texts/ferv_text.h"
 #include "widgets/bv_look.h"
 #include "widgets/shipped_icon.h"
+#include "widgets/two_line_tile.h"
 #include "widgets/dialogs.h"
 
-#include <QApplication>
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QPainter>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QStyledItemDelegate>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -27,66 +25,6 @@
 namespace {
 
 constexpr int _debounceMs = 300;
-
-// A result as a dense list tile: the first column's value as its title, the
-// others under it in smaller, muted type; the radio mark, when there is
-// one, in front of both.
-class ResultTile : public QStyledItemDelegate {
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-
-    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
-    {
-        QStyleOptionViewItem item = option;
-        initStyleOption(&item, index);
-        const QStringList lines = item.text.split(u'\n');
-        item.text.clear();
-        const QWidget *widget = option.widget;
-        QStyle *style = widget ? widget->style() : QApplication::style();
-        // The background, the selection and the mark.
-        style->drawControl(QStyle::CE_ItemViewItem, &item, painter, widget);
-        QRect area = option.rect.adjusted(_padX, _padY, -_padX, -_padY);
-        if (!item.icon.isNull())
-            area.setLeft(area.left() + item.decorationSize.width() + _padX);
-        const bool selected = option.state & QStyle::State_Selected;
-        const QFontMetrics titleMetrics(option.font);
-        const QFont small = BvLook::scaled(option.font, BvLook::FontSize::small);
-        const QFontMetrics smallMetrics(small);
-        const bool twoLines = lines.size() > 1;
-        const int height = titleMetrics.height() + (twoLines ? _between + smallMetrics.height() : 0);
-        const int top = area.top() + (area.height() - height) / 2;
-        painter->save();
-        painter->setFont(option.font);
-        painter->setPen(option.palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
-        painter->drawText(QRect(area.left(), top, area.width(), titleMetrics.height()),
-                          Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                          titleMetrics.elidedText(lines.value(0), Qt::ElideRight, area.width()));
-        if (twoLines) {
-            painter->setFont(small);
-            painter->setPen(selected ? option.palette.color(QPalette::HighlightedText) : BvLook::Colour::mutedText);
-            painter->drawText(QRect(area.left(), top + titleMetrics.height() + _between, area.width(),
-                                    smallMetrics.height()),
-                              Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                              smallMetrics.elidedText(lines.value(1), Qt::ElideRight, area.width()));
-        }
-        painter->restore();
-    }
-
-    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
-    {
-        const QFontMetrics titleMetrics(option.font);
-        const QFontMetrics smallMetrics(BvLook::scaled(option.font, BvLook::FontSize::small));
-        const bool twoLines = index.data(Qt::DisplayRole).toString().contains(u'\n');
-        const int height = titleMetrics.height() + (twoLines ? _between + smallMetrics.height() : 0);
-        return {QStyledItemDelegate::sizeHint(option, index).width(),
-                std::max(2 * _padY + height, option.decorationSize.height() + 2 * _padY)};
-    }
-
-private:
-    static constexpr int _padX = 12;
-    static constexpr int _padY = 4;
-    static constexpr int _between = 2;
-};
 
 } // namespace
 
@@ -143,7 +81,7 @@ RowSearchDialog::RowSearchDialog(RowPickRequest request, QWidget *parent)
     _list->setMaximumHeight(320);
     _list->setMinimumHeight(200);
     _list->setSelectionMode(QAbstractItemView::SingleSelection);
-    _list->setItemDelegate(new ResultTile(_list));
+    _list->setItemDelegate(new TwoLineTile(4, _list));
     layout->addWidget(_list, 1);
     connect(_list, &QListWidget::itemClicked, this, [this](QListWidgetItem *item) { choose(_list->row(item)); });
     connect(_list, &QListWidget::itemActivated, this, [this](QListWidgetItem *item) { choose(_list->row(item)); });

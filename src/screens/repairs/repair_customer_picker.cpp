@@ -7,71 +7,16 @@
 #include "widgets/bv_look.h"
 #include "widgets/dialogs.h"
 #include "widgets/shipped_icon.h"
+#include "widgets/two_line_tile.h"
 
-#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QPainter>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QStyledItemDelegate>
 #include <QVBoxLayout>
-
-namespace {
-
-// A result as a list tile: the customer's name, and under it the code in
-// smaller, muted type.
-class ResultTile : public QStyledItemDelegate {
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-
-    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
-    {
-        QStyleOptionViewItem item = option;
-        initStyleOption(&item, index);
-        const QStringList lines = item.text.split(u'\n');
-        item.text.clear();
-        const QWidget *widget = option.widget;
-        QStyle *style = widget ? widget->style() : QApplication::style();
-        style->drawControl(QStyle::CE_ItemViewItem, &item, painter, widget);
-        const bool selected = option.state & QStyle::State_Selected;
-        const QRect area = option.rect.adjusted(_padX, _padY, -_padX, -_padY);
-        const QFontMetrics titleMetrics(option.font);
-        const QFont small = BvLook::scaled(option.font, BvLook::FontSize::small);
-        const QFontMetrics smallMetrics(small);
-        painter->save();
-        painter->setFont(option.font);
-        painter->setPen(option.palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
-        painter->drawText(QRect(area.left(), area.top(), area.width(), titleMetrics.height()),
-                          Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                          titleMetrics.elidedText(lines.value(0), Qt::ElideRight, area.width()));
-        painter->setFont(small);
-        painter->setPen(selected ? option.palette.color(QPalette::HighlightedText) : BvLook::Colour::mutedText);
-        painter->drawText(QRect(area.left(), area.top() + titleMetrics.height() + _between, area.width(),
-                                smallMetrics.height()),
-                          Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                          smallMetrics.elidedText(lines.value(1), Qt::ElideRight, area.width()));
-        painter->restore();
-    }
-
-    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
-    {
-        const QFontMetrics titleMetrics(option.font);
-        const QFontMetrics smallMetrics(BvLook::scaled(option.font, BvLook::FontSize::small));
-        return {QStyledItemDelegate::sizeHint(option, index).width(),
-                2 * _padY + titleMetrics.height() + _between + smallMetrics.height()};
-    }
-
-private:
-    static constexpr int _padX = 12;
-    static constexpr int _padY = 6;
-    static constexpr int _between = 2;
-};
-
-} // namespace
 
 RepairCustomerPicker::RepairCustomerPicker(RepairService repairs, QWidget *parent)
     : QDialog(parent), _repairs(std::move(repairs))
@@ -116,7 +61,7 @@ RepairCustomerPicker::RepairCustomerPicker(RepairService repairs, QWidget *paren
     layout->addWidget(_message);
     _list = new QListWidget;
     _list->setObjectName(QStringLiteral("picker-results"));
-    _list->setItemDelegate(new ResultTile(_list));
+    _list->setItemDelegate(new TwoLineTile(6, _list));
     layout->addWidget(_list, 1);
     auto *cancel = new QPushButton(FervText::tr(QStringLiteral("Cancelar")));
     cancel->setObjectName(QStringLiteral("picker-cancel"));
