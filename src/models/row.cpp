@@ -387,6 +387,29 @@ QStringView RowBuilder::_valueAt(qsizetype at) const
 
 void RowBuilder::appendNamed(const QString &name, QStringView value)
 {
+    appendText(value);
+    closeNamed(name);
+}
+
+void RowBuilder::appendFollowing(QStringView value)
+{
+    appendText(value);
+    closeFollowing();
+}
+
+void RowBuilder::appendText(QStringView text)
+{
+    _store->text.append(text);
+}
+
+void RowBuilder::closeFollowing()
+{
+    _store->bounds.append(quint32(_store->text.size()));
+    ++_count;
+}
+
+void RowBuilder::closeNamed(const QString &name)
+{
     if (!_ownNames) {
         _ownNames = true;
         _names.reserve(_count + 16);
@@ -394,14 +417,20 @@ void RowBuilder::appendNamed(const QString &name, QStringView value)
             _names.append(_shape._name(i));
     }
     _names.append(name);
-    appendFollowing(value);
+    closeFollowing();
 }
 
-void RowBuilder::appendFollowing(QStringView value)
+qsizetype RowBuilder::pendingSize() const
 {
-    _store->text.append(value);
-    _store->bounds.append(quint32(_store->text.size()));
-    ++_count;
+    return _store->text.size() - qsizetype(_store->bounds.constLast());
+}
+
+QString RowBuilder::takePending()
+{
+    const qsizetype start = qsizetype(_store->bounds.constLast());
+    QString pending = _store->text.sliced(start);
+    _store->text.truncate(start);
+    return pending;
 }
 
 void RowBuilder::reserve(qsizetype text)

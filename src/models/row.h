@@ -172,6 +172,15 @@ public:
     // name given again keeps its first place and takes the later value;
     // repeats are found once, when the row is taken.
     void appendNamed(const QString &name, QStringView value);
+    // The same, for a reader that hands a value over in pieces: the text
+    // is added as it comes, then closed under the shape's next name (only
+    // once follows() said so) or a name of its own.
+    void appendText(QStringView text);
+    void closeFollowing();
+    void closeNamed(const QString &name);
+    // The text added since the last value closed, taken back out.
+    qsizetype pendingSize() const;
+    QString takePending();
     // The row so far.
     Row take();
     // Room for this much text in the store, for a reader that knows how

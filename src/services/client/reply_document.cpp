@@ -16,8 +16,9 @@ namespace {
 // in the order the elements start. Rows may nest.
 //
 // Linear in the document, at a flat cost per byte however wide a row or
-// however many result sets: a child's value is the range of one buffer of
-// character data, copied once into its row when the child ends; a row that
+// however many result sets: a child's value is copied once, straight into
+// its row's store as it comes (or, where rows nest, the range of one shared
+// buffer, copied into its row when the child ends); a row that
 // repeats the names of the row before (nearly every row) shares them, and
 // one that does not lists its names and finds repeats once, when it ends,
 // with an index built at its full size. Only rows nested inside rows copy
@@ -61,7 +62,10 @@ public:
     {
         if (_openChildren == 0)
             return;
-        _characters += text;
+        if (_direct)
+            _builders[_directLevel].appendText(text);
+        else
+            _characters += text;
     }
 
     void end(int depth)
@@ -174,14 +178,39 @@ private:
         if (!row.following)
             row.childName = name.toString();
         row.inChild = true;
-        // Children open inside each other (rows nested in rows) share the
-        // buffer: each value is the range from its start to its end.
+        if (_openChildren == 0) {
+            // The one open value goes straight into its row's store: its
+            // text is copied once.
+            _direct = true;
+            _directLevel = _open.size() - 1;
+        } else if (_direct) {
+            // A value opens inside it (rows nested in rows): its text so far
+            // moves to the shared buffer, where it started, and both go on
+            // from there.
+            _characters = _builders[_directLevel].takePending();
+            _direct = false;
+        }
+        // Children open inside each other share the buffer: each value is
+        // the range from its start to its end.
         row.valueStart = _characters.size();
         ++_openChildren;
     }
 
     void _endChild(OpenRow &row)
     {
+        if (_direct) {
+            // The one open value, already in its row's store.
+            RowBuilder &builder = _builder();
+            _copied += builder.pendingSize();
+            if (row.following)
+                builder.closeFollowing();
+            else
+                builder.closeNamed(std::exchange(row.childName, QString()));
+            row.inChild = false;
+            --_openChildren;
+            _direct = false;
+            return;
+        }
         const QStringView text = QStringView(_characters).mid(row.valueStart);
         if (row.following)
             _builder().appendFollowing(text);
@@ -208,6 +237,10 @@ private:
     std::vector<RowBuilder> _builders;
     QString _characters; // text since the outermost open child began
     int _openChildren = 0;
+    // While only one child is open, its text goes to the store of its row's
+    // builder rather than through _characters.
+    bool _direct = false;
+    std::size_t _directLevel = 0;
 };
 
 // Text that rows may copy out of a reply: each character once, twice where
