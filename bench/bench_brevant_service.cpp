@@ -155,6 +155,7 @@ qsizetype _bareRowsPass(const QByteArray &bytes)
     int depth = 0;
     int rowDepth = 0;
     std::size_t field = 0;
+    bool rowNamed = false; // the row has a names list of its own
     while (!reader.atEnd()) {
         switch (reader.readNext()) {
         case QXmlStreamReader::StartElement:
@@ -163,13 +164,20 @@ qsizetype _bareRowsPass(const QByteArray &bytes)
                 rowDepth = depth;
                 rowStarts.push_back(qsizetype(ends.size()));
                 field = 0;
+                rowNamed = false;
             } else if (rowDepth && depth == rowDepth + 1) {
                 const QStringView name = reader.qualifiedName();
                 if (names.empty() || field >= names.back().size() || names.back()[field] != name) {
-                    std::vector<QString> changed(names.empty() ? std::vector<QString>() : names.back());
-                    changed.resize(field);
-                    changed.push_back(name.toString());
-                    names.push_back(std::move(changed));
+                    if (!rowNamed) {
+                        // The names so far, once per row that leaves the shape.
+                        std::vector<QString> changed;
+                        if (!names.empty())
+                            changed.assign(names.back().begin(), names.back().begin() + qsizetype(field));
+                        names.push_back(std::move(changed));
+                        rowNamed = true;
+                    }
+                    names.back().resize(field);
+                    names.back().push_back(name.toString());
                 }
             }
             break;
