@@ -10,7 +10,9 @@ void TwoLineTile::paint(QPainter *painter, const QStyleOptionViewItem &option, c
 {
     QStyleOptionViewItem item = option;
     initStyleOption(&item, index);
-    const QStringList lines = item.text.split(u'\n');
+    // The item's own text: the display text has its line breaks turned
+    // into line separators.
+    const QStringList lines = index.data(Qt::DisplayRole).toString().split(u'\n');
     item.text.clear();
     const QWidget *widget = option.widget;
     QStyle *style = widget ? widget->style() : QApplication::style();
