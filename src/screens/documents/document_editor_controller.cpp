@@ -47,14 +47,17 @@ QCoro::Task<CapturedHeader> _captureHeader(QCoro::Task<std::optional<Row>> read)
 
 // Whether a listed document can be the one sent: the customer, type, series
 // and date the list gives are those of the record.
-bool _listedAsSent(const Row &row, const Row &record)
+WriteOutcomes::Sent _listedAsSent(const Row &record)
 {
-    const auto same = [&row](std::initializer_list<QStringView> names, QString sent, qsizetype length = -1) {
-        const QString listed = row.firstNonBlank(names);
-        return listed.isEmpty() || listed.left(length).compare(sent.trimmed(), Qt::CaseInsensitive) == 0;
+    const auto caseless = [](const QString &held, const QString &sent) {
+        return held.trimmed().compare(sent.trimmed(), Qt::CaseInsensitive) == 0;
     };
-    return same({u"Entidade"}, record.value(u"Entidade")) && same({u"Tipo_Documento", u"Tipo"}, record.value(u"Tipo"))
-        && same({u"Serie"}, record.value(u"Serie")) && same({u"Data_Documento", u"Data"}, record.value(u"Data"), 10);
+    const auto day = [](const QString &held, const QString &sent) { return held.trimmed().left(10) == sent.trimmed().left(10); };
+    return WriteOutcomes::Sent()
+        .add(QStringLiteral("Entidade"), record.value(u"Entidade"), caseless)
+        .add(QStringList{QStringLiteral("Tipo_Documento"), QStringLiteral("Tipo")}, record.value(u"Tipo"), caseless)
+        .add(QStringLiteral("Serie"), record.value(u"Serie"), caseless)
+        .add(QStringList{QStringLiteral("Data_Documento"), QStringLiteral("Data")}, record.value(u"Data"), day);
 }
 
 bool _closedOrCancelled(const Row &record)
@@ -377,7 +380,7 @@ QCoro::Task<WriteOutcomes::Reread> DocumentEditorController::_findCreated()
     if (!after)
         co_return WriteOutcomes::Reread::unclear;
     const WriteOutcomes::Created found = WriteOutcomes::findCreated(
-        before, *after, brevantDocumentId, [&sent](const Row &row) { return _listedAsSent(row, sent); });
+        before, *after, brevantDocumentId, _listedAsSent(sent));
     if (found.reread == WriteOutcomes::Reread::shown)
         _created = found.row;
     co_return found.reread;

@@ -99,18 +99,22 @@ bool Sent::Value::matches(const QString &held) const
     return same ? same(held, value) : sameValue(held, value);
 }
 
-bool Sent::heldBy(const Row &row) const
+Sent::Match Sent::match(const Row &row) const
 {
-    bool carried = false;
+    bool carried = false, lacking = false;
     for (const Value &sent : _values) {
         const std::optional<QString> held = sent.in(row);
-        if (!held)
+        if (!held) {
+            lacking = true;
             continue;
+        }
         if (!sent.matches(*held))
-            return false;
+            return Match::differs;
         carried = true;
     }
-    return carried;
+    if (!carried)
+        return Match::none;
+    return lacking ? Match::missing : Match::all;
 }
 
 namespace {
@@ -204,7 +208,8 @@ Reread added(const RowList &before, const RowList &after, const RowKey &key, con
         const QString identity = key(row);
         if (identity.isEmpty()) {
             // Without a key, nothing says whether the row is new.
-            unknown = unknown || sent.heldBy(row);
+            const Sent::Match match = sent.match(row);
+            unknown = unknown || match == Sent::Match::all || match == Sent::Match::missing;
             continue;
         }
         if (known.contains(identity) || fresh.contains(identity))
@@ -231,7 +236,7 @@ Reread changed(const Row &opened, const std::optional<Row> &stored, const Sent &
 {
     if (!stored)
         return Reread::unclear;
-    qsizetype read = 0, changing = 0, informative = 0, asSent = 0, asOpened = 0;
+    qsizetype read = 0, changing = 0, unread = 0, asSent = 0, asOpened = 0;
     bool unchangedHeld = true;
     for (const Sent::Value &value : sent.values()) {
         const std::optional<QString> held = value.in(*stored);
@@ -239,14 +244,16 @@ Reread changed(const Row &opened, const std::optional<Row> &stored, const Sent &
         if (held)
             ++read;
         if (before && value.matches(*before)) {
-            // Sent as it was: another user's change to it says nothing.
+            // Sent as it was: the write leaves it so, unless another user
+            // changed it since.
             unchangedHeld = unchangedHeld && (!held || value.matches(*held));
             continue;
         }
         ++changing;
-        if (!held)
-            continue; // not among what the read gives
-        ++informative;
+        if (!held) {
+            ++unread; // not among what the read gives
+            continue;
+        }
         if (value.matches(*held))
             ++asSent;
         else if (before && (value.same ? value.same(*held, *before) : sameValue(*held, *before)))
@@ -254,11 +261,10 @@ Reread changed(const Row &opened, const std::optional<Row> &stored, const Sent &
     }
     if (changing == 0) // nothing to change: the data holds it, or cannot say
         return read > 0 && unchangedHeld ? Reread::shown : Reread::unclear;
-    if (informative == 0) // what it changes is not among what the read gives
-        return Reread::unclear;
-    if (asSent == informative)
+    if (asSent == changing && unchangedHeld)
         return Reread::shown;
-    if (asOpened == informative)
+    // One request: a field it changes still as opened says it was not applied.
+    if (asSent == 0 && asOpened > 0 && asOpened == changing - unread)
         return Reread::notShown;
     return Reread::unclear;
 }
@@ -272,6 +278,27 @@ Reread removed(const RowList &after, const RowKey &key, const QString &id)
             return Reread::notShown;
     }
     return Reread::shown;
+}
+
+Reread rekeyed(const RowList &before, const RowList &after, const RowKey &key, const QString &oldId,
+               const Sent &sent)
+{
+    if (!key || oldId.trimmed().isEmpty())
+        return Reread::unclear;
+    const bool oldKept = std::any_of(after.cbegin(), after.cend(), [&](const Row &row) { return key(row) == oldId; });
+    const Reread madeNew = added(before, after, key, sent);
+    if (!oldKept)
+        return madeNew == Reread::shown ? Reread::shown : Reread::unclear;
+    // The old row still there: the write did not give it the new key, unless
+    // a row holding what it sent appeared beside it.
+    bool holdingNew = false;
+    QSet<QString> known;
+    for (const Row &row : before)
+        known.insert(key(row));
+    for (const Row &row : after)
+        holdingNew = holdingNew || (!known.contains(key(row)) && sent.match(row) != Sent::Match::differs
+                                    && sent.match(row) != Sent::Match::none);
+    return holdingNew ? Reread::unclear : Reread::notShown;
 }
 
 Expected Expected::added(RowKey key, Sent sent)
@@ -295,6 +322,13 @@ Expected Expected::changed(RowKey key, QString id, Sent sent)
     Expected expected = added(std::move(key), std::move(sent));
     expected._kind = Kind::changed;
     expected._id = std::move(id);
+    return expected;
+}
+
+Expected Expected::rekeyed(RowKey key, QString oldId, Sent sent)
+{
+    Expected expected = changed(std::move(key), std::move(oldId), std::move(sent));
+    expected._kind = Kind::rekeyed;
     return expected;
 }
 
@@ -353,6 +387,8 @@ Reread Expected::in(const RowList &before, const RowList &after) const
     case Kind::changed:
         // A row the earlier read did not have: every value sent counts.
         return WriteOutcomes::changed(keyed(before).value_or(Row()), keyed(after), _sent);
+    case Kind::rekeyed:
+        return WriteOutcomes::rekeyed(before, after, _key, _id, _sent);
     case Kind::removed:
         return WriteOutcomes::removed(after, _key, _id);
     case Kind::removedHolding: {
@@ -378,26 +414,47 @@ Reread Expected::in(const RowList &before, const RowList &after) const
     return Reread::unclear;
 }
 
-Created findCreated(const RowList &before, const RowList &after, const std::function<QString(const Row &)> &key,
-                    const std::function<bool(const Row &)> &matches)
+Created findCreated(const RowList &before, const RowList &after, const RowKey &key, const Sent &sent)
 {
+    Created found;
+    found.reread = added(before, after, key, sent, &found.row);
+    if (found.reread != Reread::shown)
+        found.row = Row();
+    return found;
+}
+
+QCoro::Task<Created> findCreated(RowList before, RowList after, RowKey key, Sent sent, RecordReader read)
+{
+    if (!key)
+        co_return Created{};
     QSet<QString> known;
     for (const Row &row : before)
         known.insert(key(row));
-    QSet<QString> fresh;
-    Created found{.reread = Reread::notShown};
+    // Each new row the list shows only in part, completed by its record.
+    RowList completed;
+    completed.reserve(after.size());
     for (const Row &row : after) {
         const QString identity = key(row);
-        if (identity.isEmpty() || known.contains(identity) || fresh.contains(identity) || !matches(row))
+        if (!read || identity.isEmpty() || known.contains(identity) || sent.match(row) != Sent::Match::missing) {
+            completed.append(row);
             continue;
-        fresh.insert(identity);
-        found.row = row;
+        }
+        std::optional<Row> record;
+        try {
+            record = co_await read(row);
+        } catch (...) {
+            record.reset();
+        }
+        if (!record) {
+            completed.append(row); // still lacking: cannot tell
+            continue;
+        }
+        Row whole = row;
+        for (const auto &[name, value] : *record)
+            whole.insert(name, value);
+        completed.append(whole);
     }
-    if (fresh.size() == 1)
-        found.reread = Reread::shown;
-    else if (fresh.size() > 1)
-        found = Created{.reread = Reread::unclear};
-    return found;
+    co_return findCreated(before, completed, key, sent);
 }
 
 QCoro::Task<Settlement> settle(std::exception_ptr failure, QString failureText,

@@ -54,9 +54,16 @@ public:
     Sent &add(const QString &name, QString value, Same same = {});
     bool isEmpty() const { return _values.isEmpty(); }
 
-    // The row carries at least one of the values, and each one it carries
-    // is as sent.
-    bool heldBy(const Row &row) const;
+    // How a row holds what was sent.
+    enum class Match {
+        all, // every value, each as sent
+        missing, // each value it carries is as sent, but some it does not carry
+        differs, // a value it carries is not as sent
+        none, // it carries none of the values
+    };
+    Match match(const Row &row) const;
+    // The row holds every value, each as sent.
+    bool heldBy(const Row &row) const { return match(row) == Match::all; }
 
     struct Value {
         QStringList names;
@@ -84,21 +91,31 @@ using RowKey = std::function<QString(const Row &)>;
 
 // How a write shows in the data read again, recognised from what it sent;
 // never from a count of rows or from any difference, which another user's
-// change in the meantime would also make.
-// Added: one row whose key the earlier read did not have holds what was
-// sent. Other new rows, or one that holds another value where a sent one
-// should be, cannot tell: unclear. No new row at all: not shown (with
-// nothing sent to recognise, that is all it can say).
+// change in the meantime would also make. Only this write's own trace counts
+// as done: a row that matches in part, one that was there before, or a read
+// that lacks a field sent cannot tell. The one case no read can tell is
+// another user's write identical in every field sent.
+// Added: one row whose key the earlier read did not have holds every value
+// sent. Any other new row (another user's, one with a value rewritten, one
+// that lacks a field sent) cannot tell: unclear. No new row at all: not
+// shown (with nothing sent to recognise, that is all it can say).
 Reread added(const RowList &before, const RowList &after, const RowKey &key, const Sent &sent,
              Row *found = nullptr);
-// Changed: the fields this write changes hold the values sent (shown), or
-// all still hold what the editor opened (not shown); fields it did not
-// send, or sent unchanged, count neither way. Any other mix, fields it
-// changes that the read does not give, or the row gone: unclear. A write
-// that changes nothing counts as shown when the data holds what it sent.
+// Changed: every field this write changes holds the value sent, emptied
+// ones included, and those it sent unchanged still hold it (shown); or each
+// field it changes that the read gives still holds what the editor opened
+// (not shown). Fields it did not send count neither way. Any other mix, a
+// field it changes that the read does not give, or the row gone: unclear.
+// A write that changes nothing counts as shown when the data holds what it
+// sent.
 Reread changed(const Row &opened, const std::optional<Row> &stored, const Sent &sent);
 // Removed: the row with this key is gone (shown) or still there (not shown).
 Reread removed(const RowList &after, const RowKey &key, const QString &id);
+// An update that changed the row's key: the row keyed `oldId` gone and one
+// new row holding every value sent (shown), or the old row still there and
+// no new row holding them (not shown). Anything else: unclear.
+Reread rekeyed(const RowList &before, const RowList &after, const RowKey &key, const QString &oldId,
+               const Sent &sent);
 
 // A write described for a list read before and after it: the rule above
 // that fits it.
@@ -110,6 +127,8 @@ public:
     static Expected addedUnkeyed(Sent sent);
     // The row keyed `id`, as the list held it before, against the list now.
     static Expected changed(RowKey key, QString id, Sent sent);
+    // An update that gives the row another key (see `rekeyed`).
+    static Expected rekeyed(RowKey key, QString oldId, Sent sent);
     static Expected removed(RowKey key, QString id);
     // A list whose rows have no key: the rows holding `sent` (the removed
     // row's own values) are one fewer (shown) or as many (not shown).
@@ -126,7 +145,7 @@ public:
     Reread in(const RowList &before, const RowList &after) const;
 
 private:
-    enum class Kind { added, addedUnkeyed, changed, removed, removedHolding, logged, judged, none };
+    enum class Kind { added, addedUnkeyed, changed, rekeyed, removed, removedHolding, logged, judged, none };
     Kind _kind = Kind::none;
     RowKey _key;
     QString _id;
@@ -134,16 +153,23 @@ private:
     std::function<Reread(const RowList &, const RowList &)> _judge;
 };
 
-// A create whose outcome is unknown, looked for in a list read before it was
-// sent and again after: the rows with a key the first read did not have that
-// match what was sent. One is the record made (shown); none, the create did
-// not go through (notShown); more than one cannot tell.
+// A create whose outcome is unknown, looked for in a list read when the
+// write started and again after, as `added` judges it: one new row holding
+// every value sent is the record made (shown); no new row, the create did
+// not go through (notShown); any other new row cannot tell.
 struct Created {
     Reread reread = Reread::unclear;
     Row row; // the record made, when shown
 };
-Created findCreated(const RowList &before, const RowList &after, const std::function<QString(const Row &)> &key,
-                    const std::function<bool(const Row &)> &matches);
+Created findCreated(const RowList &before, const RowList &after, const RowKey &key, const Sent &sent);
+
+// Reads the whole record of a row a list gave (none when it cannot), for the
+// fields the list leaves out.
+using RecordReader = std::function<QCoro::Task<std::optional<Row>>(Row listed)>;
+// As above, where the list does not carry every field sent: each new row
+// that holds what the list carries is read whole through `read` and judged
+// on the record (a record that cannot be read cannot tell).
+QCoro::Task<Created> findCreated(RowList before, RowList after, RowKey key, Sent sent, RecordReader read);
 
 // A failed write, settled: its outcome and, when unknown, what the re-read
 // found. `text` is what the user is told, translated.

@@ -127,8 +127,5 @@ QCoro::Task<WriteOutcomes::Created> RepairService::findCreated(QString customer,
         [&session](const Row &row) {
             return ServiceOrderRules::owner(row, session) + u'|' + ServiceOrderRules::repairIdentifier(row);
         },
-        [&serial](const Row &row) {
-            const QString listed = row.value(u"Serie");
-            return listed.isEmpty() || listed.trimmed() == serial.trimmed();
-        });
+        WriteOutcomes::Sent().add(QStringLiteral("Serie"), serial));
 }
