@@ -42,7 +42,7 @@ const Cases &_allWrites()
     static const Cases all = [] {
         Cases cases;
         for (const Cases *area : {&repairWrites(), &workspaceWrites(), &documentWrites(), &entityWrites(),
-                                  &catalogWrites(), &financeWrites(), &posWrites()}) {
+                                  &catalogWrites(), &financeWrites(), &posWrites(), &stockWrites()}) {
             for (auto it = area->cbegin(); it != area->cend(); ++it) {
                 if (cases.contains(it.key()))
                     qFatal("two rows named %s", qPrintable(it.key()));

@@ -107,5 +107,6 @@ const Cases &entityWrites();
 const Cases &catalogWrites();
 const Cases &financeWrites();
 const Cases &posWrites();
+const Cases &stockWrites();
 
 } // namespace WriteTable
