@@ -41,8 +41,9 @@ constexpr int _cellPadding = 14;
 // A heading's space either side, and its sort mark, shown or not.
 constexpr int _headingPadding = 10;
 constexpr int _sortMarkWidth = 16;
-// The texts of at most this many lines of a page decide the widths.
-constexpr qsizetype _measuredRows = 1000;
+// The texts of a page's first lines, and of the lines in view, decide the
+// widths: a line scrolled into view later widens what it needs.
+constexpr qsizetype _measuredHead = 50;
 
 // `texts`: the view shows the text columns, whose look is a style sheet.
 // The other draws buttons, which a style sheet on their view would draw
@@ -354,6 +355,10 @@ DocumentSearchResults::DocumentSearchResults(DocumentSearchCellText cellText, Do
     });
     connect(_table->verticalScrollBar(), &QScrollBar::valueChanged, _actions->verticalScrollBar(),
             &QScrollBar::setValue);
+    connect(_table->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
+        if (_measure())
+            _fitColumns();
+    });
     connect(_actions->verticalScrollBar(), &QScrollBar::valueChanged, _table->verticalScrollBar(),
             &QScrollBar::setValue);
     // Both views show the same height of lines, so both scroll as far: under
@@ -422,8 +427,10 @@ DocumentSearchResults::~DocumentSearchResults()
 
 bool DocumentSearchResults::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == _table->viewport() && event->type() == QEvent::Resize)
+    if (watched == _table->viewport() && event->type() == QEvent::Resize) {
+        _measure(); // a taller view shows more lines
         _fitColumns();
+    }
     QScrollBar *sideways = _table->horizontalScrollBar();
     if (watched == sideways
         && (event->type() == QEvent::Show || event->type() == QEvent::Hide || event->type() == QEvent::Resize)) {
@@ -433,9 +440,10 @@ bool DocumentSearchResults::eventFilter(QObject *watched, QEvent *event)
     return QWidget::eventFilter(watched, event);
 }
 
-// The width each column's texts take: its heading and the cells shown so
-// far in this search (a row's texts are worked out only once it is shown).
-// True when a column needs more than it did.
+// The width each column's texts take: its heading and the cells of the lines
+// measured so far in this search (a page's first lines and those that came
+// into view; a row's texts are worked out only once it is shown). True when
+// a column needs more than it did.
 bool DocumentSearchResults::_measure()
 {
     const QList<DocumentSearchColumn> &columns = documentSearchColumns();
@@ -449,10 +457,14 @@ bool DocumentSearchResults::_measure()
         for (const DocumentSearchColumn &column : columns)
             _needed << ColumnFit::textWidth(headings, FervText::tr(column.label), _headingPadding) + _sortMarkWidth;
         _measuredRevision = _grid->revision();
+        _measuredLines.clear();
         grown = true;
     }
     const QList<qsizetype> shown = _grid->shownRows();
-    for (qsizetype line = 0; line < shown.size() && line < _measuredRows; ++line) {
+    const auto measure = [&](qsizetype line) {
+        if (line < 0 || line >= shown.size() || _measuredLines.contains(shown[line]))
+            return;
+        _measuredLines.insert(shown[line]);
         const DocumentSearchCells &texts = _grid->cells(shown[line]);
         for (qsizetype column = 0; column < columns.size(); ++column) {
             const int needed = ColumnFit::textWidth(cells, texts[std::size_t(column)], _cellPadding);
@@ -461,7 +473,13 @@ bool DocumentSearchResults::_measure()
                 grown = true;
             }
         }
-    }
+    };
+    for (qsizetype line = 0; line < _measuredHead; ++line)
+        measure(line);
+    const qsizetype top = _table->verticalScrollBar()->value() / _rowHeight;
+    const qsizetype inView = _table->viewport()->height() / _rowHeight + 2;
+    for (qsizetype line = top; line < top + inView; ++line)
+        measure(line);
     return grown;
 }
 

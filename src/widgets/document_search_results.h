@@ -4,6 +4,7 @@
 
 #include <QAbstractTableModel>
 #include <QPersistentModelIndex>
+#include <QSet>
 #include <QWidget>
 #include <functional>
 #include <optional>
@@ -119,8 +120,9 @@ private:
     QPushButton *_previous = nullptr;
     QLabel *_pageNumber = nullptr;
     QPushButton *_next = nullptr;
-    // The width each text column's texts take, in the lines shown since the
-    // rows of this revision came.
+    // The width each text column's texts take, in the lines measured since
+    // the rows of this revision came (by row).
     QList<int> _needed;
     quint64 _measuredRevision = 0;
+    QSet<qsizetype> _measuredLines;
 };

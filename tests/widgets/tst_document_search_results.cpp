@@ -3,6 +3,7 @@
 // widget per line, changes reaching the lines, and a tap on a column head
 // sorting the rows.
 #include "grid_clicks.h"
+#include "task_runner.h"
 #include "support/task_starter.h"
 #include "texts/pos_locale_controller.h"
 #include "widgets/action_grid_view.h"
@@ -188,6 +189,36 @@ private Q_SLOTS:
         QCOMPARE(sum <= table->viewport()->width(), !scrolls);
         if (!ownWidths && !scrolls)
             QCOMPARE(sum, table->viewport()->width());
+    }
+
+    // Only the first lines and those in view are measured, so a long text
+    // further down widens its column once it is scrolled to, never later.
+    void aLineScrolledIntoViewWidensItsColumn()
+    {
+        RowList rows;
+        for (int line = 1; line <= 300; ++line)
+            rows << _row(QString::number(line), {{"Nome_Entidade", "Café"}});
+        const QString longName = QStringLiteral("Mercearia e Padaria São João da Ribeira, Lda.");
+        rows[250].insert(QStringLiteral("Nome_Entidade"), longName);
+        std::unique_ptr<DocumentSearchResults> results(_make(rows));
+        results->resize(1150, 500);
+        QVERIFY(QTest::qWaitForWindowExposed(results.get()));
+        QVERIFY(TestSupport::run(results->grid()->choosePageSize(0)).ok()); // "Todos"
+        QTableView *table = results->table();
+        QTRY_COMPARE(table->model()->rowCount(), 300);
+        int entity = 0;
+        while (entity < table->model()->columnCount() && _text(table, 0, entity) != u"Café")
+            ++entity;
+        QVERIFY(entity < table->model()->columnCount());
+        const int before = table->columnWidth(entity);
+        const QFontMetrics metrics(table->font());
+        QVERIFY2(metrics.horizontalAdvance(longName) + 20 > before, qPrintable(QString::number(before)));
+        QCOMPARE(_text(table, 250, entity), longName);
+        QTRY_VERIFY(table->verticalScrollBar()->maximum() > table->rowViewportPosition(250)); // laid out
+        table->verticalScrollBar()->setValue(table->rowViewportPosition(250));
+        QTRY_VERIFY(table->rowAt(0) > 200);
+        QTRY_VERIFY2(metrics.horizontalAdvance(longName) + 20 <= table->columnWidth(entity),
+                     qPrintable(QString::number(table->columnWidth(entity))));
     }
 
     // The marks and PDF buttons stay beside their own lines wherever the
