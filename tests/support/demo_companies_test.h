@@ -1,5 +1,6 @@
 #pragma once
 
+#include "demo_service.h"
 #include "demo_shop_data.h"
 #include "demo_shop_install.h"
 #include "fake_backend.h"
@@ -30,7 +31,7 @@ protected:
         QVERIFY(_backend->listenTrusted());
         QVERIFY(installDemoShop(*_backend, {demoShopData(), demoShopDataFile(QStringLiteral("demo_entities.json"))},
                                 mail));
-        _service = BrevantService::create({.api = _backend->url().toString()});
+        _service = TestSupport::demoService(_backend->url());
         const auto signedIn = TestSupport::run(_service->loginSessions(QStringLiteral("demo"), QStringLiteral("demo")));
         QVERIFY(signedIn.ok());
         for (const BrevantSession &session : *signedIn.value) {

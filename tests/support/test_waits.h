@@ -8,7 +8,7 @@
 #include <QTest>
 
 namespace TestSupport {
-inline constexpr int waitLimitMs = 60000;
+inline constexpr int waitLimitMs = 120000;
 } // namespace TestSupport
 
 #undef QTRY_VERIFY

@@ -1,6 +1,7 @@
 // The device settings page in a real window (offscreen): a new user points
 // the program at a server from the sign-in screen and signs in there; the
 // point of sale's way in; the PIN lock; a save that fails.
+#include "widget_reads.h"
 #include "fake_backend.h"
 #include "task_runner.h"
 #include "test_certificates.h"
@@ -176,7 +177,7 @@ private Q_SLOTS:
         auto *server = _find<QLineEdit>(settings, "apiServer");
         _retype(server, QStringLiteral("ftp://127.0.0.1"));
         QTest::mouseClick(_find<QPushButton>(settings, "save"), Qt::LeftButton);
-        QTRY_VERIFY(_find<QLabel>(settings, "apiServerError")->isVisible());
+        QTRY_VERIFY(TestSupport::isShown(_find<QLabel>(settings, "apiServerError")));
         QCOMPARE(_find<QLabel>(settings, "apiServerError")->text(),
                  QStringLiteral("Use só o servidor; escolha HTTPS no botão"));
         QCOMPARE(_app->pages()->depth(), 2);
@@ -255,12 +256,12 @@ private Q_SLOTS:
         QTest::keyClicks(pin, QStringLiteral("2468"));
         QTest::keyClick(pin, Qt::Key_Return);
         QTRY_VERIFY(!settings->controller()->locked());
-        QTRY_VERIFY(_find<QPushButton>(settings, "save")->isVisible());
+        QTRY_VERIFY(TestSupport::isShown(_find<QPushButton>(settings, "save")));
         QVERIFY(_find<QPushButton>(settings, "changePin")->isVisible());
 
         // Leaving the program locks it again.
         settings->controller()->applicationStateChanged(Qt::ApplicationSuspended);
-        QTRY_VERIFY(_find<QPushButton>(settings, "unlock")->isVisible());
+        QTRY_VERIFY(TestSupport::isShown(_find<QPushButton>(settings, "unlock")));
         QTest::mouseClick(_find<QPushButton>(settings, "lockedBack"), Qt::LeftButton);
         QTRY_COMPARE(_stack->depth(), 1);
     }
@@ -289,7 +290,7 @@ private Q_SLOTS:
         }
 
         QTest::mouseClick(_find<QPushButton>(dialog, "cancel"), Qt::LeftButton);
-        QTRY_VERIFY(_find<QPushButton>(settings, "unlock")->isVisible());
+        QTRY_VERIFY(TestSupport::isShown(_find<QPushButton>(settings, "unlock")));
         QVERIFY(settings->controller()->locked());
     }
 

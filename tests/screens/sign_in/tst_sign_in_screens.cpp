@@ -1,6 +1,7 @@
 // The program's first screens in a real window (offscreen): start-up, the
 // sign-in screen, the company screen and a company switch, against the
 // fake back end over HTTPS.
+#include "widget_reads.h"
 #include "fake_backend.h"
 #include "gated_secure_store.h"
 #include "mapped_libraries.h"
@@ -183,7 +184,7 @@ private Q_SLOTS:
         _type(_find<QLineEdit>("user"), "ana");
         _type(_find<QLineEdit>("password"), "errada");
         QTest::mouseClick(_find<QPushButton>("signIn"), Qt::LeftButton);
-        QTRY_VERIFY(_find<QLabel>("error")->isVisible());
+        QTRY_VERIFY(TestSupport::isShown(_find<QLabel>("error")));
         QCOMPARE(_find<QLabel>("error")->text(),
                  QStringLiteral("Acesso inválido ou sem sessão. Verifique o utilizador e a palavra-passe."));
         _shot("3-wrong-password");
@@ -192,7 +193,7 @@ private Q_SLOTS:
         QTest::keyClick(_find<QLineEdit>("password"), Qt::Key_Return);
         QTRY_VERIFY(qobject_cast<CompanyWorkspace *>(_app->pages()->top()));
         auto *companies = qobject_cast<CompanyWorkspace *>(_app->pages()->top());
-        QTRY_COMPARE(_find<QComboBox>("company-selector")->count(), 2);
+        QTRY_COMPARE(TestSupport::countOf(_find<QComboBox>("company-selector")), 2);
         QCOMPARE(_find<QComboBox>("company-selector")->currentText(), QStringLiteral("Loja 1"));
         _shot("4-company");
 
@@ -213,7 +214,7 @@ private Q_SLOTS:
         // Signing out returns to the sign-in screen, ready again.
         QTest::mouseClick(companies->findChild<QPushButton *>("drawer-sign-out"), Qt::LeftButton);
         QTRY_COMPARE(_app->pages()->depth(), 1);
-        QTRY_VERIFY(_find<QPushButton>("signIn")->isEnabled());
+        QTRY_VERIFY(TestSupport::isEnabledNow(_find<QPushButton>("signIn")));
     }
 
     // The footer's link is the operator's web site, a place to visit: it
@@ -333,7 +334,7 @@ private Q_SLOTS:
         _type(_find<QLineEdit>("user"), "ana");
         _type(_find<QLineEdit>("password"), "certa");
         QTest::mouseClick(_find<QPushButton>("signIn"), Qt::LeftButton);
-        QTRY_VERIFY(_find<QLabel>("error")->isVisible());
+        QTRY_VERIFY(TestSupport::isShown(_find<QLabel>("error")));
         QVERIFY(_find<QLabel>("error")->text().contains(u"<h1"));
         QVERIFY(everyLabelPlain());
 
@@ -341,7 +342,7 @@ private Q_SLOTS:
         QTRY_VERIFY(qobject_cast<CompanyWorkspace *>(_app->pages()->top()));
         auto *companies = qobject_cast<CompanyWorkspace *>(_app->pages()->top());
         auto *workspace = qobject_cast<WorkspaceScreen *>(companies->workspace());
-        QTRY_COMPARE(_find<QComboBox>("company-selector")->count(), 2);
+        QTRY_COMPARE(TestSupport::countOf(_find<QComboBox>("company-selector")), 2);
         QCOMPARE(_find<ElidedLabel>("user-name")->text(), QStringLiteral("<b>ana</b>"));
         QTRY_VERIFY(!workspace->controller()->loading());
         QVERIFY(everyLabelPlain());
@@ -368,7 +369,7 @@ private Q_SLOTS:
         // Shown, then a sign-in and a sign-out: the next person sees dots.
         QTest::mouseClick(_find<QPushButton>("drawer-sign-out"), Qt::LeftButton);
         QTRY_COMPARE(_app->pages()->depth(), 1);
-        QTRY_VERIFY(_find<QPushButton>("signIn")->isEnabled());
+        QTRY_VERIFY(TestSupport::isEnabledNow(_find<QPushButton>("signIn")));
         reveal->trigger();
         QCOMPARE(password->echoMode(), QLineEdit::Normal);
         QCOMPARE(reveal->toolTip(), QStringLiteral("Ocultar palavra-passe"));

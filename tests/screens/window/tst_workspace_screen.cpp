@@ -1,6 +1,7 @@
 // The workspace shell in a real window (offscreen) against the fake back
 // end: modules, lists, the dashboard, search, breakpoints and the end of a
 // session.
+#include "widget_reads.h"
 #include "fake_backend.h"
 #include "task_runner.h"
 
@@ -406,7 +407,7 @@ private Q_SLOTS:
         QTRY_COMPARE(_stack->top(), _workspace);
         if (module == int(Modules::home)) {
             QTRY_COMPARE(_backend->requestsFor("Home.Read").size(), homeBefore + homeReads);
-            QTRY_COMPARE(_find<QLabel>("dashboardValue")->text(), WorkspaceDashboardData::value(sold));
+            QTRY_COMPARE(TestSupport::textOf(_find<QLabel>("dashboardValue")), WorkspaceDashboardData::value(sold));
             QVERIFY(_find<WorkspaceDashboard>("dashboard")->isVisible());
         } else {
             // A read the user asks for comes after anything the return would send.
@@ -428,7 +429,7 @@ private Q_SLOTS:
         }
         QTRY_COMPARE(_backend->requestsFor("Delivery.Query").size(), 1);
         QCOMPARE(_backend->requestsFor("Delivery.Query").first().elementText("Query"), QStringLiteral("caf"));
-        QTRY_VERIFY(_find<WorkspaceTable>("module-table")->isVisible());
+        QTRY_VERIFY(TestSupport::isShown(_find<WorkspaceTable>("module-table")));
         _shot("w3-deliveries");
     }
 
@@ -446,7 +447,7 @@ private Q_SLOTS:
         auto *table = _find<WorkspaceTable>("module-table");
         QTRY_VERIFY(table->isVisible());
         Q_EMIT table->rowActivated(_workspace->controller()->rows().first());
-        QTRY_VERIFY(_find<ReadOnlyBvForm>("read-only-card") && _find<ReadOnlyBvForm>("read-only-card")->isVisible());
+        QTRY_VERIFY(TestSupport::isShown(_find<ReadOnlyBvForm>("read-only-card")));
         auto *card = _find<ReadOnlyBvForm>("read-only-card");
         QCOMPARE(_backend->requestsFor("Delivery.Read").first().elementText("Query"), QStringLiteral("GR 1"));
         QStringList shown;
@@ -843,7 +844,7 @@ private Q_SLOTS:
         _stack->resize(560, 700);
         QTRY_COMPARE(_stack->window()->width(), 560);
         QTRY_COMPARE(company->width(), 80);
-        QTRY_VERIFY(_find<WorkspaceDashboard>("dashboard")->layoutWidth() < 500);
+        QTRY_VERIFY(_find<WorkspaceDashboard>("dashboard") && _find<WorkspaceDashboard>("dashboard")->layoutWidth() < 500);
         QTest::qWait(50);
         _shot("w4-narrow");
     }

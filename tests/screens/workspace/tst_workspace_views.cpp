@@ -1,5 +1,6 @@
 // The workspace's views: dashboard, module list, details dialog and the
 // page of a module not offered yet.
+#include "widget_reads.h"
 #include "task_runner.h"
 
 #include "screens/workspace/workspace_dashboard.h"
@@ -383,6 +384,7 @@ private Q_SLOTS:
         }
         if (!ownWidths)
             QCOMPARE(sum, qMax(tableWidth, 1040));
+        QTRY_VERIFY(table.findChild<QScrollArea *>());
         QTRY_COMPARE(table.findChild<QScrollArea *>()->horizontalScrollBar()->maximum() > 0, scrolls);
     }
 

@@ -1,6 +1,7 @@
 // The demo road of the agenda, on the demo back end: the week shows the
 // overlapping bookings, and a new booking saved through the editor then
 // appears.
+#include "demo_service.h"
 #include "demo_agenda.h"
 #include "fake_backend.h"
 #include "task_runner.h"
@@ -22,7 +23,7 @@ private Q_SLOTS:
         QVERIFY(backend.listenTrusted());
         const QDate today(2025, 3, 12); // a Wednesday
         installDemoAgenda(backend, today);
-        auto service = BrevantService::create({.api = backend.url().toString()});
+        auto service = TestSupport::demoService(backend.url());
         const BrevantSession session{QStringLiteral("s-1"), QStringLiteral("1"), QStringLiteral("Padaria Central"),
                                      QStringLiteral("demo"), QStringLiteral("PT")};
         auto *agenda = new AgendaController(service, session, today);

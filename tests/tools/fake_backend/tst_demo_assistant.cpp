@@ -1,6 +1,7 @@
 // The demo road of the assistant page, on the demo back end: a question
 // shows the progress lines, then an answer with its chart, SQL, sources and
 // a file that saves; a rating is recorded.
+#include "demo_service.h"
 #include "demo_assistant.h"
 #include "demo_shop_data.h"
 #include "demo_shop_install.h"
@@ -85,7 +86,7 @@ private Q_SLOTS:
         FakeBackend backend;
         QVERIFY(backend.listenTrusted());
         QVERIFY(installDemoShop(backend, {demoShopData()}));
-        auto service = BrevantService::create({.api = backend.url().toString()});
+        auto service = TestSupport::demoService(backend.url());
         const auto signedIn = TestSupport::run(service->loginSessions(QStringLiteral("demo"), QStringLiteral("demo")));
         QVERIFY(signedIn.ok() && !signedIn.value->isEmpty());
         BrevantSession session = signedIn.value->first();

@@ -121,6 +121,9 @@ Page _read(const QByteArray &pdf)
 class TestDemoBooks : public DemoCompaniesTest {
     Q_OBJECT
 
+    // The back office's documents are read in this many slices.
+    static constexpr int _slices = 4;
+
     RowList _execute(const BrevantSession &session, const QString &action, const Row &fields = {},
                      const QString &query = {}, int page = 0)
     {
@@ -225,10 +228,31 @@ class TestDemoBooks : public DemoCompaniesTest {
         return pdf.ok() ? _read(*pdf.value) : Page();
     }
 
+    // Each page is read once in a run: the demo starts as the same shop in
+    // every test, and no test here changes a document it reads.
     Page _documentPage(const QString &document)
     {
-        return _page(_execute(_shop, QStringLiteral("Document.Print.Query"), Row{{"Documento", document}}, document)
-                         .value(0));
+        static QHash<QString, Page> pages;
+        if (const auto known = pages.constFind(document); known != pages.cend())
+            return *known;
+        const Page page = _page(
+            _execute(_shop, QStringLiteral("Document.Print.Query"), Row{{"Documento", document}}, document).value(0));
+        if (!page.lines.isEmpty())
+            pages.insert(document, page);
+        return page;
+    }
+
+    // The company's documents that have lines, every `slices`th from `slice`.
+    QStringList _documentsWithLines(int slice, int slices)
+    {
+        QStringList documents;
+        const RowList listed = _execute(_shop, QStringLiteral("Document.Query"));
+        for (qsizetype at = slice; at < listed.size(); at += slices) {
+            const QString document = listed.at(at).value(u"Documento");
+            if (!_execute(_shop, QStringLiteral("Document.Line.Query"), {}, document).isEmpty())
+                documents << document;
+        }
+        return documents;
     }
 
     // A page of an invoice adds up: each line's quantity at its unit price
@@ -405,6 +429,7 @@ private Q_SLOTS:
     void eachRateIsTaxedOnItsBase()
     {
         int apart = 0; // documents whose lines' own VAT would not add up to it
+        QSet<int> rates; // documents of one rate and of several
         for (int key = 1; key <= 30; ++key) {
             const QString document = QString::number(key);
             const Row read = _execute(_shop, QStringLiteral("Document.Read"), {}, document).value(0);
@@ -419,86 +444,104 @@ private Q_SLOTS:
             for (const Page::Line &line : page.lines)
                 lineByLine += (line.amount * line.rate + 50) / 100;
             apart += lineByLine != taxes;
+            rates << int(page.summary.size());
             QCOMPARE(_cents(read.value(u"Valor_Impostos")), taxes);
             QCOMPARE(page.tax, std::optional<qint64>(taxes));
             QCOMPARE(std::optional<qint64>(_cents(read.value(u"Valor_Total"))), page.total);
         }
         QVERIFY(apart > 0);
+        QVERIFY(rates.contains(1) && rates.size() > 1);
     }
 
     // The A4 page of an invoice of every part: its lines on one basis with
-    // their rates, a VAT summary per rate and the total, to the cent.
+    // their rates, a VAT summary per rate and the total, to the cent. The
+    // back office's documents are read in slices, so that each row of this
+    // test stays short on a loaded machine.
+    void everyInvoicePageAddsUp_data()
+    {
+        QTest::addColumn<QString>("part");
+        QTest::addColumn<int>("slice");
+        for (int slice = 0; slice < _slices; ++slice)
+            QTest::addRow("documents, slice %d", slice + 1) << "documents" << slice;
+        for (const char *part : {"search", "ledger", "e-invoices"})
+            QTest::newRow(part) << part << 0;
+    }
+
     void everyInvoicePageAddsUp()
     {
-        // The documents of the company, of one rate and of several.
-        QSet<int> rates;
-        for (const Row &listed : _execute(_shop, QStringLiteral("Document.Query"))) {
-            const Row read = _execute(_shop, QStringLiteral("Document.Read"), {}, listed.value(u"Documento")).value(0);
-            if (_execute(_shop, QStringLiteral("Document.Line.Query"), {}, listed.value(u"Documento")).isEmpty())
-                continue;
-            const Page page = _documentPage(listed.value(u"Documento"));
-            QVERIFY2(page.text.contains(read.value(u"Numero_Visivel")), qPrintable(page.text));
-            _addsUp(page, MoneyText::readCents(read.value(u"Valor_Total")).value_or(-1));
-            if (QTest::currentTestFailed())
-                return;
-            rates << int(page.summary.size());
-        }
-        QVERIFY(rates.contains(1) && rates.size() > 1);
-
-        // The document search's, the ledgers' and the e-invoices'.
-        const RowList searched = _execute(_shop, QStringLiteral("Document.Search"),
-                                          Row{{"Inicio", QDate::currentDate().addYears(-1).toString(Qt::ISODate)}});
-        // Receipts carry no lines of their own: before the day's first sale
-        // the newest documents are the night's receipts.
-        RowList invoiced;
-        for (const Row &row : searched) {
-            if (row.value(u"Tipo_Documento") != u"RC")
-                invoiced.append(row);
-        }
-        QVERIFY(invoiced.size() > 10);
-        for (const Row &row : {invoiced.at(0), invoiced.at(7)})
-            _addsUp(_documentPage(row.value(u"Documento")), MoneyText::readCents(row.value(u"Valor_Total")).value_or(-1));
-        const RowList ledger = _execute(_shop, QStringLiteral("CurrentAccount.Query"),
-                                        Row{{"Entidade", "C0003"},
-                                            {"Data_Inicio", QDate::currentDate().addYears(-1).toString(Qt::ISODate)},
-                                            {"Data_Fim", QDate::currentDate().toString(Qt::ISODate)}});
-        int receipts = 0;
-        for (const Row &row : ledger) {
-            const QString description = row.value(u"Descricao");
-            if (description.startsWith(u"Fatura ") && !description.contains(u"anulado")) {
-                _addsUp(_documentPage(row.value(u"Documento")), MoneyText::readCents(row.value(u"Valor_Debito")).value_or(-1));
-            } else if (description.startsWith(u"Recibo ") && receipts++ < 3) {
-                // A receipt names the documents it settled, without VAT.
-                const Page page = _documentPage(row.value(u"Documento"));
-                QVERIFY2(page.summary.isEmpty() && !page.lines.isEmpty(), qPrintable(page.text));
-                qint64 paid = 0;
-                for (const Page::Line &line : page.lines) {
-                    QVERIFY2(line.description.contains(QRegularExpression(QStringLiteral("^(Fatura FT|Nota de crédito NC) A/\\d+$"))),
-                             qPrintable(line.description));
-                    paid += line.amount;
-                }
-                QCOMPARE(page.total, std::optional<qint64>(paid));
-                QCOMPARE(paid, MoneyText::readCents(row.value(u"Valor_Credito")).value_or(-1));
+        QFETCH(QString, part);
+        QFETCH(int, slice);
+        if (part == u"documents") {
+            const QStringList documents = _documentsWithLines(slice, _slices);
+            QVERIFY(!documents.isEmpty());
+            for (const QString &document : documents) {
+                const Row read = _execute(_shop, QStringLiteral("Document.Read"), {}, document).value(0);
+                const Page page = _documentPage(document);
+                QVERIFY2(page.text.contains(read.value(u"Numero_Visivel")), qPrintable(page.text));
+                _addsUp(page, MoneyText::readCents(read.value(u"Valor_Total")).value_or(-1));
+                if (QTest::currentTestFailed())
+                    return;
             }
-            if (QTest::currentTestFailed())
-                return;
-        }
-        QVERIFY(receipts > 0);
-        const RowList invoices = _execute(_shop, QStringLiteral("Fiscal.Query"),
-                                          Row{{"Entidade", "0"},
-                                              {"Inicio", QDate::currentDate().addDays(-7).toString(Qt::ISODate)},
-                                              {"Fim", QDate::currentDate().toString(Qt::ISODate)}});
-        QVERIFY(invoices.size() > 10);
-        for (const Row &row : {invoices.at(0), invoices.at(5)}) {
-            const Row print = _execute(_shop, QStringLiteral("Fiscal.Document.Print.Query"),
-                                       Row{{"Documento", row.value(u"Documento")}})
-                                  .value(0);
-            const auto pdf = run(loadDocumentPdf(fiscalPrintUri(print)));
-            QVERIFY(pdf.ok());
-            const Page page = _read(*pdf.value);
-            QVERIFY2(page.text.contains(row.value(u"Numero_Documento")), qPrintable(page.text));
-            QVERIFY(page.total.has_value());
-            _addsUp(page, *page.total);
+        } else if (part == u"search") {
+            const RowList searched = _execute(_shop, QStringLiteral("Document.Search"),
+                                              Row{{"Inicio", QDate::currentDate().addYears(-1).toString(Qt::ISODate)}});
+            // Receipts carry no lines of their own: before the day's first sale
+            // the newest documents are the night's receipts.
+            RowList invoiced;
+            for (const Row &row : searched) {
+                if (row.value(u"Tipo_Documento") != u"RC")
+                    invoiced.append(row);
+            }
+            QVERIFY(invoiced.size() > 10);
+            for (const Row &row : {invoiced.at(0), invoiced.at(7)})
+                _addsUp(_documentPage(row.value(u"Documento")),
+                        MoneyText::readCents(row.value(u"Valor_Total")).value_or(-1));
+        } else if (part == u"ledger") {
+            const RowList ledger = _execute(_shop, QStringLiteral("CurrentAccount.Query"),
+                                            Row{{"Entidade", "C0003"},
+                                                {"Data_Inicio", QDate::currentDate().addYears(-1).toString(Qt::ISODate)},
+                                                {"Data_Fim", QDate::currentDate().toString(Qt::ISODate)}});
+            int receipts = 0;
+            for (const Row &row : ledger) {
+                const QString description = row.value(u"Descricao");
+                if (description.startsWith(u"Fatura ") && !description.contains(u"anulado")) {
+                    _addsUp(_documentPage(row.value(u"Documento")),
+                            MoneyText::readCents(row.value(u"Valor_Debito")).value_or(-1));
+                } else if (description.startsWith(u"Recibo ") && receipts++ < 3) {
+                    // A receipt names the documents it settled, without VAT.
+                    const Page page = _documentPage(row.value(u"Documento"));
+                    QVERIFY2(page.summary.isEmpty() && !page.lines.isEmpty(), qPrintable(page.text));
+                    qint64 paid = 0;
+                    for (const Page::Line &line : page.lines) {
+                        QVERIFY2(line.description.contains(
+                                     QRegularExpression(QStringLiteral("^(Fatura FT|Nota de crédito NC) A/\\d+$"))),
+                                 qPrintable(line.description));
+                        paid += line.amount;
+                    }
+                    QCOMPARE(page.total, std::optional<qint64>(paid));
+                    QCOMPARE(paid, MoneyText::readCents(row.value(u"Valor_Credito")).value_or(-1));
+                }
+                if (QTest::currentTestFailed())
+                    return;
+            }
+            QVERIFY(receipts > 0);
+        } else {
+            const RowList invoices = _execute(_shop, QStringLiteral("Fiscal.Query"),
+                                              Row{{"Entidade", "0"},
+                                                  {"Inicio", QDate::currentDate().addDays(-7).toString(Qt::ISODate)},
+                                                  {"Fim", QDate::currentDate().toString(Qt::ISODate)}});
+            QVERIFY(invoices.size() > 10);
+            for (const Row &row : {invoices.at(0), invoices.at(5)}) {
+                const Row print = _execute(_shop, QStringLiteral("Fiscal.Document.Print.Query"),
+                                           Row{{"Documento", row.value(u"Documento")}})
+                                      .value(0);
+                const auto pdf = run(loadDocumentPdf(fiscalPrintUri(print)));
+                QVERIFY(pdf.ok());
+                const Page page = _read(*pdf.value);
+                QVERIFY2(page.text.contains(row.value(u"Numero_Documento")), qPrintable(page.text));
+                QVERIFY(page.total.has_value());
+                _addsUp(page, *page.total);
+            }
         }
     }
 

@@ -7,6 +7,7 @@
 // in the session's language and moves after its own sales only, and a
 // customer of the list saves as the record card requires. Every Portuguese
 // tax number the demo holds is a valid one.
+#include "demo_service.h"
 #include "demo_shop_data.h"
 #include "demo_shop_install.h"
 #include "fake_backend.h"
@@ -142,7 +143,7 @@ private Q_SLOTS:
         QVERIFY(_backend->listenTrusted());
         _pos = installDemoShop(*_backend, {demoShopData(), demoShopDataFile(QStringLiteral("demo_entities.json"))});
         QVERIFY(_pos);
-        _service = BrevantService::create({.api = _backend->url().toString()});
+        _service = TestSupport::demoService(_backend->url());
         const auto signedIn = run(_service->loginSessions(QStringLiteral("demo"), QStringLiteral("demo")));
         QVERIFY(signedIn.ok() && signedIn.value->size() >= 2);
         _sessions = *signedIn.value;

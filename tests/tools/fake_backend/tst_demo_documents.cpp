@@ -4,6 +4,7 @@
 // picked customer, deletion, which only an open document without lines
 // passes, and the complementary panels of a listed document, read and added
 // to.
+#include "demo_service.h"
 #include "demo_catalog_editor.h"
 #include "demo_documents.h"
 #include "demo_entities.h"
@@ -124,7 +125,7 @@ private Q_SLOTS:
         installDemoShopCompany(*_backend);
         installDemoDocuments(*_backend);
         _backend->setReply("Document.Print.Query", FakeBackend::ok(FakeBackend::rows({Row{{"Relatorio", "FT_A4"}}})));
-        _service = BrevantService::create({.api = _backend->url().toString()});
+        _service = TestSupport::demoService(_backend->url());
         _workspace = std::make_unique<WorkspaceController>(_service, _session);
         _module = std::make_unique<WorkspaceDocuments>(*_workspace);
     }

@@ -1,6 +1,7 @@
 // The demo back end's customers, with both the customer store and the entity
 // editor's lists installed as the demo installs them: a change the editor
 // sends is kept and read back.
+#include "demo_service.h"
 #include "demo_entities.h"
 #include "demo_pos_customers.h"
 #include "demo_shop_data.h"
@@ -38,7 +39,7 @@ private Q_SLOTS:
         QVERIFY(file.open(QIODevice::ReadOnly));
         installDemoEntities(backend, QJsonDocument::fromJson(file.readAll()).object().value("entities").toObject());
 
-        auto service = BrevantService::create({.api = backend.url().toString()});
+        auto service = TestSupport::demoService(backend.url());
         BrevantSession session;
         session.sessao = QStringLiteral("6f1c2a8e-3d4b-4c5a-9e7f-0a1b2c3d4e5f");
         session.empresa = QStringLiteral("1");
@@ -78,7 +79,7 @@ private Q_SLOTS:
         BrevantSession session;
         session.sessao = QStringLiteral("6f1c2a8e-3d4b-4c5a-9e7f-0a1b2c3d4e5f");
         session.empresa = QStringLiteral("1");
-        const EntityService service(BrevantService::create({.api = backend.url().toString()}), session);
+        const EntityService service(TestSupport::demoService(backend.url()), session);
         const QString entity = QStringLiteral("C0001");
         const auto list = [&] {
             return run(methods ? service.contactMethods(entity, QStringLiteral("1"))
@@ -172,7 +173,7 @@ private Q_SLOTS:
         }
         installDemoCustomers(backend, rows);
 
-        auto service = BrevantService::create({.api = backend.url().toString()});
+        auto service = TestSupport::demoService(backend.url());
         BrevantSession session;
         session.sessao = QStringLiteral("6f1c2a8e-3d4b-4c5a-9e7f-0a1b2c3d4e5f");
         session.empresa = QStringLiteral("1");

@@ -1,5 +1,6 @@
 // The kanban road on the demo back end: what a signed-in user writes on a
 // card is recorded as theirs, whoever it is addressed to.
+#include "demo_service.h"
 #include "demo_kanban.h"
 #include "demo_sign_in.h"
 #include "fake_backend.h"
@@ -38,7 +39,7 @@ private Q_SLOTS:
             "companies": [{"Empresa": "1", "Descricao": "Padaria Central, Lda."}]})").object();
         installDemoSignIn(backend, signIn);
         installDemoKanban(backend);
-        auto service = BrevantService::create({.api = backend.url().toString()});
+        auto service = TestSupport::demoService(backend.url());
         const auto sessions = run(service->loginSessions(user, user == u"demo" ? "demo" : "pw"));
         QVERIFY(sessions.ok());
         QVERIFY(!sessions.value->isEmpty());
@@ -76,7 +77,7 @@ private Q_SLOTS:
         installDemoSignIn(backend, QJsonDocument::fromJson(R"({"users": {"demo": "demo"},
             "companies": [{"Empresa": "1", "Descricao": "Padaria Central, Lda."}]})").object());
         installDemoKanban(backend);
-        auto service = BrevantService::create({.api = backend.url().toString()});
+        auto service = TestSupport::demoService(backend.url());
         const auto sessions = run(service->loginSessions(QStringLiteral("demo"), QStringLiteral("demo")));
         QVERIFY(sessions.ok() && !sessions.value->isEmpty());
         KanbanScreenController screen(service, sessions.value->first());

@@ -2,6 +2,7 @@
 // counters and activities, the list filtered and sorted, a repair opened
 // with an action answered, a lab line added and a file attached, and a
 // new repair found in the list.
+#include "demo_service.h"
 #include "demo_repairs.h"
 #include "demo_shop_data.h"
 #include "demo_shop_install.h"
@@ -101,7 +102,7 @@ private Q_SLOTS:
     {
         QVERIFY(_backend.listenTrusted());
         installDemoRepairs(_backend, QDate::currentDate());
-        _service = BrevantService::create({.api = _backend.url().toString()});
+        _service = TestSupport::demoService(_backend.url());
     }
 
     void dashboardAndList()
@@ -304,7 +305,7 @@ private Q_SLOTS:
         installDemoRepairs(backend, QDate::currentDate(),
                            DemoPos::MailServer{"127.0.0.1", smtp.port(), smtp.options().user, smtp.options().password,
                                                "oficina@demo.example", false});
-        auto service = BrevantService::create({.api = backend.url().toString()});
+        auto service = TestSupport::demoService(backend.url());
         const auto page = _openRepair(service, "1001");
         FervRepairController *editor = page->controller();
         QVERIFY(!editor->loading());
@@ -442,7 +443,7 @@ private Q_SLOTS:
         FakeBackend backend;
         QVERIFY(backend.listenTrusted());
         QVERIFY(installDemoShop(backend, {demoShopData()}));
-        auto service = BrevantService::create({.api = backend.url().toString()});
+        auto service = TestSupport::demoService(backend.url());
         const auto signedIn = TestSupport::run(service->loginSessions(QStringLiteral("demo"), QStringLiteral("demo")));
         QVERIFY(signedIn.ok());
         BrevantSession session;
@@ -500,7 +501,7 @@ private Q_SLOTS:
         FakeBackend backend;
         QVERIFY(backend.listenTrusted());
         QVERIFY(installDemoShop(backend, {demoShopData()}));
-        auto service = BrevantService::create({.api = backend.url().toString()});
+        auto service = TestSupport::demoService(backend.url());
         const auto signedIn = TestSupport::run(service->loginSessions(QStringLiteral("demo"), QStringLiteral("demo")));
         QVERIFY(signedIn.ok());
         BrevantSession session;
@@ -626,7 +627,7 @@ private Q_SLOTS:
                                                                .toUtf8())
                                        .object());
         installDemoRepairs(backend, QDate::currentDate());
-        auto service = BrevantService::create({.api = backend.url().toString()});
+        auto service = TestSupport::demoService(backend.url());
         const auto signedIn = TestSupport::run(service->loginSessions(QStringLiteral("demo"), QStringLiteral("demo")));
         QVERIFY(signedIn.ok() && signedIn.value->size() == 1);
         const BrevantSession session = signedIn.value->first();

@@ -5,6 +5,7 @@
 // offers its customer's addresses as recipients. The e-invoices'
 // "Email" sends each ticked document to its customer through the shop's
 // SMTP server.
+#include "demo_service.h"
 #include "demo_document_search.h"
 #include "demo_documents.h"
 #include "demo_finance.h"
@@ -99,7 +100,7 @@ private Q_SLOTS:
         installDemoDocuments(*_backend);
         installDemoFinance(*_backend);
         installDemoDocumentSearch(*_backend);
-        _service = BrevantService::create({.api = _backend->url().toString()});
+        _service = TestSupport::demoService(_backend->url());
         _workspace = std::make_unique<WorkspaceController>(_service, _session);
     }
 
@@ -156,7 +157,7 @@ private Q_SLOTS:
         FakeBackend backend;
         QVERIFY(backend.listenTrusted());
         installDemoShop(backend, {demoShopData(), demoShopDataFile(QStringLiteral("demo_entities.json"))});
-        auto service = BrevantService::create({.api = backend.url().toString()});
+        auto service = TestSupport::demoService(backend.url());
         PageStack stack;
         auto *workspace = new WorkspaceScreen(service, _session, [] { return new QLabel(QStringLiteral("Loja 1")); });
         stack.setRoot(workspace);
@@ -263,7 +264,7 @@ private Q_SLOTS:
         installDemoReports(backend, customers,
                            DemoPos::MailServer{"127.0.0.1", smtp.port(), smtp.options().user, smtp.options().password,
                                                "loja@demo.example", false});
-        auto service = BrevantService::create({.api = backend.url().toString()});
+        auto service = TestSupport::demoService(backend.url());
         const auto none = [](Row) -> QCoro::Task<> { co_return; };
         FiscalViewController fiscal(FiscalService(service, _session), none);
         QTRY_VERIFY(!fiscal.busy());

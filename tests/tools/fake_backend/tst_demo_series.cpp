@@ -3,6 +3,7 @@
 // offer the same series, and the day's tickets, the closes and the
 // documents of the back office are one company's documents, which never
 // share a number in a type and series.
+#include "demo_service.h"
 #include "demo_documents.h"
 #include "demo_pos_reports.h"
 #include "demo_shop.h"
@@ -52,7 +53,7 @@ private Q_SLOTS:
         const QStringList offered = ClassicPaymentLookups::series(**payment.value);
         QCOMPARE(offered, (QStringList{"A", "B"}));
 
-        auto service = BrevantService::create({.api = shop.backend.url().toString()});
+        auto service = TestSupport::demoService(shop.backend.url());
         const auto editor = run(service->query(_office, QStringLiteral("Lookup.DocumentSeries"), 0, QStringLiteral("FT")));
         QVERIFY(editor.ok());
         QStringList editorSeries;
@@ -83,7 +84,7 @@ private Q_SLOTS:
         for (const DemoPos::Document &document : shop.pos->documents())
             issued << document.type + u' ' + document.series + u'/' + document.number;
         // The back office lists the same documents, the day's tickets among them.
-        auto service = BrevantService::create({.api = shop.backend.url().toString()});
+        auto service = TestSupport::demoService(shop.backend.url());
         const auto listed = run(service->query(_office, QStringLiteral("Document.Query"), 0, QString()));
         QVERIFY(listed.ok() && listed.value->size() >= 30);
         QSet<QString> read;

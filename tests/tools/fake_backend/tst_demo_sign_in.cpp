@@ -1,6 +1,7 @@
 // The demo's user settings page keeps what a user saves: the settings read
 // back carry it, and a language saved there is the language of that user's
 // next sign-in, as the page's notice promises.
+#include "demo_service.h"
 #include "demo_sign_in.h"
 #include "fake_backend.h"
 #include "task_runner.h"
@@ -42,7 +43,7 @@ private Q_SLOTS:
         backend.setReply(QStringLiteral("Admin/Language.Query"),
                          FakeBackend::ok(FakeBackend::rows({Row{{"Codigo_Lingua", "PT"}, {"Lingua", "Português"}},
                                                             Row{{"Codigo_Lingua", "EN"}, {"Lingua", "English"}}})));
-        auto service = BrevantService::create({.api = backend.url().toString()});
+        auto service = TestSupport::demoService(backend.url());
 
         const auto first = run(service->loginSessions(QStringLiteral("demo"), QStringLiteral("demo")));
         QVERIFY(first.ok() && !first.value->isEmpty());
