@@ -280,13 +280,15 @@ QCoro::Task<> FervRepairController::_mutate(RepairWrite write, bool close)
     _message.reset();
     Q_EMIT changed();
     const Kind kind = write.kind;
+    // What a create whose reply is lost is looked for against: read when it
+    // starts, so that no repair made since an earlier try passes for this one.
+    std::optional<RowList> before;
     if (kind == Kind::create) {
-        // What a create whose reply is lost is looked for against.
-        std::optional<RepairsBefore> before =
-            co_await whileAlive(self, _repair.repairs().repairsBefore(write.fields.value(u"Entidade"), _repairsBefore));
+        std::optional<RowList> read =
+            co_await whileAlive(self, _repair.repairs().repairsBefore(write.fields.value(u"Entidade")));
         if (_closed)
             co_return;
-        _repairsBefore = std::move(before);
+        before = std::move(read);
     }
     std::exception_ptr failure;
     QString created;
@@ -300,25 +302,33 @@ QCoro::Task<> FervRepairController::_mutate(RepairWrite write, bool close)
         co_return;
     std::optional<QString> settledText;
     if (failure) {
-        const WriteOutcomes::CreateSettlement settled = co_await whileAlive(self, _settle(failure, write));
+        const WriteOutcomes::CreateSettlement settled = co_await whileAlive(self, _settle(failure, write, before));
         if (_closed)
             co_return;
         if (!settled.done()) {
+            // What was typed stays; the message says what the read found.
             _busy = false;
-            // A create that may have gone through is not sent again from here.
-            if (kind == Kind::create && settled.outcome == WriteOutcome::unknown
-                && settled.reread != WriteOutcomes::Reread::notShown)
-                _createHeld = true;
-            _setMessage(_createHeld ? FervText::tr(RepairService::createUnknownText) : settled.text);
+            const bool unknown = settled.outcome == WriteOutcome::unknown;
+            if (kind == Kind::emailSend && unknown) {
+                _unsettledEmail = write.fields;
+                _setMessage(FervText::tr(RepairEditorService::emailUnclearText));
+            } else {
+                _setMessage(kind == Kind::create && unknown ? RepairService::createdText(settled.reread)
+                                                            : settled.text);
+            }
             co_return;
         }
         settledText = settled.text;
         created = ServiceOrderRules::repairIdentifier(settled.created);
     }
+    if (kind == Kind::emailSend)
+        _unsettledEmail.reset();
     if (close) {
         _busy = false;
         _closed = true;
         _generation.invalidate();
+        if (settledText)
+            _message = settledText;
         Q_EMIT finished(kind == Kind::create ? QVariant(created) : QVariant());
         co_return;
     }
@@ -342,16 +352,15 @@ QCoro::Task<> FervRepairController::_mutate(RepairWrite write, bool close)
 }
 
 QCoro::Task<WriteOutcomes::CreateSettlement> FervRepairController::_settle(std::exception_ptr failure,
-                                                                           RepairWrite write)
+                                                                           RepairWrite write,
+                                                                           std::optional<RowList> before)
 {
     const QString failureText = BrevantErrorText::forDisplay(failure);
     const auto announce = [this](const QString &text) { _setMessage(text); };
     if (write.kind == Kind::create) {
         // A new repair has no tab to read again: its customer's list tells.
-        const auto find = [repairs = _repair.repairs(), customer = write.fields.value(u"Entidade"),
-                           before = _repairsBefore, serial = write.fields.value(u"Serie")] {
-            return repairs.findCreated(customer, before, serial);
-        };
+        const auto find = [repairs = _repair.repairs(), customer = write.fields.value(u"Entidade"), before,
+                           sent = write.sent] { return repairs.findCreated(customer, before, sent); };
         const WriteOutcomes::CreateSettlement settled =
             co_await WriteOutcomes::settleCreate(failure, failureText, announce, find);
         co_return settled;
@@ -365,24 +374,21 @@ QCoro::Task<WriteOutcomes::Reread> FervRepairController::_reread(RepairWrite wri
 {
     using Reread = WriteOutcomes::Reread;
     const Kind kind = write.kind;
-    const QString target = write.target;
     QPointer<FervRepairController> self(this);
     if (isNew())
         co_return Reread::unclear;
     if (kind == Kind::move || kind == Kind::transfer || kind == Kind::save) {
-        // The record as stored; the fields on screen stay as typed.
+        // The record as stored, against the one the editor opened; the
+        // fields on screen stay as typed.
         const Row stored = co_await whileAlive(this, _repair.read());
         if (_closed)
             co_return Reread::unclear;
-        if (kind == Kind::save)
-            co_return Reread::unclear;
-        const QString key = kind == Kind::move ? QStringLiteral("Entidade") : QStringLiteral("Empresa");
-        if (!stored.contains(key))
-            co_return Reread::unclear;
-        const bool moved = stored.value(key).trimmed() == target.trimmed();
-        if (moved)
+        const Reread found = WriteOutcomes::changed(_record, stored, write.sent);
+        if (found == Reread::shown && kind != Kind::save) {
+            const QString key = kind == Kind::move ? QStringLiteral("Entidade") : QStringLiteral("Empresa");
             _record.insert(key, stored.value(key));
-        co_return moved ? Reread::shown : Reread::notShown;
+        }
+        co_return found;
     }
     // Which tab each write changes; its rows tell by what the write sent.
     static const std::pair<Kind, int> tabs[] = {
@@ -425,10 +431,6 @@ QCoro::Task<WriteOutcomes::Reread> FervRepairController::_reread(RepairWrite wri
 
 QCoro::Task<> FervRepairController::save()
 {
-    if (_createHeld) {
-        _setMessage(FervText::tr(RepairService::createUnknownText));
-        co_return;
-    }
     _fieldErrors.clear();
     if (isNew() && value(QStringLiteral("Descricao")).trimmed().isEmpty()) {
         _fieldErrors.insert(QStringLiteral("Descricao"), FervText::tr(QStringLiteral("Obrigatório")));
@@ -628,8 +630,15 @@ QCoro::Task<> FervRepairController::viewDocument(Row document)
 
 QCoro::Task<> FervRepairController::sendEmail()
 {
-    co_await _mutate(
-        RepairEditorService::sendEmail(value(QStringLiteral("Endereco")), value(QStringLiteral("TextoEmail"))));
+    RepairWrite email =
+        RepairEditorService::sendEmail(value(QStringLiteral("Endereco")), value(QStringLiteral("TextoEmail")));
+    // Nothing here can show whether it went: the same message is not sent
+    // again from this page.
+    if (!_busy && _unsettledEmail && *_unsettledEmail == email.fields) {
+        _setMessage(FervText::tr(RepairEditorService::emailUnclearText));
+        co_return;
+    }
+    co_await _mutate(std::move(email));
 }
 
 QCoro::Task<> FervRepairController::chooseFile()

@@ -51,9 +51,8 @@ public:
     int tab() const { return _tab; }
     bool loading() const { return _loading; }
     bool busy() const { return _busy; }
-    // "Guardar e Fechar" is offered: idle, and no new repair that may have
-    // been created waits for the user to look in the list.
-    bool canSave() const { return !_busy && !_loading && !_createHeld; }
+    // "Guardar e Fechar" is offered: idle.
+    bool canSave() const { return !_busy && !_loading; }
     const std::optional<QString> &message() const { return _message; }
     // The message under a field of the general tab that failed validation.
     QString fieldError(const QString &key) const { return _fieldErrors.value(key); }
@@ -83,8 +82,9 @@ public:
 
     // "Guardar e Fechar": validates, then Save or Create; a create closes
     // with the new identifier. A create whose reply was lost is looked for in
-    // the customer's repairs: found, it closes as created; when they cannot
-    // tell, the save stays held while the page is open.
+    // the customer's repairs: the one new repair holding every value sent
+    // closes the page as created; anything else keeps the page as typed and
+    // says what the list showed.
     QCoro::Task<> save();
 
     // Tabs.
@@ -145,11 +145,13 @@ private:
     // before the user can send it again; when that shows it, it counts as done.
     QCoro::Task<> _mutate(RepairWrite write, bool close = false);
     // Settles a failed write: a create is looked for in its customer's
-    // repairs (`created` the one found), any other write through `_reread`.
-    QCoro::Task<WriteOutcomes::CreateSettlement> _settle(std::exception_ptr failure, RepairWrite write);
+    // repairs, against `before` (`created` the one found), any other write
+    // through `_reread`.
+    QCoro::Task<WriteOutcomes::CreateSettlement> _settle(std::exception_ptr failure, RepairWrite write,
+                                                         std::optional<RowList> before);
     // After a write whose outcome is unknown: reads again what it changed
-    // (its tab, or the record; `target` where the repair went) and says
-    // whether that holds the write.
+    // (its tab, or the record, for the save, a move or a transfer, against
+    // the record the editor opened) and says whether that holds the write.
     QCoro::Task<WriteOutcomes::Reread> _reread(RepairWrite write);
     // A read whose failure goes to the message line; none then, or when
     // the page went meanwhile.
@@ -177,8 +179,7 @@ private:
     std::optional<Row> _chosenVariable;
     std::optional<ChosenFile> _chosenFile;
     QPointer<QWidget> _dialogParent;
-    // The new repair's customer's repairs before its first create; none
-    // until read, or when that read failed.
-    std::optional<RepairsBefore> _repairsBefore;
-    bool _createHeld = false;
+    // The fields of a message whose outcome stayed unknown: nothing can show
+    // whether it went, so the same one is not sent again.
+    std::optional<Row> _unsettledEmail;
 };

@@ -3,6 +3,7 @@
 #include "services/client/brevant_error_text.h"
 #include "services/client/brevant_exception.h"
 #include "support/guarded_operation.h"
+#include "texts/ferv_text.h"
 
 #include <QDate>
 #include <QDebug>
@@ -292,8 +293,6 @@ QCoro::Task<> ServiceOrderController::create()
     _isNew = true;
     _repair.clear();
     _ownerCompany.clear();
-    _repairsBefore.reset();
-    _createHeld = false;
     _results.clear();
     _position = -1;
     _order = Row{{QStringLiteral("Fechado"), QStringLiteral("0")}};
@@ -342,11 +341,6 @@ QCoro::Task<> ServiceOrderController::save()
 {
     if (_loading || _busy || !canEdit())
         co_return;
-    if (_createHeld) {
-        _error = createUnknownText;
-        Q_EMIT changed();
-        co_return;
-    }
     _fieldErrors = validate();
     if (!_fieldErrors.isEmpty()) {
         Q_EMIT changed();
@@ -357,6 +351,9 @@ QCoro::Task<> ServiceOrderController::save()
     _error.clear();
     _info.clear();
     Q_EMIT changed();
+    // A repair whose create lost its reply, found by reading again: said
+    // before the order's own outcome.
+    QString foundText;
     try {
         const std::optional<QDate> diagnosis = typedDate(_fields.value(QStringLiteral("PrevisaoDiagnostico")));
         if (_isNew && _repair.isEmpty()) {
@@ -383,14 +380,16 @@ QCoro::Task<> ServiceOrderController::save()
                 .opened = QDate::currentDate(),
                 .diagnosis = diagnosis,
             };
-            const std::optional<Row> made = co_await whileAlive(this, _createRepair(std::move(repair)));
-            if (!made) {
-                // What the customer's list showed is said; nothing more is sent.
+            const WriteOutcomes::CreateSettlement made = co_await whileAlive(this, _createRepair(std::move(repair)));
+            if (made.created.isEmpty()) {
+                // What the customer's list showed is said; nothing more is
+                // sent, and the form keeps what was typed.
                 _loading = false;
                 Q_EMIT changed();
                 co_return;
             }
-            const Row created = *made;
+            const Row created = made.created;
+            foundText = made.text;
             _repair = created.value(u"Reparacao");
             _fields.insert(QStringLiteral("NumeroOrdem"), _repair);
             _ownerCompany = created.value(u"Empresa_Reparacao").isEmpty() ? created.value(u"Empresa")
@@ -414,53 +413,56 @@ QCoro::Task<> ServiceOrderController::save()
         }
         _loading = false;
         if (_error.isEmpty())
-            _info = savedText;
+            _info = foundText.isEmpty() ? savedText : foundText + u' ' + FervText::tr(savedText);
         Q_EMIT changed();
     } catch (...) {
-        if (!isOwnerGone(std::current_exception()))
+        if (!isOwnerGone(std::current_exception())) {
             fail(std::current_exception());
+            if (!foundText.isEmpty()) {
+                _error = foundText + u' ' + _error;
+                Q_EMIT changed();
+            }
+        }
     }
 }
 
 // Creates the new order's repair: its confirmed row, or, when the reply was
-// lost, the repair the customer's list then shows; none when the list shows
-// none (a repeat is safe) or cannot tell (the save is held), with its words.
-QCoro::Task<std::optional<Row>> ServiceOrderController::_createRepair(ServiceOrderRepair repair)
+// lost, the repair the customer's list then shows holding every value sent
+// (with what the re-read found). Anything else adopts no repair: `created`
+// stays empty and the error says what the list showed, the fields as typed.
+QCoro::Task<WriteOutcomes::CreateSettlement> ServiceOrderController::_createRepair(ServiceOrderRepair repair)
 {
-    const QString customer = repair.customer;
-    const QString serial = repair.serial;
+    ServiceOrderCreate create = ServiceOrderService::repairCreate(repair);
+    const QString customer = create.customer;
+    const WriteOutcomes::Sent sent = create.sent;
     const RepairService repairs = _orders.repairs();
     const QPointer<const QObject> self(this);
-    std::optional<RepairsBefore> before = co_await whileAlive(self, repairs.repairsBefore(customer, _repairsBefore));
-    _repairsBefore = std::move(before);
+    // Read when this create starts: a list from an earlier try would take a
+    // repair made since for this one.
+    const std::optional<RowList> before = co_await whileAlive(self, repairs.repairsBefore(customer));
     std::exception_ptr failure;
-    Row made;
+    WriteOutcomes::CreateSettlement made;
+    made.outcome = WriteOutcome::confirmed;
     try {
-        made = co_await _orders.createRepair(std::move(repair));
+        made.created = co_await _orders.createRepair(std::move(create));
     } catch (...) {
         failure = std::current_exception();
     }
     if (!self)
-        co_return std::nullopt;
+        throw OwnerGone();
     if (!failure)
         co_return made;
     if (WriteOutcomes::ofFailure(failure) != WriteOutcome::unknown)
         std::rethrow_exception(failure);
-    const auto find = [repairs, customer, before = _repairsBefore, serial] {
-        return repairs.findCreated(customer, before, serial);
-    };
-    const WriteOutcomes::CreateSettlement settled = co_await whileAlive(
-        self, WriteOutcomes::settleCreate(failure, QString(), {}, find));
+    const auto find = [repairs, customer, before, sent] { return repairs.findCreated(customer, before, sent); };
+    WriteOutcomes::CreateSettlement settled =
+        co_await whileAlive(self, WriteOutcomes::settleCreate(failure, QString(), {}, find));
     if (settled.done()) {
-        Row created = settled.created;
-        created.insert(QStringLiteral("Reparacao"), repairIdentifier(created));
-        co_return created;
+        settled.created.insert(QStringLiteral("Reparacao"), repairIdentifier(settled.created));
+        settled.text = RepairService::createdText(settled.reread);
+        co_return settled;
     }
-    if (settled.reread == WriteOutcomes::Reread::notShown) {
-        _error = settled.text;
-    } else {
-        _createHeld = true;
-        _error = createUnknownText;
-    }
-    co_return std::nullopt;
+    settled.created = Row();
+    _error = RepairService::createdText(settled.reread);
+    co_return settled;
 }

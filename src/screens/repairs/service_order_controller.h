@@ -59,9 +59,8 @@ public:
     bool closed() const { return _order.value(u"Fechado") == u"1"; }
     ServiceOrderRules::Editability editability() const;
     bool canEdit() const { return editability().canEdit(); }
-    // "Guardar" is offered: editable, idle, and no repair that may have
-    // been created waits to be looked for.
-    bool canSave() const { return canEdit() && !_loading && !_busy && !_createHeld; }
+    // "Guardar" is offered: editable and idle.
+    bool canSave() const { return canEdit() && !_loading && !_busy; }
     bool readOnly(const QString &key) const { return editability().readOnly(key); }
     bool checked(const QString &key) const { return ServiceOrderRules::checked(_order.value(key)); }
     const QString &error() const { return _error; }
@@ -88,9 +87,6 @@ public:
     static inline const QString failedText = QStringLiteral("Não foi possível concluir a operação da Ordem de Serviço.");
     static inline const QString requiredText = QStringLiteral("Campo obrigatório");
     static inline const QString badDateText = QStringLiteral("Data inválida (dd/mm/aaaa)");
-    // A new order's repair may have been created and its list cannot tell:
-    // "Guardar" stays held until "Novo" starts over.
-    static inline const QString createUnknownText = RepairService::createUnknownText;
 
 Q_SIGNALS:
     void changed();
@@ -99,7 +95,7 @@ Q_SIGNALS:
     void refused();
 
 private:
-    QCoro::Task<std::optional<Row>> _createRepair(ServiceOrderRepair repair);
+    QCoro::Task<WriteOutcomes::CreateSettlement> _createRepair(ServiceOrderRepair repair);
     QCoro::Task<> _findNewEntity(QString nif);
     QCoro::Task<> _loadOrder(QString repair, QString company, std::optional<int> position);
     void _fillNewEntity(const Row &row);
@@ -123,8 +119,4 @@ private:
     Row _entity;
     QHash<QString, RowList> _lookups;
     QHash<QString, QString> _fieldErrors;
-    // The repairs of the new order's customer before its first
-    // "Repair.Create"; none until read.
-    std::optional<RepairsBefore> _repairsBefore;
-    bool _createHeld = false;
 };

@@ -5,6 +5,7 @@
 #include "services/repair/repair_record.h"
 #include "services/repair/repair_service.h"
 
+#include <QDateTime>
 #include <algorithm>
 
 namespace {
@@ -47,6 +48,56 @@ const Action &_action(Kind kind)
 QString _trueFalse(bool value)
 {
     return value ? QStringLiteral("true") : QStringLiteral("false");
+}
+
+bool _sameFlag(const QString &held, const QString &sent)
+{
+    const auto on = [](const QString &text) {
+        const QString lower = text.trimmed().toLower();
+        return lower == u"1" || lower == u"true" || lower == u"sim";
+    };
+    return on(held) == on(sent);
+}
+
+// A line's start or end comes back as a time, or as a date and time whose
+// time is the one sent.
+bool _sameTime(const QString &held, const QString &sent)
+{
+    if (WriteOutcomes::sameValue(held, sent))
+        return true;
+    QString text = held.trimmed();
+    if (text.size() > 10 && text.at(10) == u' ')
+        text[10] = u'T';
+    const QDateTime moment = QDateTime::fromString(text, Qt::ISODate);
+    return moment.isValid() && WriteOutcomes::sameValue(moment.time().toString(QStringLiteral("HH:mm:ss")), sent);
+}
+
+// A variable's stamp, as its update sends it.
+bool _sameStamp(const QString &held, const QString &sent)
+{
+    return RepairRecord::variableDate(held.trimmed()) == sent.trimmed();
+}
+
+// The text names the address as a whole ("Mensagem enviada para
+// ana@loja.pt" does, "xana@loja.pt" does not).
+bool _namesAddress(const QString &held, const QString &address)
+{
+    const QString wanted = address.trimmed();
+    if (wanted.isEmpty())
+        return false;
+    const auto partOfAddress = [](QChar c) {
+        return c.isLetterOrNumber() || QStringView(u"._%+-@").contains(c);
+    };
+    for (qsizetype at = held.indexOf(wanted, 0, Qt::CaseInsensitive); at >= 0;
+         at = held.indexOf(wanted, at + 1, Qt::CaseInsensitive)) {
+        const qsizetype end = at + wanted.size();
+        // A point after it ends a sentence when no letter follows.
+        const bool endsThere = end == held.size() || !partOfAddress(held.at(end))
+            || (held.at(end) == u'.' && (end + 1 == held.size() || !held.at(end + 1).isLetterOrNumber()));
+        if ((at == 0 || !partOfAddress(held.at(at - 1))) && endsThere)
+            return true;
+    }
+    return false;
 }
 
 // The key and `Data` of a tab's row, which its delete sends.
@@ -169,7 +220,9 @@ QCoro::Task<RowList> RepairEditorService::receipt() const
 
 RepairWrite RepairEditorService::record(const QHash<QString, QString> &values, bool create)
 {
-    return {create ? Kind::create : Kind::save, RepairRecord::writeFields(values, create), {}};
+    Row fields = RepairRecord::writeFields(values, create);
+    WriteOutcomes::Sent sent = RepairRecord::sent(fields, create);
+    return {create ? Kind::create : Kind::save, std::move(fields), std::move(sent)};
 }
 
 RepairWrite RepairEditorService::createLine(RepairLineEntry line)
@@ -184,7 +237,10 @@ RepairWrite RepairEditorService::createLine(RepairLineEntry line)
     fields.insert(QStringLiteral("Fim"), time(line.end));
     fields.insert(QStringLiteral("Desconto1"), QStringLiteral("0"));
     fields.insert(QStringLiteral("Desconto2"), QStringLiteral("0"));
-    return {Kind::lineCreate, std::move(fields), {}};
+    WriteOutcomes::Sent sent;
+    for (const auto &[name, value] : fields)
+        sent.add(name, value, name == u"Inicio" || name == u"Fim" ? _sameTime : WriteOutcomes::Sent::Same());
+    return {Kind::lineCreate, std::move(fields), std::move(sent)};
 }
 
 RepairWrite RepairEditorService::deleteLine(const Row &line)
@@ -200,10 +256,18 @@ RepairWrite RepairEditorService::saveVariable(RepairVariableEntry variable, std:
     fields.insert(QStringLiteral("Visivel"), RepairRecord::trueFalse(variable.visible));
     fields.insert(QStringLiteral("Substitui"), RepairRecord::trueFalse(variable.replaces));
     fields.insert(QStringLiteral("Ordem"), variable.order);
-    if (!storedDate)
-        return {Kind::variableCreate, std::move(fields), {}};
-    fields.insert(QStringLiteral("Data"), RepairRecord::variableDate(*storedDate));
-    return {Kind::variableUpdate, std::move(fields), {}};
+    if (storedDate)
+        fields.insert(QStringLiteral("Data"), RepairRecord::variableDate(*storedDate));
+    WriteOutcomes::Sent sent;
+    for (const auto &[name, value] : fields) {
+        WriteOutcomes::Sent::Same same;
+        if (name == u"Visivel" || name == u"Substitui")
+            same = _sameFlag;
+        else if (name == u"Data")
+            same = _sameStamp;
+        sent.add(name, value, same);
+    }
+    return {storedDate ? Kind::variableUpdate : Kind::variableCreate, std::move(fields), std::move(sent)};
 }
 
 RepairWrite RepairEditorService::deleteVariable(const Row &variable)
@@ -218,7 +282,10 @@ RepairWrite RepairEditorService::saveAction(QString facility, bool yes, bool no,
     fields.insert(QStringLiteral("Sim"), _trueFalse(yes));
     fields.insert(QStringLiteral("Nao"), _trueFalse(no));
     fields.insert(QStringLiteral("Observacoes"), note);
-    return {Kind::actionSave, std::move(fields), {}};
+    WriteOutcomes::Sent sent;
+    for (const auto &[name, value] : fields)
+        sent.add(name, value, name == u"Sim" || name == u"Nao" ? _sameFlag : WriteOutcomes::Sent::Same());
+    return {Kind::actionSave, std::move(fields), std::move(sent)};
 }
 
 RepairWrite RepairEditorService::sendEmail(QString address, QString text)
@@ -226,7 +293,12 @@ RepairWrite RepairEditorService::sendEmail(QString address, QString text)
     Row fields;
     fields.insert(QStringLiteral("Endereco"), address);
     fields.insert(QStringLiteral("Texto"), text);
-    return {Kind::emailSend, std::move(fields), {}};
+    // A history line names the address a message went to in its event; the
+    // text shows only where a line carries it.
+    WriteOutcomes::Sent sent;
+    sent.add({QStringLiteral("Endereco"), QStringLiteral("Evento")}, address, _namesAddress);
+    sent.add(QStringLiteral("Texto"), text);
+    return {Kind::emailSend, std::move(fields), std::move(sent)};
 }
 
 RepairWrite RepairEditorService::createDocument(QString type, QString series, bool close, bool settle)
@@ -236,7 +308,14 @@ RepairWrite RepairEditorService::createDocument(QString type, QString series, bo
     fields.insert(QStringLiteral("Serie"), series);
     fields.insert(QStringLiteral("Fecha"), close ? QStringLiteral("1") : QStringLiteral("0"));
     fields.insert(QStringLiteral("Efectuar"), settle ? QStringLiteral("1") : QStringLiteral("0"));
-    return {Kind::documentCreate, std::move(fields), {}};
+    // An empty series is sent as empty: the series the server then chose
+    // cannot be told from another's.
+    WriteOutcomes::Sent sent;
+    sent.add({QStringLiteral("Doc"), QStringLiteral("Tipo_Documento")}, type);
+    sent.add(QStringLiteral("Serie"), series);
+    sent.add(QStringLiteral("Fecha"), fields.value(u"Fecha"), _sameFlag);
+    sent.add(QStringLiteral("Efectuar"), fields.value(u"Efectuar"), _sameFlag);
+    return {Kind::documentCreate, std::move(fields), std::move(sent)};
 }
 
 RepairWrite RepairEditorService::uploadFile(QString name, QString description, const QByteArray &content)
@@ -246,13 +325,17 @@ RepairWrite RepairEditorService::uploadFile(QString name, QString description, c
     fields.insert(QStringLiteral("Descricao"), description);
     fields.insert(QStringLiteral("Conteudo"), QString::fromLatin1(content.toBase64()));
     fields.insert(QStringLiteral("Tipo_Ficheiro"), RepairRecord::mediaType(name));
-    return {Kind::fileUpload, std::move(fields), {}};
+    WriteOutcomes::Sent sent;
+    sent.add({QStringLiteral("Nome_Ficheiro"), QStringLiteral("Ficheiro")}, name);
+    sent.add({QStringLiteral("NOME"), QStringLiteral("Nome"), QStringLiteral("Descricao")}, description);
+    sent.add(QStringLiteral("Conteudo"), fields.value(u"Conteudo"));
+    sent.add(QStringLiteral("Tipo_Ficheiro"), fields.value(u"Tipo_Ficheiro"));
+    return {Kind::fileUpload, std::move(fields), std::move(sent)};
 }
 
 WriteOutcomes::Expected RepairEditorService::expected(const RepairWrite &write)
 {
     using Expected = WriteOutcomes::Expected;
-    using Sent = WriteOutcomes::Sent;
     const Row &f = write.fields;
     const auto keyed = [](QStringList names) {
         return [names](const Row &row) { return row.firstNonBlank(names).trimmed(); };
@@ -263,75 +346,35 @@ WriteOutcomes::Expected RepairEditorService::expected(const RepairWrite &write)
         const QString name = row.value(u"Variavel").trimmed();
         return name.isEmpty() ? QString() : name + u'|' + RepairRecord::variableDate(row.value(u"Data").trimmed());
     };
-    const auto flag = [](const QString &held, const QString &sent) {
-        const auto on = [](const QString &text) {
-            const QString lower = text.trimmed().toLower();
-            return lower == u"1" || lower == u"true" || lower == u"sim";
-        };
-        return on(held) == on(sent);
-    };
     switch (write.kind) {
-    case Kind::lineCreate: {
-        // Start and end come back in the server's own form: not compared.
-        Sent sent;
-        for (const QString &name : {QStringLiteral("Referencia"), QStringLiteral("Descricao"),
-                                   QStringLiteral("Quantidade"), QStringLiteral("Valor")})
-            sent.add(name, f.value(name));
-        return Expected::added(keyed({QStringLiteral("Linha")}), sent);
-    }
+    case Kind::lineCreate:
+        return Expected::added(keyed({QStringLiteral("Linha")}), write.sent);
     case Kind::lineDelete:
         return Expected::removed(keyed({QStringLiteral("Linha")}), f.value(u"Linha").trimmed());
     case Kind::variableCreate:
-    case Kind::variableUpdate: {
-        const Sent sent = Sent()
-                              .add(QStringLiteral("Variavel"), f.value(u"Variavel"))
-                              .add(QStringLiteral("Valor"), f.value(u"Valor"))
-                              .add(QStringLiteral("Visivel"), f.value(u"Visivel"), flag)
-                              .add(QStringLiteral("Substitui"), f.value(u"Substitui"), flag)
-                              .add(QStringLiteral("Ordem"), f.value(u"Ordem"));
-        if (write.kind == Kind::variableCreate)
-            return Expected::added(variableKey, sent);
-        return Expected::changed(variableKey, variableKey(f), sent);
-    }
+        return Expected::added(variableKey, write.sent);
+    case Kind::variableUpdate:
+        return Expected::changed(variableKey, variableKey(f), write.sent);
     case Kind::variableDelete:
         return Expected::removed(variableKey, variableKey(f));
-    case Kind::actionSave: {
-        const Sent sent = Sent()
-                              .add(QStringLiteral("Sim"), f.value(u"Sim"), flag)
-                              .add(QStringLiteral("Nao"), f.value(u"Nao"), flag)
-                              .add(QStringLiteral("Observacoes"), f.value(u"Observacoes"));
-        return Expected::changed(keyed({QStringLiteral("Facilidade")}), f.value(u"Facilidade").trimmed(), sent);
-    }
+    case Kind::actionSave:
+        return Expected::changed(keyed({QStringLiteral("Facilidade")}), f.value(u"Facilidade").trimmed(), write.sent);
     case Kind::emailSend: {
-        // The history names the address a message went to; no line proves
-        // nothing, since the server may leave none.
-        const Sent sent = Sent().add(QStringLiteral("Evento"), f.value(u"Endereco"),
-                                     [](const QString &held, const QString &address) {
-                                         return !address.trimmed().isEmpty()
-                                             && held.contains(address.trimmed(), Qt::CaseInsensitive);
-                                     });
+        // No line proves nothing, since the server may leave none.
         const auto line = [](const Row &row) {
             return row.value(u"Data").trimmed() + u'|' + row.firstNonBlank({u"Estado_Descricao", u"Estado"})
                 + u'|' + row.value(u"Evento");
         };
-        return Expected::logged(line, sent);
+        return Expected::logged(line, write.sent);
     }
     case Kind::documentCreate: {
-        Sent sent = Sent().add({QStringLiteral("Doc"), QStringLiteral("Tipo_Documento")}, f.value(u"Tipo_Documento"));
-        if (!f.value(u"Serie").trimmed().isEmpty())
-            sent.add(QStringLiteral("Serie"), f.value(u"Serie"));
         const auto document = [](const Row &row) {
             const QString number = row.firstNonBlank({u"Numero_Documento", u"Documento"}).trimmed();
             return number.isEmpty() ? QString() : row.value(u"Doc").trimmed() + u'|' + number;
         };
-        return Expected::added(document, sent);
+        return Expected::added(document, write.sent);
     }
     case Kind::fileUpload: {
-        const Sent sent = Sent()
-                              .add({QStringLiteral("Nome_Ficheiro"), QStringLiteral("Ficheiro")},
-                                   f.value(u"Nome_Ficheiro"))
-                              .add({QStringLiteral("NOME"), QStringLiteral("Nome"), QStringLiteral("Descricao")},
-                                   f.value(u"Descricao"));
         const auto file = [](const Row &row) {
             const QString link = row.firstNonBlank({u"HL", u"Url"}).trimmed();
             if (!link.isEmpty())
@@ -339,7 +382,7 @@ WriteOutcomes::Expected RepairEditorService::expected(const RepairWrite &write)
             const QString name = row.firstNonBlank({u"Nome_Ficheiro", u"Ficheiro"}).trimmed();
             return name.isEmpty() ? QString() : name + u'|' + row.value(u"Data").trimmed();
         };
-        return Expected::added(file, sent);
+        return Expected::added(file, write.sent);
     }
     case Kind::create:
     case Kind::save:
@@ -352,18 +395,25 @@ WriteOutcomes::Expected RepairEditorService::expected(const RepairWrite &write)
 
 RepairWrite RepairEditorService::moveToCustomer(QString customer) const
 {
-    Row fields;
-    fields.insert(QStringLiteral("Reparacao_"), _identifier);
-    fields.insert(QStringLiteral("Entidade_"), customer);
-    return {Kind::move, std::move(fields), customer};
+    return _moveTo(Kind::move, QStringLiteral("Entidade"), std::move(customer));
 }
 
 RepairWrite RepairEditorService::transferToCompany(QString company) const
 {
+    return _moveTo(Kind::transfer, QStringLiteral("Empresa"), std::move(company));
+}
+
+RepairWrite RepairEditorService::_moveTo(Kind kind, const QString &field, QString target) const
+{
+    // Sent as `Reparacao_` and `Entidade_` or `Empresa_`; the record holds
+    // them without the underscore.
     Row fields;
     fields.insert(QStringLiteral("Reparacao_"), _identifier);
-    fields.insert(QStringLiteral("Empresa_"), company);
-    return {Kind::transfer, std::move(fields), company};
+    fields.insert(field + u'_', target);
+    WriteOutcomes::Sent sent;
+    sent.add(QStringLiteral("Reparacao"), _identifier);
+    sent.add(field, target);
+    return {kind, std::move(fields), std::move(sent)};
 }
 
 QCoro::Task<QString> RepairEditorService::send(RepairWrite write) const

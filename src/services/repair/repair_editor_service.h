@@ -14,8 +14,9 @@
 class BrevantService;
 class RepairService;
 
-// One write of the repair editor, ready to send: what it does and the
-// fields it carries (the identity fields come when it is sent).
+// One write of the repair editor, ready to send: what it does, the fields
+// it carries (the identity fields come when it is sent) and, built from the
+// same values, what the data read back shows of it.
 struct RepairWrite {
     enum class Kind {
         create,
@@ -34,8 +35,7 @@ struct RepairWrite {
     };
     Kind kind = Kind::save;
     Row fields;
-    // Move and transfer: the customer or company the repair goes to.
-    QString target;
+    WriteOutcomes::Sent sent;
 };
 
 // A line of the laboratory tab as typed; the amounts with a decimal point.
@@ -111,6 +111,11 @@ public:
     // products and services together), recognised from what it sent. The
     // record's own writes are read back by the editor.
     static WriteOutcomes::Expected expected(const RepairWrite &write);
+    // Said when a message's outcome is unknown: the history names the
+    // address a message went to, never its text.
+    static inline const QString emailUnclearText = QStringLiteral(
+        "O servidor não deu uma resposta clara: a mensagem pode ter sido enviada. O histórico não mostra o texto "
+        "das mensagens; confirme com o destinatário antes de a enviar de novo.");
 
     // Sends a write. The create gives the new identifier: the first non-empty
     // `Reparacao` of the confirmed rows; without one (no confirmation, or no
@@ -130,6 +135,7 @@ private:
     QCoro::Task<RowList> _read(QString operation, Row fields = {}) const;
     QCoro::Task<RowList> _sendConfirmed(QString operation, Row fields) const;
     QCoro::Task<QString> _create(Row fields) const;
+    RepairWrite _moveTo(RepairWrite::Kind kind, const QString &field, QString target) const;
 
     std::shared_ptr<BrevantService> _client;
     BrevantSession _session;

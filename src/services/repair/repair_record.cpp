@@ -147,6 +147,35 @@ Row writeFields(const QHash<QString, QString> &values, bool create)
     return out;
 }
 
+WriteOutcomes::Sent sent(const Row &fields, bool create)
+{
+    static const QStringList truthFields{"Activo", "Garantia", "GarantiaProva", "Anonimo"};
+    static const QStringList dateFields{"Data_Inicio", "Data_Fim", "GarantiaData"};
+    const auto sameTruth = [](const QString &held, const QString &sent) {
+        return isTrue(held.trimmed()) == isTrue(sent.trimmed());
+    };
+    const auto sameDay = [](const QString &held, const QString &sent) {
+        return WriteOutcomes::sameValue(cutDate(held.trimmed()), cutDate(sent.trimmed()));
+    };
+    WriteOutcomes::Sent out;
+    for (const auto &[name, value] : fields) {
+        if (create && name == u"Data" && value.trimmed().isEmpty())
+            continue;
+        QStringList names{name};
+        for (const Field &field : RepairRecord::fields()) {
+            if (field.name == name)
+                names = field.readFrom;
+        }
+        WriteOutcomes::Sent::Same same;
+        if (truthFields.contains(name))
+            same = sameTruth;
+        else if (dateFields.contains(name))
+            same = sameDay;
+        out.add(names, value, same);
+    }
+    return out;
+}
+
 const QStringList &amountFields()
 {
     static const QStringList amounts{"Orcamentado", "Caucao", "Actual"};

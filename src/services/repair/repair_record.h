@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/row.h"
+#include "services/client/write_outcome.h"
 
 #include <QDate>
 #include <QHash>
@@ -58,6 +59,13 @@ QString company(const Row &record, const QString &sessionCompany);
 // amounts with a decimal point (checked before, see decimalPoint); Create sends the four truth fields as
 // "true"/"false", Save as held.
 Row writeFields(const QHash<QString, QString> &values, bool create);
+
+// What a Repair.Create or Repair.Save request (its `fields`) shows in the
+// record read back: each field under the names the record is read from
+// (its own name for a field the record table does not hold), the truth
+// fields as truth values and the dates by their day. A create's empty
+// `Data` is left out: the new record's date is the server's to set.
+WriteOutcomes::Sent sent(const Row &fields, bool create);
 
 // The amounts the repair sends with a decimal point.
 const QStringList &amountFields();

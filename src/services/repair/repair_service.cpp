@@ -3,6 +3,7 @@
 #include "services/client/brevant_service.h"
 #include "services/repair/repair_editor_service.h"
 #include "services/repair/service_order_rules.h"
+#include "texts/ferv_text.h"
 
 RepairService::RepairService(std::shared_ptr<BrevantService> client, BrevantSession session)
     : _client(std::move(client)), _session(std::move(session))
@@ -100,32 +101,61 @@ QCoro::Task<RowList> RepairService::customerRepairs(QString customer) const
     co_return kept;
 }
 
-QCoro::Task<std::optional<RepairsBefore>> RepairService::repairsBefore(QString customer,
-                                                                      std::optional<RepairsBefore> known) const
+QCoro::Task<std::optional<Row>> RepairService::record(QString repair, QString company) const
 {
-    if (known && known->customer == customer)
-        co_return known;
-    std::optional<RepairsBefore> read;
+    const BrevantSession session = _session;
+    Row fields{{"FERV", repair}, {"Reparacao", repair}};
+    if (!company.isEmpty())
+        fields.insert(QStringLiteral("Empresa_Reparacao"), company);
+    for (const auto &[name, value] : Row{{"Entidade", "-1"}, {"Filtro", "%"}, {"Estado", "%"}, {"Fechado", "%"},
+                                         {"Aberto", "%"}})
+        fields.insert(name, value);
+    const RowList rows = co_await _rows(QStringLiteral("Read"), std::move(fields));
+    for (const Row &row : rows) {
+        if (ServiceOrderRules::repairIdentifier(row) == repair && ServiceOrderRules::inSession(row, session)
+            && (company.isEmpty() || ServiceOrderRules::owner(row, session) == company))
+            co_return row;
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<RowList>> RepairService::repairsBefore(QString customer) const
+{
+    std::optional<RowList> read;
     try {
-        RowList rows = co_await customerRepairs(customer);
-        read = RepairsBefore{customer, std::move(rows)};
+        RowList rows = co_await customerRepairs(std::move(customer));
+        read = std::move(rows);
     } catch (...) {
-        // Without it a lost reply cannot be told apart: the create is then held.
+        // Without it a lost reply cannot be told apart: the create then says so.
     }
     co_return read;
 }
 
-QCoro::Task<WriteOutcomes::Created> RepairService::findCreated(QString customer, std::optional<RepairsBefore> before,
-                                                               QString serial) const
+QCoro::Task<WriteOutcomes::Created> RepairService::findCreated(QString customer, std::optional<RowList> before,
+                                                               WriteOutcomes::Sent sent) const
 {
-    if (!before || before->customer != customer)
+    if (!before)
         co_return WriteOutcomes::Created{.reread = WriteOutcomes::Reread::unclear};
     const BrevantSession session = _session;
-    const RowList after = co_await customerRepairs(customer);
-    co_return WriteOutcomes::findCreated(
-        before->rows, after,
-        [&session](const Row &row) {
-            return ServiceOrderRules::owner(row, session) + u'|' + ServiceOrderRules::repairIdentifier(row);
-        },
-        WriteOutcomes::Sent().add(QStringLiteral("Serie"), serial));
+    const RepairService repairs = *this;
+    const RowList after = co_await repairs.customerRepairs(std::move(customer));
+    const WriteOutcomes::RowKey key = [session](const Row &row) {
+        return ServiceOrderRules::owner(row, session) + u'|' + ServiceOrderRules::repairIdentifier(row);
+    };
+    // The list gives a few of a repair's fields: the record gives the rest.
+    // Its owner is asked for only where the list names one.
+    const WriteOutcomes::RecordReader read = [repairs](Row listed) {
+        return repairs.record(ServiceOrderRules::repairIdentifier(listed),
+                              listed.firstNonBlank({u"Empresa_Reparacao", u"Empresa"}));
+    };
+    WriteOutcomes::Created found = co_await WriteOutcomes::findCreated(*before, after, key, std::move(sent), read);
+    co_return found;
+}
+
+QString RepairService::createdText(WriteOutcomes::Reread found)
+{
+    const QString text = WriteOutcomes::rereadText(found);
+    if (found == WriteOutcomes::Reread::unclear || found == WriteOutcomes::Reread::failed)
+        return text + u' ' + FervText::tr(lookInListText);
+    return text;
 }

@@ -19,12 +19,6 @@ struct RepairDashboard {
     RowList activities;
 };
 
-// A customer's repairs as they stood before a new repair's first create.
-struct RepairsBefore {
-    QString customer;
-    RowList rows;
-};
-
 // The repair modules' road to the back end: the dashboard, the repair list
 // and its states, a customer's repairs (where a new repair whose create lost
 // its reply is looked for) and the customer search of the editor's picker. A value:
@@ -54,20 +48,26 @@ public:
     // The repairs of one customer in this session, each with its number.
     QCoro::Task<RowList> customerRepairs(QString customer) const;
 
-    // A new repair's create, when its reply may be lost. Before it goes: the
-    // customer's repairs, `known` when that is this customer's list (read
-    // before an earlier try), else read now; none when the read fails.
-    QCoro::Task<std::optional<RepairsBefore>> repairsBefore(QString customer,
-                                                            std::optional<RepairsBefore> known) const;
+    // One repair's whole record as `Read` gives it: the row of that
+    // identifier, of this session and, when `company` is given, of that
+    // owner; none when the reply has no such row.
+    QCoro::Task<std::optional<Row>> record(QString repair, QString company) const;
+
+    // A new repair's create, when its reply may be lost: the customer's
+    // repairs read just before it goes; none when that read fails.
+    QCoro::Task<std::optional<RowList>> repairsBefore(QString customer) const;
     // After a create for `customer` whose outcome is unknown: the customer's
-    // repairs read again against `before`; the one new repair of the serial
-    // number sent (or listed without one) is the one made. Without this
-    // customer's list from before, nothing can tell.
-    QCoro::Task<WriteOutcomes::Created> findCreated(QString customer, std::optional<RepairsBefore> before,
-                                                    QString serial) const;
-    // Said while such a create stays held.
-    static inline const QString createUnknownText = QStringLiteral(
-        "Sem resposta do servidor: a reparação pode ter sido criada. Veja a lista de reparações antes de repetir.");
+    // repairs read again against `before`. The one new repair that holds
+    // every value `sent` is the one made; a new repair whose row lacks a
+    // value sent is judged on its record. Without this customer's list from
+    // before, nothing can tell.
+    QCoro::Task<WriteOutcomes::Created> findCreated(QString customer, std::optional<RowList> before,
+                                                    WriteOutcomes::Sent sent) const;
+    // What such a create's read-back found, and, when it cannot tell, where
+    // to look before repeating.
+    static QString createdText(WriteOutcomes::Reread found);
+    static inline const QString lookInListText =
+        QStringLiteral("Procure a reparação entre as reparações do cliente antes de criar outra.");
 
     // The rows of every result set of a repair reply, in order.
     static RowList joined(const QList<RowList> &sets);

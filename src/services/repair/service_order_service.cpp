@@ -2,6 +2,7 @@
 
 #include "services/client/brevant_exception.h"
 #include "services/client/brevant_service.h"
+#include "services/repair/repair_record.h"
 #include "services/repair/repair_service.h"
 #include "services/repair/service_order_rules.h"
 #include "support/brevant_config.h"
@@ -81,20 +82,9 @@ QCoro::Task<Row> ServiceOrderService::order(QString repair, QString company) con
 
 QCoro::Task<std::optional<QString>> ServiceOrderService::closedState(QString repair, QString company) const
 {
-    const BrevantSession session = _session;
-    const Row fields{{"FERV", repair},   {"Reparacao", repair}, {"Empresa_Reparacao", company},
-                     {"Entidade", "-1"}, {"Filtro", "%"},       {"Estado", "%"},
-                     {"Fechado", "%"},   {"Aberto", "%"}};
-    Row sent;
-    for (const auto &[name, value] : fields) {
-        if (name != u"Empresa_Reparacao" || !value.isEmpty())
-            sent.insert(name, value);
-    }
-    const RowList records = co_await _rows(QStringLiteral("Read"), sent, true);
-    for (const Row &row : records) {
-        if (_belongs(row, repairIdentifier(row), repair, company, session))
-            co_return row.contains(u"Fechado") ? std::optional<QString>(row.value(u"Fechado")) : std::nullopt;
-    }
+    const std::optional<Row> record = co_await repairs().record(std::move(repair), std::move(company));
+    if (record && record->contains(u"Fechado"))
+        co_return record->value(u"Fechado");
     co_return std::nullopt;
 }
 
@@ -111,10 +101,10 @@ QCoro::Task<RowList> ServiceOrderService::lookup(QString name) const
     co_return kept;
 }
 
-QCoro::Task<Row> ServiceOrderService::createRepair(ServiceOrderRepair repair) const
+ServiceOrderCreate ServiceOrderService::repairCreate(const ServiceOrderRepair &repair)
 {
     const QString opened = repair.opened.toString(_iso);
-    const Row fields{
+    Row fields{
         {"Entidade", repair.customer},
         {"Activo", "true"},
         {"Estado", repair.state},
@@ -139,7 +129,13 @@ QCoro::Task<Row> ServiceOrderService::createRepair(ServiceOrderRepair repair) co
         {"GarantiaProva", "false"},
         {"Anonimo", "false"},
     };
-    const RowList rows = co_await _rows(QStringLiteral("Repair.Create"), fields, false);
+    WriteOutcomes::Sent sent = RepairRecord::sent(fields, true);
+    return {repair.customer, std::move(fields), std::move(sent)};
+}
+
+QCoro::Task<Row> ServiceOrderService::createRepair(ServiceOrderCreate create) const
+{
+    const RowList rows = co_await _rows(QStringLiteral("Repair.Create"), std::move(create.fields), false);
     RowList confirmed;
     for (const Row &row : rows) {
         if (row.value(u"Confirmado") == u"1" && !row.value(u"Reparacao").isEmpty())

@@ -2,6 +2,7 @@
 
 #include "models/brevant_session.h"
 #include "models/row.h"
+#include "services/client/write_outcome.h"
 #include "services/repair/repair_service.h"
 
 #include <QCoroTask>
@@ -28,6 +29,14 @@ struct ServiceOrderRepair {
     QString leftWith;
     QDate opened;
     std::optional<QDate> diagnosis; // none: the day it opened
+};
+
+// A new order's repair create, ready to send: its customer, the fields it
+// carries and, built from them, what the data read back shows of it.
+struct ServiceOrderCreate {
+    QString customer;
+    Row fields;
+    WriteOutcomes::Sent sent;
 };
 
 // What an order's save stores.
@@ -72,10 +81,12 @@ public:
     QCoro::Task<std::optional<QString>> closedState(QString repair, QString company) const;
     // A new order's pick list: the rows with a code.
     QCoro::Task<RowList> lookup(QString name) const;
+    // The create of a new order's repair, ready to send.
+    static ServiceOrderCreate repairCreate(const ServiceOrderRepair &repair);
     // Creates a new order's repair: the one confirmed row with its number;
     // else `unconfirmedText`. A failure whose outcome is unknown is thrown as
     // it came.
-    QCoro::Task<Row> createRepair(ServiceOrderRepair repair) const;
+    QCoro::Task<Row> createRepair(ServiceOrderCreate create) const;
     QCoro::Task<> save(ServiceOrderEntry entry) const;
 
     static inline const QString notFoundText = QStringLiteral("Ordem de Serviço não encontrada.");

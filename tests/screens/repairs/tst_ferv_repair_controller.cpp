@@ -217,50 +217,77 @@ private Q_SLOTS:
     }
 
     // A new repair whose create loses its reply, after the server wrote it
-    // or before: the customer's repairs, read before it went and again
-    // after, tell. The repair found there closes the page as created; none
-    // new, "Guardar e Fechar" may go again; when the list cannot tell, it
-    // stays held while the page is open.
+    // or before: the customer's repairs, read when it starts and again
+    // after, tell. The one new repair holding every value sent (its record
+    // read for what the list leaves out) closes the page as created; no new
+    // one, the create may go again; any other new repair, or a list or
+    // record not read, cannot tell and says where to look. The page keeps
+    // what was typed either way, and a repeat reads the list again first.
     void lostCreate_data()
     {
+        using Reread = WriteOutcomes::Reread;
         QTest::addColumn<bool>("made");
         QTest::addColumn<bool>("answered"); // confirmed, but without the number; else the reply is lost
-        QTest::addColumn<QString>("otherSerial"); // another repair of the customer made meanwhile
-        QTest::addColumn<int>("failingRead"); // 1: the list before, 2: the list after
-        QTest::addColumn<QString>("ends"); // opened, repeatable or held
-        QTest::newRow("made") << true << false << "" << 0 << "opened";
-        QTest::newRow("made, its number missing from the reply") << true << true << "" << 0 << "opened";
-        QTest::newRow("not made") << false << false << "" << 0 << "repeatable";
-        QTest::newRow("made, and another device") << true << false << "SN-2" << 0 << "opened";
-        QTest::newRow("made, and another like it") << true << false << "SN" << 0 << "held";
-        QTest::newRow("list not read before") << false << false << "" << 1 << "held";
-        QTest::newRow("list not read after") << true << false << "" << 2 << "held";
+        QTest::addColumn<QString>("other"); // another new repair of the customer, its Deixou; "": none
+        QTest::addColumn<int>("failingRead"); // 1: the list before, 2: the list after, 3: the record
+        QTest::addColumn<int>("found"); // -1: opened as created
+        QTest::newRow("made") << true << false << "" << 0 << -1;
+        QTest::newRow("made, its number missing from the reply") << true << true << "" << 0 << -1;
+        QTest::newRow("not made") << false << false << "" << 0 << int(Reread::notShown);
+        QTest::newRow("not made, another like it but for what the list leaves out")
+            << false << false << "mochila" << 0 << int(Reread::unclear);
+        QTest::newRow("made, and another repair of the customer")
+            << true << false << "mochila" << 0 << int(Reread::unclear);
+        QTest::newRow("made, and another like it in every field")
+            << true << false << "carregador" << 0 << int(Reread::unclear);
+        QTest::newRow("list not read before") << true << false << "" << 1 << int(Reread::unclear);
+        QTest::newRow("list not read after") << true << false << "" << 2 << int(Reread::failed);
+        QTest::newRow("record not read") << true << false << "" << 3 << int(Reread::unclear);
     }
     void lostCreate()
     {
         QFETCH(bool, made);
         QFETCH(bool, answered);
-        QFETCH(QString, otherSerial);
+        QFETCH(QString, other);
         QFETCH(int, failingRead);
-        QFETCH(QString, ends);
-        auto repairs = std::make_shared<RowList>(RowList{Row{{"Reparacao", "12"}, {"Entidade", "A"}, {"Serie", "SN"}}});
-        // The list read before the create (1) or after it (2) goes
-        // unanswered, also when it goes once more on a fresh connection.
+        QFETCH(int, found);
+        // The customer's repairs: the list gives a few fields, the record all.
+        auto records = std::make_shared<RowList>(RowList{Row{{"Reparacao", "12"}, {"Entidade", "A"}, {"Serie", "SN"}}});
         auto created = std::make_shared<bool>(false);
-        auto readAfter = std::make_shared<bool>(false);
-        _backend->setResponder("FERV/Query", [repairs, created, readAfter, failingRead](const FakeBackend::Request &) {
-            *readAfter = *created;
-            return failingRead == (*created ? 2 : 1) ? FakeBackend::drop() : _rows(*repairs);
+        auto failing = std::make_shared<int>(failingRead);
+        _backend->setResponder("FERV/Query", [records, created, failing](const FakeBackend::Request &) {
+            if (*failing == (*created ? 2 : 1))
+                return FakeBackend::drop();
+            RowList listed;
+            for (const Row &record : *records)
+                listed.append(Row{{"Reparacao", record.value(u"Reparacao")}, {"Entidade", "A"},
+                                  {"Serie", record.value(u"Serie")}});
+            return _rows(listed);
         });
-        _backend->setResponder(
-            "FERV/Repair.Create", [repairs, created, made, answered, otherSerial](const FakeBackend::Request &) {
-                *created = true;
-                if (made)
-                    repairs->append(Row{{"Reparacao", "57"}, {"Entidade", "A"}, {"Serie", "SN"}});
-                if (!otherSerial.isEmpty())
-                    repairs->append(Row{{"Reparacao", "58"}, {"Entidade", "A"}, {"Serie", otherSerial}});
-                return _rows({Row{{"Confirmado", "1"}, {"Reparacao", answered ? "" : "57"}}});
-            });
+        _backend->setResponder("FERV/Read", [records, failing](const FakeBackend::Request &request) {
+            const QString asked = request.children("xml").value(u"Reparacao");
+            for (const Row &record : *records) {
+                if (record.value(u"Reparacao") == asked && *failing != 3)
+                    return _rows({record});
+            }
+            return _rows({});
+        });
+        _backend->setResponder("FERV/Repair.Create", [records, created, made, answered,
+                                                      other](const FakeBackend::Request &request) {
+            *created = true;
+            Row record = request.children("xml");
+            const QString number = QString::number(56 + records->size());
+            record.insert("Reparacao", number);
+            if (!other.isEmpty()) {
+                Row theirs = record;
+                theirs.insert("Reparacao", "56");
+                theirs.insert("Deixou", other);
+                records->append(theirs);
+            }
+            if (made)
+                records->append(record);
+            return _rows({Row{{"Confirmado", "1"}, {"Reparacao", answered ? "" : number}}});
+        });
         if (!answered)
             _backend->setSpoil("FERV/Repair.Create", FakeBackend::Spoil::dropReply);
         auto editor = _make("");
@@ -268,44 +295,34 @@ private Q_SLOTS:
         editor->setValue("Descricao", "Ecrã partido");
         editor->setValue("Entidade", "A");
         editor->setValue("Serie", "SN");
+        editor->setValue("Deixou", "carregador");
         QSignalSpy finished(editor.get(), &FervRepairController::finished);
-        QVERIFY(editor->canSave());
         TestSupport::run(editor->save());
         QCOMPARE(_count("Repair.Create"), 1);
+        QCOMPARE(_sent("Query").value(u"Entidade"), "A");
         QVERIFY(!editor->busy());
-        if (ends == u"opened") {
+        if (found < 0) {
             QCOMPARE(finished.size(), 1);
             QCOMPARE(finished.first().first().toString(), "57");
             QVERIFY(editor->isClosed());
-            QCOMPARE(_sent("Query").value(u"Entidade"), "A");
+            QCOMPARE(editor->message().value_or(QString()),
+                     WriteOutcomes::rereadText(WriteOutcomes::Reread::shown));
             return;
         }
         QCOMPARE(finished.size(), 0);
+        QCOMPARE(editor->message().value_or(QString()), RepairService::createdText(WriteOutcomes::Reread(found)));
         QCOMPARE(editor->value("Descricao"), "Ecrã partido");
-        QCOMPARE(editor->message().value_or(QString()),
-                 ends == u"held" ? RepairService::createUnknownText
-                                 : WriteOutcomes::rereadText(WriteOutcomes::Reread::notShown));
-        QCOMPARE(editor->canSave(), ends == u"repeatable");
-        // The customer's, before and, unless that read failed, after.
-        QCOMPARE(*readAfter, failingRead != 1);
-        if (failingRead == 0)
-            QCOMPARE(_count("Query"), 2);
-        QCOMPARE(_sent("Query").value(u"Entidade"), "A");
+        QCOMPARE(editor->value("Deixou"), "carregador");
+        QVERIFY(editor->canSave());
 
-        // Pressed again: a second repair only where none was made, looked
-        // for, if lost too, against the list from before the first.
+        // Pressed again: it goes, with the list read again just before.
         _backend->setSpoil("FERV/Repair.Create", FakeBackend::Spoil::none);
+        *failing = 0;
         const qsizetype listReads = _count("Query");
         TestSupport::run(editor->save());
-        QCOMPARE(_count("Repair.Create"), ends == u"repeatable" ? 2 : 1);
-        QCOMPARE(_count("Query"), listReads);
-        if (ends == u"held") {
-            QCOMPARE(finished.size(), 0);
-            QCOMPARE(editor->message().value_or(QString()), RepairService::createUnknownText);
-        } else {
-            QCOMPARE(finished.size(), 1);
-            QCOMPARE(finished.first().first().toString(), "57");
-        }
+        QCOMPARE(_count("Repair.Create"), 2);
+        QCOMPARE(_count("Query"), listReads + 1);
+        QCOMPARE(finished.size(), 1);
     }
 
     void secondWriteWhileOneRunsIsIgnored()

@@ -100,8 +100,9 @@ private Q_SLOTS:
     }
 
     // A new repair whose create lost its reply, and whose customer's list
-    // could not be read again: "Guardar e Fechar" is held, saying where to look.
-    void aCreateThatMayHaveGoneHoldsTheSave()
+    // could not be read again: the page says so and where to look, keeps the
+    // fault as typed in its field, and "Guardar e Fechar" may go again.
+    void aCreateThatMayHaveGoneSaysWhereToLook()
     {
         _backend->setReply("FERV/Repair.Create", FakeBackend::drop());
         auto reads = std::make_shared<int>(0);
@@ -117,9 +118,13 @@ private Q_SLOTS:
         page.controller()->setValue("Entidade", "A");
         TestSupport::run(page.controller()->save());
         QCOMPARE(_backend->requestsFor("FERV/Repair.Create").size(), 1);
-        QTRY_VERIFY(!page.findChild<QPushButton *>("ferv-save")->isEnabled());
-        QVERIFY(page.findChild<QPushButton *>("ferv-voltar")->isEnabled());
-        QCOMPARE(page.findChild<QLabel *>("ferv-repair-message")->text(), RepairService::createUnknownText);
+        QTRY_COMPARE(page.findChild<QLabel *>("ferv-repair-message")->text(),
+                     RepairService::createdText(WriteOutcomes::Reread::failed));
+        QVERIFY(page.findChild<QPushButton *>("ferv-save")->isEnabled());
+        const QWidget *fault = page.findChild<QWidget *>("field-Descricao");
+        QVERIFY(fault);
+        const auto *lines = qobject_cast<const QPlainTextEdit *>(fault);
+        QCOMPARE(lines ? lines->toPlainText() : qobject_cast<const QLineEdit *>(fault)->text(), "Ecrã partido");
     }
 
     // A customer field with no chosen name and no label shows nothing, not

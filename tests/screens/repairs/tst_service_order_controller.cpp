@@ -7,6 +7,7 @@
 #include "screens/repairs/service_order_controller.h"
 #include "services/client/brevant_service.h"
 #include "services/client/write_outcome.h"
+#include "services/repair/repair_service.h"
 
 #include <QTest>
 
@@ -360,45 +361,75 @@ private Q_SLOTS:
     }
 
     // A create whose reply is lost after the server wrote it, or before: the
-    // customer's repairs, read before it went and again after, tell. The
-    // repair found there gets its order saved and opens; none new, "Guardar"
-    // may go again; when the list cannot tell, it stays held until "Novo".
+    // customer's repairs, read when it starts and again after, tell. The one
+    // new repair holding every value sent (its record read for what the
+    // list leaves out) gets its order saved and opens; no new one, "Guardar"
+    // may go again; any other new repair (a colleague's for the same
+    // customer and serial), or a list or record not read, cannot tell: no
+    // order is saved on any repair, the form keeps what was typed and says
+    // where to look, and "Guardar" may go again.
     void lostCreate_data()
     {
+        using Reread = WriteOutcomes::Reread;
         QTest::addColumn<bool>("made");
-        QTest::addColumn<QString>("otherSerial"); // another repair of the customer made meanwhile
-        QTest::addColumn<int>("failingRead"); // 1: the list before, 2: the list after
-        QTest::addColumn<QString>("ends"); // opened, repeatable or held
-        QTest::newRow("made") << true << "" << 0 << "opened";
-        QTest::newRow("not made") << false << "" << 0 << "repeatable";
-        QTest::newRow("made, and another device") << true << "SN-2" << 0 << "opened";
-        QTest::newRow("made, and another like it") << true << "SN" << 0 << "held";
-        QTest::newRow("list not read before") << false << "" << 1 << "held";
-        QTest::newRow("list not read after") << true << "" << 2 << "held";
+        QTest::addColumn<QString>("other"); // another new repair of the customer, its Tipo_Reparacao; "": none
+        QTest::addColumn<int>("failingRead"); // 1: the list before, 2: the list after, 3: the record
+        QTest::addColumn<int>("found"); // -1: opened
+        QTest::newRow("made") << true << "" << 0 << -1;
+        QTest::newRow("not made") << false << "" << 0 << int(Reread::notShown);
+        QTest::newRow("not made, a colleague's like it but for the kind")
+            << false << "Portátil" << 0 << int(Reread::unclear);
+        QTest::newRow("made, and a colleague's like it but for the kind")
+            << true << "Portátil" << 0 << int(Reread::unclear);
+        QTest::newRow("list not read before") << false << "" << 1 << int(Reread::unclear);
+        QTest::newRow("list not read after") << true << "" << 2 << int(Reread::failed);
+        QTest::newRow("record not read") << true << "" << 3 << int(Reread::unclear);
     }
     void lostCreate()
     {
         QFETCH(bool, made);
-        QFETCH(QString, otherSerial);
+        QFETCH(QString, other);
         QFETCH(int, failingRead);
-        QFETCH(QString, ends);
+        QFETCH(int, found);
         auto form = _newOrder();
-        auto repairs = std::make_shared<RowList>(RowList{Row{{"Reparacao", "12"}, {"Entidade", "A"}, {"Serie", "SN"}}});
-        // The list read before the create (1) or after it (2) goes
-        // unanswered, also when it goes once more on a fresh connection.
+        form->setField("Tipo", "Telemóvel");
+        form->setField("PinSIM", "0000");
+        auto records = std::make_shared<RowList>(RowList{Row{{"Reparacao", "12"}, {"Entidade", "A"}, {"Serie", "SN"}}});
         auto created = std::make_shared<bool>(false);
-        _backend->setResponder("FERV/Query", [repairs, created, failingRead](const FakeBackend::Request &) {
-            return failingRead == (*created ? 2 : 1) ? FakeBackend::drop() : FakeBackend::okRows(*repairs);
+        auto failing = std::make_shared<int>(failingRead);
+        _backend->setResponder("FERV/Query", [records, created, failing](const FakeBackend::Request &) {
+            if (*failing == (*created ? 2 : 1))
+                return FakeBackend::drop();
+            RowList listed;
+            for (const Row &record : *records)
+                listed.append(Row{{"Reparacao", record.value(u"Reparacao")}, {"Entidade", "A"},
+                                  {"Serie", record.value(u"Serie")}, {"Empresa", "1"}});
+            return FakeBackend::okRows(listed);
         });
-        _backend->setResponder(
-            "FERV/Repair.Create", [repairs, created, made, otherSerial](const FakeBackend::Request &) {
-                *created = true;
-                if (made)
-                    repairs->append(Row{{"Reparacao", "57"}, {"Entidade", "A"}, {"Serie", "SN"}, {"Empresa", "1"}});
-                if (!otherSerial.isEmpty())
-                    repairs->append(Row{{"Reparacao", "58"}, {"Entidade", "A"}, {"Serie", otherSerial}});
-                return FakeBackend::okRows({Row{{"Confirmado", "1"}, {"Reparacao", "57"}, {"Empresa", "1"}}});
-            });
+        _backend->setResponder("FERV/Read", [records, failing](const FakeBackend::Request &request) {
+            const QString asked = _fields(request).value(u"Reparacao");
+            for (const Row &record : *records) {
+                if (record.value(u"Reparacao") == asked && *failing != 3)
+                    return FakeBackend::okRows({record});
+            }
+            return FakeBackend::okRows({});
+        });
+        _backend->setResponder("FERV/Repair.Create", [records, created, made, other](const FakeBackend::Request &request) {
+            *created = true;
+            Row record = _fields(request);
+            const QString number = QString::number(56 + records->size());
+            record.insert("Reparacao", number);
+            record.insert("Empresa", "1");
+            if (!other.isEmpty()) {
+                Row theirs = record;
+                theirs.insert("Reparacao", "56");
+                theirs.insert("Tipo_Reparacao", other);
+                records->append(theirs);
+            }
+            if (made)
+                records->append(record);
+            return FakeBackend::okRows({Row{{"Confirmado", "1"}, {"Reparacao", number}, {"Empresa", "1"}}});
+        });
         _backend->setSpoil("FERV/Repair.Create", FakeBackend::Spoil::dropReply);
         _backend->setResponder("FERV/Order.Read", [](const FakeBackend::Request &request) {
             return FakeBackend::okRows({Row{{"Reparacao", _fields(request).value(u"Reparacao")}, {"Fechado", "0"}}});
@@ -408,40 +439,41 @@ private Q_SLOTS:
         QCOMPARE(_sent("Repair.Create").size(), 1);
         QCOMPARE(_fields(_sent("Query").last()).value(u"Entidade"), QStringLiteral("A"));
         QVERIFY(!form->loading());
-        if (ends == u"opened") {
+        if (found < 0) {
             // The order of the repair made is saved, once, and opens.
             QCOMPARE(form->repair(), QStringLiteral("57"));
             QCOMPARE(_sent("Order.Save").size(), 1);
             QCOMPARE(_fields(_sent("Order.Save").first()).value(u"Reparacao"), QStringLiteral("57"));
+            QCOMPARE(_fields(_sent("Order.Save").first()).value(u"PinSIM"), QStringLiteral("0000"));
             QCOMPARE(_fields(_sent("Order.Read").last()).value(u"Reparacao"), QStringLiteral("57"));
             QVERIFY(!form->isNew());
             QCOMPARE(form->error(), QString());
-            QCOMPARE(form->info(), ServiceOrderController::savedText);
+            QCOMPARE(form->info(), WriteOutcomes::rereadText(WriteOutcomes::Reread::shown) + u' '
+                                       + ServiceOrderController::savedText);
             return;
         }
+        // No order saved on any repair; the form as typed.
         QCOMPARE(_sent("Order.Save").size(), 0);
         QCOMPARE(form->repair(), QString());
+        QVERIFY(form->isNew());
         QCOMPARE(form->field("NumeroSerie"), QStringLiteral("SN"));
-        QCOMPARE(form->error(), ends == u"held" ? ServiceOrderController::createUnknownText
-                                                : WriteOutcomes::rereadText(WriteOutcomes::Reread::notShown));
-        QCOMPARE(form->canSave(), ends == u"repeatable");
+        QCOMPARE(form->field("Tipo"), QStringLiteral("Telemóvel"));
+        QCOMPARE(form->field("PinSIM"), QStringLiteral("0000"));
+        QCOMPARE(form->error(), RepairService::createdText(WriteOutcomes::Reread(found)));
+        QVERIFY(form->canSave());
 
-        // Pressed again: a second repair only where none was made.
+        // Pressed again: it goes, with the list read again just before, and
+        // the order is saved on the repair it made.
         _backend->setSpoil("FERV/Repair.Create", FakeBackend::Spoil::none);
+        *failing = 0;
+        const qsizetype listReads = _sent("Query").size();
+        const QString repeated = QString::number(56 + records->size());
         run(form->save());
-        QCOMPARE(_sent("Repair.Create").size(), ends == u"repeatable" ? 2 : 1);
-        if (ends == u"held") {
-            QCOMPARE(form->error(), ServiceOrderController::createUnknownText);
-            // "Novo" starts over.
-            run(form->create());
-            QVERIFY(form->isNew());
-            QVERIFY(form->error().isEmpty());
-            form->setField("NumeroSerie", "SN-3");
-            form->setField("DescricaoCliente", "Não carrega");
-            for (const QString &name : QStringList{"Estado", "Codigo_MM", "Condicao"})
-                form->setOrderValue(name, "X");
-            QVERIFY(form->canSave());
-        }
+        QCOMPARE(_sent("Repair.Create").size(), 2);
+        QCOMPARE(_sent("Query").size(), listReads + 1);
+        QCOMPARE(_sent("Order.Save").size(), 1);
+        QCOMPARE(_fields(_sent("Order.Save").first()).value(u"Reparacao"), repeated);
+        QCOMPARE(form->info(), ServiceOrderController::savedText);
     }
 
     // Another customer found after a lost create that made nothing: the next

@@ -13,7 +13,9 @@
 #include <QTest>
 
 Q_DECLARE_METATYPE(Row)
+Q_DECLARE_METATYPE(RowList)
 Q_DECLARE_METATYPE(FakeBackend::Reply)
+Q_DECLARE_METATYPE(WriteOutcomes::Reread)
 
 class TestRepairEditorService : public BackendTest {
     Q_OBJECT
@@ -138,13 +140,105 @@ private Q_SLOTS:
         const std::optional<BrevantException> error = outcome.errorAs<BrevantException>();
         QVERIFY(error);
         if (message.isEmpty()) {
-            QVERIFY(error->rawMessage() != RepairService::createUnknownText);
             QVERIFY(!error->rawMessage().isEmpty());
         } else {
             QCOMPARE(error->rawMessage(), message);
         }
         QCOMPARE(WriteOutcomes::ofFailure(outcome.error) == WriteOutcome::unknown, unknown);
         QCOMPARE(_backend->requestsFor("FERV/" + operation).size(), 1); // never repeated
+    }
+
+    // A tab's write read back in its rows counts only where a row holds
+    // every field it sent, in the server's forms (a time as a date and
+    // time, a flag as "true"). A row as the lists give it, without some of
+    // those fields (a product without its start and end, a document without
+    // its close and payment flags, a file without its content, a history
+    // line without the message), cannot tell.
+    void tabWritesReadBack_data()
+    {
+        using Reread = WriteOutcomes::Reread;
+        QTest::addColumn<QString>("write");
+        QTest::addColumn<RowList>("after");
+        QTest::addColumn<Reread>("found");
+        const Row line{{"Linha", "3"}, {"Referencia", "P1"}, {"Descricao", "Ecrã"}, {"Quantidade", "1.0"},
+                       {"Valor", "25"},    {"Inicio", "00:00"},   {"Fim", "00:00:00"},  {"Desconto1", "0"},
+                       {"Desconto2", "0"}};
+        Row lineStamped = line, lineLater = line, lineListed = line;
+        lineStamped.insert("Inicio", "1900-01-01T00:00:00");
+        lineLater.insert("Inicio", "1900-01-01T09:00:00");
+        for (const char *absent : {"Inicio", "Fim", "Desconto1", "Desconto2"})
+            lineListed.remove(QString::fromLatin1(absent));
+        QTest::newRow("line") << "line" << RowList{line} << Reread::shown;
+        QTest::newRow("line, its start as a date and time") << "line" << RowList{lineStamped} << Reread::shown;
+        QTest::newRow("line, another start") << "line" << RowList{lineLater} << Reread::unclear;
+        QTest::newRow("line, as the products list it") << "line" << RowList{lineListed} << Reread::unclear;
+        QTest::newRow("line, none new") << "line" << RowList{} << Reread::notShown;
+
+        const Row document{{"Doc", "FT"}, {"Numero_Documento", "7"}, {"Serie", "A"}, {"Fecha", "false"},
+                           {"Efectuar", "true"}};
+        Row documentClosed = document, documentListed = document;
+        documentClosed.insert("Fecha", "1");
+        documentListed.remove(u"Fecha");
+        documentListed.remove(u"Efectuar");
+        QTest::newRow("document") << "document" << RowList{document} << Reread::shown;
+        QTest::newRow("document, closed") << "document" << RowList{documentClosed} << Reread::unclear;
+        QTest::newRow("document, as the billing tab lists it")
+            << "document" << RowList{documentListed} << Reread::unclear;
+
+        const Row file{{"Nome_Ficheiro", "antes.png"}, {"Descricao", "Antes"}, {"Data", "2026-03-10"},
+                       {"Conteudo", "cG5n"}, {"Tipo_Ficheiro", "image/png"}};
+        Row fileListed = file, fileOther = file;
+        fileListed.remove(u"Conteudo");
+        fileOther.insert("Conteudo", "anBn");
+        QTest::newRow("file") << "file" << RowList{file} << Reread::shown;
+        QTest::newRow("file, another content") << "file" << RowList{fileOther} << Reread::unclear;
+        QTest::newRow("file, as the files tab lists it") << "file" << RowList{fileListed} << Reread::unclear;
+
+        const auto event = [](const QString &text) {
+            return Row{{"Data", "2026-03-10 10:00"}, {"Estado", "1"}, {"Evento", text}};
+        };
+        Row eventWithText = event("Mensagem enviada para ana@loja.pt.");
+        eventWithText.insert("Texto", "Pronta");
+        QTest::newRow("message, its address")
+            << "email" << RowList{event("Mensagem enviada para ana@loja.pt.")} << Reread::unclear;
+        QTest::newRow("message, its address and text") << "email" << RowList{eventWithText} << Reread::shown;
+        Row eventOther = eventWithText;
+        eventOther.insert("Evento", "Mensagem enviada para xana@loja.pt.");
+        QTest::newRow("message, another address holding it") << "email" << RowList{eventOther} << Reread::unclear;
+        QTest::newRow("message, no line") << "email" << RowList{} << Reread::unclear;
+    }
+    void tabWritesReadBack()
+    {
+        QFETCH(QString, write);
+        QFETCH(RowList, after);
+        QFETCH(WriteOutcomes::Reread, found);
+        const RepairWrite sent = write == u"line"
+            ? RepairEditorService::createLine({"P1", "Ecrã", "1.0", "25", "", ""})
+            : write == u"document" ? RepairEditorService::createDocument("FT", "A", false, true)
+            : write == u"file"     ? RepairEditorService::uploadFile("antes.png", "Antes", "png")
+                                   : RepairEditorService::sendEmail("ana@loja.pt", "Pronta");
+        QCOMPARE(RepairEditorService::expected(sent).in({}, after), found);
+    }
+
+    // A move or a transfer read back in the record, against the record the
+    // editor opened: only the target sent counts as done; the record still
+    // as opened, not; another target (a colleague's) cannot tell.
+    void moveReadBack_data()
+    {
+        using Reread = WriteOutcomes::Reread;
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<Reread>("found");
+        QTest::newRow("moved") << "C2" << Reread::shown;
+        QTest::newRow("not moved") << "C1" << Reread::notShown;
+        QTest::newRow("moved elsewhere") << "C3" << Reread::unclear;
+    }
+    void moveReadBack()
+    {
+        QFETCH(QString, stored);
+        QFETCH(WriteOutcomes::Reread, found);
+        const Row opened{{"Reparacao", "41"}, {"Entidade", "C1"}};
+        const RepairWrite move = _repair("41").moveToCustomer("C2");
+        QCOMPARE(WriteOutcomes::changed(opened, Row{{"Reparacao", "41"}, {"Entidade", stored}}, move.sent), found);
     }
 };
 

@@ -5,6 +5,25 @@
 #include <QTest>
 
 
+Q_DECLARE_METATYPE(Row)
+
+namespace {
+
+// The fields of a new repair's create, as the editor sends them.
+Row _created()
+{
+    QHash<QString, QString> values = RepairRecord::read(Row{}, true, QDate(2025, 3, 12));
+    values["Entidade"] = "C1";
+    values["Forma_Contacto"] = "ana@loja.pt";
+    values["Condicao"] = "RISC";
+    values["Descricao"] = "Não liga";
+    values["Deixou"] = "carregador";
+    values["Orcamentado"] = "12,50";
+    return RepairRecord::writeFields(values, true);
+}
+
+} // namespace
+
 class TestRepairRecord : public QObject {
     Q_OBJECT
 
@@ -85,6 +104,49 @@ private Q_SLOTS:
         QCOMPARE(create.value(u"Anonimo"), "false");
         QCOMPARE(create.value(u"GarantiaProva"), "false");
         QCOMPARE(create.value(u"Caucao"), "0");
+    }
+
+    // A create read back in its record: every field the request carried is
+    // compared, under the record's own names and forms (a truth as "1", a
+    // day with its time); one value changed, or a field the record lacks,
+    // does not pass for it. A create's empty record date is the server's.
+    void sentIsReadBackFieldByField_data()
+    {
+        QTest::addColumn<Row>("record");
+        QTest::addColumn<int>("match");
+        using Match = WriteOutcomes::Sent::Match;
+        Row record = _created();
+        record.insert("Data", "2025-03-12 09:41:00"); // stamped by the server
+        QTest::newRow("as sent") << record << int(Match::all);
+        Row ownForms = record;
+        ownForms.remove(u"Forma_Contacto");
+        ownForms.insert("Email", "ana@loja.pt");
+        ownForms.remove(u"Condicao");
+        ownForms.insert("Condicao_Equipamento", "RISC");
+        ownForms.insert("Activo", "1");
+        ownForms.insert("Anonimo", "0");
+        ownForms.insert("Data_Inicio", "2025-03-12T16:30:00");
+        ownForms.insert("Orcamentado", "12.5");
+        QTest::newRow("in the record's own names and forms") << ownForms << int(Match::all);
+        for (const char *field : {"Deixou", "Desbloqueio", "Comentarios", "Data_Fim", "Anonimo", "Orcamentado"}) {
+            Row other = record;
+            other.insert(field, QStringLiteral("1"));
+            QTest::addRow("another %s", field) << other << int(Match::differs);
+        }
+        Row lacking = record;
+        lacking.remove(u"Deixou");
+        QTest::newRow("without a field sent") << lacking << int(Match::missing);
+    }
+    void sentIsReadBackFieldByField()
+    {
+        QFETCH(Row, record);
+        QFETCH(int, match);
+        const Row create = _created();
+        const WriteOutcomes::Sent sent = RepairRecord::sent(create, true);
+        QCOMPARE(sent.values().size(), create.size() - 1); // all but the empty record date
+        QCOMPARE(int(sent.match(record)), match);
+        // A save sends the record's date as it read it: compared too.
+        QCOMPARE(RepairRecord::sent(create, false).match(record), WriteOutcomes::Sent::Match::differs);
     }
 
     void conversions()

@@ -101,9 +101,14 @@ private Q_SLOTS:
                                         .description = "Ecrã partido",
                                         .unlockCode = "  0000 ",
                                         .opened = QDate(2026, 3, 9)};
-        const auto made = TestSupport::run(_orders().createRepair(repair));
+        const ServiceOrderCreate create = ServiceOrderService::repairCreate(repair);
+        const auto made = TestSupport::run(_orders().createRepair(create));
         QCOMPARE(made.value->value(u"Reparacao"), "57");
         const Row created = _fields(_backend->requestsFor("FERV/Repair.Create").first());
+        // A lost reply's read-back compares every field sent.
+        QCOMPARE(create.customer, "C7");
+        QCOMPARE(create.sent.values().size(), created.size());
+        QVERIFY(create.sent.heldBy(created));
         QCOMPARE(created.keys(),
                  (QStringList{"Entidade", "Activo", "Estado", "Codigo_MM", "Condicao", "Contacto", "Telefone",
                               "Forma_Contacto", "Serie", "Descricao", "Falha", "Observacoes", "Tipo_Reparacao",
