@@ -100,12 +100,27 @@ QCoro::Task<> DebtReceiptService::prepareReceipt(QString customer, QString kind,
                                BrevantException::unconfirmed);
 }
 
+namespace {
+
+Row _classFields(const DebtFilters &filters, const Row &item, const QString &code)
+{
+    return Row{{QStringLiteral("Documento"), item.value(u"Documento")},
+               {QStringLiteral("Sequencia"), item.value(u"Sequencia", QStringLiteral("0"))},
+               {QStringLiteral("Classe"), code},
+               {QStringLiteral("Ver"), filters.kind}};
+}
+
+// An item of the search: its document and, for one in instalments, which.
+QString _itemKey(const Row &row)
+{
+    return row.value(u"Documento").trimmed() + u'|' + row.value(u"Sequencia", QStringLiteral("0")).trimmed();
+}
+
+} // namespace
+
 QCoro::Task<> DebtReceiptService::saveClass(DebtFilters filters, Row item, QString code) const
 {
-    const Row fields{{QStringLiteral("Documento"), item.value(u"Documento")},
-                     {QStringLiteral("Sequencia"), item.value(u"Sequencia", QStringLiteral("0"))},
-                     {QStringLiteral("Classe"), code},
-                     {QStringLiteral("Ver"), filters.kind}};
+    const Row fields = _classFields(filters, item, code);
     const RowList reply = co_await _execute(QStringLiteral("DebtReceipt.Class.Save"), fields, filters.customer);
     for (const Row &answer : reply) {
         if (answer.value(u"Classe") == code)
@@ -117,17 +132,13 @@ QCoro::Task<> DebtReceiptService::saveClass(DebtFilters filters, Row item, QStri
 
 QCoro::Task<WriteOutcomes::Reread> DebtReceiptService::rereadClass(DebtFilters filters, Row item, QString code) const
 {
+    // The document and sequence name the item and the list is the search's:
+    // the class is what the change writes.
+    const Row fields = _classFields(filters, item, code);
+    const WriteOutcomes::Expected expected = WriteOutcomes::Expected::changed(
+        _itemKey, _itemKey(item), WriteOutcomes::Sent().add(QStringLiteral("Classe"), fields.value(u"Classe")));
     const RowList rows = co_await debts(std::move(filters));
-    const QString document = item.value(u"Documento").trimmed();
-    const QString sequence = item.value(u"Sequencia", QStringLiteral("0")).trimmed();
-    for (const Row &found : rows) {
-        if (found.value(u"Documento").trimmed() != document
-            || found.value(u"Sequencia", QStringLiteral("0")).trimmed() != sequence)
-            continue;
-        co_return found.value(u"Classe") == code ? WriteOutcomes::Reread::shown : WriteOutcomes::Reread::notShown;
-    }
-    // The document is no longer listed: the rows cannot tell.
-    co_return WriteOutcomes::Reread::unclear;
+    co_return expected.in(RowList{item}, rows);
 }
 
 // ---- the receipt -----------------------------------------------------------

@@ -61,8 +61,8 @@ public:
     // Moves an item of the search to another class: confirmed when a row of
     // the reply carries the class, else BrevantException "unconfirmed".
     QCoro::Task<> saveClass(DebtFilters filters, Row item, QString code) const;
-    // The search read again: shown when the item carries the class, not
-    // shown when it carries another, unclear when it is no longer listed.
+    // The search read again, the item as the search listed it against the
+    // item now (WriteOutcomes::changed): unclear when it is no longer listed.
     QCoro::Task<WriteOutcomes::Reread> rereadClass(DebtFilters filters, Row item, QString code) const;
 
     // The receipt dialog's document types, series, payment types and accounts.
