@@ -8,6 +8,7 @@
 #include "fake_backend.h"
 #include "support/money_text.h"
 
+#include <QDateTime>
 #include <QHash>
 #include <QSet>
 #include <QUrlQuery>
@@ -407,7 +408,8 @@ void _installReceipts(FakeBackend &backend, const std::shared_ptr<DemoCompany> &
                 {"Banco", request.elementText(QStringLiteral("Banco"))},
                 {"Conta", request.elementText(QStringLiteral("Conta"))},
                 {"Numero", request.elementText(QStringLiteral("Numero"))},
-                {"Numero_Deposito", request.elementText(QStringLiteral("Numero_Deposito"))}});
+                {"Numero_Deposito", request.elementText(QStringLiteral("Numero_Deposito"))},
+                {"Data_Pagamento", request.elementText(QStringLiteral("Data_Pagamento"))}});
         return _rows({Row{{"Success", "1"}}});
     });
     // The customer's receipts, each a document of the company.
@@ -439,8 +441,13 @@ void _installReceipts(FakeBackend &backend, const std::shared_ptr<DemoCompany> &
         receipt.type = QStringLiteral("RC");
         QString series = request.elementText(QStringLiteral("Serie")).trimmed();
         receipt.series = company->seriesBook()->knows(series) ? series : QStringLiteral("A");
-        receipt.date = QDateTime::currentDateTime();
+        // Dated as asked, with its references, as a document's head keeps them.
+        const QDate day = QDate::fromString(request.elementText(QStringLiteral("Data_Documento")).trimmed(),
+                                            Qt::ISODate);
+        receipt.date = day.isValid() ? QDateTime(day, QTime::currentTime()) : QDateTime::currentDateTime();
         receipt.due = receipt.date.date();
+        for (const QString &name : {QStringLiteral("Referencia_Externa"), QStringLiteral("Observacoes")})
+            receipt.header.insert(name, request.elementText(name).trimmed());
         receipt.customer = {entity, customer.value(u"Contribuinte"), customer.value(u"Nome")};
         for (const auto &[key, cents] : chosen)
             receipt.settles.append({key.section(u'|', 0, 0), key.section(u'|', 1, 1).toInt(), cents});
@@ -450,6 +457,26 @@ void _installReceipts(FakeBackend &backend, const std::shared_ptr<DemoCompany> &
         const Document &issued = company->issue(std::move(receipt));
         return _rows({Row{{"Success", "1"}, {"Documento", issued.internalId}}});
     });
+    // A receipt read whole, as the documents read it (when they are not
+    // installed, the receipts answer it alone).
+    if (!backend.responder(QStringLiteral("Document.Read")))
+        backend.setResponder(QStringLiteral("Document.Read"), [company](const Request &request) {
+            const Document *document = company->document(request.elementText(QStringLiteral("Query")).trimmed());
+            if (!document)
+                return _rows({});
+            Row head{{"Documento", document->internalId},
+                     {"Tipo_Documento", document->type},
+                     {"Serie", document->series},
+                     {"Data_Documento", _day(document->date.date())},
+                     {"Entidade", document->customer.entity},
+                     {"Moeda", document->currency},
+                     {"Referencia_Externa", ""},
+                     {"Observacoes", ""},
+                     {"Valor_Total", MoneyText::formatCentsWithPoint(document->totalCents())}};
+            for (const auto &[name, value] : document->header)
+                head.insert(name, value);
+            return _rows({head});
+        });
 }
 
 void _installAccounts(FakeBackend &backend, const std::shared_ptr<DemoCompany> &company)

@@ -7,7 +7,7 @@
 
 CurrentAccountCancelController::CurrentAccountCancelController(CurrentAccountService service, const Row &row,
                                                                QObject *parent)
-    : QObject(parent), _service(std::move(service)),
+    : QObject(parent), _service(std::move(service)), _opened(row),
       _document(row.value(u"Documento", QString()).trimmed()), _reason(row.value(u"Motivo_Estado", QString())),
       _cancelled(financeFlag(row.value(u"Anulado"))), _system(financeFlag(row.value(u"Sistema"))),
       _settled(financeFlag(row.value(u"Abatido"))),
@@ -17,6 +17,9 @@ CurrentAccountCancelController::CurrentAccountCancelController(CurrentAccountSer
                         }})
 {
     _situation = _cancelled || canCancelHere() ? QStringLiteral("1") : QStringLiteral("0");
+    // The state and reason as read here: a flag left out reads not set.
+    _opened.insert(QStringLiteral("Anulado"), _cancelled ? QStringLiteral("1") : QStringLiteral("0"));
+    _opened.insert(QStringLiteral("Motivo_Estado"), _reason);
 }
 
 void CurrentAccountCancelController::setSituation(const QString &value)
@@ -66,7 +69,9 @@ QCoro::Task<> CurrentAccountCancelController::_cancel()
     }
     // Unknown: the document read again tells whether it is cancelled; found
     // cancelled it counts as done and cannot be cancelled twice.
-    const auto readBack = [service = _service, document = _document] { return service.rereadCancelled(document); };
+    const auto readBack = [service = _service, opened = _opened, document = _document, reason = _reason] {
+        return service.rereadCancelled(opened, document, reason);
+    };
     const WriteOutcomes::Settlement settled = co_await whileAlive(
         this, WriteOutcomes::settle(
                   failure, BrevantErrorText::forDisplay(failure),

@@ -44,6 +44,7 @@ private:
     QCoro::Task<> _cancel();
 
     CurrentAccountService _service;
+    Row _opened; // the row as the grid gave it, for the document read again
     QString _document;
     QString _reason;
     QString _situation;

@@ -10,6 +10,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <algorithm>
 
 namespace {
 
@@ -232,6 +233,17 @@ QCoro::Task<> FiscalViewController::_sendSelection(bool print, QString documents
                                                                                 },
                                                                                 readBack));
         _error = settled.text;
+        // Anything but done keeps the ticks on the documents still listed,
+        // so that a repeat is of what was chosen.
+        if (!settled.done()) {
+            for (const QString &document : documents.split(u',')) {
+                const bool listed = std::any_of(_rows.cbegin(), _rows.cend(), [&document](const Row &row) {
+                    return fiscalDocument(row) == document;
+                });
+                if (listed && !_selection.contains(document))
+                    _selection.append(document);
+            }
+        }
         co_return;
     }
     if (failure)

@@ -1,6 +1,7 @@
 #include "screens/finance/receipt_controller.h"
 
 #include "services/client/brevant_error_text.h"
+#include "services/client/brevant_exception.h"
 #include "services/finance/debt_selection.h"
 #include "services/finance/finance_amount.h"
 #include "support/format_exception.h"
@@ -93,7 +94,8 @@ bool ReceiptController::showsIssue() const
 }
 
 // A payment amount that does not read leaves the remaining amount unknown:
-// the payments then count as unverified rather than as 0.
+// the payments then count as unverified rather than as 0. What "Valor"
+// holds stays: only a payment recorded moves it on (`_offerRemaining`).
 void ReceiptController::_takePayments(RowList rows)
 {
     _paymentRows = std::move(rows);
@@ -107,13 +109,18 @@ void ReceiptController::_takePayments(RowList rows)
     }
     if (_paymentsReadable && !remaining())
         _paymentsReadable = false;
-    if (_paymentsReadable) {
-        _inputs.insert(QStringLiteral("Valor"), MoneyText::formatCentsGrouped(*remaining()));
-    } else {
+    if (!_paymentsReadable) {
         _loaded = false;
         _state = State::paymentsUnverified;
         _error = FervText::tr(_unverifiedText);
     }
+}
+
+// A payment recorded: "Valor" offers what is left.
+void ReceiptController::_offerRemaining()
+{
+    if (const auto left = remaining(); _state != State::paymentsUnverified && left)
+        _inputs.insert(QStringLiteral("Valor"), MoneyText::formatCentsGrouped(*left));
 }
 
 QCoro::Task<> ReceiptController::_open()
@@ -159,10 +166,7 @@ QCoro::Task<> ReceiptController::_open()
     _state = State::ready;
     // Payments already on the server count, but "Valor" starts with the
     // whole amount.
-    const QString typed = _inputs.value(QStringLiteral("Valor"));
     _takePayments(payments);
-    if (_paymentsReadable)
-        _inputs.insert(QStringLiteral("Valor"), typed);
     Q_EMIT changed();
 }
 
@@ -210,14 +214,15 @@ QCoro::Task<> ReceiptController::_addPayment()
         }
         if (isOwnerGone(readFailure))
             std::rethrow_exception(readFailure);
-        if (!readFailure)
-            co_return;
-        // Added, but the list did not come: it is read once more, under this
-        // failure's text, before the payments count as unverified.
-        _error = BrevantErrorText::forDisplay(readFailure);
-        _loaded = false;
-        Q_EMIT changed();
-        co_await whileAlive(this, _rereadPayments());
+        if (readFailure) {
+            // Added, but the list did not come: it is read once more, under
+            // this failure's text, before the payments count as unverified.
+            _error = BrevantErrorText::forDisplay(readFailure);
+            _loaded = false;
+            Q_EMIT changed();
+            co_await whileAlive(this, _rereadPayments());
+        }
+        _offerRemaining();
         co_return;
     }
     // Unknown: the payments read again say whether it was added; the
@@ -236,16 +241,19 @@ QCoro::Task<> ReceiptController::_addPayment()
     if (settled.outcome != WriteOutcome::unknown) {
         // Refused or never sent: the payments are read once more all the
         // same, so the grid shows what the server holds now, under the
-        // failure's text.
+        // failure's text; "Valor" keeps what was typed.
         _error = settled.text;
         _loaded = false;
         Q_EMIT changed();
         co_await whileAlive(this, _rereadPayments());
         co_return;
     }
-    // Payments that could not be read keep their own advice.
+    // Payments that could not be read keep their own advice. Anything but
+    // done keeps what was typed: pressing again pays that, never the rest.
     if (_state != State::paymentsUnverified)
         _error = settled.text;
+    if (settled.done())
+        _offerRemaining();
 }
 
 QCoro::Task<WriteOutcomes::Reread> ReceiptController::_rereadAdded(RowList before, WriteOutcomes::Expected expected)
@@ -315,34 +323,83 @@ QCoro::Task<> ReceiptController::issue()
 QCoro::Task<> ReceiptController::_issue()
 {
     const ReceiptHeader header = _header();
+    const auto notIssued = [](std::exception_ptr failure) {
+        return FervText::format(
+            QStringLiteral(
+                "{p0}\nNão repita o recebimento sem consultar os documentos e confirmar se o recibo foi criado."),
+            {BrevantErrorText::forDisplay(failure)});
+    };
+    RowList before;
     std::exception_ptr failure;
     try {
-        const RowList before = co_await whileAlive(this, _service.receipts(header));
-        _finishing = true;
-        _state = State::creating;
-        Q_EMIT changed();
-        try {
-            co_await whileAlive(this, _service.createReceipt(header));
-        } catch (const OwnerGone &) {
-            throw;
-        } catch (...) {
-            // Only the query after decides: a creation lost in transit may
-            // still have been carried out.
-        }
-        const RowList after = co_await whileAlive(this, _service.receipts(header));
-        _created = DebtReceiptService::receiptsMade(before, after, _amount);
-        _state = State::created;
-        co_return;
+        before = co_await whileAlive(this, _service.receipts(header));
     } catch (...) {
         failure = std::current_exception();
     }
     if (isOwnerGone(failure))
         std::rethrow_exception(failure);
-    _error = FervText::format(
-        QStringLiteral(
-            "{p0}\nNão repita o recebimento sem consultar os documentos e confirmar se o recibo foi criado."),
-        {BrevantErrorText::forDisplay(failure)});
-    _state = _finishing ? State::unconfirmed : State::ready;
+    if (failure) {
+        _error = notIssued(failure);
+        _state = State::ready;
+        co_return;
+    }
+    _finishing = true;
+    _state = State::creating;
+    Q_EMIT changed();
+    try {
+        co_await whileAlive(this, _service.createReceipt(header));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (isOwnerGone(failure))
+        std::rethrow_exception(failure);
+    // The receipt made is told from the receipts listed before by what the
+    // creation sent: another user's receipt meanwhile never passes for it.
+    const auto find = [service = _service, before, header, amount = _amount] {
+        return service.findReceipt(before, header, amount);
+    };
+    if (!failure) {
+        // Made, but only the receipts read again say which it is.
+        WriteOutcomes::Created found;
+        std::exception_ptr readFailure;
+        try {
+            found = co_await whileAlive(this, find());
+        } catch (...) {
+            readFailure = std::current_exception();
+        }
+        if (isOwnerGone(readFailure))
+            std::rethrow_exception(readFailure);
+        if (found.reread == WriteOutcomes::Reread::shown) {
+            _created = {found.row};
+            _state = State::created;
+            co_return;
+        }
+        _error = notIssued(readFailure ? readFailure
+                                       : std::make_exception_ptr(BrevantException(
+                                           QStringLiteral("Não foi possível confirmar a criação. Não repita sem "
+                                                          "consultar os documentos."),
+                                           BrevantException::serviceError)));
+        _state = State::unconfirmed;
+        co_return;
+    }
+    const WriteOutcomes::CreateSettlement settled = co_await whileAlive(
+        this, WriteOutcomes::settleCreate(
+                  failure, BrevantErrorText::forDisplay(failure),
+                  [this](const QString &text) {
+                      _error = text;
+                      Q_EMIT changed();
+                  },
+                  find));
+    _error = settled.text;
+    if (settled.done()) {
+        _created = {settled.created};
+        _state = State::created;
+        co_return;
+    }
+    // Refused, or not found as this receipt: what was typed stays, and the
+    // user may issue again once the documents are checked.
+    _finishing = false;
+    _state = State::ready;
 }
 
 QCoro::Task<> ReceiptController::printCreated()

@@ -13,9 +13,10 @@
 
 // The receipt of a prepared debt selection: its document type, series,
 // dates and texts, the payments recorded on the server until they make the
-// amount exactly, and the creation, which counts only when the server's
-// receipt documents read after it show new ones adding up to the amount.
-// Nothing is assumed: the payments shown are the ones the server listed.
+// amount exactly, and the creation, whose receipt is the one new document
+// of the server's receipts, read after it, that holds what it sent and the
+// amount. Nothing is assumed: the payments shown are the ones the server
+// listed.
 class ReceiptController : public QObject {
     Q_OBJECT
 public:
@@ -77,7 +78,7 @@ public:
     // "Adicionar pagamento" and "Processar recebimento".
     QCoro::Task<> addPayment();
     QCoro::Task<> issue();
-    // The documents a confirmed creation brought, in reply order.
+    // The receipt a creation made, once found.
     const RowList &createdDocuments() const { return _created; }
     // Prints them one after another; each print ends before the next.
     QCoro::Task<> printCreated();
@@ -91,6 +92,7 @@ private:
     QCoro::Task<> _open();
     ReceiptHeader _header() const;
     void _takePayments(RowList rows);
+    void _offerRemaining();
     QCoro::Task<> _addPayment();
     QCoro::Task<> _issue();
     QCoro::Task<> _readPayments();

@@ -5,17 +5,15 @@
 
 namespace {
 
-// A row of the document that says it is cancelled.
-bool _showsCancelled(const RowList &rows, const QString &document)
+Row _cancelFields(const QString &document, const QString &reason)
 {
-    for (const Row &row : rows) {
-        const QString number = row.value(u"Documento").trimmed();
-        if ((number.isEmpty() || number == document)
-            && (financeFlag(row.value(u"Anulado"))
-                || row.value(u"Estado").trimmed().compare(u"Anulado", Qt::CaseInsensitive) == 0))
-            return true;
-    }
-    return false;
+    return Row{{QStringLiteral("Documento"), document}, {QStringLiteral("Motivo"), reason}};
+}
+
+// Whether a document's flag or state says it is cancelled.
+bool _readsCancelled(const QString &text)
+{
+    return financeFlag(text) || text.trimmed().compare(u"Anulado", Qt::CaseInsensitive) == 0;
 }
 
 } // namespace
@@ -34,7 +32,7 @@ QCoro::Task<Row> CurrentAccountService::statementRow(Row searchFields) const
 QCoro::Task<> CurrentAccountService::cancelDocument(QString document, QString reason) const
 {
     // Named first: gcc cannot keep a braced list alive across the suspension.
-    const Row fields{{QStringLiteral("Documento"), document}, {QStringLiteral("Motivo"), reason}};
+    const Row fields = _cancelFields(document, reason);
     const RowList reply = co_await _execute(QStringLiteral("Document.Cancel"), fields, document);
     for (const Row &row : reply) {
         if (row.value(u"Documento").trimmed() == document && financeFlag(row.value(u"Anulado")))
@@ -44,8 +42,30 @@ QCoro::Task<> CurrentAccountService::cancelDocument(QString document, QString re
     throw BrevantException(QStringLiteral("O servidor não confirmou a anulação."), BrevantException::unconfirmed);
 }
 
-QCoro::Task<WriteOutcomes::Reread> CurrentAccountService::rereadCancelled(QString document) const
+WriteOutcomes::Sent CurrentAccountService::cancelSent(const QString &document, const QString &reason)
 {
+    const Row fields = _cancelFields(document, reason);
+    // The document is the record read; the grid names its reason otherwise.
+    WriteOutcomes::Sent sent;
+    sent.add(QStringList{QStringLiteral("Motivo"), QStringLiteral("Motivo_Estado")}, fields.value(u"Motivo"));
+    // The state it leaves, as a flag or as the state's name.
+    sent.add(QStringList{QStringLiteral("Anulado"), QStringLiteral("Estado")}, QStringLiteral("1"),
+             [](const QString &held, const QString &sent) { return _readsCancelled(held) == _readsCancelled(sent); });
+    return sent;
+}
+
+QCoro::Task<WriteOutcomes::Reread> CurrentAccountService::rereadCancelled(Row opened, QString document,
+                                                                          QString reason) const
+{
+    const WriteOutcomes::Sent sent = cancelSent(document, reason);
     const RowList rows = co_await _query(QStringLiteral("Document.Read"), document);
-    co_return _showsCancelled(rows, document) ? WriteOutcomes::Reread::shown : WriteOutcomes::Reread::notShown;
+    std::optional<Row> stored;
+    for (const Row &row : rows) {
+        const QString number = row.value(u"Documento").trimmed();
+        if (number.isEmpty() || number == document) {
+            stored = row;
+            break;
+        }
+    }
+    co_return WriteOutcomes::changed(opened, stored, sent);
 }

@@ -17,6 +17,10 @@ public:
     // Cancels a document for a reason: confirmed when a row of the reply
     // names the document as cancelled, else BrevantException "unconfirmed".
     QCoro::Task<> cancelDocument(QString document, QString reason) const;
-    // The document read again: shown when it reads cancelled.
-    QCoro::Task<WriteOutcomes::Reread> rereadCancelled(QString document) const;
+    // The document read again ("Document.Read") against the row it was
+    // opened from (WriteOutcomes::changed): shown when it reads cancelled
+    // for this reason.
+    QCoro::Task<WriteOutcomes::Reread> rereadCancelled(Row opened, QString document, QString reason) const;
+    // What a cancellation for `reason` leaves the document holding.
+    static WriteOutcomes::Sent cancelSent(const QString &document, const QString &reason);
 };

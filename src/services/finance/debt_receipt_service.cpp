@@ -7,8 +7,6 @@
 #include "services/finance/finance_document.h"
 #include "support/format_exception.h"
 
-#include <QSet>
-
 namespace {
 
 bool _anyIs(const RowList &rows, QStringView field)
@@ -18,6 +16,12 @@ bool _anyIs(const RowList &rows, QStringView field)
             return true;
     }
     return false;
+}
+
+// A receipt document of the list, and the record read for it.
+QString _receiptKey(const Row &row)
+{
+    return row.value(u"Documento").trimmed();
 }
 
 Row _receiptFields(const ReceiptHeader &header)
@@ -96,12 +100,27 @@ QCoro::Task<> DebtReceiptService::prepareReceipt(QString customer, QString kind,
                                BrevantException::unconfirmed);
 }
 
+namespace {
+
+Row _classFields(const DebtFilters &filters, const Row &item, const QString &code)
+{
+    return Row{{QStringLiteral("Documento"), item.value(u"Documento")},
+               {QStringLiteral("Sequencia"), item.value(u"Sequencia", QStringLiteral("0"))},
+               {QStringLiteral("Classe"), code},
+               {QStringLiteral("Ver"), filters.kind}};
+}
+
+// An item of the search: its document and, for one in instalments, which.
+QString _itemKey(const Row &row)
+{
+    return row.value(u"Documento").trimmed() + u'|' + row.value(u"Sequencia", QStringLiteral("0")).trimmed();
+}
+
+} // namespace
+
 QCoro::Task<> DebtReceiptService::saveClass(DebtFilters filters, Row item, QString code) const
 {
-    const Row fields{{QStringLiteral("Documento"), item.value(u"Documento")},
-                     {QStringLiteral("Sequencia"), item.value(u"Sequencia", QStringLiteral("0"))},
-                     {QStringLiteral("Classe"), code},
-                     {QStringLiteral("Ver"), filters.kind}};
+    const Row fields = _classFields(filters, item, code);
     const RowList reply = co_await _execute(QStringLiteral("DebtReceipt.Class.Save"), fields, filters.customer);
     for (const Row &answer : reply) {
         if (answer.value(u"Classe") == code)
@@ -113,17 +132,13 @@ QCoro::Task<> DebtReceiptService::saveClass(DebtFilters filters, Row item, QStri
 
 QCoro::Task<WriteOutcomes::Reread> DebtReceiptService::rereadClass(DebtFilters filters, Row item, QString code) const
 {
+    // The document and sequence name the item and the list is the search's:
+    // the class is what the change writes.
+    const Row fields = _classFields(filters, item, code);
+    const WriteOutcomes::Expected expected = WriteOutcomes::Expected::changed(
+        _itemKey, _itemKey(item), WriteOutcomes::Sent().add(QStringLiteral("Classe"), fields.value(u"Classe")));
     const RowList rows = co_await debts(std::move(filters));
-    const QString document = item.value(u"Documento").trimmed();
-    const QString sequence = item.value(u"Sequencia", QStringLiteral("0")).trimmed();
-    for (const Row &found : rows) {
-        if (found.value(u"Documento").trimmed() != document
-            || found.value(u"Sequencia", QStringLiteral("0")).trimmed() != sequence)
-            continue;
-        co_return found.value(u"Classe") == code ? WriteOutcomes::Reread::shown : WriteOutcomes::Reread::notShown;
-    }
-    // The document is no longer listed: the rows cannot tell.
-    co_return WriteOutcomes::Reread::unclear;
+    co_return expected.in(RowList{item}, rows);
 }
 
 // ---- the receipt -----------------------------------------------------------
@@ -190,27 +205,42 @@ QCoro::Task<> DebtReceiptService::createReceipt(ReceiptHeader header) const
     co_await _execute(QStringLiteral("DebtReceipt.Create"), _receiptFields(header));
 }
 
-RowList DebtReceiptService::receiptsMade(const RowList &before, const RowList &after, qint64 amount)
+WriteOutcomes::Sent DebtReceiptService::receiptSent(const ReceiptHeader &header, qint64 amount)
 {
-    QSet<QString> known;
-    for (const Row &row : before)
-        known.insert(row.value(u"Documento"));
-    RowList fresh;
-    qint64 sum = 0;
-    bool fits = true;
-    for (const Row &row : after) {
-        if (known.contains(row.value(u"Documento")))
-            continue;
-        fresh.append(row);
-        const auto next = addAmounts(sum, debtCents(row.value(u"Valor_Total", QStringLiteral("0"))));
-        fits = fits && next;
-        sum = next.value_or(sum);
+    Row fields = _receiptFields(header);
+    // The list the settled items came from is the request's, not the receipt's.
+    fields.remove(u"Ver");
+    WriteOutcomes::Sent sent = WriteOutcomes::Sent::of(fields);
+    // Its total is what the payments recorded for it add up to, signed as
+    // the server keeps a credit.
+    sent.add(QStringLiteral("Valor_Total"), debtDecimal(amount), [](const QString &held, const QString &sent) {
+        const std::optional<qint64> total = readFinanceAmount(held, 2);
+        const std::optional<qint64> paid = readFinanceAmount(sent, 2);
+        return total && paid && (*total == *paid || *total == -*paid);
+    });
+    return sent;
+}
+
+QCoro::Task<WriteOutcomes::Created> DebtReceiptService::findReceipt(RowList before, ReceiptHeader header,
+                                                                    qint64 amount) const
+{
+    // Copied before the first suspension: the service may go meanwhile.
+    const DebtReceiptService service = *this;
+    const RowList after = co_await service.receipts(header);
+    const WriteOutcomes::RecordReader read = [service](Row listed) {
+        return service._receiptRecord(std::move(listed));
+    };
+    co_return co_await WriteOutcomes::findCreated(std::move(before), after, _receiptKey, receiptSent(header, amount),
+                                                  read);
+}
+
+QCoro::Task<std::optional<Row>> DebtReceiptService::_receiptRecord(Row listed) const
+{
+    const QString document = _receiptKey(listed);
+    const RowList rows = co_await _query(QStringLiteral("Document.Read"), document);
+    for (const Row &row : rows) {
+        if (_receiptKey(row) == document)
+            co_return row;
     }
-    // A sum past the range is no match; the amount is a magnitude, so its
-    // negation fits.
-    if (fresh.isEmpty() || !fits || (sum != amount && sum != -amount))
-        throw BrevantException(
-            QStringLiteral("Não foi possível confirmar a criação. Não repita sem consultar os documentos."),
-            BrevantException::serviceError);
-    return fresh;
+    co_return std::nullopt;
 }

@@ -4,6 +4,7 @@
 #include "services/finance/finance_service.h"
 
 #include <QtGlobal>
+#include <optional>
 
 // The filters of a debt search, also those of its statement.
 struct DebtFilters {
@@ -60,8 +61,8 @@ public:
     // Moves an item of the search to another class: confirmed when a row of
     // the reply carries the class, else BrevantException "unconfirmed".
     QCoro::Task<> saveClass(DebtFilters filters, Row item, QString code) const;
-    // The search read again: shown when the item carries the class, not
-    // shown when it carries another, unclear when it is no longer listed.
+    // The search read again, the item as the search listed it against the
+    // item now (WriteOutcomes::changed): unclear when it is no longer listed.
     QCoro::Task<WriteOutcomes::Reread> rereadClass(DebtFilters filters, Row item, QString code) const;
 
     // The receipt dialog's document types, series, payment types and accounts.
@@ -75,14 +76,21 @@ public:
     // The receipt documents the server lists for the header, only when it
     // confirms the list (else BrevantException).
     QCoro::Task<RowList> receipts(ReceiptHeader header) const;
-    // Its reply proves nothing: the receipts listed after it decide.
+    // Its reply names no receipt: the receipts listed after it tell which.
     QCoro::Task<> createReceipt(ReceiptHeader header) const;
-
-    // The receipts listed `after` a creation and not `before` it, when they
-    // add up to the amount (either sign); otherwise BrevantException, or
-    // FormatException for a total that does not read.
-    static RowList receiptsMade(const RowList &before, const RowList &after, qint64 amount);
+    // The receipt a creation made, looked for in the receipts listed again
+    // against those listed `before` it (WriteOutcomes::findCreated): the one
+    // new document that holds every value the creation sent and whose total
+    // is the amount (either sign). The list gives only the total, so each
+    // new document of that total is read whole ("Document.Read").
+    QCoro::Task<WriteOutcomes::Created> findReceipt(RowList before, ReceiptHeader header, qint64 amount) const;
+    // What a receipt created with `header` for `amount` holds.
+    static WriteOutcomes::Sent receiptSent(const ReceiptHeader &header, qint64 amount);
     // "<rows><row Documento=".." Sequencia=".." Valor=".." Data=".."/>...</rows>",
     // every value escaped by the request writer.
     static QString selectionsText(const RowList &rows);
+
+private:
+    // The receipt document of a list row, read whole; none when not found.
+    QCoro::Task<std::optional<Row>> _receiptRecord(Row listed) const;
 };

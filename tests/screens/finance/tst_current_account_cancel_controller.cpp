@@ -58,16 +58,23 @@ private Q_SLOTS:
     }
 
     // No usable answer: the document read again decides; found cancelled
-    // it is done and a second "Anular" sends nothing.
+    // for this reason it is done and a second "Anular" sends nothing.
     void unknownOutcomeReadsTheDocument_data()
     {
         QTest::addColumn<FakeBackend::Reply>("answer");
         QTest::addColumn<FakeBackend::Reply>("reread");
         QTest::addColumn<Reread>("found");
-        const auto cancelled = _ok({Row{{"Documento", "42"}, {"Anulado", "1"}}});
+        const auto cancelled = _ok({Row{{"Documento", "42"}, {"Anulado", "1"}, {"Motivo", "Cliente desistiu"}}});
         QTest::newRow("reply lost, read cancelled") << FakeBackend::drop() << cancelled << Reread::shown;
         QTest::newRow("html page, state cancelled")
-            << FakeBackend::htmlPage() << _ok({Row{{"Documento", "42"}, {"Estado", "Anulado"}}}) << Reread::shown;
+            << FakeBackend::htmlPage()
+            << _ok({Row{{"Documento", "42"}, {"Estado", "Anulado"}, {"Motivo", "Cliente desistiu"}}}) << Reread::shown;
+        // Another user's cancellation, or one whose reason the read leaves out.
+        QTest::newRow("reply lost, read cancelled for another reason")
+            << FakeBackend::drop() << _ok({Row{{"Documento", "42"}, {"Anulado", "1"}, {"Motivo", "Duplicado"}}})
+            << Reread::unclear;
+        QTest::newRow("reply lost, read cancelled without its reason")
+            << FakeBackend::drop() << _ok({Row{{"Documento", "42"}, {"Anulado", "1"}}}) << Reread::unclear;
         QTest::newRow("another document confirmed, read open")
             << _ok({Row{{"Documento", "43"}, {"Anulado", "1"}}}) << _ok({Row{{"Documento", "42"}, {"Anulado", "0"}}})
             << Reread::notShown;
@@ -92,6 +99,7 @@ private Q_SLOTS:
         const bool done = found == Reread::shown;
         QCOMPARE(controller->documentChanged(), done);
         QCOMPARE(controller->canCancelHere(), !done);
+        QCOMPARE(controller->reason(), QStringLiteral("Cliente desistiu"));
         QVERIFY(!controller->busy());
         run(controller->cancelDocument());
         QCOMPARE(_backend->requestsFor("Document.Cancel").size(), done ? 1 : 2);

@@ -521,13 +521,19 @@ private Q_SLOTS:
         Row changed = item;
         changed.insert("Classe", "C");
         Row kept = item;
-        kept.insert("Classe", "B");
+        kept.insert("Classe", "A");
+        Row another = item;
+        another.insert("Classe", "B");
         using Reread = WriteOutcomes::Reread;
         QTest::newRow("the rows show it") << RowList{_opening, changed} << std::optional<QString>()
                                           << std::optional<QString>(WriteOutcomes::rereadText(Reread::shown));
         QTest::newRow("the rows do not") << RowList{_opening, kept}
                                          << std::optional<QString>(WriteOutcomes::rereadText(Reread::notShown))
                                          << std::optional<QString>();
+        // Another user's change meanwhile: neither this one nor as it was.
+        QTest::newRow("another class since")
+            << RowList{_opening, another} << std::optional<QString>(WriteOutcomes::rereadText(Reread::unclear))
+            << std::optional<QString>();
         QTest::newRow("the document is gone") << RowList{_opening}
                                               << std::optional<QString>(WriteOutcomes::rereadText(Reread::unclear))
                                               << std::optional<QString>();
@@ -537,6 +543,10 @@ private Q_SLOTS:
         QFETCH(RowList, reread);
         QFETCH(std::optional<QString>, notSaved);
         QFETCH(std::optional<QString>, message);
+        // The item listed in class A.
+        Row listed = _debt("12", "100,00", "Valor_Total", "150,00");
+        listed.insert("Classe", "A");
+        _backend->setReply("DebtReceipt.Query", _ok({_opening, listed, _debt("11", "-20,50")}));
         DebtReceiptController *controller = _withCustomer();
         run(controller->search());
         run(controller->selectRow(1, true));

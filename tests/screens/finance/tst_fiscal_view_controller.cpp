@@ -220,7 +220,8 @@ private Q_SLOTS:
     }
 
     // E-mail with no usable answer: the submissions read again show the
-    // mail marks or not; the re-read replaces the results.
+    // mail marks or not; the re-read replaces the results, and the ticks
+    // stay unless it counts as done.
     void lostEmailReadsTheMarks_data()
     {
         QTest::addColumn<QString>("before"); // the mark of the ticked submission
@@ -250,7 +251,7 @@ private Q_SLOTS:
         QCOMPARE(controller->error(), std::optional<QString>(WriteOutcomes::rereadText(found)));
         QCOMPARE(_backend->requestsFor("Fiscal.Query").size(), 2);
         QCOMPARE(controller->rows().first().value(u"Email"), after);
-        QVERIFY(controller->selection().isEmpty());
+        QCOMPARE(controller->selection().isEmpty(), found == WriteOutcomes::Reread::shown);
         QVERIFY(!controller->busy());
     }
 

@@ -1,6 +1,7 @@
 // The receipt dialog's flows against the fake back end: opening, payments
-// recorded on the server until nothing remains, and a creation proved only
-// by the receipt documents the server lists before and after it.
+// recorded on the server until nothing remains, and a creation whose receipt
+// is the one new document, of those the server lists before and after it,
+// that holds what it sent.
 #include "backend_test.h"
 #include "task_runner.h"
 
@@ -16,6 +17,7 @@ using TestSupport::run;
 using State = ReceiptController::State;
 
 Q_DECLARE_METATYPE(RowList)
+Q_DECLARE_METATYPE(WriteOutcomes::Reread)
 
 namespace {
 
@@ -26,6 +28,16 @@ FakeBackend::Reply _ok(const RowList &rows)
 
 const QString _unverified = QStringLiteral("Não foi possível confirmar os pagamentos. Feche e consulte antes de repetir.");
 
+// A payment as the server lists it: every field it was added with.
+Row _listed(const FakeBackend::Request &request)
+{
+    Row payment{{"Descricao", "Numerário"}};
+    for (const char *name :
+         {"Tipo_Pagamento", "Conta", "Banco", "Numero", "Numero_Deposito", "Data_Pagamento", "Valor"})
+        payment.insert(QString::fromLatin1(name), request.elementText(QString::fromLatin1(name)));
+    return payment;
+}
+
 } // namespace
 
 class TestReceiptController : public BackendTest {
@@ -33,7 +45,23 @@ class TestReceiptController : public BackendTest {
 
     RowList _payments; // what the server holds
     RowList _documents; // the receipt documents it lists
+    QHash<QString, Row> _records; // and reads whole, by number
     QList<Row> _printed;
+
+    // A receipt the server made for customer C1 in series 2024 today.
+    void _made(const QString &number, const QString &total, const QString &reference = QString())
+    {
+        _documents += Row{{"Documento", number}, {"Valor_Total", total}, {"Sistema", "0"}};
+        _records.insert(number, Row{{"Documento", number},
+                                    {"Entidade", "C1"},
+                                    {"Moeda", "EUR"},
+                                    {"Tipo_Documento", "RC"},
+                                    {"Serie", "2024"},
+                                    {"Referencia_Externa", reference},
+                                    {"Observacoes", ""},
+                                    {"Data_Documento", QDate::currentDate().toString("yyyy-MM-dd")},
+                                    {"Valor_Total", total}});
+    }
 
     ReceiptController *_controller(qint64 amount = 10000)
     {
@@ -62,6 +90,7 @@ private Q_SLOTS:
         QVERIFY(startBackend());
         _payments.clear();
         _documents = {Row{{"Documento", "700"}, {"Valor_Total", "55,00"}}};
+        _records.clear();
         _printed.clear();
         _backend->setReply("DebtReceipt.Lookup",
                            _ok({Row{{"Kind", "Type"}, {"Codigo", "RC"}, {"Descricao", "Recibo"}},
@@ -72,10 +101,14 @@ private Q_SLOTS:
                                 Row{{"Kind", "Account"}, {"Codigo", "CX"}}}));
         _backend->setResponder("DebtReceipt.Payment.Query", [this](const FakeBackend::Request &) { return _ok(_payments); });
         _backend->setResponder("DebtReceipt.Payment.Add", [this](const FakeBackend::Request &request) {
-            _payments.append(Row{{"Valor", request.elementText("Valor")}, {"Descricao", "Numerário"}});
+            _payments.append(_listed(request));
             return _ok({Row{{"Success", "1"}}});
         });
         _backend->setResponder("DebtReceipt.Created.Query", [this](const FakeBackend::Request &) { return _created(); });
+        _backend->setResponder("Document.Read", [this](const FakeBackend::Request &request) {
+            const QString number = request.elementText("Query");
+            return _ok(_records.contains(number) ? RowList{_records.value(number)} : RowList{});
+        });
     }
 
     void cleanup()
@@ -131,14 +164,14 @@ private Q_SLOTS:
         // limit is cut short only now, so the earlier requests are not hurried.
         _service->setTimeLimits({.standard = std::chrono::milliseconds(5000)});
         _backend->setResponder("DebtReceipt.Create", [this](const FakeBackend::Request &) {
-            _documents += {Row{{"Documento", "701"}, {"Valor_Total", "-60,00"}, {"Sistema", "0"}},
-                           Row{{"Documento", "702"}, {"Valor_Total", "-40,00"}}};
+            _made("701", "-100,00", "REF<1>");
             return FakeBackend::never();
         });
         controller->setInput("Referencia_Externa", "REF<1>");
         QSignalSpy created(controller, &ReceiptController::receiptCreated);
         run(controller->issue());
         QCOMPARE(controller->state(), State::created);
+        QCOMPARE(controller->error(), std::optional<QString>(WriteOutcomes::rereadText(WriteOutcomes::Reread::shown)));
         QCOMPARE(created.size(), 1);
         const auto create = _backend->requestsFor("DebtReceipt.Create");
         QCOMPARE(create.size(), 1);
@@ -146,18 +179,103 @@ private Q_SLOTS:
         QCOMPARE(create.first().elementText("Serie"), QStringLiteral("2024"));
         QCOMPARE(create.first().elementText("Referencia_Externa"), QStringLiteral("REF<1>"));
         QCOMPARE(_backend->requestsFor("DebtReceipt.Created.Query").size(), 2);
+        // The list gives the total alone: the new receipt was read whole.
+        QCOMPARE(_backend->requestsFor("Document.Read").size(), 1);
+        QCOMPARE(_backend->requestsFor("Document.Read").first().elementText("Query"), QStringLiteral("701"));
         run(controller->printCreated());
-        QCOMPARE(_printed.size(), 2);
+        QCOMPARE(_printed.size(), 1);
         QCOMPARE(_printed[0].value(u"Documento"), QStringLiteral("701"));
-        QCOMPARE(_printed[1].value(u"Documento"), QStringLiteral("702"));
     }
 
-    void newDocumentsThatDoNotAddUpStayUnconfirmed()
+    // A creation whose answer is lost counts only the one new receipt that
+    // holds everything it sent and the amount: another user's receipt of the
+    // same amount never passes for it. Anything else keeps what was typed
+    // and lets the user issue again once the documents are checked.
+    void anUnknownCreationCountsOnlyThisReceipt_data()
+    {
+        QTest::addColumn<QStringList>("made"); // number, total and reference of each receipt made
+        QTest::addColumn<bool>("readable");
+        QTest::addColumn<WriteOutcomes::Reread>("found");
+        using Reread = WriteOutcomes::Reread;
+        QTest::newRow("this receipt") << QStringList{"701", "100,00", "ENC-7"} << true << Reread::shown;
+        QTest::newRow("none") << QStringList{} << true << Reread::notShown;
+        QTest::newRow("another user's of the same amount")
+            << QStringList{"701", "100,00", "ENC-8"} << true << Reread::unclear;
+        QTest::newRow("this one beside another user's")
+            << QStringList{"701", "100,00", "ENC-7", "702", "100,00", "ENC-8"} << true << Reread::unclear;
+        QTest::newRow("two that add up to the amount")
+            << QStringList{"701", "-60,00", "ENC-7", "702", "-40,00", "ENC-7"} << true << Reread::unclear;
+        QTest::newRow("one that cannot be read") << QStringList{"701", "100,00", "ENC-7"} << false << Reread::unclear;
+    }
+    void anUnknownCreationCountsOnlyThisReceipt()
+    {
+        QFETCH(QStringList, made);
+        QFETCH(bool, readable);
+        QFETCH(WriteOutcomes::Reread, found);
+        _payments = {Row{{"Valor", "100"}}};
+        ReceiptController *controller = _controller();
+        _backend->setResponder("DebtReceipt.Create", [this, made, readable](const FakeBackend::Request &) {
+            for (qsizetype i = 0; i + 2 < made.size(); i += 3)
+                _made(made[i], made[i + 1], made[i + 2]);
+            if (!readable)
+                _records.clear();
+            return FakeBackend::drop();
+        });
+        controller->setInput("Referencia_Externa", "ENC-7");
+        QSignalSpy created(controller, &ReceiptController::receiptCreated);
+        run(controller->issue());
+        QCOMPARE(controller->error(), std::optional<QString>(WriteOutcomes::rereadText(found)));
+        const bool done = found == WriteOutcomes::Reread::shown;
+        QCOMPARE(created.size(), done ? 1 : 0);
+        QCOMPARE(controller->state(), done ? State::created : State::ready);
+        QCOMPARE(controller->input("Referencia_Externa"), QStringLiteral("ENC-7"));
+        run(controller->printCreated());
+        QCOMPARE(_printed.size(), done ? 1 : 0);
+        if (done)
+            return;
+        // The user's repeat, once checked, goes.
+        QVERIFY(controller->canIssue());
+        _backend->setResponder("DebtReceipt.Create", [this](const FakeBackend::Request &) {
+            _made("709", "100,00", "ENC-7");
+            return _ok({Row{{"Success", "1"}}});
+        });
+        run(controller->issue());
+        QCOMPARE(controller->state(), State::created);
+        QCOMPARE(_backend->requestsFor("DebtReceipt.Create").size(), 2);
+    }
+
+    // A refusal wrote nothing: its reason, no search for a receipt, and the
+    // receipt may be issued again.
+    void aRefusedCreationMayBeIssuedAgain()
     {
         _payments = {Row{{"Valor", "100"}}};
         ReceiptController *controller = _controller();
-        _backend->setResponder("DebtReceipt.Create", [this](const FakeBackend::Request &) {
-            _documents += Row{{"Documento", "701"}, {"Valor_Total", "99,99"}};
+        _backend->setReply("DebtReceipt.Create", _ok({Row{{"Erro", "1"}, {"Erro_Texto", "Série fechada"}}}));
+        run(controller->issue());
+        QCOMPARE(controller->error(), std::optional<QString>("Série fechada"));
+        QCOMPARE(controller->state(), State::ready);
+        QVERIFY(controller->canIssue());
+        QCOMPARE(_backend->requestsFor("DebtReceipt.Created.Query").size(), 1);
+        QCOMPARE(_backend->requestsFor("Document.Read").size(), 0);
+    }
+
+    // A creation the server confirmed is not offered again, also when the
+    // receipts listed after it do not show which is this one.
+    void confirmedCreationNotFoundStaysUnconfirmed_data()
+    {
+        QTest::addColumn<QString>("total");
+        QTest::addColumn<QString>("reference");
+        QTest::newRow("another total") << "99,99" << "";
+        QTest::newRow("another reference") << "100,00" << "ENC-8";
+    }
+    void confirmedCreationNotFoundStaysUnconfirmed()
+    {
+        QFETCH(QString, total);
+        QFETCH(QString, reference);
+        _payments = {Row{{"Valor", "100"}}};
+        ReceiptController *controller = _controller();
+        _backend->setResponder("DebtReceipt.Create", [this, total, reference](const FakeBackend::Request &) {
+            _made("701", total, reference);
             return _ok({Row{{"Success", "1"}}});
         });
         run(controller->issue());
@@ -183,6 +301,53 @@ private Q_SLOTS:
         QVERIFY(controller->error()->startsWith("Não foi possível consultar a confirmação do recibo.\n"));
         QCOMPARE(_backend->requestsFor("DebtReceipt.Create").size(), 0);
         QVERIFY(controller->canIssue());
+    }
+
+    // A payment whose answer is lost keeps the value typed unless the
+    // payments read again show it added as sent: pressing again pays what
+    // was typed, never the whole remainder.
+    void anUnknownAddKeepsWhatWasTyped_data()
+    {
+        QTest::addColumn<QString>("listed"); // how the server lists what it added
+        QTest::addColumn<WriteOutcomes::Reread>("found");
+        QTest::addColumn<QString>("value");
+        using Reread = WriteOutcomes::Reread;
+        QTest::newRow("as sent") << "as sent" << Reread::shown << "80,00";
+        QTest::newRow("nothing") << "" << Reread::notShown << "20";
+        QTest::newRow("on another account") << "Conta" << Reread::unclear << "20";
+        QTest::newRow("without its date") << "Data_Pagamento" << Reread::unclear << "20";
+    }
+    void anUnknownAddKeepsWhatWasTyped()
+    {
+        QFETCH(QString, listed);
+        QFETCH(WriteOutcomes::Reread, found);
+        QFETCH(QString, value);
+        ReceiptController *controller = _controller();
+        _backend->setResponder("DebtReceipt.Payment.Add", [this, listed](const FakeBackend::Request &request) {
+            Row payment = _listed(request);
+            if (listed == u"Conta")
+                payment.insert("Conta", "BCP");
+            else if (listed != u"as sent")
+                payment.remove(listed);
+            if (!listed.isEmpty())
+                _payments.append(payment);
+            return FakeBackend::drop();
+        });
+        controller->setPaymentType("NU");
+        controller->setAccount("CX");
+        controller->setInput("Valor", "20");
+        run(controller->addPayment());
+        QCOMPARE(controller->error(), std::optional<QString>(WriteOutcomes::rereadText(found)));
+        QCOMPARE(controller->input("Valor"), value);
+        QCOMPARE(controller->state(), State::ready);
+        if (found == WriteOutcomes::Reread::shown)
+            return;
+        _backend->setResponder("DebtReceipt.Payment.Add", [this](const FakeBackend::Request &request) {
+            _payments.append(_listed(request));
+            return _ok({Row{{"Success", "1"}}});
+        });
+        run(controller->addPayment());
+        QCOMPARE(_backend->requestsFor("DebtReceipt.Payment.Add").last().elementText("Valor"), QStringLiteral("20.00"));
     }
 
     void unreadablePaymentLeavesThePaymentsUnverified_data()
@@ -261,7 +426,7 @@ private Q_SLOTS:
         controller->setPaymentType("NU");
         controller->setInput("Valor", "30");
         _backend->setResponder("DebtReceipt.Payment.Add", [this](const FakeBackend::Request &request) {
-            _payments.append(Row{{"Valor", request.elementText("Valor")}});
+            _payments.append(_listed(request));
             return _ok({Row{{"Success", "0"}}});
         });
         run(controller->addPayment());
@@ -321,7 +486,7 @@ private Q_SLOTS:
 
     // Any failed attempt reads the payments again: the grid shows what the
     // server holds by then (another payment recorded meanwhile here), under
-    // the failure's own text.
+    // the failure's own text, and "Valor" keeps what was typed.
     void aRefusedPaymentReadsThePaymentsAgain_data()
     {
         QTest::addColumn<QString>("type");
@@ -353,7 +518,8 @@ private Q_SLOTS:
         QCOMPARE(_backend->requestsFor("DebtReceipt.Payment.Query").size(), 1);
         QCOMPARE(controller->paymentRows().size(), 1);
         QCOMPARE(controller->remaining(), std::optional<qint64>(6000));
-        QCOMPARE(controller->input("Valor"), QStringLiteral("60,00"));
+        // What was typed stays, to be corrected.
+        QCOMPARE(controller->input("Valor"), value);
         QCOMPARE(controller->error(), std::optional<QString>(error));
         QCOMPARE(controller->state(), State::ready);
         QVERIFY(controller->loaded());

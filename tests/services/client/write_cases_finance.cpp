@@ -21,8 +21,9 @@ using namespace WriteTable;
 
 namespace {
 
-// --- the receipt's payments ---------------------------------------------------
+// --- the receipt's payments and its creation ----------------------------------
 
+// The receipt dialog of customer C1 for 100,00, open.
 class ReceiptScreen : public Screen {
 public:
     explicit ReceiptScreen(std::shared_ptr<BrevantService> service)
@@ -32,6 +33,16 @@ public:
         if (!QTest::qWaitFor([this] { return !_receipt.busy(); }, TestSupport::waitLimitMs) || !_receipt.loaded())
             qFatal("the receipt did not open");
     }
+    QString shown() const override { return _receipt.error().value_or(QString()); }
+
+protected:
+    ReceiptController _receipt;
+};
+
+// "Adicionar pagamento" of 30,00 in cash, no account chosen.
+class PaymentScreen : public ReceiptScreen {
+public:
+    using ReceiptScreen::ReceiptScreen;
     QCoro::Task<> write(bool carriable) override
     {
         _receipt.setPaymentType(QStringLiteral("NU"));
@@ -39,23 +50,80 @@ public:
         _receipt.setInput(QStringLiteral("Banco"), QStringLiteral("BCP") + (carriable ? QString() : uncarriable));
         co_await _receipt.addPayment();
     }
-    QString shown() const override { return _receipt.error().value_or(QString()); }
-
-private:
-    ReceiptController _receipt;
+    // Not the amount left in place of the 30,00 typed.
+    bool keepsTyped() const override
+    {
+        return _receipt.input(QStringLiteral("Valor")) == u"30" && _receipt.input(QStringLiteral("Banco")) == u"BCP";
+    }
 };
 
 std::unique_ptr<Screen> _receiptPayment(FakeBackend &backend, std::shared_ptr<BrevantService> service,
                                         std::shared_ptr<Server> server)
 {
+    // The session's payments list each as it was added.
     serveWrite(
         backend, "DebtReceipt.Payment.Add", server,
         [](Server &held, const FakeBackend::Request &request) {
-            held.rows.append(Row{{"Valor", request.elementText("Valor")}});
+            Row payment;
+            for (const char *name :
+                 {"Tipo_Pagamento", "Conta", "Banco", "Numero", "Numero_Deposito", "Data_Pagamento", "Valor"})
+                payment.insert(QString::fromLatin1(name), request.elementText(QString::fromLatin1(name)));
+            held.rows.append(payment);
         },
         FakeBackend::okRows({Row{{"Success", "1"}}}));
     serveRead(backend, QStringLiteral("DebtReceipt.Payment.Query"), server);
-    return std::make_unique<ReceiptScreen>(std::move(service));
+    return std::make_unique<PaymentScreen>(std::move(service));
+}
+
+// "Processar recebimento" once the payments make the amount.
+class IssueScreen : public ReceiptScreen {
+public:
+    using ReceiptScreen::ReceiptScreen;
+    QCoro::Task<> write(bool carriable) override
+    {
+        _receipt.setInput(QStringLiteral("Referencia_Externa"),
+                          QStringLiteral("ENC-7") + (carriable ? QString() : uncarriable));
+        _receipt.setInput(QStringLiteral("Observacoes"), QStringLiteral("Pago ao balcão"));
+        co_await _receipt.issue();
+    }
+    bool keepsTyped() const override
+    {
+        return _receipt.input(QStringLiteral("Referencia_Externa")) == u"ENC-7"
+            && _receipt.input(QStringLiteral("Observacoes")) == u"Pago ao balcão" && _receipt.series() == u"A";
+    }
+};
+
+std::unique_ptr<Screen> _receiptIssue(FakeBackend &backend, std::shared_ptr<BrevantService> service,
+                                      std::shared_ptr<Server> server)
+{
+    backend.setReply("DebtReceipt.Lookup",
+                     FakeBackend::okRows({Row{{"Kind", "Type"}, {"Codigo", "RC"}},
+                                          Row{{"Kind", "Series"}, {"Codigo", "A"}, {"Tipo_Documento", "RC"}}}));
+    backend.setReply("DebtReceipt.Payment.Query", FakeBackend::okRows({Row{{"Valor", "100.00"}}}));
+    // A receipt is a document: kept whole, listed by its number and total.
+    serveWriteAnswered(backend, "DebtReceipt.Create", server, [](Server &held, const FakeBackend::Request &request) {
+        Row receipt{{"Documento", QString::number(700 + held.rows.size())}, {"Valor_Total", "-100.00"}};
+        for (const char *name :
+             {"Entidade", "Moeda", "Tipo_Documento", "Serie", "Referencia_Externa", "Observacoes", "Data_Documento"})
+            receipt.insert(QString::fromLatin1(name), request.elementText(QString::fromLatin1(name)));
+        held.rows.append(receipt);
+        return FakeBackend::okRows({Row{{"Success", "1"}, {"Documento", receipt.value(u"Documento")}}});
+    });
+    backend.setResponder("DebtReceipt.Created.Query", [server](const FakeBackend::Request &) {
+        RowList listed{Row{{"Confirmed", "1"}, {"Documento", "0"}}};
+        for (const Row &receipt : server->rows)
+            listed.append(
+                Row{{"Documento", receipt.value(u"Documento")}, {"Valor_Total", receipt.value(u"Valor_Total")}});
+        return FakeBackend::okRows(listed);
+    });
+    backend.setResponder("Document.Read", [server](const FakeBackend::Request &request) {
+        for (const Row &receipt : server->rows) {
+            if (receipt.value(u"Documento") == request.elementText("Query"))
+                return FakeBackend::okRows({receipt});
+        }
+        return FakeBackend::okRows({});
+    });
+    return std::make_unique<IssueScreen>(std::move(service));
 }
 
 // --- the finance screens that prepare, mark, classify and cancel -------------
@@ -117,6 +185,7 @@ public:
     }
     // A print prepared again replaces the last: what counts is one print opened.
     int held(const Server &server) const override { return _print ? _prints : server.applied; }
+    bool keepsTyped() const override { return _fiscal.selection() == QStringList{QStringLiteral("12")}; }
 
 private:
     FiscalViewController _fiscal;
@@ -190,6 +259,8 @@ public:
     // A preparation names the documents the receipt settles: a second
     // replaces the first.
     int held(const Server &server) const override { return _prepare ? int(server.rows.size()) : server.applied; }
+    // The ticks stay for a repeat; the class dialog keeps its own choice.
+    bool keepsTyped() const override { return !_prepare || _debts.isTicked(0); }
 
 private:
     DebtReceiptController _debts;
@@ -208,7 +279,9 @@ std::unique_ptr<Screen> _debt(FakeBackend &backend, std::shared_ptr<BrevantServi
         serveWrite(
             backend, "DebtReceipt.Prepare", server,
             [](Server &held, const FakeBackend::Request &request) {
-                held.rows = {Row{{"Selections", request.elementText("Selections")}}};
+                held.rows = {Row{{"Entidade", request.elementText("Entidade")},
+                                 {"Ver", request.elementText("Ver")},
+                                 {"Selections", request.elementText("Selections")}}};
             },
             FakeBackend::okRows({Row{{"Success", "1"}}}));
         return std::make_unique<DebtScreen>(std::move(service), true);
@@ -216,7 +289,11 @@ std::unique_ptr<Screen> _debt(FakeBackend &backend, std::shared_ptr<BrevantServi
     server->rows = {item};
     // The reply carries the class the request chose.
     serveWriteAnswered(backend, "DebtReceipt.Class.Save", server, [](Server &held, const FakeBackend::Request &request) {
-        held.rows.first().insert(QStringLiteral("Classe"), request.elementText("Classe"));
+        for (Row &row : held.rows) {
+            if (row.value(u"Documento") == request.elementText("Documento")
+                && row.value(u"Sequencia") == request.elementText("Sequencia"))
+                row.insert(QStringLiteral("Classe"), request.elementText("Classe"));
+        }
         return FakeBackend::okRows({Row{{"Classe", request.elementText("Classe")}}});
     });
     serveRead(backend, QStringLiteral("DebtReceipt.Query"), server);
@@ -237,6 +314,7 @@ public:
         return _cancel.cancelDocument();
     }
     QString shown() const override { return _cancel.error().value_or(QString()); }
+    bool keepsTyped() const override { return _cancel.reason() == u"Cliente desistiu"; }
 
 private:
     CurrentAccountCancelController _cancel;
@@ -248,33 +326,43 @@ std::unique_ptr<Screen> _accountCancel(FakeBackend &backend, std::shared_ptr<Bre
     server->rows = {Row{{"Documento", "42"}, {"Anulado", "0"}}};
     serveWrite(
         backend, "Document.Cancel", server,
-        [](Server &held, const FakeBackend::Request &) { held.rows.first().insert(QStringLiteral("Anulado"), "1"); },
+        [](Server &held, const FakeBackend::Request &request) {
+            held.rows.first().insert(QStringLiteral("Anulado"), "1");
+            held.rows.first().insert(QStringLiteral("Motivo"), request.elementText("Motivo"));
+        },
         FakeBackend::okRows({Row{{"Documento", "42"}, {"Anulado", "1"}}}));
     serveRead(backend, QStringLiteral("Document.Read"), server);
     return std::make_unique<AccountCancelScreen>(std::move(service));
 }
-
-// What a screen adds to the server's reason for a refusal.
 
 } // namespace
 
 const Cases &WriteTable::financeWrites()
 {
     static const Cases cases{
-        {"receipt Payment.Add", {"DebtReceipt.Payment.Add", "DebtReceipt.Payment.Query", _receiptPayment, {}, true}},
+        {"receipt Payment.Add",
+         {"DebtReceipt.Payment.Add", "DebtReceipt.Payment.Query", _receiptPayment, {}, true,
+          Colleague{"Conta", "BCP"}}},
+        {"receipt Create",
+         {"DebtReceipt.Create", "Document.Read", _receiptIssue, {}, false, Colleague{"Referencia_Externa", "ENC-8"}}},
         {"fiscal Print.Prepare",
          {"Fiscal.Print.Prepare", "Fiscal.Query",
-          [](FakeBackend &b, auto service, auto server) { return _fiscal(b, service, server, true); }}},
+          [](FakeBackend &b, auto service, auto server) { return _fiscal(b, service, server, true); }, {}, false,
+          Colleague{"Documentos", "13"}}},
         {"fiscal Email.Select",
          {"Fiscal.Email.Select", "Fiscal.Query",
-          [](FakeBackend &b, auto service, auto server) { return _fiscal(b, service, server, false); }}},
+          [](FakeBackend &b, auto service, auto server) { return _fiscal(b, service, server, false); }, {}, false,
+          Colleague{"Documentos", "13"}}},
         {"debt Prepare",
          {"DebtReceipt.Prepare", "DebtReceipt.Query",
-          [](FakeBackend &b, auto service, auto server) { return _debt(b, service, server, true); }}},
+          [](FakeBackend &b, auto service, auto server) { return _debt(b, service, server, true); }, {}, false,
+          Colleague{"Ver", "duplicatas"}}},
         {"debt Class.Save",
          {"DebtReceipt.Class.Save", "DebtReceipt.Query",
-          [](FakeBackend &b, auto service, auto server) { return _debt(b, service, server, false); }}},
-        {"current account Document.Cancel", {"Document.Cancel", "Document.Read", _accountCancel}},
+          [](FakeBackend &b, auto service, auto server) { return _debt(b, service, server, false); }, {}, false,
+          Colleague{"Classe", "B"}}},
+        {"current account Document.Cancel",
+         {"Document.Cancel", "Document.Read", _accountCancel, {}, false, Colleague{"Motivo", "Erro de faturação"}}},
     };
     return cases;
 }

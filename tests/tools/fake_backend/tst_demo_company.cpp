@@ -194,13 +194,10 @@ class TestDemoCompany : public DemoCompaniesTest {
         const auto before = run(debts.receipts(header));
         if (!before.ok() || !run(debts.createReceipt(header)).ok())
             return {};
-        const auto after = run(debts.receipts(header));
-        if (!after.ok())
+        const auto made = run(debts.findReceipt(*before.value, header, 500));
+        if (!made.ok() || made.value->reread != WriteOutcomes::Reread::shown)
             return {};
-        const RowList made = DebtReceiptService::receiptsMade(*before.value, *after.value, 500);
-        if (made.size() != 1)
-            return {};
-        const auto receipt = run(DocumentService(_service, _shop).header(made.first().value(u"Documento")));
+        const auto receipt = run(DocumentService(_service, _shop).header(made.value->row.value(u"Documento")));
         if (!receipt.ok() || !*receipt.value)
             return {};
         return {(*receipt.value)->value(u"Numero_Visivel"), _cents((*receipt.value)->value(u"Valor_Total"))};
