@@ -276,7 +276,7 @@ private Q_SLOTS:
             break;
         case WriteOutcome::refused:
             QCOMPARE(_backend->requestsFor(one.writeKey).size(), 1);
-            QCOMPARE(shown, QStringLiteral("A referência não existe.") + _refusalAdvice(write));
+            QCOMPARE(shown, screen->refusedWords() + _refusalAdvice(write));
             QCOMPARE(reads, one.readsAfterEveryFailure ? 1 : 0);
             break;
         default:

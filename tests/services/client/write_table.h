@@ -72,6 +72,8 @@ public:
     virtual QString shown() const = 0;
     // What it says when the write could not be sent.
     virtual QString notSentWords() const { return QStringLiteral("não podem ser enviados"); }
+    // What it says when the server refused the write (`refusal`).
+    virtual QString refusedWords() const { return QStringLiteral("A referência não existe."); }
     // Whether an unknown outcome reads the data again, and what it then says.
     virtual bool rereads() const { return true; }
     virtual QString unknownWords() const { return WriteOutcomes::rereadText(WriteOutcomes::Reread::shown); }

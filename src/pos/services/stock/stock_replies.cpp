@@ -4,7 +4,6 @@
 #include "pos/services/transport/pos_reply_judge.h"
 #include "pos/services/transport/pos_reply_reader.h"
 #include "pos/services/vendedor/vendedor_replies.h"
-#include "support/money_text.h"
 #include "support/number_text.h"
 
 #include <QHash>
@@ -74,20 +73,6 @@ std::optional<ProdutoPos> withReference(const QList<ProdutoPos> &found, const QS
             return product;
     }
     return std::nullopt;
-}
-
-bool showsWritten(const QString &before, const QString &after, const QString &quantity, bool entrance)
-{
-    if (before.trimmed().isEmpty() || after.trimmed().isEmpty())
-        return false;
-    const std::optional<qint64> was = MoneyText::readScaled(before, 3);
-    const std::optional<qint64> now = MoneyText::readScaled(after, 3);
-    const std::optional<qint64> sent = MoneyText::readScaled(quantity, 3);
-    if (!was || !now || !sent)
-        return false;
-    if (entrance)
-        return *sent != 0 && *now == *was + *sent;
-    return *now == *sent && *was != *sent;
 }
 
 std::optional<QList<PosEntitySearchResult>> suppliers(const std::optional<QString> &reply)

@@ -32,13 +32,6 @@ QList<PosEntitySearchResult> suppliers(const RowList &rows);
 
 // The one article of `found` with the reference (trimmed, any case).
 std::optional<ProdutoPos> withReference(const QList<ProdutoPos> &found, const QString &reference);
-// Whether the quantity on hand read again after a send the server did not
-// confirm shows the send written: a stock entry adds its quantity to what
-// was there before, a count sets it to its quantity, which was not there
-// before. False when a figure is missing or does not read, or when the
-// figures would be the same whether it was written or not.
-bool showsWritten(const QString &before, const QString &after, const QString &quantity, bool entrance);
-
 // The stock document a SaveStock reply names, as the server numbered it
 // ("INV A/3"); empty when the reply names none or does not read.
 QString savedDocument(const QString &reply);

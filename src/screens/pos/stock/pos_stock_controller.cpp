@@ -7,6 +7,7 @@
 #include "pos/services/stock/pos_stock_service.h"
 #include "pos/services/tickets/pos_ticket_service.h"
 #include "pos/services/vendedor/vendedor_replies.h"
+#include "services/client/write_outcome.h"
 #include "services/settings/config_service.h"
 #include "support/guarded_operation.h"
 #include "support/task_starter.h"
@@ -235,13 +236,27 @@ QCoro::Task<bool> PosStockController::sendProduct(ProdutoPos product, bool askCl
         Q_EMIT changed();
         co_return false;
     }
+    const QString reference = product.Referencia.trimmed();
+    const QString heldKey = _heldKey(line.session, line.mode, reference);
     _state.sending = true;
+    if (const auto held = _held.constFind(heldKey); held != _held.constEnd()) {
+        const QString said = *held;
+        Q_EMIT changed();
+        const bool again = co_await whileAlive(self, _repeatChosen(said));
+        if (!again) {
+            _state.notice = said;
+            _state.sending = false;
+            Q_EMIT changed();
+            Q_EMIT sendEnded();
+            co_return false;
+        }
+        _held.remove(heldKey);
+    }
     _setNotice(QStringLiteral("A enviar {p0}..."), description);
     Q_EMIT changed();
     // Plain values only inside the await: g++ 12 mishandles temporaries there.
     const QString entity = entrance ? line.supplier.trimmed() : QStringLiteral("0");
     const QString operation = entrance ? QStringLiteral("Entrance") : QStringLiteral("Stock");
-    const QString reference = product.Referencia.trimmed();
     std::exception_ptr error;
     QString document; // the stock document the line went into, as the server numbered it
     try {
@@ -269,37 +284,18 @@ QCoro::Task<bool> PosStockController::sendProduct(ProdutoPos product, bool askCl
             _state.notice += u' ' + words;
         break;
     }
-    case WriteOutcome::unknown: {
+    case WriteOutcome::unknown:
         // It may be on the server: the article is read again, and nothing
-        // else is sent, before the user is told what the server holds.
-        _setNotice(QStringLiteral("O servidor não confirmou o envio de {p0}: a ler o artigo de novo..."), description);
-        Q_EMIT changed();
-        const std::optional<ProdutoPos> found = co_await whileAlive(self, _reread(reference, line.session));
-        sent = found && StockReplies::showsWritten(product.Existencias, found->Existencias, *quantity, entrance);
-        if (sent)
-            _setNotice(QStringLiteral("O servidor não confirmou o envio de {p0}, mas o artigo lido de novo mostra "
-                                      "{p1} em stock: o envio foi registado."),
-                       description, found->Existencias);
-        else if (found && !found->Existencias.trimmed().isEmpty())
-            _setNotice(QStringLiteral("O servidor não confirmou o envio de {p0}: pode ter sido registado. O artigo "
-                                      "lido de novo mostra {p1} em stock. Confira o documento de stock antes de "
-                                      "enviar de novo."),
-                       description, found->Existencias);
-        else
-            _setNotice(QStringLiteral("O servidor não confirmou o envio de {p0}: pode ter sido registado. Confira "
-                                      "o documento de stock antes de enviar de novo."),
-                       description);
-        _noteOnHand(reference, found ? found->Existencias : QString());
+        // else is sent, before the user is told what the server holds. The
+        // fields and the article stay, and so does the line, held.
+        co_await whileAlive(self, _settleUnknown(description, reference, line.session));
+        _held.insert(heldKey, _state.notice);
         break;
     }
-    }
-    // What the list showed on hand is old once a line is written.
-    if (sent && !error)
-        _noteOnHand(reference, QString());
     _state.sending = false;
     Q_EMIT changed();
     Q_EMIT sendEnded();
-    if (sent && !error && askClose && entrance)
+    if (sent && askClose && entrance)
         co_await _askCloseDocuments();
     co_return sent;
 }
@@ -345,24 +341,59 @@ QCoro::Task<> PosStockController::_askCloseDocuments()
     Q_EMIT changed();
 }
 
-QCoro::Task<std::optional<ProdutoPos>> PosStockController::_reread(QString reference, GlobalData session)
+QCoro::Task<> PosStockController::_settleUnknown(QString description, QString reference, GlobalData session)
 {
+    QPointer<PosStockController> self(this);
+    _setNotice(QStringLiteral("O servidor não confirmou o envio de {p0}: a ler o artigo de novo..."), description);
+    Q_EMIT changed();
+    std::optional<RowList> rows;
     try {
-        const RowList rows =
-            co_await PosTicketService::searchArticles(session, QStringLiteral("0"), reference, VendedorReplies::rows);
-        co_return StockReplies::withReference(StockReplies::products(rows, false), reference);
+        rows = co_await whileAlive(
+            self, PosTicketService::searchArticles(session, QStringLiteral("0"), reference, VendedorReplies::rows));
     } catch (...) {
         // An expired session has sent the user to sign in already.
+        if (isOwnerGone(std::current_exception()))
+            throw;
     }
-    co_return std::nullopt;
+    // The quantity on hand moves alike for this line and for a colleague's
+    // line of the same article, and no read this terminal makes names who
+    // wrote what: nothing it reads shows this line.
+    const WriteOutcomes::Reread found =
+        rows ? WriteOutcomes::Expected::unknowable().in({}, *rows) : WriteOutcomes::Reread::failed;
+    const std::optional<ProdutoPos> article =
+        rows ? StockReplies::withReference(StockReplies::products(*rows, false), reference) : std::nullopt;
+    const QString onHand = article ? article->Existencias.trimmed() : QString();
+    if (found == WriteOutcomes::Reread::failed)
+        _setNotice(QStringLiteral("O servidor não confirmou o envio de {p0} e o artigo não pôde ser lido de novo: o "
+                                  "envio pode ter sido registado. Confira os movimentos de stock do artigo ou o "
+                                  "documento de stock antes de enviar de novo."),
+                   description);
+    else if (onHand.isEmpty())
+        _setNotice(QStringLiteral("O servidor não confirmou o envio de {p0}: pode ter sido registado. O artigo lido "
+                                  "de novo não mostra a quantidade em stock. Confira os movimentos de stock do artigo "
+                                  "ou o documento de stock antes de enviar de novo."),
+                   description);
+    else
+        _setNotice(QStringLiteral("O servidor não confirmou o envio de {p0}: pode ter sido registado. O artigo lido "
+                                  "de novo mostra {p1} em stock, número que não distingue este envio de outro igual. "
+                                  "Confira os movimentos de stock do artigo ou o documento de stock antes de enviar "
+                                  "de novo."),
+                   description, onHand);
 }
 
-void PosStockController::_noteOnHand(const QString &reference, const QString &onHand)
+QCoro::Task<bool> PosStockController::_repeatChosen(QString held)
 {
-    for (ProdutoPos &listed : _state.products) {
-        if (listed.Referencia.trimmed().compare(reference, Qt::CaseInsensitive) == 0)
-            listed.Existencias = onHand;
-    }
+    const PosText text = PosText::current();
+    const std::shared_ptr<Dialogs> dialogs = Dialogs::instance();
+    const bool again = co_await dialogs->confirm(_dialogParent, text.literal(QStringLiteral("Enviar de novo?")), held,
+                                                 text.literal(QStringLiteral("Enviar de novo")),
+                                                 text.literal(QStringLiteral("Não enviar")));
+    co_return again;
+}
+
+QString PosStockController::_heldKey(const GlobalData &session, PosStockMode mode, const QString &reference)
+{
+    return session.empresa() + u'|' + QString::number(int(mode)) + u'|' + reference.trimmed().toCaseFolded();
 }
 
 // ---- Scans --------------------------------------------------------------------

@@ -9,6 +9,7 @@
 #include "pos/services/stock/stock_voice.h"
 
 #include <QCoroTask>
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -99,6 +100,8 @@ public:
     QCoro::Task<QList<ProdutoPos>> fetchProducts(QString text);
     // One line for the article with the current fields, or with `values`.
     // True when the server took it. Refused while another line is sending.
+    // A line of the same article and mode whose send was not confirmed goes
+    // again only when the user chooses it.
     QCoro::Task<bool> sendProduct(ProdutoPos product, bool askClose = true,
                                   std::optional<LineValues> values = std::nullopt);
     void tapProduct(const ProdutoPos &product);
@@ -143,11 +146,14 @@ private:
     // open count document as the server named it.
     static QString _countSent(const QString &description, const QString &quantity, const QString &gross,
                               const QString &unit, const QString &document);
-    // The article with the reference read again, after a send the server did
-    // not confirm; none when the read fails or does not find it.
-    QCoro::Task<std::optional<ProdutoPos>> _reread(QString reference, GlobalData session);
-    // The quantity on hand the list shows for the article (empty: not known).
-    void _noteOnHand(const QString &reference, const QString &onHand);
+    // After a send the server did not confirm: the article read again and
+    // what that read can tell of the line, which says so in `notice`.
+    QCoro::Task<> _settleUnknown(QString description, QString reference, GlobalData session);
+    // Whether the user chooses to send again a line whose earlier send may
+    // have been written (`held`: what the screen said of it).
+    QCoro::Task<bool> _repeatChosen(QString held);
+    // The line's place among those held: the company, the mode and the article.
+    static QString _heldKey(const GlobalData &session, PosStockMode mode, const QString &reference);
     void _setUi(const QString &key, const QString &product = {});
     LineValues _currentValues() const;
 
@@ -166,4 +172,7 @@ private:
     };
     std::deque<QueuedScan> _scans;
     bool _draining = false;
+    // Lines whose send may have been written, by _heldKey, with what the
+    // screen said of them: sent again only when the user chooses to.
+    QHash<QString, QString> _held;
 };

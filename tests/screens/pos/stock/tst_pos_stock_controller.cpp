@@ -55,6 +55,7 @@ enum class Mode {
     appliedNoReply, // the server writes, then the connection drops
     appliedPage, // the server writes, then a proxy's error page comes back
     lostUnwritten, // the connection drops before the server writes
+    colleagueNoReply, // the server writes another user's like line in its place, then the connection drops
 };
 
 } // namespace
@@ -275,8 +276,10 @@ private Q_SLOTS:
             << _lit("Não foi possível enviar {p0}.", name) + " ERRO";
         // The article read again is not found: the outcome stays open.
         QTest::newRow("no reply") << true << FakeBackend::drop()
-                                  << _lit("O servidor não confirmou o envio de {p0}: pode ter sido registado. "
-                                          "Confira o documento de stock antes de enviar de novo.",
+                                  << _lit("O servidor não confirmou o envio de {p0}: pode ter sido registado. O "
+                                          "artigo lido de novo não mostra a quantidade em stock. Confira os "
+                                          "movimentos de stock do artigo ou o documento de stock antes de enviar "
+                                          "de novo.",
                                           name);
     }
     void sendOutcome()
@@ -335,46 +338,45 @@ private Q_SLOTS:
 
     // A line in each way it can end. Not sent and refused are plain
     // failures, with nothing read again. A line the server may have taken
-    // holds the cards while the article is read again: a quantity on hand
-    // moved as the line moves it counts the line as sent; one that did not
-    // move leaves it open, and the repeat then offered writes it once.
-    void sendInFourModes_data()
+    // holds the cards while the article is read again; the quantity on hand
+    // moves alike for a colleague's line of the article, so whatever it
+    // shows the line stays open: the screen says what it read, keeps the
+    // fields, and sends the line again only when the user chooses to.
+    void sendInEachWay_data()
     {
         QTest::addColumn<bool>("entrance");
         QTest::addColumn<Mode>("mode");
         QTest::addColumn<QString>("notice");
-        QTest::addColumn<bool>("sent");
         const QString name = QStringLiteral("Lixa grão 50");
         const QString failed = _lit("Não foi possível enviar {p0}.", name);
         const QString untrusted = u' ' + _lit(SoapTransport::noReplyText(SoapTransport::NoReply::untrustedCertificate));
-        const auto registered = [&](const QString &onHand) {
-            return PosText::current().literal(QStringLiteral("O servidor não confirmou o envio de {p0}, mas o artigo "
-                                                             "lido de novo mostra {p1} em stock: o envio foi "
-                                                             "registado."),
-                                              {{QStringLiteral("p0"), name}, {QStringLiteral("p1"), onHand}});
+        const auto open = [&](const QString &onHand) {
+            return PosText::current().literal(
+                QStringLiteral("O servidor não confirmou o envio de {p0}: pode ter sido registado. O artigo lido de "
+                               "novo mostra {p1} em stock, número que não distingue este envio de outro igual. "
+                               "Confira os movimentos de stock do artigo ou o documento de stock antes de enviar de "
+                               "novo."),
+                {{QStringLiteral("p0"), name}, {QStringLiteral("p1"), onHand}});
         };
-        const QString open = PosText::current().literal(
-            QStringLiteral("O servidor não confirmou o envio de {p0}: pode ter sido registado. O artigo lido de novo "
-                           "mostra {p1} em stock. Confira o documento de stock antes de enviar de novo."),
-            {{QStringLiteral("p0"), name}, {QStringLiteral("p1"), QStringLiteral("10")}});
         for (const bool entrance : {false, true}) {
             const char *kind = entrance ? "receipt" : "count";
             const QString after = entrance ? QStringLiteral("14") : QStringLiteral("4");
-            QTest::addRow("%s, not sent", kind) << entrance << Mode::notSent << failed + untrusted << false;
-            QTest::addRow("%s, refused", kind) << entrance << Mode::refused << failed + " Documento fechado" << false;
-            QTest::addRow("%s, applied, no reply", kind) << entrance << Mode::appliedNoReply << registered(after) << true;
-            QTest::addRow("%s, applied, error page", kind) << entrance << Mode::appliedPage << registered(after) << true;
-            QTest::addRow("%s, lost before written", kind) << entrance << Mode::lostUnwritten << open << false;
+            QTest::addRow("%s, not sent", kind) << entrance << Mode::notSent << failed + untrusted;
+            QTest::addRow("%s, refused", kind) << entrance << Mode::refused << failed + " Documento fechado";
+            QTest::addRow("%s, applied, no reply", kind) << entrance << Mode::appliedNoReply << open(after);
+            QTest::addRow("%s, applied, error page", kind) << entrance << Mode::appliedPage << open(after);
+            QTest::addRow("%s, lost before written", kind) << entrance << Mode::lostUnwritten << open("10");
+            QTest::addRow("%s, a colleague's like line, no reply", kind)
+                << entrance << Mode::colleagueNoReply << open(after);
         }
     }
-    void sendInFourModes()
+    void sendInEachWay()
     {
         QFETCH(bool, entrance);
         QFETCH(Mode, mode);
         QFETCH(QString, notice);
-        QFETCH(bool, sent);
-        // The server's side: the article's quantity on hand, the lines it
-        // wrote, and how the line under test ends.
+        // The server's side: the article's quantity on hand, the lines of
+        // this terminal it wrote, and how the line under test ends.
         auto onHand = std::make_shared<double>(10);
         auto written = std::make_shared<int>(0);
         auto spoiled = std::make_shared<bool>(true);
@@ -391,6 +393,9 @@ private Q_SLOTS:
                 return FakeBackend::drop();
             const double quantity = request.elementText(QStringLiteral("Qty")).toDouble();
             *onHand = request.elementText(QStringLiteral("Query")) == u"Entrance" ? *onHand + quantity : quantity;
+            // Another user's line of the same quantity, from another supplier.
+            if (*spoiled && mode == Mode::colleagueNoReply)
+                return FakeBackend::drop();
             ++*written;
             if (*spoiled && mode == Mode::appliedNoReply)
                 return FakeBackend::drop();
@@ -405,7 +410,6 @@ private Q_SLOTS:
         controller.setQuantity(QStringLiteral("4"));
         const QList<ProdutoPos> listed = run(controller.fetchProducts(QStringLiteral("L50"))).value.value_or(QList<ProdutoPos>());
         QCOMPARE(listed.size(), 1);
-        QCOMPARE(listed.first().Existencias, "10");
         PosDeviceServer::UntrustedServer untrusted;
         if (mode == Mode::notSent) {
             QVERIFY(untrusted.start());
@@ -413,25 +417,54 @@ private Q_SLOTS:
         }
         _backend->clearRequests();
 
-        QCOMPARE(run(controller.sendProduct(listed.first())).value, std::optional<bool>(sent));
+        QCOMPARE(run(controller.sendProduct(listed.first())).value, std::optional<bool>(false));
         QCOMPARE(controller.state().notice, notice);
         QVERIFY(!controller.state().sending);
-        const bool open = mode == Mode::appliedNoReply || mode == Mode::appliedPage || mode == Mode::lostUnwritten;
+        const bool open = mode != Mode::notSent && mode != Mode::refused;
+        const bool applied = mode == Mode::appliedNoReply || mode == Mode::appliedPage;
         QCOMPARE(_backend->mobRequests("SaveStock").size(), mode == Mode::notSent ? 0 : 1);
-        QCOMPARE(*written, (mode == Mode::appliedNoReply || mode == Mode::appliedPage) ? 1 : 0);
+        QCOMPARE(*written, applied ? 1 : 0);
         // Only a line that may have been written has its article read again.
         const QList<FakeBackend::Request> reads = _backend->mobRequests("POS.ReadProduct");
         QCOMPARE(reads.size(), open ? 1 : 0);
         if (open)
             QCOMPARE(reads.first().elementText("Query"), "L50");
+        // What was typed stays, and the article with it.
+        QCOMPARE(controller.state().quantity, QStringLiteral("4"));
+        QCOMPARE(controller.state().supplier, QStringLiteral("7"));
+        QCOMPARE(controller.state().products.size(), 1);
 
-        // A line not counted as sent is offered again, and then written once.
-        if (!sent) {
-            *spoiled = false;
-            PosDeviceServer::configure(_backend->url());
-            QCOMPARE(run(controller.sendProduct(controller.state().products.first())).value, std::optional<bool>(true));
+        *spoiled = false;
+        PosDeviceServer::configure(_backend->url());
+        if (!open) {
+            // Nothing was written: the next tap sends it, once.
+            QCOMPARE(run(controller.sendProduct(listed.first(), false)).value, std::optional<bool>(true));
+            QVERIFY(_dialogs->asked().isEmpty());
+            QCOMPARE(*written, 1);
+            return;
         }
-        QCOMPARE(*written, 1);
+        // A line that may be there is not sent again on a tap: the user is
+        // asked, and declining says again what the read found.
+        _dialogs->clear();
+        _dialogs->setNextAnswer(false);
+        QCOMPARE(run(controller.sendProduct(listed.first())).value, std::optional<bool>(false));
+        QCOMPARE(_dialogs->asked(), QList<ScriptedDialogs::Question>({{_lit("Enviar de novo?"), notice}}));
+        QCOMPARE(controller.state().notice, notice);
+        QVERIFY(!controller.state().sending);
+        QCOMPARE(_backend->mobRequests("SaveStock").size(), 1);
+        // Another article, or the same one counted in the other mode, is not held.
+        controller.setMode(entrance ? PosStockMode::inventory : PosStockMode::entrance);
+        QCOMPARE(run(controller.sendProduct(listed.first(), false)).value, std::optional<bool>(true));
+        QCOMPARE(_dialogs->asked().size(), 1);
+        controller.setMode(entrance ? PosStockMode::entrance : PosStockMode::inventory);
+        // Once the user has checked and chooses to, it goes, once.
+        _dialogs->setNextAnswer(true);
+        QCOMPARE(run(controller.sendProduct(listed.first(), false)).value, std::optional<bool>(true));
+        QCOMPARE(*written, applied ? 3 : 2);
+        QCOMPARE(_backend->mobRequests("SaveStock").size(), 3);
+        // Sent and confirmed: the next tap asks nothing.
+        QCOMPARE(run(controller.sendProduct(listed.first(), false)).value, std::optional<bool>(true));
+        QCOMPARE(_dialogs->asked().size(), 2);
     }
 
     // A switch empties the supplier and the list and searches again when
