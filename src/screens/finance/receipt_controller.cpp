@@ -396,10 +396,17 @@ QCoro::Task<> ReceiptController::_issue()
         _state = State::created;
         co_return;
     }
-    // Refused, or not found as this receipt: what was typed stays, and the
-    // user may issue again once the documents are checked.
-    _finishing = false;
-    _state = State::ready;
+    // Refused, never sent, or no new receipt at all: nothing was made, and
+    // what was typed may go again.
+    if (settled.outcome != WriteOutcome::unknown || settled.reread == WriteOutcomes::Reread::notShown) {
+        _finishing = false;
+        _state = State::ready;
+        co_return;
+    }
+    // It may have been made and the documents cannot say it was not: as for
+    // a creation the server confirmed but the documents do not show, no
+    // second receipt goes from here. What was typed stays on screen.
+    _state = State::unconfirmed;
 }
 
 QCoro::Task<> ReceiptController::printCreated()

@@ -189,8 +189,9 @@ private Q_SLOTS:
 
     // A creation whose answer is lost counts only the one new receipt that
     // holds everything it sent and the amount: another user's receipt of the
-    // same amount never passes for it. Anything else keeps what was typed
-    // and lets the user issue again once the documents are checked.
+    // same amount never passes for it. No new receipt at all lets the user
+    // issue again; anything else keeps what was typed and issues nothing
+    // more from the dialog, as a creation that may have been made.
     void anUnknownCreationCountsOnlyThisReceipt_data()
     {
         QTest::addColumn<QStringList>("made"); // number, total and reference of each receipt made
@@ -227,12 +228,17 @@ private Q_SLOTS:
         QCOMPARE(controller->error(), std::optional<QString>(WriteOutcomes::rereadText(found)));
         const bool done = found == WriteOutcomes::Reread::shown;
         QCOMPARE(created.size(), done ? 1 : 0);
-        QCOMPARE(controller->state(), done ? State::created : State::ready);
+        const bool none = found == WriteOutcomes::Reread::notShown;
+        QCOMPARE(controller->state(), done ? State::created : none ? State::ready : State::unconfirmed);
         QCOMPARE(controller->input("Referencia_Externa"), QStringLiteral("ENC-7"));
         run(controller->printCreated());
         QCOMPARE(_printed.size(), done ? 1 : 0);
         if (done)
             return;
+        if (!none) {
+            QVERIFY(!controller->canIssue());
+            return;
+        }
         // The user's repeat, once checked, goes.
         QVERIFY(controller->canIssue());
         _backend->setResponder("DebtReceipt.Create", [this](const FakeBackend::Request &) {

@@ -309,7 +309,7 @@ private Q_SLOTS:
         if (shown != done)
             QVERIFY(run(screen->write(true)).ok());
         // A write nothing can find stays barred after a colleague's too.
-        QCOMPARE(screen->held(*server), colleague && !one.unfound.isEmpty() ? 0 : 1);
+        QCOMPARE(screen->held(*server), colleague && (!one.unfound.isEmpty() || one.barredWhenUnclear) ? 0 : 1);
         // A write nothing can find stays barred, and says why again.
         if (outcome == WriteOutcome::unknown && !one.unfound.isEmpty())
             QCOMPARE(screen->shown(), one.unfound);

@@ -97,6 +97,9 @@ struct Case {
     bool readsAfterEveryFailure = false;
     // Another user's like write, which must never pass for this one.
     std::optional<Colleague> colleague = {};
+    // After a lost reply it cannot count as done, the screen sends nothing
+    // more until the user has checked elsewhere (a receipt, an order sent).
+    bool barredWhenUnclear = false;
 };
 
 using Cases = QHash<QString, Case>;
