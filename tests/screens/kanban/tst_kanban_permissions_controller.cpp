@@ -108,7 +108,7 @@ private Q_SLOTS:
         QVERIFY(run(_permissions_->load()).ok());
         _backend->setReply("Kanban.Permissions.States", FakeBackend::ok(FakeBackend::rows({{{"State", "GER"}, {"Label", "Gerente"}}})));
         QList<KanbanOption> offered;
-        _permissions_->setStateChooser([&offered, chosen](QList<KanbanOption> options, bool) {
+        _permissions_->setStateChooser([&offered, chosen](QList<KanbanOption> options, bool, std::optional<KanbanStateChoice>) {
             offered = options;
             return _choose(chosen);
         });
