@@ -95,6 +95,9 @@ struct Case {
     bool readsAfterEveryFailure = false;
     // Another user's like write, which must never pass for this one.
     std::optional<Colleague> colleague = {};
+    // The screen reads the list once as the write starts, before sending:
+    // what is new after it is looked for against that read.
+    bool readsFirst = false;
 };
 
 using Cases = QHash<QString, Case>;
