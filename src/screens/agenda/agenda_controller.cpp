@@ -2,7 +2,6 @@
 
 #include "services/client/brevant_error_text.h"
 #include "services/client/brevant_exception.h"
-#include "support/guarded_operation.h"
 #include "texts/ferv_text.h"
 #include "texts/pos_locale_catalog.h"
 #include "texts/pos_locale_controller.h"
@@ -206,22 +205,6 @@ QCoro::Task<std::optional<Row>> AgendaController::readBooking(Row booking)
         co_return std::nullopt;
     }
     co_return full;
-}
-
-QCoro::Task<WriteOutcomes::Reread> AgendaController::reread(WriteOutcomes::Sent sent, QDate day)
-{
-    const RowList before = _bookings;
-    const QDate start = QDate::fromString(_from, Qt::ISODate);
-    const QDate end = QDate::fromString(_to, Qt::ISODate);
-    const bool unfiltered = _estado == u"%" && _posicao == u"%" && _atendente == u"%" && _search.trimmed().isEmpty();
-    const bool shows = unfiltered && !_loading && !_error && day.isValid() && start <= day && day <= end;
-    co_await whileAlive(this, load());
-    if (_loading || _error)
-        co_return WriteOutcomes::Reread::failed;
-    if (!shows)
-        co_return WriteOutcomes::Reread::unclear;
-    co_return WriteOutcomes::added(
-        before, _bookings, [](const Row &row) { return row.value(u"Agenda").trimmed(); }, sent);
 }
 
 void AgendaController::report(const QString &text)

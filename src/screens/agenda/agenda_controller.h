@@ -3,7 +3,6 @@
 #include "models/brevant_session.h"
 #include "models/row.h"
 #include "services/agenda/agenda_service.h"
-#include "services/client/write_outcome.h"
 #include "support/latest_request.h"
 
 #include <QColor>
@@ -71,10 +70,6 @@ public:
     // The full booking for the editor; none (with the error line set) when
     // it cannot be read.
     QCoro::Task<std::optional<Row>> readBooking(Row booking);
-    // After a new booking's save whose outcome is unknown: loads the period
-    // again and says whether it shows a new booking on `day` holding what
-    // was sent. A period or filters that could hide the day cannot tell.
-    QCoro::Task<WriteOutcomes::Reread> reread(WriteOutcomes::Sent sent, QDate day);
     // A line for the user in the error line, until the next load.
     void report(const QString &text);
     // The screen goes: replies still on their way are dropped.

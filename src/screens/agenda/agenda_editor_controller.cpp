@@ -5,7 +5,6 @@
 #include "texts/ferv_text.h"
 
 #include <QDate>
-#include <QPointer>
 #include <QRegularExpression>
 #include <algorithm>
 
@@ -143,21 +142,47 @@ QCoro::Task<bool> AgendaEditorController::save()
         Q_EMIT changed();
         co_return false;
     }
-    QPointer<AgendaEditorController> self(this);
     _saving = true;
     _error.reset();
     Q_EMIT changed();
 
     const AgendaBooking booking = _typed();
+    RowList before;
+    if (isNew()) {
+        // Read before anything is sent: a day that cannot be read leaves
+        // the booking unsent.
+        std::exception_ptr failure;
+        try {
+            const AgendaService agenda = _agenda;
+            RowList read = co_await whileAlive(this, agenda.day(booking.date));
+            before = std::move(read);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (failure) {
+            if (isOwnerGone(failure))
+                std::rethrow_exception(failure);
+            _error = BrevantErrorText::forDisplay(failure);
+            _saving = false;
+            Q_EMIT changed();
+            co_return false;
+        }
+    }
+    const bool saved = co_await _send(booking, std::move(before));
+    co_return saved;
+}
+
+QCoro::Task<bool> AgendaEditorController::_send(AgendaBooking booking, RowList before)
+{
     std::exception_ptr failure;
     try {
-        QCoro::Task<> writing = _agenda.save(booking, _booking);
-        co_await std::move(writing);
+        const AgendaService agenda = _agenda;
+        co_await whileAlive(this, agenda.save(booking, _booking));
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!self)
-        co_return false;
+    if (failure && isOwnerGone(failure))
+        std::rethrow_exception(failure);
     if (!failure)
         co_return true; // the dialog closes; saving stays on until then
     const QString failureText = BrevantErrorText::forDisplay(failure)
@@ -166,15 +191,28 @@ QCoro::Task<bool> AgendaEditorController::save()
         _error = text;
         Q_EMIT changed();
     };
-    const auto reread = [this, booking] { return _reread(booking); };
-    const WriteOutcomes::Settlement settled =
-        co_await whileAlive(this, WriteOutcomes::settle(failure, failureText, announce, reread));
+    if (_booking) {
+        const auto reread = [agenda = _agenda, opened = *_booking, booking] {
+            return agenda.findUpdated(opened, booking);
+        };
+        const WriteOutcomes::Settlement settled =
+            co_await whileAlive(this, WriteOutcomes::settle(failure, failureText, announce, reread));
+        co_return _settled(settled);
+    }
+    const auto find = [agenda = _agenda, before, booking] { return agenda.findNew(before, booking); };
+    const WriteOutcomes::CreateSettlement settled =
+        co_await whileAlive(this, WriteOutcomes::settleCreate(failure, failureText, announce, find));
+    co_return _settled(settled);
+}
+
+bool AgendaEditorController::_settled(const WriteOutcomes::Settlement &settled)
+{
     _error = settled.text;
     if (settled.done())
-        co_return true; // written: the dialog closes as after a confirmed save
+        return true; // written: the dialog closes as after a confirmed save
     _saving = false;
     Q_EMIT changed();
-    co_return false;
+    return false;
 }
 
 AgendaBooking AgendaEditorController::_typed() const
@@ -191,20 +229,4 @@ AgendaBooking AgendaEditorController::_typed() const
                          .keyId = value(QStringLiteral("keyId")),
                          .state = value(QStringLiteral("state")),
                          .notes = value(QStringLiteral("notes"))};
-}
-
-QCoro::Task<WriteOutcomes::Reread> AgendaEditorController::_reread(AgendaBooking sent)
-{
-    using Reread = WriteOutcomes::Reread;
-    if (!_booking) {
-        if (!_bookingsReread)
-            co_return Reread::failed;
-        co_return co_await _bookingsReread(AgendaService::sent(sent), QDate::fromString(sent.date, Qt::ISODate));
-    }
-    // The booking as stored: the fields this save sent, against what the
-    // editor opened; a change someone else made to other fields counts
-    // neither way.
-    QCoro::Task<std::optional<Row>> reading = _agenda.booking(number());
-    const std::optional<Row> stored = co_await whileAlive(this, std::move(reading));
-    co_return WriteOutcomes::changed(*_booking, stored, AgendaService::sent(sent));
 }

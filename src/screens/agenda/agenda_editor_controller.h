@@ -10,7 +10,6 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
-#include <functional>
 #include <optional>
 #include <utility>
 
@@ -44,14 +43,10 @@ public:
     // no row has it.
     QList<Choice> choices(const QString &kind, const QString &current) const;
 
-    // How a new booking is looked for after a save whose outcome is unknown:
-    // the agenda read again, judged on the booking's day by what was sent.
-    using BookingsReread = std::function<QCoro::Task<WriteOutcomes::Reread>(WriteOutcomes::Sent, QDate)>;
-    void setBookingsReread(BookingsReread reread) { _bookingsReread = std::move(reread); }
-
     // Confirmed, or unknown and the data read again shows it: true (the
     // latter with the error line saying so). Otherwise the error line is set
-    // and the values stay.
+    // and the values stay. A new booking's day is read first, so that a
+    // save whose outcome is unknown finds what it made among what is new.
     QCoro::Task<bool> save();
 
     // A text that reads as an integer gives that integer ("007" gives 7);
@@ -66,7 +61,11 @@ Q_SIGNALS:
     void changed();
 
 private:
-    QCoro::Task<WriteOutcomes::Reread> _reread(AgendaBooking sent);
+    // The save from its request on; `before`, a new booking's day as read
+    // when the save started.
+    QCoro::Task<bool> _send(AgendaBooking booking, RowList before);
+    // A failed save, settled: true when it counts as done.
+    bool _settled(const WriteOutcomes::Settlement &settled);
     AgendaBooking _typed() const;
 
     AgendaService _agenda;
@@ -75,5 +74,4 @@ private:
     Row _values;
     bool _saving = false;
     std::optional<QString> _error;
-    BookingsReread _bookingsReread;
 };

@@ -122,14 +122,6 @@ QCoro::Task<> _pickInto(QPointer<QLineEdit> field, QString title, std::function<
     }
 }
 
-QCoro::Task<WriteOutcomes::Reread> _rereadAgenda(QPointer<AgendaController> agenda, WriteOutcomes::Sent sent,
-                                                 QDate day)
-{
-    if (!agenda)
-        co_return WriteOutcomes::Reread::failed;
-    co_return co_await agenda->reread(std::move(sent), day);
-}
-
 QCoro::Task<> _editor(QPointer<AgendaScreen> screen, std::optional<Row> booking, QDateTime slot)
 {
     if (!screen)
@@ -145,9 +137,6 @@ QCoro::Task<> _editor(QPointer<AgendaScreen> screen, std::optional<Row> booking,
     if (!slot.isValid())
         slot = QDateTime(controller->focused(), QTime(0, 0));
     auto *editor = new AgendaEditorController(controller->agenda(), controller->lookups(), full, slot);
-    QPointer<AgendaController> agenda(controller);
-    editor->setBookingsReread(
-        [agenda](WriteOutcomes::Sent sent, QDate day) { return _rereadAgenda(agenda, std::move(sent), day); });
     QPointer<AgendaEditorController> saved(editor);
     QPointer<AgendaEditorDialog> dialog = new AgendaEditorDialog(editor, screen);
     const int result = co_await openDialog(dialog);

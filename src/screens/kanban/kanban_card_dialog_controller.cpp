@@ -179,18 +179,29 @@ QCoro::Task<bool> KanbanCardDialogController::perform(KanbanCardWrite write, int
 
 QCoro::Task<> KanbanCardDialogController::_perform(KanbanCardWrite write, int tab, std::shared_ptr<bool> done)
 {
-    const WriteOutcomes::Expected expected = write.expected();
+    const KanbanService api = _api;
+    const QString id = _card.id();
+    // What the write is told against: the fields as the dialog opened them;
+    // a list as read now, so that no row another user added meanwhile
+    // passes for this write's. A list that cannot be read leaves the write
+    // unsent.
+    RowList before;
+    if (tab == data) {
+        before = {_openedFields()};
+    } else if (write.readsFirst()) {
+        RowList read = co_await whileAlive(this, api.list(_lists[tab - 1], id));
+        before = std::move(read);
+    }
     std::exception_ptr failure;
     try {
-        const KanbanService api = _api;
-        co_await whileAlive(this, api.write(_card.id(), std::move(write)));
+        co_await whileAlive(this, api.write(id, write));
     } catch (...) {
         failure = std::current_exception();
     }
     if (failure) {
         if (isOwnerGone(failure))
             std::rethrow_exception(failure);
-        const auto readBack = [this, expected, tab] { return _reread(expected, tab); };
+        const auto readBack = [this, write, tab, before] { return _reread(write, tab, before); };
         const WriteOutcomes::Settlement settled = co_await whileAlive(
             this, WriteOutcomes::settle(
                       failure, BrevantErrorText::forDisplay(failure),
@@ -210,28 +221,34 @@ QCoro::Task<> KanbanCardDialogController::_perform(KanbanCardWrite write, int ta
     *done = true;
 }
 
+Row KanbanCardDialogController::_openedFields() const
+{
+    Row opened;
+    for (const KanbanField &field : std::as_const(_fields)) {
+        if (!field.object())
+            opened.insert(field.id(), field.value());
+    }
+    return opened;
+}
+
 // The tab read again after a write of unknown outcome, judged by what the
 // write sent. Whatever it finds, the inputs stay as the user typed them
 // unless the write shows: the Data tab's fields and the map's inputs are
 // taken from the read only then.
-QCoro::Task<WriteOutcomes::Reread> KanbanCardDialogController::_reread(WriteOutcomes::Expected expected, int tab)
+QCoro::Task<WriteOutcomes::Reread> KanbanCardDialogController::_reread(KanbanCardWrite write, int tab, RowList before)
 {
     using Reread = WriteOutcomes::Reread;
     QPointer<KanbanCardDialogController> self(this);
+    const KanbanService api = _api;
     if (tab == data) {
-        Row opened;
-        for (const KanbanField &field : std::as_const(_fields)) {
-            if (!field.object())
-                opened.insert(field.id(), field.value());
-        }
-        const KanbanService api = _api;
         QList<KanbanField> read = co_await whileAlive(self, api.fields(_card.id()));
         Row stored;
         for (const KanbanField &field : std::as_const(read)) {
             if (!field.object())
                 stored.insert(field.id(), field.value());
         }
-        const Reread found = expected.in({opened}, {stored});
+        const RowList after{stored};
+        const Reread found = co_await whileAlive(self, api.judge(write, before, after));
         if (found == Reread::shown) {
             _fields = std::move(read);
             _values.clear();
@@ -243,13 +260,12 @@ QCoro::Task<WriteOutcomes::Reread> KanbanCardDialogController::_reread(WriteOutc
         }
         co_return found;
     }
-    const RowList before = _tabRows.value(tab);
     const QString typedAddress = address, typedLatitude = latitude, typedLongitude = longitude,
                   typedMapAddress = mapAddress;
     co_await whileAlive(self, load(tab, true));
     if (_tabErrors.contains(tab))
         co_return Reread::failed;
-    const Reread found = expected.in(before, _tabRows.value(tab));
+    const Reread found = co_await whileAlive(self, api.judge(write, before, _tabRows.value(tab)));
     if (tab == maps && found != Reread::shown) {
         address = typedAddress;
         latitude = typedLatitude;

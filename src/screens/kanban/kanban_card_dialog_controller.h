@@ -103,7 +103,11 @@ Q_SIGNALS:
 
 private:
     void _fillMap();
-    QCoro::Task<WriteOutcomes::Reread> _reread(WriteOutcomes::Expected expected, int tab);
+    // The Data tab's fields as the dialog holds them read.
+    Row _openedFields() const;
+    // The tab read again after a write whose reply was lost, judged against
+    // `before`.
+    QCoro::Task<WriteOutcomes::Reread> _reread(KanbanCardWrite write, int tab, RowList before);
     // The write and what follows it; `done` when it was written.
     QCoro::Task<> _perform(KanbanCardWrite write, int tab, std::shared_ptr<bool> done);
 

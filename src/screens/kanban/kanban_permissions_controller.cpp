@@ -40,13 +40,15 @@ QCoro::Task<> KanbanPermissionsController::_read()
     _row = std::move(row);
 }
 
-QCoro::Task<> KanbanPermissionsController::_guardedWrite(Write write, WriteOutcomes::Sent sent)
+QCoro::Task<bool> KanbanPermissionsController::_guardedWrite(Write write, WriteOutcomes::Sent sent)
 {
-    const auto guarded = [this, write, sent] { return _write(write, sent); };
-    co_await _operation.run(guarded);
+    auto done = std::make_shared<bool>(false);
+    const auto guarded = [this, write, sent, done] { return _write(write, sent, done); };
+    const bool ran = co_await _operation.run(guarded);
+    co_return ran && *done;
 }
 
-QCoro::Task<> KanbanPermissionsController::_write(Write write, WriteOutcomes::Sent sent)
+QCoro::Task<> KanbanPermissionsController::_write(Write write, WriteOutcomes::Sent sent, std::shared_ptr<bool> done)
 {
     std::exception_ptr failure;
     try {
@@ -55,8 +57,10 @@ QCoro::Task<> KanbanPermissionsController::_write(Write write, WriteOutcomes::Se
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!failure)
+    if (!failure) {
+        *done = true;
         co_return;
+    }
     if (isOwnerGone(failure))
         std::rethrow_exception(failure);
     // A lost reply: the user's permissions are read again before a repeat.
@@ -74,13 +78,14 @@ QCoro::Task<> KanbanPermissionsController::_write(Write write, WriteOutcomes::Se
     if (!read->isEmpty())
         _row = read->first();
     _errorText = settled.text;
+    *done = settled.done();
 }
 
 QCoro::Task<> KanbanPermissionsController::setPermission(QString id, bool on)
 {
     const KanbanPermissionsService api = _api;
     const auto set = [api, id, on] { return api.set(id, on); };
-    return _guardedWrite(set, KanbanPermissionsService::sentBySet(id, on));
+    co_await _guardedWrite(set, KanbanPermissionsService::sentBySet(id, on));
 }
 
 QCoro::Task<> KanbanPermissionsController::setAll(bool on)
@@ -110,10 +115,13 @@ QCoro::Task<> KanbanPermissionsController::stateAction(bool copy)
         co_return;
     QPointer<KanbanPermissionsController> self(this);
     const StateChooser chooser = _chooser;
-    const std::optional<KanbanStateChoice> chosen = co_await whileAlive(self, chooser(*states, copy));
+    const std::optional<KanbanStateChoice> chosen = co_await whileAlive(self, chooser(*states, copy, kept(copy)));
     if (!chosen)
         co_return;
     const KanbanPermissionsService api = _api;
     const auto apply = [api, copy, choice = *chosen] { return api.applyState(copy, choice); };
-    co_await _guardedWrite(apply, WriteOutcomes::Sent());
+    // A state's switches are the server's: nothing to recognise them by.
+    const bool done = co_await whileAlive(self, _guardedWrite(apply, WriteOutcomes::Sent()));
+    // Not done: the chooser opens on this choice again.
+    (copy ? _keptCopy : _keptSave) = done ? std::nullopt : chosen;
 }

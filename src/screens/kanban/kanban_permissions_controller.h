@@ -18,8 +18,10 @@ class KanbanPermissionsController : public QObject {
     Q_OBJECT
 public:
     // The state chooser: the state chosen among the offered ones (with an
-    // observation when saving), or none.
-    using StateChooser = std::function<QCoro::Task<std::optional<KanbanStateChoice>>(QList<KanbanOption>, bool)>;
+    // observation when saving), or none. It starts from the choice given,
+    // when there is one.
+    using StateChooser = std::function<QCoro::Task<std::optional<KanbanStateChoice>>(
+        QList<KanbanOption>, bool copy, std::optional<KanbanStateChoice> kept)>;
 
     KanbanPermissionsController(KanbanService api, QString cardId, QString userId, QObject *parent = nullptr);
 
@@ -34,6 +36,9 @@ public:
     bool isOn(const QString &column) const;
     // Switches and bulk actions act only with a row and while idle.
     bool canAct() const { return _row.has_value() && !_operation.isBusy(); }
+    // The state last chosen to copy or to save as, with its observation,
+    // while that write is not known done: the chooser opens on it again.
+    const std::optional<KanbanStateChoice> &kept(bool copy) const { return copy ? _keptCopy : _keptSave; }
 
     QCoro::Task<> load();
     QCoro::Task<> setPermission(QString id, bool on);
@@ -50,14 +55,17 @@ private:
     using Write = std::function<QCoro::Task<Row>()>;
 
     QCoro::Task<> _read();
-    QCoro::Task<> _guardedWrite(Write write, WriteOutcomes::Sent sent);
-    QCoro::Task<> _write(Write write, WriteOutcomes::Sent sent);
+    // True when the write counts as done.
+    QCoro::Task<bool> _guardedWrite(Write write, WriteOutcomes::Sent sent);
+    QCoro::Task<> _write(Write write, WriteOutcomes::Sent sent, std::shared_ptr<bool> done);
     QCoro::Task<> _readStates(bool copy, std::shared_ptr<QList<KanbanOption>> states);
 
     KanbanPermissionsService _api;
     StateChooser _chooser;
     std::optional<Row> _row;
     std::optional<QString> _errorText;
+    std::optional<KanbanStateChoice> _keptCopy;
+    std::optional<KanbanStateChoice> _keptSave;
     // Reads and writes one at a time; a failure becomes the error text.
     GuardedOperation _operation;
 };

@@ -26,11 +26,11 @@
 namespace {
 
 QCoro::Task<std::optional<KanbanStateChoice>> _chooseState(QPointer<QWidget> parent, QList<KanbanOption> options,
-                                                           bool copy)
+                                                           bool copy, std::optional<KanbanStateChoice> kept)
 {
     if (!parent)
         co_return std::nullopt;
-    auto *dialog = new PermissionStateDialog(std::move(options), copy, parent);
+    auto *dialog = new PermissionStateDialog(std::move(options), copy, parent, kept);
     co_await whileAlive(dialog, openDialog(dialog));
     const std::optional<KanbanStateChoice> chosen = dialog->result();
     dialog->deleteLater();
@@ -129,7 +129,9 @@ KanbanPermissionsDialog::KanbanPermissionsDialog(KanbanService api, QString card
     setWindowTitle(FervText::tr(QStringLiteral("Permissões Kanban")) + QStringLiteral(" · ") + userId);
     QPointer<QWidget> self(this);
     _controller->setStateChooser(
-        [self](QList<KanbanOption> options, bool copy) { return _chooseState(self, std::move(options), copy); });
+        [self](QList<KanbanOption> options, bool copy, std::optional<KanbanStateChoice> kept) {
+            return _chooseState(self, std::move(options), copy, std::move(kept));
+        });
     const int screenHeight = screen() ? screen()->availableGeometry().height() : 800;
     resize(1000, std::clamp(int(screenHeight * 0.65), 180, 580) + 120);
 
@@ -230,7 +232,8 @@ void KanbanPermissionsDialog::_refresh()
     _close->setEnabled(!state.busy());
 }
 
-PermissionStateDialog::PermissionStateDialog(QList<KanbanOption> options, bool copy, QWidget *parent)
+PermissionStateDialog::PermissionStateDialog(QList<KanbanOption> options, bool copy, QWidget *parent,
+                                             std::optional<KanbanStateChoice> kept)
     : QDialog(parent), _copy(copy)
 {
     setWindowTitle(FervText::tr(copy ? QStringLiteral("Copiar") : QStringLiteral("Guardar")));
@@ -289,4 +292,16 @@ PermissionStateDialog::PermissionStateDialog(QList<KanbanOption> options, bool c
     buttons->addWidget(cancel);
     buttons->addWidget(_done);
     layout->addLayout(buttons);
+    // The choice of a write not known done, as it was made.
+    if (kept) {
+        const bool offered = std::any_of(options.cbegin(), options.cend(),
+                                         [&kept](const KanbanOption &option) { return option.code == kept->state; });
+        if (offered) {
+            _state->setInitialValue(kept->state);
+            _code = kept->state;
+            _done->setEnabled(true);
+        }
+        if (_observation && kept->observation)
+            _observation->setPlainText(*kept->observation);
+    }
 }

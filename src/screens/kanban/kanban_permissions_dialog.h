@@ -45,7 +45,9 @@ private:
 class PermissionStateDialog : public QDialog {
     Q_OBJECT
 public:
-    PermissionStateDialog(QList<KanbanOption> options, bool copy, QWidget *parent = nullptr);
+    // `kept`: a choice to start from, as made before.
+    PermissionStateDialog(QList<KanbanOption> options, bool copy, QWidget *parent = nullptr,
+                          std::optional<KanbanStateChoice> kept = std::nullopt);
 
     // The state, with the observation when saving; none until accepted.
     std::optional<KanbanStateChoice> result() const { return _result; }

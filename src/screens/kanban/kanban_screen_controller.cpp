@@ -2,6 +2,7 @@
 
 #include "services/client/brevant_error_text.h"
 #include "services/client/brevant_exception.h"
+#include "services/client/write_outcome.h"
 #include "support/guarded_operation.h"
 #include "support/task_starter.h"
 #include "texts/ferv_text.h"
@@ -162,28 +163,68 @@ QCoro::Task<> KanbanScreenController::create()
     // Not run: busy, or the screen went.
     if (!ran || !*written)
         co_return;
+    // Found written after a lost reply: the line that says so stays once
+    // the card is open and the board read again.
+    const std::optional<QString> said = _errorText;
+    QPointer<KanbanScreenController> self(this);
     KanbanCard card{{{QStringLiteral("id"), id}, {QStringLiteral("label"), QStringLiteral("Novo cartão")}}, QString()};
-    co_await open(std::move(card));
+    co_await whileAlive(self, open(std::move(card)));
+    if (said) {
+        _errorText = said;
+        Q_EMIT changed();
+    }
 }
 
 QCoro::Task<> KanbanScreenController::_create(QString id, std::shared_ptr<bool> written)
 {
+    const WriteOutcomes::Settlement settled = co_await _boardWrite(KanbanBoardWrite::create(id, _templateCode));
+    if (settled.outcome == WriteOutcome::confirmed || settled.done()) {
+        _pendingCardId.reset();
+        *written = true;
+        co_return;
+    }
+    _errorText = settled.text + u'\n'
+        + FervText::tr(QStringLiteral("A próxima tentativa usa o mesmo identificador para não duplicar o cartão."));
+}
+
+QCoro::Task<WriteOutcomes::Settlement> KanbanScreenController::_boardWrite(KanbanBoardWrite change)
+{
+    const QString templateCode = _templateCode;
     std::exception_ptr failure;
     try {
         const KanbanService api = _api;
-        co_await whileAlive(this, api.create(id, _templateCode));
+        co_await whileAlive(this, api.write(change));
     } catch (...) {
         failure = std::current_exception();
     }
-    if (failure) {
-        if (isOwnerGone(failure))
-            std::rethrow_exception(failure);
-        _errorText = BrevantErrorText::forDisplay(failure) + u'\n'
-            + FervText::tr(QStringLiteral("A próxima tentativa usa o mesmo identificador para não duplicar o cartão."));
-        co_return;
+    if (!failure)
+        co_return WriteOutcomes::Settlement{.outcome = WriteOutcome::confirmed};
+    if (isOwnerGone(failure))
+        std::rethrow_exception(failure);
+    const auto readBack = [this, change, templateCode] { return _reread(change, templateCode); };
+    WriteOutcomes::Settlement settled = co_await whileAlive(
+        this, WriteOutcomes::settle(
+                  failure, BrevantErrorText::forDisplay(failure),
+                  [this](const QString &text) {
+                      _errorText = text;
+                      Q_EMIT changed();
+                  },
+                  readBack));
+    _errorText = settled.text;
+    co_return settled;
+}
+
+QCoro::Task<WriteOutcomes::Reread> KanbanScreenController::_reread(KanbanBoardWrite change, QString templateCode)
+{
+    const KanbanService api = _api;
+    QList<KanbanBoard> boards =
+        co_await whileAlive(this, api.boards(templateCode, _beginDate, _endDate, _openOnly));
+    // Shown unless a load on its way brings the board itself.
+    if (!_loading) {
+        _boards = boards;
+        Q_EMIT changed();
     }
-    _pendingCardId.reset();
-    *written = true;
+    co_return KanbanService::judge(change, boards, templateCode);
 }
 
 QCoro::Task<> KanbanScreenController::open(KanbanCard card)
@@ -215,14 +256,17 @@ QCoro::Task<> KanbanScreenController::move(KanbanCard card, KanbanBoard target)
 {
     if (_busy || card.boardId == target.id())
         co_return;
-    const auto move = [this, id = card.id(), column = target.id()] { return _writeThenLoad(_api.move(id, column)); };
+    const KanbanBoardWrite change = KanbanBoardWrite::move(card.id(), card.boardId, target.id(), _templateCode);
+    const auto move = [this, change] { return _writeThenLoad(change); };
     co_await _writes.run(move);
 }
 
-QCoro::Task<> KanbanScreenController::_writeThenLoad(QCoro::Task<> write)
+QCoro::Task<> KanbanScreenController::_writeThenLoad(KanbanBoardWrite change)
 {
-    co_await whileAlive(this, std::move(write));
-    co_await _load();
+    const WriteOutcomes::Settlement settled = co_await _boardWrite(std::move(change));
+    // A write settled after a lost reply has read the board already.
+    if (settled.outcome == WriteOutcome::confirmed)
+        co_await _load();
 }
 
 QCoro::Task<> KanbanScreenController::changeBoardColor(KanbanBoard board)
@@ -251,9 +295,8 @@ QCoro::Task<> KanbanScreenController::changeBoardColor(KanbanBoard board)
         }
         co_return;
     }
-    const auto paint = [this, id = board.id(), color = *chosen] {
-        return _writeThenLoad(_api.paintColumn(id, _templateCode, color));
-    };
+    const KanbanBoardWrite change = KanbanBoardWrite::paintColumn(board.id(), board.color(), *chosen, _templateCode);
+    const auto paint = [this, change] { return _writeThenLoad(change); };
     co_await _writes.run(paint);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "services/client/write_outcome.h"
 #include "services/kanban/kanban_service.h"
 #include "support/guarded_operation.h"
 #include "support/latest_request.h"
@@ -123,9 +124,14 @@ Q_SIGNALS:
 private:
     QCoro::Task<> _load();
     // A write that changes the boards, then the boards read again.
-    QCoro::Task<> _writeThenLoad(QCoro::Task<> write);
+    QCoro::Task<> _writeThenLoad(KanbanBoardWrite change);
     // A new card under its pending identifier; `written` when it was.
     QCoro::Task<> _create(QString id, std::shared_ptr<bool> written);
+    // Sends a board write; confirmed, or settled: after a lost reply the
+    // board is read again and judged, and the error line says what that
+    // found.
+    QCoro::Task<WriteOutcomes::Settlement> _boardWrite(KanbanBoardWrite change);
+    QCoro::Task<WriteOutcomes::Reread> _reread(KanbanBoardWrite change, QString templateCode);
     void _fail(std::exception_ptr error);
     // An open column's width at font factor 1.
     int _baseWidth(const QString &id) const;

@@ -109,7 +109,26 @@ QCoro::Task<bool> TabletAdminController::write(AdminChange change)
     QPointer<TabletAdminController> self = this;
     _busy = true;
     _error.reset();
+    // Until it counts as done, the change is what the user typed: a page
+    // read meanwhile keeps it.
+    _unsettled = change;
     Q_EMIT changed();
+    RowList before = _touched(change);
+    if (change.kind == AdminChange::Kind::seriesCreate) {
+        // Read as the write starts: a series another user made meanwhile is
+        // not taken for this one. A list that cannot be read leaves the
+        // series unsent.
+        std::optional<QString> error;
+        const std::optional<RowList> series =
+            co_await whileAlive(this, _guard(_admin.series(change.fields.value(u"Tipo_Documento")), &error));
+        if (!series) {
+            _error = error;
+            _busy = false;
+            Q_EMIT changed();
+            co_return false;
+        }
+        before = AdminService::touched(change, {}, *series, std::nullopt);
+    }
     bool confirmed = false;
     std::exception_ptr failure;
     try {
@@ -121,7 +140,6 @@ QCoro::Task<bool> TabletAdminController::write(AdminChange change)
     if (!self)
         co_return confirmed;
     if (failure) {
-        const RowList before = _touched(change);
         const auto readBack = [this, change, before] { return _reread(change, before); };
         const WriteOutcomes::Settlement settled = co_await whileAlive(
             this, WriteOutcomes::settle(
@@ -131,11 +149,15 @@ QCoro::Task<bool> TabletAdminController::write(AdminChange change)
                           Q_EMIT changed();
                       },
                       readBack));
+        // Not done: what was typed stays for the user to check and send again.
+        if (settled.done())
+            _unsettled.reset();
         _error = settled.text;
         _busy = false;
         Q_EMIT changed();
         co_return settled.done();
     }
+    _unsettled.reset();
     _error.reset();
     _busy = false;
     Q_EMIT changed();
@@ -158,6 +180,10 @@ QCoro::Task<WriteOutcomes::Reread> TabletAdminController::_reread(AdminChange ch
     _busy = true;
     if (_error)
         co_return WriteOutcomes::Reread::failed;
+    // A series is judged among those of the type it went with.
+    if (change.kind != AdminChange::Kind::typeUpdate && change.kind != AdminChange::Kind::settingsUpdate
+        && _selectedType != change.fields.value(u"Tipo_Documento"))
+        co_return WriteOutcomes::Reread::unclear;
     co_return AdminService::reread(change, before, _touched(change));
 }
 

@@ -54,6 +54,10 @@ public:
     // Already a user text.
     const std::optional<QString> &error() const { return _error; }
     bool busy() const { return _busy; }
+    // The change on its way, or the last one that was not written or whose
+    // outcome the data read again could not tell: what the user typed, kept
+    // for the form to show until a change counts as done.
+    const std::optional<AdminChange> &unsettled() const { return _unsettled; }
 
     // Reloads the mode's data; nothing while busy.
     QCoro::Task<> load();
@@ -113,4 +117,5 @@ private:
     std::optional<QString> _selectedType;
     std::optional<QString> _error;
     bool _busy = false;
+    std::optional<AdminChange> _unsettled;
 };

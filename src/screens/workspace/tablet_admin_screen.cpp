@@ -357,9 +357,11 @@ void TabletAdminScreen::_refreshUser()
     const std::optional<Row> &settings = c.settings();
     if (!settings)
         return;
-    // A new stamp starts the form afresh; otherwise it keeps the user's edits.
+    // A new stamp starts the form afresh; otherwise it keeps the user's
+    // edits, as it does while a change of them is not known written.
     const QString stamp = settings->value(u"Stamp", QString());
-    if (!_form || stamp != _formStamp) {
+    const bool kept = c.unsettled() && c.unsettled()->kind == AdminChange::Kind::settingsUpdate;
+    if (!_form || (stamp != _formStamp && !kept)) {
         if (_form) {
             _form->hide();
             _form->deleteLater();
@@ -380,21 +382,29 @@ QCoro::Task<> TabletAdminScreen::edit(Row row, bool create, bool isSeries)
 {
     const AdminEditForm form = _controller->editForm(row, create, isSeries);
     QPointer<AdminEditDialog> dialog = new AdminEditDialog(form, _controller, this);
+    // "Gravar" writes with the dialog open: a change that was not written,
+    // or whose outcome the data cannot tell, leaves it as typed, saying why.
+    QPointer<TabletAdminScreen> self = this;
+    connect(dialog, &AdminEditDialog::saveRequested, this, [self, dialog, row, create, isSeries](const Row &values) {
+        if (self && dialog)
+            TaskStarter::start(dialog, self->_save(dialog, row, create, isSeries, values));
+    });
     _editing = true;
     _refreshSeries();
     // The dialog is this screen's child: gone with it.
-    const int code = co_await whileAlive(this, openDialog(dialog));
+    co_await whileAlive(this, openDialog(dialog));
     _editing = false;
     _refreshSeries();
-    std::optional<Row> values;
-    if (dialog) {
-        if (code == QDialog::Accepted)
-            values = dialog->values();
+    if (dialog)
         dialog->deleteLater();
-    }
-    if (!values)
-        co_return;
-    co_await _controller->saveEdit(row, create, isSeries, *values);
+}
+
+QCoro::Task<> TabletAdminScreen::_save(QPointer<AdminEditDialog> dialog, Row row, bool create, bool isSeries,
+                                       Row values)
+{
+    const bool saved = co_await whileAlive(this, _controller->saveEdit(row, create, isSeries, values));
+    if (saved && dialog)
+        dialog->accept();
 }
 
 QCoro::Task<> TabletAdminScreen::send(Row series)
@@ -418,7 +428,7 @@ QCoro::Task<> TabletAdminScreen::send(Row series)
 }
 
 AdminEditDialog::AdminEditDialog(const AdminEditForm &form, const TabletAdminController *controller, QWidget *parent)
-    : QDialog(parent), _active(new QCheckBox(this))
+    : QDialog(parent), _controller(controller), _active(new QCheckBox(this)), _error(new QLabel(this))
 {
     setObjectName(QStringLiteral("admin-edit"));
     setWindowTitle(form.title);
@@ -481,17 +491,44 @@ AdminEditDialog::AdminEditDialog(const AdminEditForm &form, const TabletAdminCon
     }
     scroll->setWidget(inner);
     outer->addWidget(scroll, 1);
+    // What the page says of this dialog's change, under its fields.
+    _error->setObjectName(QStringLiteral("admin-edit-error"));
+    _error->setTextFormat(Qt::PlainText);
+    _error->setWordWrap(true);
+    _error->setStyleSheet(QStringLiteral("color: %1").arg(BvLook::css(BvLook::Colour::formError)));
+    outer->addWidget(_error);
     auto *buttons = new QDialogButtonBox(this);
-    buttons
-        ->addButton(controller->t(QStringLiteral("Cancelar"), QStringLiteral("Cancel")), QDialogButtonBox::RejectRole)
-        ->setObjectName(QStringLiteral("admin-edit-cancel"));
-    QPushButton *save = buttons->addButton(controller->t(QStringLiteral("Gravar"), QStringLiteral("Save")),
-                                           QDialogButtonBox::AcceptRole);
-    save->setObjectName(QStringLiteral("admin-edit-save"));
-    save->setDefault(true);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    _cancel = buttons->addButton(controller->t(QStringLiteral("Cancelar"), QStringLiteral("Cancel")),
+                                 QDialogButtonBox::RejectRole);
+    _cancel->setObjectName(QStringLiteral("admin-edit-cancel"));
+    _save = buttons->addButton(controller->t(QStringLiteral("Gravar"), QStringLiteral("Save")),
+                               QDialogButtonBox::AcceptRole);
+    _save->setObjectName(QStringLiteral("admin-edit-save"));
+    _save->setDefault(true);
+    connect(buttons, &QDialogButtonBox::accepted, this, [this] {
+        _asked = true;
+        Q_EMIT saveRequested(values());
+    });
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     outer->addWidget(buttons);
+    connect(controller, &TabletAdminController::changed, this, &AdminEditDialog::_refresh);
+    _refresh();
+}
+
+void AdminEditDialog::_refresh()
+{
+    const bool busy = _controller->busy();
+    _save->setEnabled(!busy);
+    _cancel->setEnabled(!busy);
+    _error->setText(busy || !_asked ? QString() : _controller->error().value_or(QString()));
+    _error->setVisible(!_error->text().isEmpty());
+}
+
+void AdminEditDialog::reject()
+{
+    // A change on its way ends first: its outcome shows in the dialog.
+    if (!_controller->busy())
+        QDialog::reject();
 }
 
 Row AdminEditDialog::values() const

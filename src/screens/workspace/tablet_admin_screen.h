@@ -19,6 +19,7 @@ class QPushButton;
 class QScrollArea;
 class QToolButton;
 class QVBoxLayout;
+class AdminEditDialog;
 class TabletAdminController;
 class UserConfigForm;
 struct AdminEditForm;
@@ -53,6 +54,8 @@ private:
     void _refreshUser();
     void _arrange();
     void _leave();
+    // The edit dialog's "Gravar": closes it once the change counts as done.
+    QCoro::Task<> _save(QPointer<AdminEditDialog> dialog, Row row, bool create, bool isSeries, Row values);
 
     TabletAdminController *_controller;
     QToolButton *_back = nullptr;
@@ -76,8 +79,10 @@ private:
 };
 
 // The dialog that edits a document type or a series: one text field per
-// edited field, the active switch and, for series, a note. Accepted, it
-// gives each field's text and Activo "1" or "0".
+// edited field, the active switch and, for series, a note. "Gravar" asks
+// for the save with each field's text and Activo "1" or "0"; the dialog
+// stays, its buttons off while the page is busy, and shows what the page
+// says of the change until it is accepted.
 class AdminEditDialog : public QDialog {
     Q_OBJECT
 public:
@@ -86,9 +91,20 @@ public:
     Row values() const;
     QWidget *field(const QString &key) const { return _fields.value(key); }
     QCheckBox *activeSwitch() const { return _active; }
+    void reject() override;
+
+Q_SIGNALS:
+    void saveRequested(const Row &values);
 
 private:
+    void _refresh();
+
+    const TabletAdminController *_controller;
     QStringList _keys;
     QMap<QString, QWidget *> _fields;
     QCheckBox *_active;
+    QLabel *_error;
+    QPushButton *_save = nullptr;
+    QPushButton *_cancel = nullptr;
+    bool _asked = false; // a save was asked for: the page's words are about it
 };

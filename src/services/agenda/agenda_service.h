@@ -53,13 +53,25 @@ public:
     QCoro::Task<RowList> bookings(AgendaQuery query) const;
     // The booking numbered `number` as stored; none when the reply has no row.
     QCoro::Task<std::optional<Row>> booking(QString number) const;
+    // The bookings of one day, whatever their state, position or
+    // attendant: where a new booking is looked for.
+    QCoro::Task<RowList> day(QString date) const;
     // A new booking; or, with `stored` (the booking as read), its update.
     // Every field goes, blank ones too. Counts only when the server confirms
     // it; else `unconfirmedText`.
     QCoro::Task<> save(AgendaBooking booking, std::optional<Row> stored) const;
-    // What a save sends, as a period's rows and a booking's read give it back
+    // What a save sends, as a day's rows and a booking's read give it back
     // (the record's own date stamp, the server's to change, left out).
     static WriteOutcomes::Sent sent(const AgendaBooking &booking);
+
+    // After a new booking's save whose outcome is unknown: its day read
+    // again against `before`, the day as read when the save started. A
+    // day's rows carry no phone, e-mail or notes: a new row that holds
+    // what they carry is judged on its own read.
+    QCoro::Task<WriteOutcomes::Created> findNew(RowList before, AgendaBooking booking) const;
+    // After an update's: the booking read again, what the save sent against
+    // what the editor opened.
+    QCoro::Task<WriteOutcomes::Reread> findUpdated(Row opened, AgendaBooking booking) const;
 
     static inline const QString unconfirmedText =
         QStringLiteral("A marcação não foi confirmada. Consulte a Agenda antes de repetir.");

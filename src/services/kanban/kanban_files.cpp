@@ -54,4 +54,12 @@ QUrl link(const QString &text)
     return url;
 }
 
+bool onServer(const QUrl &address, const QUrl &server)
+{
+    const auto port = [](const QUrl &url) { return url.port(443); };
+    return address.isValid() && address.scheme() == u"https" && server.scheme() == u"https"
+        && address.userInfo().isEmpty() && !address.host().isEmpty()
+        && address.host().compare(server.host(), Qt::CaseInsensitive) == 0 && port(address) == port(server);
+}
+
 } // namespace KanbanFiles

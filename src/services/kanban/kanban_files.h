@@ -31,4 +31,8 @@ Row uploadFields(const ChosenFile &file, const QString &description);
 // BrevantException "Endereço de ficheiro/link inválido." otherwise.
 QUrl link(const QString &text);
 
+// Whether an address is on the server itself, over https (its host and
+// port): only there is a stored file read back.
+bool onServer(const QUrl &address, const QUrl &server);
+
 } // namespace KanbanFiles

@@ -1,5 +1,6 @@
 #include "services/kanban/kanban_service.h"
 
+#include "platform/http_client.h"
 #include "services/client/brevant_exception.h"
 #include "services/client/brevant_service.h"
 #include "services/kanban/kanban_literal.h"
@@ -39,10 +40,23 @@ bool _sameFlag(const QString &held, const QString &sent)
     return on(a) == on(b);
 }
 
+// A colour written back with or without its "#", in either case.
+bool _sameColour(const QString &held, const QString &sent)
+{
+    const auto bare = [](QString text) {
+        text = text.trimmed();
+        if (text.startsWith(u'#'))
+            text.remove(0, 1);
+        return text.toUpper();
+    };
+    return bare(held) == bare(sent);
+}
+
 } // namespace
 
-KanbanCardWrite::KanbanCardWrite(QString operation, Row fields, WriteOutcomes::Expected expected)
-    : _operation(std::move(operation)), _fields(std::move(fields)), _expected(std::move(expected))
+KanbanCardWrite::KanbanCardWrite(QString operation, Row fields, WriteOutcomes::Expected expected, bool readsFirst)
+    : _operation(std::move(operation)), _fields(std::move(fields)), _expected(std::move(expected)),
+      _readsFirst(readsFirst)
 { }
 
 KanbanCardWrite KanbanCardWrite::save(QString values, Row edited)
@@ -57,11 +71,15 @@ KanbanCardWrite KanbanCardWrite::wait(bool waiting)
     return {QStringLiteral("Wait"), Row{{QStringLiteral("Wait"), _flag(waiting)}}, Expected::unknowable()};
 }
 
+// The Users list names the user, not whether a co-owner: a new row cannot
+// say which was added.
 KanbanCardWrite KanbanCardWrite::addUser(QString user, bool coOwner)
 {
-    const Sent sent = Sent().add(QStringLiteral("UserID"), user);
-    return {QStringLiteral("User.Add"), Row{{QStringLiteral("User"), user}, {QStringLiteral("CoOwner"), _flag(coOwner)}},
-            Expected::added(_keyed(QStringLiteral("UserID")), sent)};
+    const Row fields{{QStringLiteral("User"), user}, {QStringLiteral("CoOwner"), _flag(coOwner)}};
+    const Sent sent = Sent()
+                          .add(QStringLiteral("UserID"), fields.value(u"User"))
+                          .add(QStringLiteral("CoOwner"), fields.value(u"CoOwner"), _sameFlag);
+    return {QStringLiteral("User.Add"), fields, Expected::added(_keyed(QStringLiteral("UserID")), sent), true};
 }
 
 KanbanCardWrite KanbanCardWrite::deleteUser(QString user)
@@ -73,9 +91,11 @@ KanbanCardWrite KanbanCardWrite::deleteUser(QString user)
 KanbanCardWrite KanbanCardWrite::addNote(QString recipient, QString text)
 {
     const Row fields{{QStringLiteral("To"), recipient}, {QStringLiteral("Message"), text}};
-    return {QStringLiteral("Note.Add"), fields, Expected::added(_keyed(QStringLiteral("IDMessage")), Sent::of(fields))};
+    return {QStringLiteral("Note.Add"), fields, Expected::added(_keyed(QStringLiteral("IDMessage")), Sent::of(fields)),
+            true};
 }
 
+// The note's date goes back as its row gave it: the server's to change.
 KanbanCardWrite KanbanCardWrite::react(QString messageId, bool like, QString date)
 {
     const Row fields{{QStringLiteral("IDMessage"), messageId},
@@ -83,10 +103,11 @@ KanbanCardWrite KanbanCardWrite::react(QString messageId, bool like, QString dat
                      {QStringLiteral("Dislike"), _flag(!like)},
                      {QStringLiteral("Data"), date}};
     const Sent sent = Sent()
-                          .add(QStringLiteral("Like"), _flag(like), _sameFlag)
-                          .add(QStringLiteral("Dislike"), _flag(!like), _sameFlag);
+                          .add(QStringLiteral("IDMessage"), fields.value(u"IDMessage"))
+                          .add(QStringLiteral("Like"), fields.value(u"Like"), _sameFlag)
+                          .add(QStringLiteral("Dislike"), fields.value(u"Dislike"), _sameFlag);
     return {QStringLiteral("Note.React"), fields,
-            Expected::changed(_keyed(QStringLiteral("IDMessage")), messageId.trimmed(), sent)};
+            Expected::changed(_keyed(QStringLiteral("IDMessage")), messageId.trimmed(), sent), true};
 }
 
 KanbanCardWrite KanbanCardWrite::addFile(const KanbanFiles::ChosenFile &file, QString description)
@@ -94,8 +115,13 @@ KanbanCardWrite KanbanCardWrite::addFile(const KanbanFiles::ChosenFile &file, QS
     Row fields = KanbanFiles::uploadFields(file, description);
     const Sent sent = Sent()
                           .add(QStringLiteral("Nome_Ficheiro"), fields.value(u"Nome_Ficheiro"))
-                          .add(QStringLiteral("Nome"), fields.value(u"Descricao"));
-    return {QStringLiteral("File.Add"), std::move(fields), Expected::added(_keyed(QStringLiteral("Ficheiro")), sent)};
+                          .add(QStringLiteral("Nome"), fields.value(u"Descricao"))
+                          .add(QStringLiteral("Tipo"), fields.value(u"Tipo"))
+                          .add(QStringLiteral("Conteudo"), fields.value(u"Conteudo"));
+    KanbanCardWrite write{QStringLiteral("File.Add"), std::move(fields),
+                          Expected::added(_keyed(QStringLiteral("Ficheiro")), sent), true};
+    write._file = sent;
+    return write;
 }
 
 KanbanCardWrite KanbanCardWrite::deleteFile(QString file, QString date)
@@ -107,19 +133,52 @@ KanbanCardWrite KanbanCardWrite::deleteFile(QString file, QString date)
 KanbanCardWrite KanbanCardWrite::saveMap(QString address, QString latitude, QString longitude)
 {
     const Row fields{{QStringLiteral("Morada"), address}, {QStringLiteral("X"), latitude}, {QStringLiteral("Y"), longitude}};
-    return {QStringLiteral("Maps.Save"), fields, Expected::changed(_single(), QStringLiteral("1"), Sent::of(fields))};
+    return {QStringLiteral("Maps.Save"), fields, Expected::changed(_single(), QStringLiteral("1"), Sent::of(fields)),
+            true};
 }
 
 KanbanCardWrite KanbanCardWrite::addLink(QString url, QString note)
 {
     const Row fields{{QStringLiteral("URL"), url}, {QStringLiteral("Observacao"), note}};
-    return {QStringLiteral("Link.Add"), fields, Expected::added(_keyed(QStringLiteral("Link")), Sent::of(fields))};
+    return {QStringLiteral("Link.Add"), fields, Expected::added(_keyed(QStringLiteral("Link")), Sent::of(fields)),
+            true};
 }
 
 KanbanCardWrite KanbanCardWrite::deleteLink(QString link)
 {
     return {QStringLiteral("Link.Delete"), Row{{QStringLiteral("Link"), link}},
             Expected::removed(_keyed(QStringLiteral("Link")), link.trimmed())};
+}
+
+KanbanBoardWrite::KanbanBoardWrite(QString operation, QString id, Row fields, WriteOutcomes::Sent sent, bool columns,
+                                   Row opened)
+    : _operation(std::move(operation)), _id(std::move(id)), _fields(std::move(fields)), _sent(std::move(sent)),
+      _columns(columns), _opened(std::move(opened))
+{ }
+
+// The identifier is this write's own: the card keyed by it can be no
+// other's, and no other new card can be it.
+KanbanBoardWrite KanbanBoardWrite::create(QString cardId, QString templateCode)
+{
+    const Row fields{{QStringLiteral("Cards"), templateCode}};
+    return {QStringLiteral("Create"), std::move(cardId), fields, Sent::of(fields), false, Row()};
+}
+
+KanbanBoardWrite KanbanBoardWrite::move(QString cardId, QString fromColumn, QString toColumn, QString templateCode)
+{
+    const Row fields{{QStringLiteral("State"), toColumn}};
+    Row opened{{QStringLiteral("id"), cardId}, {QStringLiteral("State"), fromColumn}, {QStringLiteral("Cards"), templateCode}};
+    return {QStringLiteral("Move"), std::move(cardId), fields, Sent::of(fields), false, std::move(opened)};
+}
+
+KanbanBoardWrite KanbanBoardWrite::paintColumn(QString columnId, QString fromColor, QString color, QString templateCode)
+{
+    const Row fields{{QStringLiteral("Cards"), templateCode}, {QStringLiteral("Color"), color}};
+    const Sent sent = Sent()
+                          .add(QStringLiteral("Cards"), fields.value(u"Cards"))
+                          .add(QStringLiteral("Color"), fields.value(u"Color"), _sameColour);
+    Row opened{{QStringLiteral("id"), columnId}, {QStringLiteral("Color"), fromColor}, {QStringLiteral("Cards"), templateCode}};
+    return {QStringLiteral("Column.Color"), std::move(columnId), fields, sent, true, std::move(opened)};
 }
 
 KanbanService::KanbanService(std::shared_ptr<BrevantService> client, BrevantSession session)
@@ -186,22 +245,38 @@ QCoro::Task<QList<KanbanBoard>> KanbanService::boards(QString templateCode, QStr
     co_return readBoards(rows);
 }
 
-QCoro::Task<> KanbanService::create(QString cardId, QString templateCode) const
+QCoro::Task<> KanbanService::write(KanbanBoardWrite change) const
 {
-    const Row fields{{QStringLiteral("Cards"), templateCode}};
-    co_await _write(QStringLiteral("Create"), cardId, fields);
+    co_await _write(std::move(change._operation), std::move(change._id), std::move(change._fields));
 }
 
-QCoro::Task<> KanbanService::move(QString cardId, QString columnId) const
+WriteOutcomes::Reread KanbanService::judge(const KanbanBoardWrite &change, const QList<KanbanBoard> &boards,
+                                           const QString &templateCode)
 {
-    const Row fields{{QStringLiteral("State"), columnId}};
-    co_await _write(QStringLiteral("Move"), cardId, fields);
+    const RowList rows = change._columns ? columnRows(boards, templateCode) : cardRows(boards, templateCode);
+    return Expected::changed(_keyed(QStringLiteral("id")), change._id.trimmed(), change._sent).in({change._opened}, rows);
 }
 
-QCoro::Task<> KanbanService::paintColumn(QString columnId, QString templateCode, QString color) const
+RowList KanbanService::cardRows(const QList<KanbanBoard> &boards, const QString &templateCode)
 {
-    const Row fields{{QStringLiteral("Cards"), templateCode}, {QStringLiteral("Color"), color}};
-    co_await _write(QStringLiteral("Column.Color"), columnId, fields);
+    RowList rows;
+    for (const KanbanBoard &board : boards) {
+        for (const KanbanCard &card : board.cards())
+            rows.append(Row{{QStringLiteral("id"), card.id()},
+                            {QStringLiteral("State"), board.id()},
+                            {QStringLiteral("Cards"), templateCode}});
+    }
+    return rows;
+}
+
+RowList KanbanService::columnRows(const QList<KanbanBoard> &boards, const QString &templateCode)
+{
+    RowList rows;
+    for (const KanbanBoard &board : boards)
+        rows.append(Row{{QStringLiteral("id"), board.id()},
+                        {QStringLiteral("Color"), board.color()},
+                        {QStringLiteral("Cards"), templateCode}});
+    return rows;
 }
 
 QList<KanbanBoard> KanbanService::readBoards(const RowList &rows)
@@ -247,6 +322,38 @@ QCoro::Task<RowList> KanbanService::list(KanbanCardList list, QString cardId) co
 QCoro::Task<> KanbanService::write(QString cardId, KanbanCardWrite change) const
 {
     co_await _write(std::move(change._operation), std::move(cardId), std::move(change._fields));
+}
+
+QCoro::Task<WriteOutcomes::Reread> KanbanService::judge(KanbanCardWrite change, RowList before, RowList after) const
+{
+    if (!change._file)
+        co_return change._expected.in(before, after);
+    const KanbanService api = *this;
+    const WriteOutcomes::RecordReader read = [api](Row listed) { return api.file(std::move(listed)); };
+    const WriteOutcomes::Created found = co_await WriteOutcomes::findCreated(
+        std::move(before), std::move(after), _keyed(QStringLiteral("Ficheiro")), *change._file, read);
+    co_return found.reread;
+}
+
+QCoro::Task<std::optional<Row>> KanbanService::file(Row listed) const
+{
+    const std::shared_ptr<BrevantService> client = _client;
+    QUrl address;
+    try {
+        address = KanbanFiles::link(listed.value(u"HL"));
+    } catch (const BrevantException &) {
+        co_return std::nullopt;
+    }
+    if (!KanbanFiles::onServer(address, QUrl(client->api())))
+        co_return std::nullopt;
+    const std::shared_ptr<HttpClient> http = client->client();
+    const HttpClient::Response response =
+        co_await http->get(address, {}, client->timeLimits().standard, KanbanFiles::maximumSize);
+    if (response.failure != HttpClient::Response::Failure::None || response.status != 200)
+        co_return std::nullopt;
+    // "text/plain; charset=utf-8" names the type "text/plain".
+    const QString type = QString::fromLatin1(response.contentType).section(u';', 0, 0).trimmed();
+    co_return Row{{QStringLiteral("Tipo"), type}, {QStringLiteral("Conteudo"), QString::fromLatin1(response.body.toBase64())}};
 }
 
 QList<KanbanField> KanbanService::readFields(const RowList &rows)

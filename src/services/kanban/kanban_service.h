@@ -9,6 +9,7 @@
 #include <QCoroTask>
 #include <QHash>
 #include <memory>
+#include <optional>
 
 class BrevantService;
 
@@ -35,16 +36,43 @@ public:
     static KanbanCardWrite addLink(QString url, QString note);
     static KanbanCardWrite deleteLink(QString link);
 
-    // How the write shows in its tab read again.
-    const WriteOutcomes::Expected &expected() const { return _expected; }
+    // Whether its tab is read as the write starts: a row new after the
+    // write, or the values a change found, are told against that read.
+    bool readsFirst() const { return _readsFirst; }
 
 private:
     friend class KanbanService;
-    KanbanCardWrite(QString operation, Row fields, WriteOutcomes::Expected expected);
+    KanbanCardWrite(QString operation, Row fields, WriteOutcomes::Expected expected, bool readsFirst = false);
 
     QString _operation;
     Row _fields;
     WriteOutcomes::Expected _expected;
+    bool _readsFirst = false;
+    // A new file: the Files list gives its name and description, the file
+    // itself its content and type.
+    std::optional<WriteOutcomes::Sent> _file;
+};
+
+// One change to the board: a new card, a card moved to another column, a
+// column recoloured. What it sends, and how it shows on the board read
+// again after a lost reply.
+class KanbanBoardWrite {
+public:
+    // A new card under an identifier of this write's own.
+    static KanbanBoardWrite create(QString cardId, QString templateCode);
+    static KanbanBoardWrite move(QString cardId, QString fromColumn, QString toColumn, QString templateCode);
+    static KanbanBoardWrite paintColumn(QString columnId, QString fromColor, QString color, QString templateCode);
+
+private:
+    friend class KanbanService;
+    KanbanBoardWrite(QString operation, QString id, Row fields, WriteOutcomes::Sent sent, bool columns, Row opened);
+
+    QString _operation;
+    QString _id;
+    Row _fields;
+    WriteOutcomes::Sent _sent;
+    bool _columns = false; // it changes a column, not a card
+    Row _opened; // the card or column as the board showed it
 };
 
 // The kanban screens' one road to the back end: every operation is the
@@ -65,11 +93,14 @@ public:
     // The columns of a template's cards for the signed-in user between two
     // dates.
     QCoro::Task<QList<KanbanBoard>> boards(QString templateCode, QString begin, QString end, bool openOnly) const;
-    // A new card of the template under `cardId`; repeating it with the same
-    // identifier makes no second card.
-    QCoro::Task<> create(QString cardId, QString templateCode) const;
-    QCoro::Task<> move(QString cardId, QString columnId) const;
-    QCoro::Task<> paintColumn(QString columnId, QString templateCode, QString color) const;
+    // A new card, a move or a column's colour. A new card's identifier is
+    // its own: repeating it with the same one makes no second card.
+    QCoro::Task<> write(KanbanBoardWrite change) const;
+    // How a board write shows on the boards of `templateCode` read again:
+    // the card keyed by the write's identifier, or the column, holding
+    // what it sent.
+    static WriteOutcomes::Reread judge(const KanbanBoardWrite &change, const QList<KanbanBoard> &boards,
+                                       const QString &templateCode);
 
     // The card. Its editable fields, from its "Read".
     QCoro::Task<QList<KanbanField>> fields(QString cardId) const;
@@ -77,12 +108,24 @@ public:
     QCoro::Task<RowList> list(KanbanCardList list, QString cardId) const;
     // Throws BrevantException, unconfirmed unless the reply confirms it.
     QCoro::Task<> write(QString cardId, KanbanCardWrite change) const;
+    // How a card write shows in its tab read again: `before`, the tab as
+    // read when the write started (or as the dialog opened it), `after`,
+    // now. A new file's content and type are read from the file itself.
+    QCoro::Task<WriteOutcomes::Reread> judge(KanbanCardWrite change, RowList before, RowList after) const;
+    // A stored file, as the address a Files row gives reads: its content
+    // (Conteudo, in Base64) and media type (Tipo). None when it cannot be
+    // read, or is kept elsewhere than on the server, over https.
+    QCoro::Task<std::optional<Row>> file(Row listed) const;
 
     // The text of an unconfirmed write.
     static QString unconfirmedText();
     static bool confirmed(const RowList &rows);
     // The columns of the Query reply rows: their payloads joined into one list.
     static QList<KanbanBoard> readBoards(const RowList &rows);
+    // The boards as rows: one per card (id, its column as State, the
+    // template read as Cards), or one per column (id, Color, Cards).
+    static RowList cardRows(const QList<KanbanBoard> &boards, const QString &templateCode);
+    static RowList columnRows(const QList<KanbanBoard> &boards, const QString &templateCode);
     static QList<KanbanField> readFields(const RowList &rows);
     // The writable fields whose edited text differs from their value, by id.
     static Row editedFields(const QList<KanbanField> &fields, const QHash<QString, QString> &values);

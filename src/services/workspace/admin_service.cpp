@@ -136,6 +136,31 @@ RowList AdminService::touched(const AdminChange &change, const RowList &types, c
     return found;
 }
 
+WriteOutcomes::Sent AdminService::sent(const AdminChange &change)
+{
+    // A flag may come back as "true" where "1" went.
+    const auto sameFlag = [](const QString &held, const QString &typed) {
+        const auto flagText = [](const QString &text) {
+            const QString lower = text.trimmed().toLower();
+            return lower == u"0" || lower == u"1" || lower == u"true" || lower == u"false";
+        };
+        return WriteOutcomes::sameValue(held, typed)
+            || (flagText(held) && flagText(typed) && flag(held.trimmed()) == flag(typed.trimmed()));
+    };
+    WriteOutcomes::Sent sent;
+    for (const auto &[name, value] : change.fields) {
+        // The stamps are the server's to change; a series is read among
+        // those of the document type it went with.
+        if (name == u"Data" || name == u"Stamp" || (change.kind != AdminChange::Kind::typeUpdate && name == u"Tipo_Documento"))
+            continue;
+        if (name == u"Activo")
+            sent.add(name, value, sameFlag);
+        else
+            sent.add(name, value);
+    }
+    return sent;
+}
+
 WriteOutcomes::Reread AdminService::reread(const AdminChange &change, const RowList &before, const RowList &after)
 {
     using Reread = WriteOutcomes::Reread;
@@ -147,21 +172,7 @@ WriteOutcomes::Reread AdminService::reread(const AdminChange &change, const RowL
         const bool wasCoded = !before.isEmpty() && !before.first().value(u"Codigo_AT").trimmed().isEmpty();
         return coded && !wasCoded ? Reread::shown : Reread::unclear;
     }
-    // A flag may come back as "true" where "1" went.
-    const auto same = [](const QString &held, const QString &typed) {
-        const auto flagText = [](const QString &text) {
-            const QString lower = text.trimmed().toLower();
-            return lower == u"0" || lower == u"1" || lower == u"true" || lower == u"false";
-        };
-        return WriteOutcomes::sameValue(held, typed)
-            || (flagText(held) && flagText(typed) && flag(held.trimmed()) == flag(typed.trimmed()));
-    };
-    WriteOutcomes::Sent sent;
-    for (const auto &[name, value] : change.fields) {
-        // The stamps are the server's to change.
-        if (name != u"Data" && name != u"Stamp")
-            sent.add(name, value, same);
-    }
+    const WriteOutcomes::Sent sent = AdminService::sent(change);
     if (change.kind == Kind::seriesCreate) {
         const auto bySeries = [](const Row &row) { return row.value(u"Serie").trimmed(); };
         return WriteOutcomes::added(before, after, bySeries, sent);

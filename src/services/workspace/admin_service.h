@@ -66,6 +66,8 @@ public:
     // what was sent, or the fields an update sent holding their values. A
     // communication shows only by the series' new AT code.
     static WriteOutcomes::Reread reread(const AdminChange &change, const RowList &before, const RowList &after);
+    // What a change sends, as the rows it touches give it back.
+    static WriteOutcomes::Sent sent(const AdminChange &change);
 
     // A yes-or-no field: "1" or "true" in any case.
     static bool flag(const QString &value);

@@ -5,7 +5,6 @@
 #include "task_runner.h"
 
 #include "screens/agenda/agenda_controller.h"
-#include "screens/agenda/agenda_editor_controller.h"
 #include "services/client/brevant_service.h"
 #include "support/task_starter.h"
 #include "texts/bv_translations.h"
@@ -14,7 +13,6 @@
 #include <QTest>
 
 Q_DECLARE_METATYPE(AgendaView)
-Q_DECLARE_METATYPE(WriteOutcomes::Reread)
 Q_DECLARE_METATYPE(RowList)
 
 namespace {
@@ -272,88 +270,6 @@ private Q_SLOTS:
         const auto missing = TestSupport::run(agenda->readBooking(Row{{"Agenda", "8"}}));
         QVERIFY(!missing.value->has_value());
         QCOMPARE(agenda->error().value_or(QString()), "Marcação não encontrada.");
-    }
-
-    // After a new booking's save whose outcome is unknown: the period read
-    // again judges the write only where it could show it, and only by a
-    // new booking that holds what was sent.
-    void rereadJudgesOnlyWhatThePeriodShows_data()
-    {
-        using Reread = WriteOutcomes::Reread;
-        QTest::addColumn<QDate>("day");
-        QTest::addColumn<QString>("estado");
-        QTest::addColumn<RowList>("after");
-        QTest::addColumn<bool>("readable");
-        QTest::addColumn<Reread>("found");
-        const QDate today(2025, 3, 12);
-        const Row one{{"Agenda", "7"}, {"Nome", "Maria"}, {"Inicio", "2025-03-12 09:45:00"}};
-        const Row ours{{"Agenda", "8"}, {"Nome", "Rui"}, {"Inicio", "2025-03-12 10:00:00"}};
-        const Row theirs{{"Agenda", "9"}, {"Nome", "Ana"}, {"Inicio", "2025-03-13 15:00:00"}};
-        Row rewritten = ours;
-        rewritten.insert("Nome", "RUI");
-        QTest::newRow("written") << today << "%" << RowList{one, ours} << true << Reread::shown;
-        QTest::newRow("not written") << today << "%" << RowList{one} << true << Reread::notShown;
-        QTest::newRow("not written, another booked meanwhile")
-            << today << "%" << RowList{one, theirs} << true << Reread::unclear;
-        QTest::newRow("written, and another booked meanwhile")
-            << today << "%" << RowList{one, theirs, ours} << true << Reread::unclear;
-        QTest::newRow("written with a name the server rewrote")
-            << today << "%" << RowList{one, rewritten} << true << Reread::unclear;
-        QTest::newRow("another day") << today.addDays(1) << "%" << RowList{one, ours} << true << Reread::unclear;
-        QTest::newRow("filtered") << today << "M" << RowList{one} << true << Reread::unclear;
-        QTest::newRow("not read") << today << "%" << RowList{one, ours} << false << Reread::failed;
-    }
-
-    void rereadJudgesOnlyWhatThePeriodShows()
-    {
-        QFETCH(QDate, day);
-        QFETCH(QString, estado);
-        QFETCH(RowList, after);
-        QFETCH(bool, readable);
-        QFETCH(WriteOutcomes::Reread, found);
-        const Row one{{"Agenda", "7"}, {"Nome", "Maria"}, {"Inicio", "2025-03-12 09:45:00"}};
-        _backend->setReply("Agenda.Query", FakeBackend::okRows({one}));
-        auto agenda = _make();
-        agenda->setFilter("Estado", estado);
-        TestSupport::run(agenda->prepare());
-        QCOMPARE(agenda->bookings().size(), 1);
-        // Unreadable: cut off once the answer began, so it is not sent again.
-        FakeBackend::Reply cut = FakeBackend::okRows(after);
-        cut.cutAfter = 10;
-        _backend->setReply("Agenda.Query", readable ? FakeBackend::okRows(after) : cut);
-        const AgendaBooking sent{.date = day.toString(Qt::ISODate), .time = "10:00", .name = "Rui"};
-        const auto judged = TestSupport::run(agenda->reread(AgendaService::sent(sent), day));
-        QCOMPARE(*judged.value, found);
-        QCOMPARE(_backend->requestsFor("Agenda.Query").size(), 2);
-    }
-
-    // A new booking whose reply is lost and that the server did not keep,
-    // while a colleague's booking lands in the same week: the editor stays
-    // open with everything typed, and says the outcome cannot be told.
-    void aColleaguesBookingIsNotTakenForOurs()
-    {
-        _backend->setReply("Agenda.Query", FakeBackend::okRows({}));
-        auto agenda = _make();
-        TestSupport::run(agenda->prepare());
-        TestSupport::run(agenda->changeView(AgendaView::week));
-        QVERIFY(agenda->bookings().isEmpty());
-        _backend->setReply("Agenda.Create", FakeBackend::drop());
-        _backend->setReply("Agenda.Query", FakeBackend::okRows({Row{
-                                                {"Agenda", "31"}, {"Nome", "Ana"}, {"Inicio", "2025-03-13 15:00:00"}}}));
-        AgendaEditorController editor(agenda->agenda(), _lookups, std::nullopt,
-                                      QDateTime(QDate(2025, 3, 12), QTime(10, 0)));
-        editor.setBookingsReread([&agenda](WriteOutcomes::Sent sent, QDate day) {
-            return agenda->reread(std::move(sent), day);
-        });
-        const QHash<QString, QString> typed{{"name", "Rui Sousa"}, {"phone", "912345678"}, {"notes", "Corte\nBarba"}};
-        for (auto it = typed.cbegin(); it != typed.cend(); ++it)
-            editor.setValue(it.key(), it.value());
-        QCOMPARE(*TestSupport::run(editor.save()).value, false);
-        QCOMPARE(editor.error().value_or(QString()), WriteOutcomes::rereadText(WriteOutcomes::Reread::unclear));
-        QVERIFY(!editor.saving());
-        for (auto it = typed.cbegin(); it != typed.cend(); ++it)
-            QCOMPARE(editor.value(it.key()), it.value());
-        QCOMPARE(_backend->requestsFor("Agenda.Create").size(), 1);
     }
 };
 

@@ -21,14 +21,12 @@ const RowList _lookups{Row{{"Kind", "Atendente"}, {"Code", "003"}, {"Description
                        Row{{"Kind", "Posicao"}, {"Code", "0"}, {"Description", "Nenhuma"}},
                        Row{{"Kind", "Posicao"}, {"Code", "2"}, {"Description", "Oficina"}}};
 
+// A booking as its read gives it: every field.
 const Row _stored{{"Agenda", "41"},      {"Data_Agenda", "2025-03-12"}, {"Hora_Agenda", "09:15:00"},
-                  {"Nome", "Maria"},     {"Atendente", "003"},          {"Posicao", "8"},
-                  {"Estado", "C"},       {"Data", "2025-03-01"},        {"Observacoes", "Traz o carregador"}};
-
-QCoro::Task<WriteOutcomes::Reread> _found(WriteOutcomes::Reread found)
-{
-    co_return found;
-}
+                  {"Nome", "Maria"},     {"Telefone", ""},              {"Telemovel", ""},
+                  {"eMail", ""},         {"Cartao_Cliente", ""},        {"Chave", ""},
+                  {"Atendente", "003"},  {"Posicao", "8"},              {"Estado", "C"},
+                  {"Data", "2025-03-01"}, {"Observacoes", "Traz o carregador"}};
 
 } // namespace
 
@@ -257,53 +255,118 @@ private Q_SLOTS:
         QCOMPARE(fields.value(u"Posicao"), "8");
     }
 
-    // A reply without the confirmation leaves the outcome unknown: the agenda
-    // is read again, and only what it shows decides.
-    void unconfirmedSaveRereadsTheAgenda_data()
+    // A new booking whose answer is lost or unconfirmed: its day, read as
+    // the save started and again after, and the booking's own read for
+    // what the day's rows lack (phone, e-mail, notes). Only a new booking
+    // holding every value sent counts; a colleague's twin that differs in
+    // its phone alone does not.
+    void lostCreateIsFoundByWhatItSent_data()
     {
         using Reread = WriteOutcomes::Reread;
         QTest::addColumn<FakeBackend::Reply>("reply");
+        QTest::addColumn<RowList>("before");
+        QTest::addColumn<RowList>("after");
+        QTest::addColumn<RowList>("records"); // what Agenda.Read gives, by number
         QTest::addColumn<Reread>("found");
-        QTest::addColumn<bool>("done");
-        const auto notConfirmed = FakeBackend::ok(FakeBackend::rows({Row{{"Confirmado", "0"}}}));
-        const auto noRows = FakeBackend::ok(FakeBackend::rows({}));
-        QTest::newRow("not confirmed, not shown") << notConfirmed << Reread::notShown << false;
-        QTest::newRow("no rows, not shown") << noRows << Reread::notShown << false;
-        QTest::newRow("not confirmed, shown") << notConfirmed << Reread::shown << true;
-        QTest::newRow("no rows, cannot tell") << noRows << Reread::unclear << false;
-        QTest::newRow("no rows, read failed") << noRows << Reread::failed << false;
+        const auto lost = FakeBackend::drop();
+        const auto notConfirmed = FakeBackend::okRows({Row{{"Confirmado", "0"}}});
+        const Row one{{"Agenda", "7"}, {"Nome", "Maria"}, {"Inicio", "2025-03-12 09:45:00"}};
+        const Row listed{{"Agenda", "8"}, {"Nome", "Rui Sousa"}, {"Inicio", "2025-03-12 10:00:00"}};
+        const Row theirs{{"Agenda", "9"}, {"Nome", "Ana"}, {"Inicio", "2025-03-12 15:00:00"}};
+        const Row ours{{"Agenda", "8"},          {"Data_Agenda", "2025-03-12T00:00:00"},
+                       {"Hora_Agenda", "10:00:00"}, {"Atendente", "003"},
+                       {"Posicao", "0"},         {"Nome", "Rui Sousa"},
+                       {"Telefone", "912345678"}, {"Telemovel", ""},
+                       {"eMail", ""},            {"Cartao_Cliente", ""},
+                       {"Chave", ""},            {"Estado", "M"},
+                       {"Observacoes", "Corte"}, {"Data", "2025-03-12 08:00:00"}};
+        Row twin = ours;
+        twin.insert("Telefone", "913000000");
+        Row rewritten = listed;
+        rewritten.insert("Nome", "RUI SOUSA");
+        Row late = listed;
+        late.insert("Inicio", "2025-03-12 10:30:00");
+        QTest::newRow("written") << lost << RowList{one} << RowList{one, listed} << RowList{ours} << Reread::shown;
+        QTest::newRow("not confirmed, written")
+            << notConfirmed << RowList{one} << RowList{one, listed} << RowList{ours} << Reread::shown;
+        QTest::newRow("not written") << lost << RowList{one} << RowList{one} << RowList{} << Reread::notShown;
+        QTest::newRow("not confirmed, not written")
+            << notConfirmed << RowList{one} << RowList{one} << RowList{} << Reread::notShown;
+        QTest::newRow("a colleague's twin with another phone")
+            << lost << RowList{one} << RowList{one, listed} << RowList{twin} << Reread::unclear;
+        QTest::newRow("the twin was there when the save started")
+            << lost << RowList{one, listed} << RowList{one, listed} << RowList{twin} << Reread::notShown;
+        QTest::newRow("not written, another booked meanwhile")
+            << lost << RowList{one} << RowList{one, theirs} << RowList{} << Reread::unclear;
+        QTest::newRow("written, and another booked meanwhile")
+            << lost << RowList{one} << RowList{one, theirs, listed} << RowList{ours} << Reread::unclear;
+        QTest::newRow("a name the server rewrote")
+            << lost << RowList{one} << RowList{one, rewritten} << RowList{ours} << Reread::unclear;
+        QTest::newRow("another time") << lost << RowList{one} << RowList{one, late} << RowList{ours} << Reread::unclear;
+        QTest::newRow("the booking's own read gives nothing")
+            << lost << RowList{one} << RowList{one, listed} << RowList{} << Reread::unclear;
     }
 
-    void unconfirmedSaveRereadsTheAgenda()
+    void lostCreateIsFoundByWhatItSent()
     {
         QFETCH(FakeBackend::Reply, reply);
+        QFETCH(RowList, before);
+        QFETCH(RowList, after);
+        QFETCH(RowList, records);
         QFETCH(WriteOutcomes::Reread, found);
-        QFETCH(bool, done);
+        _backend->enqueue("Agenda.Query", FakeBackend::okRows(before));
+        _backend->setReply("Agenda.Query", FakeBackend::okRows(after));
         _backend->setReply("Agenda.Create", reply);
+        _backend->setResponder("Agenda.Read", [records](const FakeBackend::Request &request) {
+            for (const Row &record : records) {
+                if (record.value(u"Agenda") == request.elementText("Query"))
+                    return FakeBackend::okRows({record});
+            }
+            return FakeBackend::okRows({});
+        });
         auto editor = _make(std::nullopt, QDateTime(QDate(2025, 3, 12), QTime(10, 0)));
-        editor->setValue("name", "Maria");
-        QList<QDate> asked;
+        const QHash<QString, QString> typed{{"name", "Rui Sousa"}, {"phone", "912345678"}, {"notes", "Corte"}};
+        for (auto it = typed.cbegin(); it != typed.cend(); ++it)
+            editor->setValue(it.key(), it.value());
         QStringList announced;
         connect(editor.get(), &AgendaEditorController::changed, this,
                 [&] { announced.append(editor->error().value_or(QString())); });
-        editor->setBookingsReread([&asked, found](WriteOutcomes::Sent sent, QDate day) -> QCoro::Task<WriteOutcomes::Reread> {
-            // What was typed is what the period is searched for.
-            if (sent.heldBy(Row{{"Nome", "Maria"}, {"Inicio", "2025-03-12 10:00:00"}}))
-                asked.append(day);
-            return _found(found);
-        });
+        const bool done = found == WriteOutcomes::Reread::shown;
         QCOMPARE(*TestSupport::run(editor->save()).value, done);
-        QCOMPARE(asked, QList<QDate>{QDate(2025, 3, 12)});
         QVERIFY(announced.contains(WriteOutcomes::unknownText()));
-        QCOMPARE(editor->saving(), done);
         QCOMPARE(editor->error().value_or(QString()), WriteOutcomes::rereadText(found));
-        QCOMPARE(editor->value("name"), "Maria");
+        QCOMPARE(editor->saving(), done);
+        for (auto it = typed.cbegin(); it != typed.cend(); ++it)
+            QCOMPARE(editor->value(it.key()), it.value());
+        // The day alone, every state, position and attendant, before and after.
+        const auto days = _backend->requestsFor("Agenda.Query");
+        QCOMPARE(days.size(), 2);
+        for (const auto &day : days) {
+            const Row fields = day.children("xml");
+            QCOMPARE(fields.value(u"Data_Inicio"), "2025-03-12");
+            QCOMPARE(fields.value(u"Data_Fim"), "2025-03-12");
+            QCOMPARE(fields.value(u"Estado"), "%");
+        }
         QCOMPARE(_backend->requestsFor("Agenda.Create").size(), 1);
     }
 
-    // An update whose reply is lost: the booking read again, the fields the
-    // save sent against the ones the editor opened. A change someone else
-    // made to another field counts neither way.
+    // A day that cannot be read before the save leaves the booking unsent.
+    void aNewBookingWhoseDayCannotBeReadIsNotSent()
+    {
+        _backend->setReply("Agenda.Query", FakeBackend::status(500, FakeBackend::fault("SqlException: A referência não existe.")));
+        _backend->setReply("Agenda.Create", FakeBackend::okRows({Row{{"Confirmado", "1"}}}));
+        auto editor = _make(std::nullopt, QDateTime(QDate(2025, 3, 12), QTime(10, 0)));
+        editor->setValue("name", "Rui");
+        QCOMPARE(*TestSupport::run(editor->save()).value, false);
+        QCOMPARE(_backend->requestsFor("Agenda.Create").size(), 0);
+        QCOMPARE(editor->error().value_or(QString()), "A referência não existe.");
+        QVERIFY(!editor->saving());
+        QCOMPARE(editor->value("name"), "Rui");
+    }
+
+    // An update whose reply is lost: the booking read again, every field the
+    // save sent against the ones the editor opened. A field it sent as it
+    // was and someone else changed leaves it untold.
     void lostUpdateReadsTheBooking_data()
     {
         using Reread = WriteOutcomes::Reread;
@@ -313,7 +376,9 @@ private Q_SLOTS:
         QTest::newRow("written") << "Maria" << "" << Reread::shown;
         QTest::newRow("not written") << "Marta" << "" << Reread::notShown;
         QTest::newRow("not written, the phone changed by someone else") << "Marta" << "912000000" << Reread::notShown;
-        QTest::newRow("written, the phone changed by someone else") << "Maria" << "912000000" << Reread::shown;
+        // The save sent the phone as it was: a record that no longer holds
+        // it cannot say whose write it shows.
+        QTest::newRow("written, the phone changed by someone else") << "Maria" << "912000000" << Reread::unclear;
         QTest::newRow("the name changed by someone else") << "Joana" << "" << Reread::unclear;
     }
 

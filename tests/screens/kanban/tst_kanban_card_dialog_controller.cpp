@@ -264,16 +264,16 @@ private Q_SLOTS:
         dialog->noteText = "Ligar ao cliente";
         _backend->enqueue("Kanban.Note.Add", confirmed(false));
         QVERIFY(run(dialog->addNote()).ok());
-        // Unconfirmed: the notes read again do not hold it, so it stays typed
-        // for a repeat.
+        // Unconfirmed: the notes, read as it started and again after, do
+        // not hold it, so it stays typed for a repeat.
         QCOMPARE(dialog->noteText, QStringLiteral("Ligar ao cliente"));
         QCOMPARE(dialog->errorText(), WriteOutcomes::rereadText(WriteOutcomes::Reread::notShown));
-        QCOMPARE(_backend->requestsFor("Kanban.Notes").size(), 1);
+        QCOMPARE(_backend->requestsFor("Kanban.Notes").size(), 2);
 
         _backend->setReply("Kanban.Note.Add", confirmed());
         QVERIFY(run(dialog->addNote()).ok());
         QVERIFY(dialog->noteText.isEmpty());
-        QCOMPARE(_backend->requestsFor("Kanban.Notes").size(), 2);
+        QCOMPARE(_backend->requestsFor("Kanban.Notes").size(), 4);
 
         _backend->setReply("Kanban.Note.React", confirmed());
         QVERIFY(run(dialog->react({{"IDMessage", "m9"}, {"Data", "2026-05-01"}}, true)).ok());
@@ -396,30 +396,38 @@ private Q_SLOTS:
     }
 
     // A link write whose answer was lost is judged by what it sent: an add
-    // by a new row holding its address, a delete by its row gone; another
-    // row that changed or came meanwhile does not make it done.
+    // by a new row holding its address, against the links as read when it
+    // started; a delete by its row gone. Another row that changed or came
+    // meanwhile does not make it done, nor one like it that came after the
+    // tab was read but before the add.
     void lostLinkWriteJudgedByItsKind_data()
     {
         QTest::addColumn<bool>("add");
+        QTest::addColumn<RowList>("atStart"); // the links as the add starts
         QTest::addColumn<RowList>("after");
         QTest::addColumn<int>("found");
         const Row first{{"Link", "l1"}, {"URL", "https://a.example.pt"}};
         const Row second{{"Link", "l2"}, {"URL", "https://b.example.pt"}};
         const Row renamed{{"Link", "l1"}, {"URL", "https://c.example.pt"}};
+        const Row like{{"Link", "l3"}, {"URL", "https://d.example.pt"}, {"Observacao", ""}};
+        const RowList shown{first, second};
         using Reread = WriteOutcomes::Reread;
-        QTest::newRow("added") << true << RowList{first, second, {{"Link", "l3"}, {"URL", "https://d.example.pt"}}}
-                               << int(Reread::shown);
-        QTest::newRow("not added, another row changed") << true << RowList{renamed, second} << int(Reread::notShown);
+        QTest::newRow("added") << true << shown << RowList{first, second, like} << int(Reread::shown);
+        QTest::newRow("not added, another row changed") << true << shown << RowList{renamed, second} << int(Reread::notShown);
         QTest::newRow("not added, another link added")
-            << true << RowList{first, second, {{"Link", "l3"}, {"URL", "https://e.example.pt"}}} << int(Reread::unclear);
-        QTest::newRow("deleted") << false << RowList{first} << int(Reread::shown);
-        QTest::newRow("not deleted, another link deleted") << false << RowList{second} << int(Reread::notShown);
-        QTest::newRow("not deleted, another row changed") << false << RowList{renamed, second}
+            << true << shown << RowList{first, second, {{"Link", "l3"}, {"URL", "https://e.example.pt"}, {"Observacao", ""}}}
+            << int(Reread::unclear);
+        QTest::newRow("not added, a like link there since the tab was read")
+            << true << RowList{first, second, like} << RowList{first, second, like} << int(Reread::notShown);
+        QTest::newRow("deleted") << false << RowList{} << RowList{first} << int(Reread::shown);
+        QTest::newRow("not deleted, another link deleted") << false << RowList{} << RowList{second} << int(Reread::notShown);
+        QTest::newRow("not deleted, another row changed") << false << RowList{} << RowList{renamed, second}
                                                           << int(Reread::notShown);
     }
     void lostLinkWriteJudgedByItsKind()
     {
         QFETCH(bool, add);
+        QFETCH(RowList, atStart);
         QFETCH(RowList, after);
         QFETCH(int, found);
         auto *dialog = _dialog();
@@ -432,6 +440,8 @@ private Q_SLOTS:
         const QString action = add ? "Kanban.Link.Add" : "Kanban.Link.Delete";
         _backend->setReply(action, confirmed());
         _backend->setSpoil(action, FakeBackend::Spoil::dropReply);
+        if (add)
+            _backend->enqueue("Kanban.Links", FakeBackend::ok(FakeBackend::rows(atStart)));
         _backend->setReply("Kanban.Links", FakeBackend::ok(FakeBackend::rows(after)));
         if (add) {
             dialog->linkUrl = "https://d.example.pt";
@@ -441,8 +451,26 @@ private Q_SLOTS:
             QVERIFY(run(dialog->deleteLink(before.at(1))).ok());
         }
         QCOMPARE(_backend->requestsFor(action).size(), 1);
+        // A delete needs no read before: its row's key tells.
+        QCOMPARE(_backend->requestsFor("Kanban.Links").size(), add ? 3 : 2);
         QCOMPARE(dialog->errorText(), WriteOutcomes::rereadText(WriteOutcomes::Reread(found)));
         QCOMPARE(dialog->tabRows(Tab::links)->size(), after.size());
+    }
+
+    // A list that cannot be read as an add starts leaves the add unsent,
+    // as typed.
+    void anAddWhoseListCannotBeReadIsNotSent()
+    {
+        auto *dialog = _dialog();
+        _backend->setReply("Kanban.Links",
+                           FakeBackend::status(500, FakeBackend::fault("SqlException: A referência não existe.")));
+        _backend->setReply("Kanban.Link.Add", confirmed());
+        dialog->linkUrl = "https://d.example.pt";
+        QVERIFY(run(dialog->addLink()).ok());
+        QVERIFY(_backend->requestsFor("Kanban.Link.Add").isEmpty());
+        QCOMPARE(dialog->errorText(), std::optional<QString>("A referência não existe."));
+        QCOMPARE(dialog->linkUrl, QStringLiteral("https://d.example.pt"));
+        QVERIFY(!dialog->saving());
     }
 
     void mapInputs_data()

@@ -1,6 +1,6 @@
 // The permissions of one user on one card through the kanban service: what
-// each action sends, how the switches follow the replies, and what a write
-// whose reply is refused leaves.
+// each action sends, how the switches follow the replies, what a write
+// whose reply is refused leaves, and the choice a lost state write keeps.
 #include "../../services/kanban/kanban_permission_rows.h"
 #include "kanban_fixture.h"
 #include "screens/kanban/kanban_permissions_controller.h"
@@ -108,7 +108,7 @@ private Q_SLOTS:
         QVERIFY(run(_permissions_->load()).ok());
         _backend->setReply("Kanban.Permissions.States", FakeBackend::ok(FakeBackend::rows({{{"State", "GER"}, {"Label", "Gerente"}}})));
         QList<KanbanOption> offered;
-        _permissions_->setStateChooser([&offered, chosen](QList<KanbanOption> options, bool) {
+        _permissions_->setStateChooser([&offered, chosen](QList<KanbanOption> options, bool, std::optional<KanbanStateChoice>) {
             offered = options;
             return _choose(chosen);
         });
@@ -123,6 +123,36 @@ private Q_SLOTS:
         QCOMPARE(sent.value(u"Observation", QString()), chosen.observation.value_or(QString()));
         QCOMPARE(sent.value(u"State"), QStringLiteral("GER"));
         QVERIFY(_permissions_->isOn("Change"));
+    }
+
+    // A state saved whose answer is lost cannot be told from the switches:
+    // the chooser opens again on the state and observation chosen, until
+    // one such write is confirmed.
+    void aLostStateWriteKeepsItsChoice()
+    {
+        _backend->setReply("Kanban.Permissions", FakeBackend::ok(FakeBackend::rows({permissionRow()})));
+        QVERIFY(run(_permissions_->load()).ok());
+        _backend->setReply("Kanban.Permissions.States", FakeBackend::ok(FakeBackend::rows({{{"State", "GER"}}})));
+        QList<std::optional<KanbanStateChoice>> offered;
+        const KanbanStateChoice chosen{"GER", QString("Loja do centro")};
+        _permissions_->setStateChooser(
+            [&offered, chosen](QList<KanbanOption>, bool, std::optional<KanbanStateChoice> kept) {
+                offered.append(kept);
+                return _choose(chosen);
+            });
+        _backend->setReply("Kanban.Permissions.State.Save", FakeBackend::drop());
+        QVERIFY(run(_permissions_->stateAction(false)).ok());
+        QCOMPARE(_permissions_->errorText(), std::optional<QString>(WriteOutcomes::rereadText(WriteOutcomes::Reread::unclear)));
+        QVERIFY(!_permissions_->kept(true));
+
+        _backend->setReply("Kanban.Permissions.State.Save",
+                           FakeBackend::ok(FakeBackend::rows({permissionRow({}, confirmation({{"State", "GER"}}))})));
+        QVERIFY(run(_permissions_->stateAction(false)).ok());
+        QCOMPARE(offered.size(), 2);
+        QVERIFY(!offered.first());
+        QCOMPARE(offered.last()->state, QStringLiteral("GER"));
+        QCOMPARE(offered.last()->observation, std::optional<QString>("Loja do centro"));
+        QVERIFY(!_permissions_->kept(false));
     }
 };
 

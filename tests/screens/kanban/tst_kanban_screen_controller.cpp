@@ -1,6 +1,7 @@
 // The board screen's flows against the fake back end: lookup and load, the
 // date check, stale loads, create with its pending identifier, moves and
-// column colours, the automatic reload, and the column display rules.
+// column colours and what the board read again says of one whose answer
+// was lost, the automatic reload, and the column display rules.
 #include "kanban_fixture.h"
 #include "screens/kanban/kanban_screen_controller.h"
 #include "services/client/brevant_service.h"
@@ -12,6 +13,8 @@
 
 using TestSupport::run;
 using namespace KanbanFixture;
+
+Q_DECLARE_METATYPE(WriteOutcomes::Reread)
 
 namespace {
 
@@ -156,11 +159,11 @@ private Q_SLOTS:
             opened.append(card);
             return []() -> QCoro::Task<> { co_return; }();
         });
-        _backend->enqueue("Kanban.Create", confirmed(false));
+        _backend->enqueue("Kanban.Create", FakeBackend::status(500, FakeBackend::fault("SqlException: A referência não existe.")));
         QVERIFY(run(_screen->create()).ok());
         QVERIFY(_screen->pendingCardId().has_value());
-        QVERIFY(_screen->errorText()->contains("O servidor não confirmou a operação. Atualize antes de repetir.\n"
-                                               "A próxima tentativa usa o mesmo identificador"));
+        QCOMPARE(*_screen->errorText(),
+                 "A referência não existe.\nA próxima tentativa usa o mesmo identificador para não duplicar o cartão.");
         QVERIFY(opened.isEmpty());
         const QString pending = *_screen->pendingCardId();
 
@@ -190,9 +193,9 @@ private Q_SLOTS:
         QVERIFY(run(_screen->move(montra, _board("1"))).ok());
         QVERIFY(_backend->requests().isEmpty()); // its own column
 
-        _backend->setReply("Kanban.Move", confirmed(false));
+        _backend->setReply("Kanban.Move", FakeBackend::status(500, FakeBackend::fault("SqlException: A referência não existe.")));
         QVERIFY(run(_screen->move(montra, _board("2"))).ok());
-        QCOMPARE(_screen->errorText(), std::optional<QString>("O servidor não confirmou a operação. Atualize antes de repetir."));
+        QCOMPARE(_screen->errorText(), std::optional<QString>("A referência não existe."));
         QVERIFY(_backend->requestsFor("Kanban.Query").isEmpty());
         QVERIFY(!_screen->busy());
 
@@ -203,6 +206,81 @@ private Q_SLOTS:
         QCOMPARE(sent.last().children("xml").value(u"State"), QStringLiteral("2"));
         QCOMPARE(_backend->requestsFor("Kanban.Query").size(), 1);
         QVERIFY(!_screen->errorText());
+    }
+
+    // A board write whose answer is lost or unconfirmed: the board read
+    // again says what it shows. A new card is known by its own identifier,
+    // a move by the card's column, a colour by the column's; another user's
+    // card, move or colour never passes for this one.
+    void lostBoardWritesReadTheBoard_data()
+    {
+        using Reread = WriteOutcomes::Reread;
+        QTest::addColumn<QString>("write");
+        QTest::addColumn<QString>("after"); // the board read again
+        QTest::addColumn<Reread>("found");
+        const auto boardWith = [](const QString &first, const QString &second) {
+            return u'[' + board("1", {first}, "'2'") + u',' + board("2", {second}, "'1'") + u']';
+        };
+        QTest::newRow("create, the card there") << "create" << QString() << Reread::shown;
+        QTest::newRow("create, another's card there")
+            << "create" << boardWith(card("a", "Montra"), card("x", "Novo cartão")) << Reread::unclear;
+        QTest::newRow("move, the card moved") << "move" << boardWith(QString(), card("a", "Montra")) << Reread::shown;
+        QTest::newRow("move, the card where it was") << "move" << boardWith(card("a", "Montra"), QString()) << Reread::notShown;
+        QTest::newRow("move, another card moved")
+            << "move" << boardWith(card("a", "Montra"), card("b", "Caixa")) << Reread::notShown;
+        QTest::newRow("colour, painted")
+            << "colour" << "[{id: '2', color: 'ff0000'}]" << Reread::shown;
+        QTest::newRow("colour, another colour") << "colour" << "[{id: '2', color: '#00FF00'}]" << Reread::unclear;
+        QTest::newRow("colour, as it was") << "colour" << "[{id: '2'}]" << Reread::notShown;
+    }
+
+    void lostBoardWritesReadTheBoard()
+    {
+        QFETCH(QString, write);
+        QFETCH(QString, after);
+        QFETCH(WriteOutcomes::Reread, found);
+        _prepare();
+        QList<KanbanCard> opened;
+        _screen->setCardOpener([&opened](KanbanCard card) -> QCoro::Task<> {
+            opened.append(card);
+            return []() -> QCoro::Task<> { co_return; }();
+        });
+        _screen->setColourPicker([](KanbanBoard, QString) {
+            return []() -> QCoro::Task<std::optional<QString>> { co_return QStringLiteral("#FF0000"); }();
+        });
+        const QString operation = write == u"create" ? "Kanban.Create" : write == u"move" ? "Kanban.Move" : "Kanban.Column.Color";
+        _backend->setReply(operation, FakeBackend::drop());
+        _backend->setResponder("Kanban.Query", [this, after](const FakeBackend::Request &) {
+            // The new card is the one the create sent.
+            const auto creates = _backend->requestsFor("Kanban.Create");
+            const QString made = creates.isEmpty() ? QString() : creates.first().elementText("Query");
+            return payload(after.isEmpty() ? u'[' + board("1", {card(made, "Novo cartão")}, "'2'") + u']' : after);
+        });
+        const KanbanCard montra = _board("1").cards().first();
+        if (write == u"create")
+            QVERIFY(run(_screen->create()).ok());
+        else if (write == u"move")
+            QVERIFY(run(_screen->move(montra, _board("2"))).ok());
+        else
+            QVERIFY(run(_screen->changeBoardColor(_board("2"))).ok());
+        const bool done = found == WriteOutcomes::Reread::shown;
+        QCOMPARE(_backend->requestsFor(operation).size(), 1);
+        QVERIFY(_screen->errorText()->startsWith(WriteOutcomes::rereadText(found)));
+        QVERIFY(!_screen->busy());
+        // A card found made opens as after a confirmed create; one not
+        // found keeps its identifier for the next attempt.
+        QCOMPARE(opened.size(), write == u"create" && done ? 1 : 0);
+        if (write == u"create")
+            QCOMPARE(_screen->pendingCardId().has_value(), !done);
+        // The board shown is the one read again.
+        QStringList shown;
+        for (const KanbanBoard &column : _screen->boards())
+            shown.append(column.id() + u':' + _ids(column.cards()).join(u','));
+        QStringList read;
+        for (const KanbanBoard &column : KanbanService::readBoards({Row{{"Payload", after}}}))
+            read.append(column.id() + u':' + _ids(column.cards()).join(u','));
+        if (!after.isEmpty())
+            QCOMPARE(shown, read);
     }
 
     void dropRules()

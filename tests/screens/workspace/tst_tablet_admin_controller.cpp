@@ -117,6 +117,30 @@ private Q_SLOTS:
         }
     }
 
+    // A new series whose answer is lost is looked for among the series read
+    // as it was sent: one of its code that another user made after the page
+    // was read is not taken for it, and what was typed stays.
+    void aLostNewSeriesIsLookedForAgainstTheSeriesAsSent()
+    {
+        const Row a{{"Serie", "A"}, {"Activo", "1"}};
+        const Row b{{"Serie", "B"},           {"Activo", "1"},       {"Inicio_Serie", "1"},
+                    {"Fim_Serie", "999999"}, {"Proximo_Numero", "1"}};
+        _backend->setReply("Admin/Series.Query", _rows({a}));
+        auto c = _make();
+        QVERIFY(TestSupport::run(c->selectType(QStringLiteral("FT"))).ok());
+        _backend->setReply("Admin/Series.Query", _rows({a, b}));
+        _backend->setReply("Admin/Series.Create", FakeBackend::drop());
+        const Row typed{{"Serie", "B"}, {"Inicio_Serie", "1"}, {"Fim_Serie", "999999"}, {"Proximo_Numero", "1"},
+                        {"Activo", "1"}};
+        QCOMPARE(TestSupport::run(c->saveEdit({}, true, true, typed)).value, std::optional<bool>(false));
+        QCOMPARE(c->error(), std::optional<QString>(WriteOutcomes::rereadText(WriteOutcomes::Reread::notShown)));
+        // Read as the page opened, as the series was sent, and again after.
+        QCOMPARE(_backend->requestsFor("Admin/Series.Query").size(), 3);
+        QCOMPARE(_backend->requestsFor("Admin/Series.Create").size(), 1);
+        QVERIFY(c->unsettled());
+        QCOMPARE(c->unsettled()->fields.value(u"Serie"), QStringLiteral("B"));
+    }
+
     void editingASeriesSendsOnlyItsStateAndKeys()
     {
         _backend->setReply("Admin/Series.Update", _rows({Row{{"Confirmado", "1"}}}));

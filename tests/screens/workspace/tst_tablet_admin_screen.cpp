@@ -7,6 +7,7 @@
 #include "screens/workspace/tablet_admin_screen.h"
 #include "screens/workspace/user_config_form.h"
 #include "services/client/brevant_service.h"
+#include "services/client/write_outcome.h"
 #include "support/task_starter.h"
 #include "texts/pos_locale_controller.h"
 #include "widgets/dialogs.h"
@@ -16,6 +17,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
@@ -187,6 +189,63 @@ private Q_SLOTS:
         dialog->findChild<QPushButton *>("admin-edit-cancel")->click();
         QTest::qWait(50);
         QVERIFY(_backend->requestsFor("Admin/Series.Update").isEmpty());
+    }
+
+    // A change whose answer is lost stays in its dialog as typed, which
+    // says what the page read again found; sent again and confirmed, the
+    // dialog closes.
+    void aLostChangeKeepsItsDialogAsTyped()
+    {
+        const Row type{{"Tipo_Documento", "FT"}, {"Descricao", "Fatura"}, {"Activo", "1"}, {"Ordem", "1"},
+                       {"Observacoes", ""}, {"Texto_E_Mail", ""}};
+        _backend->setReply("Admin/Types.Query", _rows({type}));
+        _backend->setReply("Admin/Type.Update", FakeBackend::drop());
+        TabletAdminScreen *screen = _open(true);
+        _shown<QToolButton>(screen, "admin-type-edit-FT")->click();
+        QPointer<AdminEditDialog> dialog = _dialog(screen);
+        QVERIFY(dialog);
+        auto *notes = qobject_cast<QPlainTextEdit *>(dialog->field("Observacoes"));
+        notes->setPlainText(QStringLiteral("Pagamento a 30 dias"));
+        dialog->findChild<QPushButton *>("admin-edit-save")->click();
+        auto *said = dialog->findChild<QLabel *>("admin-edit-error");
+        QTRY_COMPARE(said->text(), WriteOutcomes::rereadText(WriteOutcomes::Reread::notShown));
+        QVERIFY(!screen->controller()->busy());
+        QVERIFY(dialog->isVisible());
+        QCOMPARE(notes->toPlainText(), QStringLiteral("Pagamento a 30 dias"));
+        QVERIFY(dialog->findChild<QPushButton *>("admin-edit-save")->isEnabled());
+
+        _backend->setReply("Admin/Type.Update", _rows({Row{{"Confirmado", "1"}}}));
+        dialog->findChild<QPushButton *>("admin-edit-save")->click();
+        QTRY_VERIFY(!dialog || !dialog->isVisible());
+        const auto sent = _backend->requestsFor("Admin/Type.Update");
+        QCOMPARE(sent.size(), 2);
+        QCOMPARE(sent.last().children("xml").value(u"Observacoes"), QStringLiteral("Pagamento a 30 dias"));
+    }
+
+    // The user's settings, changed by someone else while this change's
+    // answer was lost: the form keeps what was typed rather than start
+    // afresh from the new row.
+    void aLostSettingsChangeKeepsTheForm()
+    {
+        const Row settings{{"Utilizador", "ana"}, {"Stamp", "s1"}, {"PodeAdministrar", "1"}, {"E_Mail", ""}};
+        _backend->setReply("Admin/Config.Query", _rows({settings}));
+        TabletAdminScreen *screen = _open(false);
+        const QPointer<UserConfigForm> form = screen->userForm();
+        QVERIFY(form);
+        Row theirs = settings;
+        theirs.insert("Stamp", "s2");
+        theirs.insert("E_Mail", "loja@loja.pt");
+        _backend->setReply("Admin/Config.Query", _rows({theirs}));
+        _backend->setReply("Admin/Config.Update", FakeBackend::drop());
+        auto *email = form->findChild<QLineEdit *>("user-email");
+        email->setText(QStringLiteral("ana@loja.pt"));
+        form->findChild<QPushButton *>("user-save")->click();
+        QTRY_COMPARE(screen->controller()->settings()->value(u"Stamp"), QStringLiteral("s2"));
+        QTRY_VERIFY(!screen->controller()->busy());
+        QCOMPARE(screen->controller()->error().value_or(QString()),
+                 WriteOutcomes::rereadText(WriteOutcomes::Reread::unclear));
+        QCOMPARE(screen->userForm(), form.data());
+        QCOMPARE(email->text(), QStringLiteral("ana@loja.pt"));
     }
 
     void theBusyPageCannotBeLeft()

@@ -267,7 +267,7 @@ private Q_SLOTS:
 
         const QString shown = screen->shown();
         const QString done = WriteOutcomes::rereadText(WriteOutcomes::Reread::shown);
-        const qsizetype reads = _backend->requestsFor(one.readKey).size() - readsBefore;
+        const qsizetype reads = _backend->requestsFor(one.readKey).size() - readsBefore - (one.readsFirst ? 1 : 0);
         switch (outcome) {
         case WriteOutcome::notSent:
             QCOMPARE(_backend->requestsFor(one.writeKey).size(), 0);

@@ -100,6 +100,9 @@ struct Case {
     // After a lost reply it cannot count as done, the screen sends nothing
     // more until the user has checked elsewhere (a receipt, an order sent).
     bool barredWhenUnclear = false;
+    // The screen reads the list once as the write starts, before sending:
+    // what is new after it is looked for against that read.
+    bool readsFirst = false;
 };
 
 using Cases = QHash<QString, Case>;

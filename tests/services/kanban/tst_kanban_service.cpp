@@ -22,6 +22,7 @@ Q_DECLARE_METATYPE(Row)
 Q_DECLARE_METATYPE(Send)
 
 Q_DECLARE_METATYPE(RowList)
+Q_DECLARE_METATYPE(FakeBackend::Reply)
 Q_DECLARE_METATYPE(WriteOutcomes::Reread)
 
 namespace {
@@ -109,13 +110,15 @@ private Q_SLOTS:
                                     << Row{{"URL", "https://a.pt"}, {"Observacao", ""}};
         QTest::newRow("link deleted") << _card(KanbanCardWrite::deleteLink("l1")) << "Link.Delete" << "c-3"
                                       << Row{{"Link", "l1"}};
-        QTest::newRow("create") << Send([](const KanbanService &api) { return run(api.create("c-new", "T1")).ok(); })
-                                << "Create" << "c-new" << Row{{"Cards", "T1"}};
-        QTest::newRow("move") << Send([](const KanbanService &api) { return run(api.move("c-1", "2")).ok(); }) << "Move"
-                              << "c-1" << Row{{"State", "2"}};
-        QTest::newRow("column colour")
-            << Send([](const KanbanService &api) { return run(api.paintColumn("2", "T1", "#FF0000")).ok(); })
-            << "Column.Color" << "2" << Row{{"Cards", "T1"}, {"Color", "#FF0000"}};
+        QTest::newRow("create")
+            << Send([](const KanbanService &api) { return run(api.write(KanbanBoardWrite::create("c-new", "T1"))).ok(); })
+            << "Create" << "c-new" << Row{{"Cards", "T1"}};
+        QTest::newRow("move")
+            << Send([](const KanbanService &api) { return run(api.write(KanbanBoardWrite::move("c-1", "1", "2", "T1"))).ok(); })
+            << "Move" << "c-1" << Row{{"State", "2"}};
+        QTest::newRow("column colour") << Send([](const KanbanService &api) {
+            return run(api.write(KanbanBoardWrite::paintColumn("2", "Navy", "#FF0000", "T1"))).ok();
+        }) << "Column.Color" << "2" << Row{{"Cards", "T1"}, {"Color", "#FF0000"}};
         QTest::newRow("boards")
             << Send([](const KanbanService &api) { return run(api.boards("T1", "2026-05-01", "2026-05-31", true)).ok(); })
             << "Query" << ""
@@ -151,16 +154,24 @@ private Q_SLOTS:
         QTest::addColumn<RowList>("after");
         QTest::addColumn<Reread>("found");
         const Row rui{{"UserID", "rui"}}, ana{{"UserID", "ana"}}, eva{{"UserID", "eva"}};
+        Row anaOwner = ana, anaMember = ana;
+        anaOwner.insert("CoOwner", "1");
+        anaMember.insert("CoOwner", "0");
         const Row note{{"IDMessage", "7"}, {"Message", "Olá"}, {"Like", "0"}, {"Dislike", "0"}};
         Row liked = note, edited = note;
         liked.insert("Like", "true");
         edited.insert("Message", "Olá!");
         const Row map{{"Morada", "-"}, {"X", "0"}, {"Y", "0"}};
         const Row mapped{{"Morada", "Rua A, 1"}, {"X", "40.2"}, {"Y", "-8.4"}};
+        Row mappedElsewhere = mapped;
+        mappedElsewhere.insert("Y", "-8.5");
         const Row fields{{"f1", "a"}, {"f2", "b"}};
         const Row saved{{"f1", "x"}, {"f2", "b"}};
         const Row othersSave{{"f1", "a"}, {"f2", "c"}};
-        QTest::newRow("user added") << 0 << RowList{rui} << RowList{rui, ana} << Reread::shown;
+        const Row cleared{{"f1", ""}, {"f2", "b"}};
+        QTest::newRow("user added, the list silent on co-owners") << 0 << RowList{rui} << RowList{rui, ana} << Reread::unclear;
+        QTest::newRow("user added as a member") << 0 << RowList{rui} << RowList{rui, anaMember} << Reread::shown;
+        QTest::newRow("user added as a co-owner") << 0 << RowList{rui} << RowList{rui, anaOwner} << Reread::unclear;
         QTest::newRow("another user added") << 0 << RowList{rui} << RowList{rui, eva} << Reread::unclear;
         QTest::newRow("user not added") << 0 << RowList{rui} << RowList{rui} << Reread::notShown;
         QTest::newRow("user removed") << 1 << RowList{rui, ana} << RowList{ana} << Reread::shown;
@@ -168,8 +179,11 @@ private Q_SLOTS:
         QTest::newRow("liked") << 2 << RowList{note} << RowList{liked} << Reread::shown;
         QTest::newRow("not liked, the note edited") << 2 << RowList{note} << RowList{edited} << Reread::notShown;
         QTest::newRow("map saved") << 3 << RowList{map} << RowList{mapped} << Reread::shown;
+        QTest::newRow("another map saved") << 3 << RowList{map} << RowList{mappedElsewhere} << Reread::unclear;
         QTest::newRow("fields saved") << 4 << RowList{fields} << RowList{saved} << Reread::shown;
         QTest::newRow("another field saved by someone") << 4 << RowList{fields} << RowList{othersSave} << Reread::notShown;
+        QTest::newRow("a field emptied") << 6 << RowList{fields} << RowList{cleared} << Reread::shown;
+        QTest::newRow("a field to empty kept") << 6 << RowList{fields} << RowList{fields} << Reread::notShown;
         QTest::newRow("hold: nothing gives it back") << 5 << RowList{fields} << RowList{saved} << Reread::unclear;
     }
 
@@ -186,8 +200,86 @@ private Q_SLOTS:
             KanbanCardWrite::saveMap("Rua A, 1", "40,2", "-8.4"),
             KanbanCardWrite::save("<fields/>", Row{{"f1", "x"}}),
             KanbanCardWrite::wait(true),
+            KanbanCardWrite::save("<fields/>", Row{{"f1", ""}}),
         };
-        QCOMPARE(writes[write].expected().in(before, after), found);
+        QCOMPARE(*run(_api.judge(writes[write], before, after)).value, found);
+    }
+
+    // A new file: the Files list gives its name and description; its
+    // content and type are read from the file itself, at the address the
+    // row gives, on the server alone. A file of the same name with another
+    // content is another user's.
+    void aNewFileIsReadBackWhole_data()
+    {
+        using Reread = WriteOutcomes::Reread;
+        QTest::addColumn<QString>("address"); // "" for the server's own
+        QTest::addColumn<FakeBackend::Reply>("download");
+        QTest::addColumn<Reread>("found");
+        FakeBackend::Reply same = FakeBackend::ok("montra");
+        same.contentType = "text/plain; charset=utf-8";
+        FakeBackend::Reply other = same;
+        other.body = "montra 2";
+        FakeBackend::Reply typed = same;
+        typed.contentType = "application/octet-stream";
+        QTest::newRow("the same file") << "" << same << Reread::shown;
+        QTest::newRow("another content") << "" << other << Reread::unclear;
+        QTest::newRow("another type") << "" << typed << Reread::unclear;
+        QTest::newRow("not readable") << "" << FakeBackend::status(404) << Reread::unclear;
+        QTest::newRow("kept elsewhere") << "https://ficheiros.example/montra.txt" << same << Reread::unclear;
+    }
+
+    void aNewFileIsReadBackWhole()
+    {
+        QFETCH(QString, address);
+        QFETCH(FakeBackend::Reply, download);
+        QFETCH(WriteOutcomes::Reread, found);
+        _backend->setGetReply("/ficheiros/2", download);
+        const QString own = _backend->url().resolved(QUrl("/ficheiros/2")).toString();
+        const Row old{{"Ficheiro", "1"}, {"Nome_Ficheiro", "montra.txt"}, {"Nome", "Montra"}, {"HL", "x"}};
+        const Row added{{"Ficheiro", "2"}, {"Nome_Ficheiro", "montra.txt"}, {"Nome", "Montra"},
+                        {"HL", address.isEmpty() ? own : address}};
+        const KanbanCardWrite write = KanbanCardWrite::addFile({"montra.txt", "montra"}, "Montra");
+        QCOMPARE(*run(_api.judge(write, {old}, {old, added})).value, found);
+        // Only the new row is read, and only from the server.
+        QCOMPARE(_backend->getRequests().size(), address.isEmpty() ? 1 : 0);
+        QCOMPARE(*run(_api.judge(write, {old}, {old})).value, WriteOutcomes::Reread::notShown);
+    }
+
+    // A board write after a lost reply: the card keyed by the write's own
+    // identifier, in the column it went to; the column in its colour.
+    void boardWriteIsRecognised_data()
+    {
+        using Reread = WriteOutcomes::Reread;
+        QTest::addColumn<int>("write");
+        QTest::addColumn<QString>("payload");
+        QTest::addColumn<Reread>("found");
+        const QString ours = "[{id:'1', color:'Navy', item:[{id:'c-1'}]}, {id:'2', color:'#ff0000', item:[{id:'c-new'}]}]";
+        const QString theirs = "[{id:'1', color:'Navy', item:[{id:'c-1'}, {id:'c-other'}]}, {id:'2', color:'Navy'}]";
+        const QString moved = "[{id:'1', color:'Navy'}, {id:'2', item:[{id:'c-1'}]}]";
+        const QString elsewhere = "[{id:'1'}, {id:'2'}, {id:'3', item:[{id:'c-1'}]}]";
+        QTest::newRow("card made") << 0 << ours << Reread::shown;
+        QTest::newRow("another's card made") << 0 << theirs << Reread::unclear;
+        QTest::newRow("moved") << 1 << moved << Reread::shown;
+        QTest::newRow("not moved") << 1 << ours << Reread::notShown;
+        QTest::newRow("moved elsewhere") << 1 << elsewhere << Reread::unclear;
+        QTest::newRow("gone") << 1 << QString(theirs).replace("c-1", "c-9") << Reread::unclear;
+        QTest::newRow("painted") << 2 << ours << Reread::shown;
+        QTest::newRow("not painted") << 2 << moved << Reread::notShown;
+        QTest::newRow("painted otherwise") << 2 << "[{id:'2', color:'#00ff00'}]" << Reread::unclear;
+    }
+
+    void boardWriteIsRecognised()
+    {
+        QFETCH(int, write);
+        QFETCH(QString, payload);
+        QFETCH(WriteOutcomes::Reread, found);
+        const KanbanBoardWrite writes[] = {
+            KanbanBoardWrite::create("c-new", "T1"),
+            KanbanBoardWrite::move("c-1", "1", "2", "T1"),
+            KanbanBoardWrite::paintColumn("2", "Navy", "#FF0000", "T1"),
+        };
+        const QList<KanbanBoard> boards = KanbanService::readBoards({Row{{"Payload", payload}}});
+        QCOMPARE(KanbanService::judge(writes[write], boards, "T1"), found);
     }
 
     void listsReadByTheirOperation_data()
@@ -281,7 +373,7 @@ private Q_SLOTS:
     void serverFailuresPassUnchanged()
     {
         _backend->setReply("Kanban.Move", FakeBackend::status(500, FakeBackend::fault("Cartão bloqueado")));
-        const auto outcome = run(_api.move("c-1", "2"));
+        const auto outcome = run(_api.write(KanbanBoardWrite::move("c-1", "1", "2", "T1")));
         const auto error = outcome.errorAs<BrevantException>();
         QVERIFY(error.has_value());
         QVERIFY(error->rawMessage() != KanbanService::unconfirmedText());

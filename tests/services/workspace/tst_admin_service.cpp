@@ -203,6 +203,15 @@ private Q_SLOTS:
         QTest::newRow("a communication leaves the series as it was")
             << send << RowList{a} << RowList{a} << WriteOutcomes::Reread::unclear;
         QTest::newRow("a communication shown") << send << RowList{a} << RowList{coded} << WriteOutcomes::Reread::shown;
+        // A flag may come back as "true"; any other field is as sent.
+        const Row type{{"Tipo_Documento", "FT"}, {"Ordem", "2"}, {"Activo", "0"}};
+        const AdminChange typeChange = AdminService::typeUpdate(type, Row{{"Ordem", "1"}, {"Activo", "1"}});
+        QTest::newRow("a flag written back as true")
+            << typeChange << RowList{type} << RowList{Row{{"Tipo_Documento", "FT"}, {"Ordem", "1"}, {"Activo", "True"}}}
+            << WriteOutcomes::Reread::shown;
+        QTest::newRow("a number written back as true")
+            << typeChange << RowList{type} << RowList{Row{{"Tipo_Documento", "FT"}, {"Ordem", "true"}, {"Activo", "1"}}}
+            << WriteOutcomes::Reread::unclear;
         // Another user's change to a field this write left alone is not it.
         QTest::newRow("someone else's change")
             << AdminService::seriesSave("FT", a, Row{{"Serie", "A"}, {"Descricao", "Loja"}}, false) << RowList{a}
