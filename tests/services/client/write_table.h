@@ -95,6 +95,9 @@ struct Case {
     bool readsAfterEveryFailure = false;
     // Another user's like write, which must never pass for this one.
     std::optional<Colleague> colleague = {};
+    // The screen reads the data as the write starts, to tell a new record
+    // from one already there: a not sent or refused write reads it once.
+    bool readsBeforeWriting = false;
 };
 
 using Cases = QHash<QString, Case>;
