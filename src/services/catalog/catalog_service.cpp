@@ -177,14 +177,15 @@ CatalogLineWrite CatalogLineWrite::translationRemoval(QString reference, Row tra
 
 CatalogLineWrite CatalogLineWrite::link(CatalogLinkKind kind, QString reference, Row line, bool change)
 {
-    // A flag as the list reads it: the server keeps "true" as "1" or "Sim".
-    QHash<QString, Sent::Same> flags;
-    for (const QString &flag : CatalogLineForm::of(kind).flags) {
-        flags.insert(flag, [](const QString &held, const QString &sent) {
-            return CatalogLineValue::flag(held) == CatalogLineValue::flag(sent);
-        });
-    }
-    const Sent sent = _held(line, flags);
+    // Numbers and flags as the list reads them: 2,0 is 2, and the server
+    // keeps "true" as "1" or "Sim".
+    const CatalogLineForm &form = CatalogLineForm::of(kind);
+    QHash<QString, Sent::Same> read;
+    for (const CatalogLineForm::Number &number : form.numbers)
+        read.insert(number.key, &CatalogLineValue::sameNumber);
+    for (const QString &flag : form.flags)
+        read.insert(flag, &CatalogLineValue::sameFlag);
+    const Sent sent = _held(line, read);
     const auto key = [kind](const Row &row) { return linkKey(kind, row); };
     const QString action = _linkAction(kind) + (change ? QStringLiteral(".Update") : QStringLiteral(".Create"));
     if (!change) {
