@@ -95,19 +95,20 @@ Kept &_kept(State &state, const Article &article)
     return *state.kept.insert(key, kept);
 }
 
-// The article's Base section: the company's fields over what the editor keeps.
+// The article's Base section: the company's fields over what the editor
+// keeps. Its price is the till's, with VAT, unless it was saved without VAT
+// ("Iva_Incluido" 0): then it is the price saved, kept beside the till's.
 Row _base(State &state, const Article &article)
 {
     Row base = _kept(state, article).base;
+    const bool withVat = base.value(u"Iva_Incluido", QStringLiteral("1")) != u"0";
     const Row own{{"Referencia", article.reference},
                   {"Descricao", article.description},
                   {"Categoria", article.categoryCode.isEmpty() ? article.category : article.categoryCode},
                   {"Unidade", article.unit},
                   {"EAN", article.barcode},
-                  {"Preco_Venda", MoneyText::formatCents(article.priceCents)},
-                  // The company sells at prices with VAT included, at the
-                  // till and in the catalog alike.
-                  {"Iva_Incluido", "1"},
+                  {"Preco_Venda", withVat ? MoneyText::formatCents(article.priceCents) : base.value(u"Preco_Venda")},
+                  {"Iva_Incluido", withVat ? "1" : "0"},
                   {"Activo", article.active ? "1" : "0"},
                   {"Servico", article.service ? "1" : "0"},
                   {"Codigo_Iva_Empresa", article.vatCode()}};
@@ -175,7 +176,7 @@ Reply _query(State &state, const Request &request)
         found.append(Row{{"Referencia", base.value(u"Referencia")},
                          {"Descricao", base.value(u"Descricao")},
                          {"Categoria", base.value(u"Categoria")},
-                         {"Preco_Venda", base.value(u"Preco_Venda")},
+                         {"Preco_Venda", MoneyText::formatCents(article.priceCents)},
                          {"Preco", MoneyText::formatCents(article.netCents())},
                          {"Codigo_Iva_Empresa", base.value(u"Codigo_Iva_Empresa")},
                          {"Activo", base.value(u"Activo")}});
@@ -200,11 +201,15 @@ Reply _read(State &state, const Request &request)
          {QStringLiteral("Empresa1"), extended.isEmpty() ? RowList{} : RowList{extended}}}));
 }
 
-// The company's fields of an article from a Base save; the rest the editor keeps.
+// The company's fields of an article from a Base save; the rest the editor
+// keeps, each as saved. A price saved without VAT is kept as saved, and the
+// till sells it with its VAT, as every price of the company is.
 void _writeBase(State &state, Article &article, const Row &fields, Row &kept)
 {
     static const QStringList control{"Referencia", "Section", "Create", "Data", "Data_Extenso", "Extenso_Codigo",
                                      "Extenso"};
+    // The price as the catalog held it before this save.
+    const QString price = _base(state, article).value(u"Preco_Venda");
     for (const auto &[key, value] : fields) {
         if (control.contains(key))
             continue;
@@ -219,21 +224,24 @@ void _writeBase(State &state, Article &article, const Row &fields, Row &kept)
         else if (key == u"EAN")
             article.barcode = value.trimmed();
         else if (key == u"Preco_Venda")
-            article.priceCents = MoneyText::readCents(value).value_or(article.priceCents);
+            continue; // below, with its VAT
         else if (key == u"Activo")
             article.active = value != u"0";
         else if (key == u"Servico")
             article.service = value == u"1";
         else if (key == u"Codigo_Iva_Empresa" && _rates().contains(value))
             article.vatRate = _rates().value(value);
-        else if (key != u"Iva_Incluido")
+        else
             kept.insert(key, value);
     }
-    // A price saved without VAT is kept with it, as every price of the
-    // company is.
-    if (fields.value(u"Iva_Incluido").trimmed() == u"0" && fields.contains(u"Preco_Venda")) {
-        const qint64 net = article.priceCents;
-        article.priceCents = net + (net * article.vatRate + 50) / 100;
+    const QString saved = fields.contains(u"Preco_Venda") ? fields.value(u"Preco_Venda") : price;
+    const qint64 cents = MoneyText::readCents(saved).value_or(article.priceCents);
+    if (kept.value(u"Iva_Incluido", QStringLiteral("1")) == u"0") {
+        kept.insert(QStringLiteral("Preco_Venda"), saved);
+        article.priceCents = cents + (cents * article.vatRate + 50) / 100;
+    } else {
+        kept.remove(u"Preco_Venda");
+        article.priceCents = cents;
     }
 }
 

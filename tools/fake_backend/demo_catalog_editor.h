@@ -7,7 +7,8 @@ class FakeBackend;
 // with what the editor keeps beside them (the rest of the Base section and
 // the Extended one). A Base save changes the company's article (its name,
 // category, price, VAT, EAN), so every area sells it as saved; its price
-// includes VAT ("Iva_Incluido"), and one saved without VAT is kept with it.
+// includes VAT ("Iva_Incluido" 1), and one saved without VAT ("Iva_Incluido"
+// 0) reads back as saved while the till sells it with its VAT.
 // It answers the list ("Catalog.Query", 20 rows at most, narrowed by the
 // search text and the category; each row's price with VAT, "Preco_Venda",
 // and without, "Preco", which a document line takes), the article read with its

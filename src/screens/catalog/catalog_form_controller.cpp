@@ -372,6 +372,24 @@ QCoro::Task<> CatalogFormController::save()
     const QPointer<CatalogFormController> self(this);
     const bool wasNew = _isNew;
     const Row changes = catalogSectionChanges(current, _original, section, _isNew);
+    // A new article is told from one already there by the article as it
+    // stood when the create started.
+    RowList before;
+    if (wasNew) {
+        try {
+            const std::optional<Row> existing =
+                co_await whileAlive(this, _service.readArticle(current.value(u"Referencia").trimmed()));
+            if (existing)
+                before.append(*existing);
+        } catch (...) {
+            if (isOwnerGone(std::current_exception()))
+                co_return;
+            _error = BrevantErrorText::forDisplay(std::current_exception());
+            _saving = false;
+            Q_EMIT changed();
+            co_return;
+        }
+    }
     std::exception_ptr failure;
     try {
         Row request = changes;
@@ -419,7 +437,7 @@ QCoro::Task<> CatalogFormController::save()
     if (!self)
         co_return;
     if (failure && WriteOutcomes::ofFailure(failure) == WriteOutcome::unknown)
-        co_await _settleSave(failure, current, section, wasNew, changes);
+        co_await _settleSave(failure, current, section, wasNew, changes, before);
     else if (failure)
         _error = BrevantErrorText::forDisplay(failure);
     _saving = false;
@@ -427,14 +445,17 @@ QCoro::Task<> CatalogFormController::save()
 }
 
 QCoro::Task<> CatalogFormController::_settleSave(std::exception_ptr failure, Row current, QString section, bool wasNew,
-                                                 Row changes)
+                                                 Row changes, RowList before)
 {
     const bool extended = section == u"Extended";
     const QString stampSent = extended ? _extensoData : _data;
     const QString reference = current.value(u"Referencia").trimmed();
     auto read = std::make_shared<Row>();
-    auto reread = [service = _service, reference, section, stampSent, wasNew, changes, read] {
-        return service.rereadSection(reference, section, stampSent, wasNew, changes, read);
+    std::optional<RowList> created;
+    if (wasNew)
+        created = before;
+    auto reread = [service = _service, reference, section, stampSent, created, changes, read] {
+        return service.rereadSection(reference, section, stampSent, created, changes, read);
     };
     const WriteOutcomes::Settlement settled = co_await whileAlive(
         this, WriteOutcomes::settle(

@@ -124,7 +124,9 @@ Q_SIGNALS:
 private:
     // A save whose reply was lost: reads the article again and says what it
     // found; found written, goes on as after a confirmed save.
-    QCoro::Task<> _settleSave(std::exception_ptr failure, Row current, QString section, bool wasNew, Row changes);
+    // `before`: a new article's rows as the create started.
+    QCoro::Task<> _settleSave(std::exception_ptr failure, Row current, QString section, bool wasNew, Row changes,
+                              RowList before);
     QCoro::Task<> _loadLookups();
     bool _validateTab();
     QString _orderMessage(const QString &first, const QString &second) const;

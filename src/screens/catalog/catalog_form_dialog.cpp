@@ -262,8 +262,8 @@ QWidget *CatalogFormDialog::_commissionsPage()
 
 QWidget *CatalogFormDialog::_pricesPage()
 {
-    const auto editor = [this](std::optional<Row> line, RowList rows) {
-        return showPriceEditor(this, std::move(line), std::move(rows));
+    const auto editor = [this](std::optional<Row> line, RowList rows, std::optional<Row> typed) {
+        return showPriceEditor(this, std::move(line), std::move(rows), std::move(typed));
     };
     auto *controller = new CatalogPricesController(_controller->service(), editor);
     QPointer<CatalogFormController> form = _controller;
@@ -273,9 +273,10 @@ QWidget *CatalogFormDialog::_pricesPage()
 
 QWidget *CatalogFormDialog::_languagePage()
 {
-    auto *controller = new CatalogLanguageController(_controller->service(), [this](RowList options) {
-        return showLanguageEditor(this, std::move(options));
-    });
+    auto *controller =
+        new CatalogLanguageController(_controller->service(), [this](RowList options, std::optional<Row> typed) {
+            return showLanguageEditor(this, std::move(options), std::move(typed));
+        });
     QPointer<CatalogFormController> form = _controller;
     _languages = new CatalogLanguagePanel(controller, [form] { return form ? form->panelReference() : QString(); });
     return _languages;
@@ -287,11 +288,12 @@ CatalogLinksPanel *CatalogFormDialog::_linksPage(int tab)
     const CatalogArticlePickerState::Search search = [form](QString text) -> QCoro::Task<RowList> {
         return form ? form->searchArticles(std::move(text)) : _noRows();
     };
-    auto editor = [this, search](CatalogLinkKind kind, std::optional<Row> line, QString reference) {
+    auto editor = [this, search](CatalogLinkKind kind, std::optional<Row> line, QString reference,
+                                 std::optional<Row> typed) {
         // The link editor never offers the article itself; the industrialisation editor does.
         const std::optional<QString> exclude =
             kind == CatalogLinkKind::industry ? std::nullopt : std::optional<QString>(reference);
-        return showCatalogLineEditor(this, kind, std::move(line), search, exclude);
+        return showCatalogLineEditor(this, kind, std::move(line), search, exclude, std::move(typed));
     };
     const CatalogLinkKind kind = tab == Form::industry ? CatalogLinkKind::industry : CatalogLinkKind::component;
     auto *controller = new CatalogLinksController(kind, _controller->service(), editor);

@@ -101,22 +101,20 @@ QCoro::Task<> CatalogLanguageController::create()
         Q_EMIT changed();
         co_return;
     }
-    const std::optional<Row> result = co_await whileAlive(this, _editor(_options));
-    if (!result)
+    const std::optional<Row> result = co_await whileAlive(this, _editor(_options, typed()));
+    if (!result) {
+        _dropTyped(QString());
         co_return;
+    }
     const QString code = result->value(u"Codigo_Lingua_");
     if (_find(QStringLiteral("Codigo_Lingua"), code)) {
         _error = QStringLiteral("Já existe uma tradução nesta língua.");
         Q_EMIT changed();
         co_return;
     }
-    const Send send = [service = _service, reference = _reference, code, description = result->value(u"Descricao")] {
-        return service.createTranslation(reference, code, description);
-    };
-    const Written written = co_await _write(send, _saveFailed);
-    if (written == Written::taken && !_find(QStringLiteral("Codigo_Lingua"), code))
-        _error = QStringLiteral("A gravação não foi confirmada pelo servidor.");
-    _finish();
+    const CatalogLineWrite write = CatalogLineWrite::translation(_reference, code, result->value(u"Descricao"));
+    const auto notConfirmed = [] { return QStringLiteral("A gravação não foi confirmada pelo servidor."); };
+    co_await _write(write, _saveFailed, notConfirmed, QString(), *result);
 }
 
 QCoro::Task<> CatalogLanguageController::remove(Row translation)
@@ -131,19 +129,6 @@ QCoro::Task<> CatalogLanguageController::remove(Row translation)
     const bool confirmed = co_await whileAlive(this, dialogs->confirm(_dialogParent, title, question, yes, no));
     if (!confirmed)
         co_return;
-    const QString code = _cell(translation, "Codigo_Lingua");
-    const QString entity = _cell(translation, "Entidade");
-    const Send send = [service = _service, reference = _reference, translation] {
-        return service.deleteTranslation(reference, translation);
-    };
-    const Written written = co_await _write(send, _deleteFailed);
-    if (written == Written::taken) {
-        for (const Row &row : std::as_const(_rows)) {
-            if (_cell(row, "Codigo_Lingua") == code && _cell(row, "Entidade") == entity) {
-                _error = QStringLiteral("A eliminação não foi confirmada pelo servidor.");
-                break;
-            }
-        }
-    }
-    _finish();
+    const auto notConfirmed = [] { return QStringLiteral("A eliminação não foi confirmada pelo servidor."); };
+    co_await _write(CatalogLineWrite::translationRemoval(_reference, translation), _deleteFailed, notConfirmed);
 }

@@ -10,12 +10,14 @@
 
 // The translations of one article and the languages the server offers. A
 // translation is added or deleted, never changed; each write counts only
-// when the list read again bears it out.
+// when the list read again bears it out: a new translation in the language
+// holding the text sent, or the one deleted gone.
 class CatalogLanguageController : public CatalogLineController {
     Q_OBJECT
 public:
-    // The language options → Codigo_Lingua_ and Descricao, or none.
-    using Editor = std::function<QCoro::Task<std::optional<Row>>(RowList)>;
+    // (the language options, what was typed before) → Codigo_Lingua_ and
+    // Descricao, or none.
+    using Editor = std::function<QCoro::Task<std::optional<Row>>(RowList, std::optional<Row>)>;
 
     CatalogLanguageController(CatalogService service, Editor editor, QObject *parent = nullptr);
 

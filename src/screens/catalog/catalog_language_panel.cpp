@@ -69,7 +69,7 @@ void CatalogLanguagePanel::_refresh()
     _list->show(view);
 }
 
-LanguageEditor::LanguageEditor(RowList options, QWidget *parent)
+LanguageEditor::LanguageEditor(RowList options, std::optional<Row> typed, QWidget *parent)
     : QDialog(parent)
 {
     // As wide as the program's window less 80.
@@ -117,6 +117,10 @@ LanguageEditor::LanguageEditor(RowList options, QWidget *parent)
         cancel->setText(FervText::tr(QStringLiteral("Cancelar")));
         save->setText(FervText::tr(QStringLiteral("Gravar")));
     });
+    if (typed) {
+        chooseLanguage(typed->value(u"Codigo_Lingua_"));
+        _description->setText(typed->value(u"Descricao"));
+    }
 }
 
 void LanguageEditor::chooseLanguage(const QString &code)
@@ -138,7 +142,7 @@ void LanguageEditor::save()
     accept();
 }
 
-QCoro::Task<std::optional<Row>> showLanguageEditor(QWidget *parent, RowList options)
+QCoro::Task<std::optional<Row>> showLanguageEditor(QWidget *parent, RowList options, std::optional<Row> typed)
 {
-    return CatalogLinePanel::editorResult(new LanguageEditor(std::move(options), parent));
+    return CatalogLinePanel::editorResult(new LanguageEditor(std::move(options), std::move(typed), parent));
 }

@@ -40,7 +40,8 @@ private:
 class LanguageEditor : public QDialog {
     Q_OBJECT
 public:
-    explicit LanguageEditor(RowList options, QWidget *parent = nullptr);
+    // `typed`: the values of an earlier "Gravar" to open with.
+    explicit LanguageEditor(RowList options, std::optional<Row> typed = std::nullopt, QWidget *parent = nullptr);
 
     BvValueList *languageList() const { return _language; }
     QLineEdit *description() const { return _description; }
@@ -60,4 +61,4 @@ private:
     QLabel *_descriptionError = nullptr;
 };
 
-QCoro::Task<std::optional<Row>> showLanguageEditor(QWidget *parent, RowList options);
+QCoro::Task<std::optional<Row>> showLanguageEditor(QWidget *parent, RowList options, std::optional<Row> typed);

@@ -19,6 +19,7 @@ void CatalogLineController::setReference(const QString &reference)
         return;
     _reference = trimmed;
     _rows.clear();
+    _typed.reset();
     _page = 0;
     Q_EMIT changed();
     if (!_reference.isEmpty())
@@ -134,14 +135,44 @@ QCoro::Task<bool> CatalogLineController::_readList(Read read, QString fallback, 
     co_return taken;
 }
 
-QCoro::Task<CatalogLineController::Written> CatalogLineController::_write(Send send, QString fallback)
+std::optional<Row> CatalogLineController::typed(const QString &line) const
 {
+    if (_typed && _typed->first == line)
+        return _typed->second;
+    return std::nullopt;
+}
+
+void CatalogLineController::_dropTyped(const QString &line)
+{
+    if (_typed && _typed->first == line)
+        _typed.reset();
+}
+
+QCoro::Task<bool> CatalogLineController::_write(CatalogLineWrite write, QString fallback,
+                                                std::function<QString()> notConfirmed, QString line,
+                                                std::optional<Row> typed)
+{
+    // Kept until the write counts as done: the editor opens with it again.
+    if (typed)
+        _typed = std::make_pair(line, *typed);
     _busy = true;
     _error.clear();
     Q_EMIT changed();
+    if (write.readsListFirst()) {
+        // Not read, nothing is sent: the reading says why.
+        const bool read = co_await whileAlive(this, _reread());
+        if (!read) {
+            _busy = false;
+            Q_EMIT changed();
+            co_return false;
+        }
+        _busy = true;
+        Q_EMIT changed();
+    }
+    const RowList before = _rows;
     std::exception_ptr failure;
     try {
-        co_await whileAlive(this, send());
+        co_await whileAlive(this, _service.write(write));
     } catch (...) {
         failure = std::current_exception();
     }
@@ -151,33 +182,27 @@ QCoro::Task<CatalogLineController::Written> CatalogLineController::_write(Send s
     const bool unknown = failure && WriteOutcomes::ofFailure(failure) == WriteOutcome::unknown;
     if (failure && !unknown) {
         _fail(failure, fallback);
-        co_return Written::failed;
+        _busy = false;
+        Q_EMIT changed();
+        co_return false;
     }
     if (unknown) {
         _error = WriteOutcomes::unknownText();
         Q_EMIT changed();
     }
     const bool taken = co_await whileAlive(this, _reread());
-    // The reading cleared busy; the judging of its list still belongs to the write.
-    _busy = true;
-    if (unknown && !taken) {
-        _error = WriteOutcomes::rereadText(WriteOutcomes::Reread::failed);
-        co_return Written::failed;
-    }
-    // The caller judges the list read again as after a confirmed write;
-    // _finish words what that found.
-    _settling = unknown;
-    co_return taken ? Written::taken : Written::notTaken;
-}
-
-void CatalogLineController::_finish()
-{
-    if (_settling) {
-        // The judging left no error: the list bears the write out.
-        _error = WriteOutcomes::rereadText(_error.isEmpty() ? WriteOutcomes::Reread::shown
-                                                            : WriteOutcomes::Reread::notShown);
-        _settling = false;
-    }
+    // Not taken after a confirmed write: the reading's own error stands.
+    WriteOutcomes::Reread found = WriteOutcomes::Reread::failed;
+    if (taken)
+        found = write.expected().in(before, _rows);
+    if (unknown)
+        _error = WriteOutcomes::rereadText(found);
+    else if (taken && found != WriteOutcomes::Reread::shown)
+        _error = notConfirmed();
+    const bool done = taken && found == WriteOutcomes::Reread::shown;
+    if (done && typed)
+        _dropTyped(line);
     _busy = false;
     Q_EMIT changed();
+    co_return done;
 }

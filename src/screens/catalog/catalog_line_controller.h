@@ -11,11 +11,15 @@
 #include <QWidget>
 #include <exception>
 #include <functional>
+#include <optional>
+#include <utility>
 
 // What the article's line-editing panels share: the reference they work on,
 // the list last read, the search over it, the pages, the busy flag and the
-// error line, and the write that counts only once the list read again bears
-// it out. Each panel says which rows pass its search and how it reads.
+// error line, the write that counts only once the list read again bears it
+// out (as WriteOutcomes judges it), and what the user typed for a write
+// that did not count as done, which the editor opens with again. Each
+// panel says which rows pass its search and how it reads.
 class CatalogLineController : public QObject {
     Q_OBJECT
 public:
@@ -41,6 +45,10 @@ public:
     void previousPage();
     void nextPage();
 
+    // The editor's values of the last write of the line keyed `line` ("" for
+    // a new one) that did not count as done, or none.
+    std::optional<Row> typed(const QString &line = QString()) const;
+
 Q_SIGNALS:
     void changed();
 
@@ -57,24 +65,25 @@ protected:
 
     // The reference → its list.
     using Read = std::function<QCoro::Task<RowList>(QString)>;
-    // Sends one write.
-    using Send = std::function<QCoro::Task<>()>;
 
     // Reads the list for the reference; the rows are taken while the shown
     // key still stands. A failure for a key no longer shown is dropped.
     QCoro::Task<bool> _readList(Read read, QString fallback, bool emptyOnFailure = false);
 
-    enum class Written { failed, notTaken, taken };
-    // Busy on, sends the write, then reads the list again. Busy stays on:
-    // the caller judges the new list and ends with _finish(). A write whose
-    // outcome is unknown reads the list again too and is judged the same
-    // way: _finish() then says whether the list shows it (it counts as done).
-    // Ends with OwnerGone when the panel went meanwhile.
-    QCoro::Task<Written> _write(Send send, QString fallback);
-    void _finish();
+    // Sends one write (a new line's after reading the list it is judged
+    // against), reads the list again and judges it there. A write whose
+    // outcome is unknown says what the list shows; a confirmed one that the
+    // list does not bear out says `notConfirmed()`. What the editor gave,
+    // `typed`, is kept under the line's key `line` until a write of it
+    // counts as done. True when done. Ends with OwnerGone when the panel
+    // went meanwhile.
+    QCoro::Task<bool> _write(CatalogLineWrite write, QString fallback, std::function<QString()> notConfirmed,
+                             QString line = QString(), std::optional<Row> typed = std::nullopt);
     void _fail(std::exception_ptr failure, const QString &fallback);
     // The first row whose trimmed `key` is `value`, or null.
     const Row *_find(const QString &key, const QString &value) const;
+    // A cancelled editor drops what was typed for its line.
+    void _dropTyped(const QString &line);
 
     CatalogService _service;
     QPointer<QWidget> _dialogParent;
@@ -83,7 +92,8 @@ protected:
     QString _search;
     QString _error;
     bool _busy = false;
-    bool _settling = false; // the write being judged had an unknown outcome
     int _page = 0;
     int _pageSize = 10;
+    // The line's key and the values typed.
+    std::optional<std::pair<QString, Row>> _typed;
 };

@@ -48,10 +48,11 @@ QString _word(CatalogLinkKind kind)
 
 CatalogLineEditorDialog::CatalogLineEditorDialog(CatalogLinkKind kind, std::optional<Row> line,
                                                  CatalogArticlePickerState::Search search,
-                                                 std::optional<QString> exclude, QWidget *parent)
+                                                 std::optional<QString> exclude, std::optional<Row> typed,
+                                                 QWidget *parent)
     : QDialog(parent)
     , _kind(kind)
-    , _state(CatalogLinksController::form(kind), std::move(line))
+    , _state(CatalogLinksController::form(kind), std::move(line), std::move(typed))
     , _search(std::move(search))
     , _exclude(std::move(exclude))
 {
@@ -189,8 +190,8 @@ void CatalogLineEditorDialog::save()
 
 QCoro::Task<std::optional<Row>> showCatalogLineEditor(QWidget *parent, CatalogLinkKind kind, std::optional<Row> line,
                                                       CatalogArticlePickerState::Search search,
-                                                      std::optional<QString> exclude)
+                                                      std::optional<QString> exclude, std::optional<Row> typed)
 {
-    return CatalogLinePanel::editorResult(
-        new CatalogLineEditorDialog(kind, std::move(line), std::move(search), std::move(exclude), parent));
+    return CatalogLinePanel::editorResult(new CatalogLineEditorDialog(
+        kind, std::move(line), std::move(search), std::move(exclude), std::move(typed), parent));
 }

@@ -21,9 +21,11 @@ class QPushButton;
 class CatalogLineEditorDialog : public QDialog {
     Q_OBJECT
 public:
-    // `exclude`: the reference the picker must not offer.
+    // `exclude`: the reference the picker must not offer; `typed`: the
+    // values of an earlier "Gravar" to open with.
     CatalogLineEditorDialog(CatalogLinkKind kind, std::optional<Row> line, CatalogArticlePickerState::Search search,
-                            std::optional<QString> exclude, QWidget *parent = nullptr);
+                            std::optional<QString> exclude, std::optional<Row> typed = std::nullopt,
+                            QWidget *parent = nullptr);
 
     CatalogLineEditorState &state() { return _state; }
     const std::optional<Row> &result() const { return _result; }
@@ -60,4 +62,4 @@ private:
 // Opens the editor; completes with its result, or nothing when cancelled.
 QCoro::Task<std::optional<Row>> showCatalogLineEditor(QWidget *parent, CatalogLinkKind kind, std::optional<Row> line,
                                                       CatalogArticlePickerState::Search search,
-                                                      std::optional<QString> exclude);
+                                                      std::optional<QString> exclude, std::optional<Row> typed);

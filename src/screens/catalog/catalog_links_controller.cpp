@@ -176,8 +176,14 @@ QCoro::Task<> CatalogLinksController::edit(std::optional<Row> line)
     if (_busy || _reference.isEmpty() || (line && !changeable(_kind)))
         co_return;
     const CatalogLinkKind kind = _kind;
-    const std::optional<Row> result = co_await whileAlive(this, _editor(kind, line, _reference));
-    if (!result || _kind != kind)
+    // What was typed is kept by kind and line: a component's never opens a compatible.
+    const QString slot = QString::number(int(kind)) + u'|' + (line ? target(*line) : QString());
+    const std::optional<Row> result = co_await whileAlive(this, _editor(kind, line, _reference, typed(slot)));
+    if (!result) {
+        _dropTyped(slot);
+        co_return;
+    }
+    if (_kind != kind)
         co_return;
     const KindTexts &texts = _texts(kind);
     const QString key = targetKey(kind);
@@ -187,22 +193,14 @@ QCoro::Task<> CatalogLinksController::edit(std::optional<Row> line)
         Q_EMIT changed();
         co_return;
     }
-    const Send send = [service = _service, kind, reference = _reference, values = *result, change = line.has_value()] {
-        return service.saveLink(kind, reference, values, change);
+    const CatalogLineWrite write = CatalogLineWrite::link(kind, _reference, *result, line.has_value());
+    // A line still listed came back otherwise; any other line is not there.
+    const auto notConfirmed = [this, key, linked, changing = line.has_value(), &texts] {
+        if (changing && _find(key, linked))
+            return QStringLiteral("A alteração não foi confirmada pelo servidor.");
+        return QString::fromUtf8(texts.notConfirmed);
     };
-    const Written written = co_await _write(send, QString::fromUtf8(texts.saveFailed));
-    if (written == Written::taken) {
-        const Row *found = _find(key, linked);
-        const CatalogLineForm &lineForm = form(kind);
-        QStringList numbers;
-        for (const CatalogLineForm::Number &number : lineForm.numbers)
-            numbers << number.key;
-        if (!found)
-            _error = QString::fromUtf8(texts.notConfirmed);
-        else if (line && !CatalogLineValue::bearsOut(*result, *found, numbers, lineForm.flags))
-            _error = QStringLiteral("A alteração não foi confirmada pelo servidor.");
-    }
-    _finish();
+    co_await _write(write, QString::fromUtf8(texts.saveFailed), notConfirmed, slot, *result);
 }
 
 QCoro::Task<> CatalogLinksController::remove(Row line)
@@ -228,13 +226,7 @@ QCoro::Task<> CatalogLinksController::remove(Row line)
     const bool confirmed = co_await whileAlive(this, dialogs->confirm(_dialogParent, title, question, yes, no));
     if (!confirmed || _kind != kind)
         co_return;
-    const QString key = targetKey(kind);
-    const QString linked = _cell(line, key);
-    const Send send = [service = _service, kind, reference = _reference, line] {
-        return service.deleteLink(kind, reference, line);
-    };
-    const Written written = co_await _write(send, QString::fromUtf8(_texts(kind).deleteFailed));
-    if (written == Written::taken && _find(key, linked))
-        _error = QStringLiteral("A eliminação não foi confirmada pelo servidor.");
-    _finish();
+    const auto notConfirmed = [] { return QStringLiteral("A eliminação não foi confirmada pelo servidor."); };
+    co_await _write(CatalogLineWrite::linkRemoval(kind, _reference, line),
+                    QString::fromUtf8(_texts(kind).deleteFailed), notConfirmed);
 }

@@ -11,14 +11,16 @@
 
 // The lines by which an article names other articles: its components, its
 // compatibles and its industrialisation. Each line is identified by the
-// linked article; a write counts only when the list read again holds that
-// article (gone, for a delete) and, for a change, the values sent.
+// linked article; a write counts only when the list read again bears it
+// out: a new line of that article holding every value sent, the line
+// holding them after a change, the line gone after a delete.
 class CatalogLinksController : public CatalogLineController {
     Q_OBJECT
 public:
-    // (kind, line to change or none, the article's reference) → the editor's
-    // result, or none.
-    using Editor = std::function<QCoro::Task<std::optional<Row>>(CatalogLinkKind, std::optional<Row>, QString)>;
+    // (kind, line to change or none, the article's reference, what was typed
+    // for it before) → the editor's result, or none.
+    using Editor = std::function<QCoro::Task<std::optional<Row>>(CatalogLinkKind, std::optional<Row>, QString,
+                                                                 std::optional<Row>)>;
 
     CatalogLinksController(CatalogLinkKind kind, CatalogService service, Editor editor, QObject *parent = nullptr);
 

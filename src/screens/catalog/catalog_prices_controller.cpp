@@ -5,6 +5,8 @@
 #include "texts/ferv_text.h"
 #include "widgets/dialogs.h"
 
+#include <algorithm>
+
 namespace {
 
 QString _trimmed(const Row &line, const char *key)
@@ -69,32 +71,22 @@ QCoro::Task<> CatalogPricesController::edit(std::optional<Row> line)
 {
     if (_busy || _reference.isEmpty())
         co_return;
-    const std::optional<Row> result = co_await whileAlive(this, _editor(line, _rows));
-    if (!result)
+    const QString key = line ? CatalogLineWrite::priceKey(*line) : QString();
+    const std::optional<Row> result = co_await whileAlive(this, _editor(line, _rows, typed(key)));
+    if (!result) {
+        _dropTyped(key);
         co_return;
-    const Send send = [service = _service, reference = _reference, price = *result, change = line.has_value()] {
-        return service.savePrice(reference, price, change);
-    };
-    const Written written = co_await _write(send, QStringLiteral("Não foi possível gravar o preço."));
-    if (written == Written::taken) {
-        std::optional<Row> found;
-        const QString key = CatalogPrice::key(*result);
-        for (const Row &row : std::as_const(_rows)) {
-            if (CatalogPrice::key(row) == key) {
-                found = row;
-                break;
-            }
-        }
-        if (!found) {
-            _error = QStringLiteral("A gravação não foi confirmada pelo servidor.");
-        } else if (line) {
-            const bool same = CatalogPrice::sameAmount(result->value(u"Preco_Venda"), found->value(u"Preco_Venda"))
-                              && CatalogPrice::sameAmount(result->value(u"Desconto"), found->value(u"Desconto"));
-            if (!same)
-                _error = QStringLiteral("A alteração não foi confirmada pelo servidor.");
-        }
     }
-    _finish();
+    const CatalogLineWrite write = CatalogLineWrite::price(_reference, *result, line.has_value());
+    // A changed line still listed came back otherwise; any other line is not there.
+    const auto notConfirmed = [this, key] {
+        const bool listed = !key.isEmpty() && std::any_of(_rows.cbegin(), _rows.cend(), [&key](const Row &row) {
+            return CatalogLineWrite::priceKey(row) == key;
+        });
+        return listed ? QStringLiteral("A alteração não foi confirmada pelo servidor.")
+                      : QStringLiteral("A gravação não foi confirmada pelo servidor.");
+    };
+    co_await _write(write, QStringLiteral("Não foi possível gravar o preço."), notConfirmed, key, *result);
 }
 
 QCoro::Task<> CatalogPricesController::remove(Row line)
@@ -109,18 +101,7 @@ QCoro::Task<> CatalogPricesController::remove(Row line)
     const bool confirmed = co_await whileAlive(this, dialogs->confirm(_dialogParent, title, question, yes, no));
     if (!confirmed)
         co_return;
-    const Send send = [service = _service, reference = _reference, line] {
-        return service.deletePrice(reference, line);
-    };
-    const Written written = co_await _write(send, QStringLiteral("Não foi possível eliminar o preço."));
-    if (written == Written::taken) {
-        const QString key = CatalogPrice::key(line);
-        for (const Row &row : std::as_const(_rows)) {
-            if (CatalogPrice::key(row) == key) {
-                _error = QStringLiteral("A eliminação não foi confirmada pelo servidor.");
-                break;
-            }
-        }
-    }
-    _finish();
+    const auto notConfirmed = [] { return QStringLiteral("A eliminação não foi confirmada pelo servidor."); };
+    co_await _write(CatalogLineWrite::priceRemoval(_reference, line), QStringLiteral("Não foi possível eliminar o preço."),
+                    notConfirmed);
 }

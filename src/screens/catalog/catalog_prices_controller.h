@@ -10,13 +10,14 @@
 
 
 // The price lines of one article: read, filtered, paged, and written one
-// line at a time. A write counts only when the list read again bears it out;
-// the replies of the writes themselves are never read.
+// line at a time. A write counts only when the list read again bears it out
+// in every value sent; the replies of the writes themselves are never read.
 class CatalogPricesController : public CatalogLineController {
     Q_OBJECT
 public:
-    // (line or none, every line loaded) → the editor's result, or none.
-    using Editor = std::function<QCoro::Task<std::optional<Row>>(std::optional<Row>, RowList)>;
+    // (line or none, every line loaded, what was typed for it before) → the
+    // editor's result, or none.
+    using Editor = std::function<QCoro::Task<std::optional<Row>>(std::optional<Row>, RowList, std::optional<Row>)>;
 
     CatalogPricesController(CatalogService service, Editor editor, QObject *parent = nullptr);
 

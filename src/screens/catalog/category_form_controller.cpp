@@ -193,6 +193,21 @@ QCoro::Task<> CategoryFormController::save()
     const bool create = _isNew;
     const CategoryService service = _service;
     const auto saved = _callbacks.saved;
+    // A new category is told from one already there by the category as it
+    // stood when the create started.
+    std::optional<Row> before;
+    if (create) {
+        try {
+            before = co_await whileAlive(this, service.readCategory(sent.value(u"Categoria").trimmed()));
+        } catch (...) {
+            if (isOwnerGone(std::current_exception()))
+                co_return;
+            _error = BrevantErrorText::forDisplay(std::current_exception());
+            _saving = false;
+            Q_EMIT changed();
+            co_return;
+        }
+    }
     std::exception_ptr failure;
     try {
         co_await service.save(sent, create);
@@ -208,8 +223,8 @@ QCoro::Task<> CategoryFormController::save()
         }
         co_return;
     }
-    const auto readBack = [service, sent, opened = _record, create] {
-        return service.rereadSave(sent, opened, create);
+    const auto readBack = [service, sent, opened = _record, create, before] {
+        return service.rereadSave(sent, opened, create, before);
     };
     const WriteOutcomes::Settlement settled = co_await whileAlive(
         this, WriteOutcomes::settle(

@@ -18,9 +18,9 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-PriceEditor::PriceEditor(std::optional<Row> line, RowList loaded, QWidget *parent)
+PriceEditor::PriceEditor(std::optional<Row> line, RowList loaded, std::optional<Row> typed, QWidget *parent)
     : QDialog(parent)
-    , _state(std::move(line), std::move(loaded))
+    , _state(std::move(line), std::move(loaded), std::move(typed))
 {
     setWindowTitle(FervText::tr(_state.editing() ? QStringLiteral("Alterar preço") : QStringLiteral("Novo preço")));
     const QScreen *screen = QGuiApplication::primaryScreen();
@@ -143,7 +143,9 @@ void PriceEditor::_refresh()
     _error->setVisible(_state.error().has_value());
 }
 
-QCoro::Task<std::optional<Row>> showPriceEditor(QWidget *parent, std::optional<Row> line, RowList loaded)
+QCoro::Task<std::optional<Row>> showPriceEditor(QWidget *parent, std::optional<Row> line, RowList loaded,
+                                                std::optional<Row> typed)
 {
-    return CatalogLinePanel::editorResult(new PriceEditor(std::move(line), std::move(loaded), parent));
+    return CatalogLinePanel::editorResult(
+        new PriceEditor(std::move(line), std::move(loaded), std::move(typed), parent));
 }

@@ -18,7 +18,9 @@ class QPushButton;
 class PriceEditor : public QDialog {
     Q_OBJECT
 public:
-    PriceEditor(std::optional<Row> line, RowList loaded, QWidget *parent = nullptr);
+    // `typed`: the values of an earlier "Gravar" to open with.
+    PriceEditor(std::optional<Row> line, RowList loaded, std::optional<Row> typed = std::nullopt,
+                QWidget *parent = nullptr);
 
     PriceEditorState &state() { return _state; }
     // Set once "Gravar" passed every check.
@@ -45,4 +47,5 @@ private:
 };
 
 // Opens the editor; completes with its result, or nothing when cancelled.
-QCoro::Task<std::optional<Row>> showPriceEditor(QWidget *parent, std::optional<Row> line, RowList loaded);
+QCoro::Task<std::optional<Row>> showPriceEditor(QWidget *parent, std::optional<Row> line, RowList loaded,
+                                                std::optional<Row> typed);

@@ -241,11 +241,12 @@ QWidget *SupplierImportDialog::_review()
         QStringLiteral("Ver JSON e validação"), [this] { _showJson(); }, true);
     json->setObjectName(QStringLiteral("supplier-import-json"));
     actions->addWidget(json);
-    if (model.documentNumber.isEmpty()) {
+    // Made, its update not borne out: "Importar" sends the update again.
+    if (model.documentNumber.isEmpty() || model.updatePending) {
         QPushButton *import = bvButton(QStringLiteral("Importar"),
                                        [this] { TaskStarter::start(this, _controller->commit()); });
         import->setObjectName(QStringLiteral("supplier-import-commit"));
-        import->setEnabled(!busy && !model.createAttempted);
+        import->setEnabled(!busy && (!model.createAttempted || model.updatePending));
         actions->addWidget(import);
     }
     actions->addStretch();

@@ -64,13 +64,25 @@ const CatalogLineForm &CatalogLineForm::of(CatalogLinkKind kind)
     return industry();
 }
 
-CatalogLineEditorState::CatalogLineEditorState(const CatalogLineForm &form, std::optional<Row> line)
+CatalogLineEditorState::CatalogLineEditorState(const CatalogLineForm &form, std::optional<Row> line,
+                                               std::optional<Row> typed)
     : _form(form)
     , _line(std::move(line))
 {
-    const Row start = _line.value_or(Row());
+    // What the user typed for a write that did not count as done goes over
+    // the line; the linked article of a line being changed stays its own.
+    Row start = _line.value_or(Row());
+    if (typed) {
+        for (const auto &[key, value] : *typed) {
+            if (!_line || key != _form.targetKey)
+                start.insert(key, value);
+        }
+    }
     _target = start.value(_form.targetKey);
     _description = start.value(QStringLiteral("Descricao"));
+    // A result carries no description: the reference stands for it.
+    if (typed && _description.isEmpty())
+        _description = _target;
     for (const CatalogLineForm::Number &number : _form.numbers)
         _texts.insert(number.key, start.contains(number.key) ? start.value(number.key) : number.missing);
     for (const QString &key : _form.flags)

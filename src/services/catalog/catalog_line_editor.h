@@ -43,7 +43,9 @@ class CatalogLineEditorState {
 public:
     static constexpr int remarkLength = 200;
 
-    CatalogLineEditorState(const CatalogLineForm &form, std::optional<Row> line);
+    // `typed`: a result of this editor to start from (see save()).
+    CatalogLineEditorState(const CatalogLineForm &form, std::optional<Row> line,
+                           std::optional<Row> typed = std::nullopt);
 
     const CatalogLineForm &form() const { return _form; }
     bool editing() const { return _line.has_value(); }

@@ -61,15 +61,9 @@ bool sameNumber(const QString &sent, const QString &read)
     return a && b && *a == *b;
 }
 
-bool bearsOut(const Row &sent, const Row &read, const QStringList &numbers, const QStringList &flags)
+bool sameFlag(const QString &held, const QString &sent)
 {
-    for (const QString &key : numbers)
-        if (sent.contains(key) && !sameNumber(sent.value(key), read.value(key)))
-            return false;
-    for (const QString &key : flags)
-        if (sent.contains(key) && flag(sent.value(key)) != flag(read.value(key)))
-            return false;
-    return true;
+    return flag(held) == flag(sent);
 }
 
 } // namespace CatalogLineValue

@@ -25,8 +25,7 @@ bool validNumber(const QString &text, int digits, int decimals);
 // Whether two numbers are the same decimal (2.5, 2,50 and 02.500 are), or,
 // when either is no plain decimal, the same trimmed text.
 bool sameNumber(const QString &sent, const QString &read);
-// Whether the line read back bears out the values sent: numbers as decimals,
-// flags through flag().
-bool bearsOut(const Row &sent, const Row &read, const QStringList &numbers, const QStringList &flags);
+// Whether a flag read back says what was sent, both read through flag().
+bool sameFlag(const QString &held, const QString &sent);
 
 } // namespace CatalogLineValue

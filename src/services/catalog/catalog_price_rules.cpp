@@ -125,7 +125,7 @@ const QStringList &PriceEditorState::fieldKeys()
     return keys;
 }
 
-PriceEditorState::PriceEditorState(std::optional<Row> line, RowList loaded)
+PriceEditorState::PriceEditorState(std::optional<Row> line, RowList loaded, std::optional<Row> typed)
     : _line(std::move(line))
     , _loaded(std::move(loaded))
 {
@@ -141,6 +141,18 @@ PriceEditorState::PriceEditorState(std::optional<Row> line, RowList loaded)
     } else {
         applyType(QStringLiteral("Q"));
     }
+    if (!typed)
+        return;
+    // What the user typed for a write that did not count as done.
+    if (!_line && !typed->value(QStringLiteral("Tipo")).isEmpty())
+        _type = typed->value(QStringLiteral("Tipo"));
+    for (const QString &key : fieldKeys()) {
+        if (typed->contains(key))
+            _fields.insert(key, typed->value(key));
+    }
+    _days.clear();
+    for (const QString &code : CatalogPrice::dayCodes(typed->value(QStringLiteral("Dia"))))
+        _days.insert(code);
 }
 
 void PriceEditorState::applyType(const QString &code)

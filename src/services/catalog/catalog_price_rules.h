@@ -46,7 +46,9 @@ class PriceEditorState {
 public:
     static const QStringList &fieldKeys();
 
-    PriceEditorState(std::optional<Row> line, RowList loaded);
+    // `typed`: a result of this editor to start from instead (the line's
+    // type and range stay when changing one).
+    PriceEditorState(std::optional<Row> line, RowList loaded, std::optional<Row> typed = std::nullopt);
 
     bool editing() const { return _line.has_value(); }
     const QString &type() const { return _type; }

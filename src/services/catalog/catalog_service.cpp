@@ -1,8 +1,11 @@
 #include "services/catalog/catalog_service.h"
 
+#include "services/catalog/catalog_line_values.h"
+#include "services/catalog/catalog_price_rules.h"
 #include "services/catalog/catalog_save.h"
 #include "services/client/brevant_service.h"
 
+#include <QHash>
 #include <algorithm>
 #include <initializer_list>
 #include <utility>
@@ -68,6 +71,16 @@ Row _under(const QString &reference, const Row &values)
     return fields;
 }
 
+// A change: the reference and the values, an emptied one sent as an empty
+// element so that the server clears it; a line without a stamp sends none.
+Row _changing(const QString &reference, const Row &values)
+{
+    Row fields = _under(reference, values);
+    if (fields.value(QStringLiteral("Data")).trimmed().isEmpty())
+        fields.remove(QStringLiteral("Data"));
+    return fields;
+}
+
 // The reference, then the keys a line is known by: each sent under its
 // name (first) with the line's value of its own (second), trimmed.
 Row _keysOf(const QString &reference, const Row &line, std::initializer_list<std::pair<QString, QString>> keys)
@@ -78,7 +91,120 @@ Row _keysOf(const QString &reference, const Row &line, std::initializer_list<std
     return fields;
 }
 
+using WriteOutcomes::Expected;
+using WriteOutcomes::Sent;
+
+// What a write sends as its list holds it: every value but the line's
+// stamp, which the server sets.
+Sent _held(const Row &values, const QHash<QString, Sent::Same> &same = {})
+{
+    Sent sent;
+    for (const auto &[key, value] : values) {
+        if (key != u"Data")
+            sent.add(key, value, same.value(key));
+    }
+    return sent;
+}
+
 } // namespace
+
+CatalogLineWrite::CatalogLineWrite(QString action, QString reference, Row fields, bool emptyFields,
+                                   bool readsListFirst, WriteOutcomes::Expected expected)
+    : _action(std::move(action))
+    , _reference(std::move(reference))
+    , _fields(std::move(fields))
+    , _emptyFields(emptyFields)
+    , _readsListFirst(readsListFirst)
+    , _expected(std::move(expected))
+{ }
+
+QString CatalogLineWrite::priceKey(const Row &line)
+{
+    return CatalogPrice::key(line);
+}
+
+QString CatalogLineWrite::translationKey(const Row &translation)
+{
+    return translation.value(u"Codigo_Lingua").trimmed() + u'|' + translation.value(u"Entidade").trimmed();
+}
+
+QString CatalogLineWrite::linkKey(CatalogLinkKind kind, const Row &line)
+{
+    return line.value(CatalogLineForm::of(kind).targetKey).trimmed();
+}
+
+CatalogLineWrite CatalogLineWrite::price(QString reference, Row price, bool change)
+{
+    // Amounts as the panel reads them: 12.5 is 12,50.
+    const QHash<QString, Sent::Same> amounts{{QStringLiteral("Preco_Venda"), &CatalogPrice::sameAmount},
+                                             {QStringLiteral("Desconto"), &CatalogPrice::sameAmount}};
+    const Sent sent = _held(price, amounts);
+    if (!change) {
+        // A new line holds empty what it leaves out.
+        return CatalogLineWrite(QStringLiteral("Catalog.Price.Create"), reference, _under(reference, price), false,
+                                true, Expected::added(&priceKey, sent));
+    }
+    const QString id = priceKey(price);
+    return CatalogLineWrite(QStringLiteral("Catalog.Price.Update"), reference, _changing(reference, price), true,
+                            false, Expected::changed(&priceKey, id, sent));
+}
+
+CatalogLineWrite CatalogLineWrite::priceRemoval(QString reference, Row line)
+{
+    Row fields = _keysOf(reference, line, {{"Tipo", "Tipo"}, {"Inicio", "Inicio"}, {"Data", "Data"}});
+    return CatalogLineWrite(QStringLiteral("Catalog.Price.Delete"), reference, std::move(fields), false, false,
+                            Expected::removed(&priceKey, priceKey(line)));
+}
+
+CatalogLineWrite CatalogLineWrite::translation(QString reference, QString language, QString description)
+{
+    const Row translation{{QStringLiteral("Codigo_Lingua_"), language}, {QStringLiteral("Descricao"), description}};
+    // The list gives the language without the underscore the write names it with.
+    Sent sent;
+    sent.add(QStringList{QStringLiteral("Codigo_Lingua"), QStringLiteral("Codigo_Lingua_")}, language);
+    sent.add(QStringLiteral("Descricao"), description);
+    return CatalogLineWrite(QStringLiteral("Catalog.Language.Create"), reference, _under(reference, translation),
+                            false, true, Expected::added(&translationKey, sent));
+}
+
+CatalogLineWrite CatalogLineWrite::translationRemoval(QString reference, Row translation)
+{
+    Row fields = _keysOf(reference, translation,
+                         {{"Codigo_Lingua_", "Codigo_Lingua"}, {"Entidade", "Entidade"}, {"Data", "Data"}});
+    return CatalogLineWrite(QStringLiteral("Catalog.Language.Delete"), reference, std::move(fields), false, false,
+                            Expected::removed(&translationKey, translationKey(translation)));
+}
+
+CatalogLineWrite CatalogLineWrite::link(CatalogLinkKind kind, QString reference, Row line, bool change)
+{
+    // Numbers and flags as the list reads them: 2,0 is 2, and the server
+    // keeps "true" as "1" or "Sim".
+    const CatalogLineForm &form = CatalogLineForm::of(kind);
+    QHash<QString, Sent::Same> read;
+    for (const CatalogLineForm::Number &number : form.numbers)
+        read.insert(number.key, &CatalogLineValue::sameNumber);
+    for (const QString &flag : form.flags)
+        read.insert(flag, &CatalogLineValue::sameFlag);
+    const Sent sent = _held(line, read);
+    const auto key = [kind](const Row &row) { return linkKey(kind, row); };
+    const QString action = _linkAction(kind) + (change ? QStringLiteral(".Update") : QStringLiteral(".Create"));
+    if (!change) {
+        return CatalogLineWrite(action, reference, _under(reference, line), false, true,
+                                Expected::added(key, sent));
+    }
+    const QString id = linkKey(kind, line);
+    return CatalogLineWrite(action, reference, _changing(reference, line), true, false,
+                            Expected::changed(key, id, sent));
+}
+
+CatalogLineWrite CatalogLineWrite::linkRemoval(CatalogLinkKind kind, QString reference, Row line)
+{
+    const QString target = CatalogLineForm::of(kind).targetKey;
+    Row fields = _keysOf(reference, line, {{target, target}, {"Data", "Data"}});
+    const auto key = [kind](const Row &row) { return linkKey(kind, row); };
+    return CatalogLineWrite(_linkAction(kind) + QStringLiteral(".Delete"), reference, std::move(fields), false, false,
+                            Expected::removed(key, linkKey(kind, line)));
+}
 
 CatalogService::CatalogService(std::shared_ptr<BrevantService> client, BrevantSession session)
     : _requests(std::move(client), std::move(session))
@@ -115,9 +241,10 @@ QCoro::Task<Row> CatalogService::saveSection(Row values) const
 }
 
 QCoro::Task<WriteOutcomes::Reread> CatalogService::rereadSection(QString reference, QString section,
-                                                                 QString stampSent, bool wasNew, Row changes,
-                                                                 std::shared_ptr<Row> read) const
+                                                                 QString stampSent, std::optional<RowList> created,
+                                                                 Row changes, std::shared_ptr<Row> read) const
 {
+    const bool wasNew = created.has_value();
     using Reread = WriteOutcomes::Reread;
     const QString stampKey = section == u"Extended" ? QStringLiteral("Data_Extenso") : QStringLiteral("Data");
     const std::optional<Row> found = co_await readArticle(reference);
@@ -135,7 +262,7 @@ QCoro::Task<WriteOutcomes::Reread> CatalogService::rereadSection(QString referen
     }
     if (wasNew) {
         const auto byReference = [](const Row &row) { return row.value(u"Referencia").trimmed(); };
-        co_return WriteOutcomes::added(RowList(), RowList{*found}, byReference, sent);
+        co_return WriteOutcomes::added(*created, RowList{*found}, byReference, sent);
     }
     // Every save of the section stamps it anew: the stamp sent back still
     // there means no save landed since the form read it.
@@ -185,26 +312,9 @@ QCoro::Task<RowList> CatalogService::_list(QString action, QString reference) co
     return _read(std::move(action), reference, Row{{QStringLiteral("Referencia"), reference}});
 }
 
-QCoro::Task<> CatalogService::_write(QString action, QString reference, Row fields) const
-{
-    co_await _requests.execute(action, fields, reference);
-}
-
 QCoro::Task<RowList> CatalogService::prices(QString reference) const
 {
     return _list(QStringLiteral("Catalog.Price.Query"), std::move(reference));
-}
-
-QCoro::Task<> CatalogService::savePrice(QString reference, Row price, bool change) const
-{
-    const QString action = change ? QStringLiteral("Catalog.Price.Update") : QStringLiteral("Catalog.Price.Create");
-    return _write(action, reference, _under(reference, price));
-}
-
-QCoro::Task<> CatalogService::deletePrice(QString reference, Row line) const
-{
-    return _write(QStringLiteral("Catalog.Price.Delete"), reference,
-                  _keysOf(reference, line, {{"Tipo", "Tipo"}, {"Inicio", "Inicio"}, {"Data", "Data"}}));
 }
 
 QCoro::Task<RowList> CatalogService::translations(QString reference) const
@@ -217,35 +327,14 @@ QCoro::Task<RowList> CatalogService::languageOptions() const
     return _read(QStringLiteral("Catalog.Language.Options"), QString(), Row());
 }
 
-QCoro::Task<> CatalogService::createTranslation(QString reference, QString language, QString description) const
-{
-    const Row translation{{QStringLiteral("Codigo_Lingua_"), language}, {QStringLiteral("Descricao"), description}};
-    return _write(QStringLiteral("Catalog.Language.Create"), reference, _under(reference, translation));
-}
-
-QCoro::Task<> CatalogService::deleteTranslation(QString reference, Row translation) const
-{
-    return _write(QStringLiteral("Catalog.Language.Delete"), reference,
-                  _keysOf(reference, translation,
-                          {{"Codigo_Lingua_", "Codigo_Lingua"}, {"Entidade", "Entidade"}, {"Data", "Data"}}));
-}
-
 QCoro::Task<RowList> CatalogService::links(CatalogLinkKind kind, QString reference) const
 {
     return _list(_linkAction(kind) + QStringLiteral(".Query"), std::move(reference));
 }
 
-QCoro::Task<> CatalogService::saveLink(CatalogLinkKind kind, QString reference, Row line, bool change) const
+QCoro::Task<> CatalogService::write(CatalogLineWrite write) const
 {
-    const QString action = _linkAction(kind) + (change ? QStringLiteral(".Update") : QStringLiteral(".Create"));
-    return _write(action, reference, _under(reference, line));
-}
-
-QCoro::Task<> CatalogService::deleteLink(CatalogLinkKind kind, QString reference, Row line) const
-{
-    const QString key = CatalogLineForm::of(kind).targetKey;
-    return _write(_linkAction(kind) + QStringLiteral(".Delete"), reference,
-                  _keysOf(reference, line, {{key, key}, {"Data", "Data"}}));
+    co_await _requests.execute(write._action, write._fields, write._reference, write._emptyFields);
 }
 
 QCoro::Task<RowList> CatalogService::stockMovements(QString reference, QString view, QString start,

@@ -105,7 +105,8 @@ QCoro::Task<> CategoryService::save(Row values, bool create) const
     return saveBvCategory(std::move(values), create, execute);
 }
 
-QCoro::Task<WriteOutcomes::Reread> CategoryService::rereadSave(Row sent, Row opened, bool create) const
+QCoro::Task<WriteOutcomes::Reread> CategoryService::rereadSave(Row sent, Row opened, bool create,
+                                                               std::optional<Row> before) const
 {
     const QString code = sent.value(u"Categoria").trimmed();
     const RowList rows = co_await _withCode(code);
@@ -130,7 +131,8 @@ QCoro::Task<WriteOutcomes::Reread> CategoryService::rereadSave(Row sent, Row ope
     }
     if (create) {
         const auto byCode = [](const Row &row) { return row.firstNonBlank({u"Categoria", u"Codigo"}).trimmed(); };
-        co_return WriteOutcomes::added({}, found, byCode, wanted);
+        const RowList was = before ? RowList{*before} : RowList();
+        co_return WriteOutcomes::added(was, found, byCode, wanted);
     }
     // Gone since it was opened: nothing says whether this save landed.
     co_return WriteOutcomes::changed(opened, found.isEmpty() ? std::nullopt : std::optional<Row>(found.first()),

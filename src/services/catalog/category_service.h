@@ -43,10 +43,11 @@ public:
     // completes once the reply confirms it (see saveBvCategory).
     QCoro::Task<> save(Row values, bool create) const;
     // A save whose reply was lost, judged by the category read again by its
-    // code: created, it is there holding what was sent; updated, it holds the
-    // fields changed since
-    // it was opened as they were sent (of those the read gives).
-    QCoro::Task<WriteOutcomes::Reread> rereadSave(Row sent, Row opened, bool create) const;
+    // code: created (`before`: the category as the create started, none
+    // when it was not there), a new one holding every value sent; updated,
+    // every value sent held, those changed since it was `opened` included.
+    QCoro::Task<WriteOutcomes::Reread> rereadSave(Row sent, Row opened, bool create,
+                                                  std::optional<Row> before = std::nullopt) const;
 
 private:
     QCoro::Task<RowList> _withCode(QString code) const;

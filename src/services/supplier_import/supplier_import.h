@@ -3,6 +3,7 @@
 #include "models/brevant_session.h"
 #include "services/entities/entity_files.h"
 #include "models/row.h"
+#include "services/client/write_outcome.h"
 
 #include <QByteArray>
 #include <QCoroTask>
@@ -79,6 +80,10 @@ public:
     bool attachFile = true;
     bool confirmed = false;
     bool createAttempted = false;
+    // The document made and its lines written, its update not yet borne
+    // out: commit sends the update again (it writes the same values however
+    // often it lands) and goes on from there.
+    bool updatePending = false;
     std::optional<SupplierImportValidation> validation;
     // The address that ends one supplier's printed sales-conditions
     // sentence, removed from the notes; a setting, empty by default.
@@ -140,9 +145,20 @@ private:
     void _checkHeaderNumbers() const;
     void _checkMapped() const;
     Row _documentFields() const;
+    // A write's fields and what the data read again must hold of them,
+    // built together.
+    struct Write {
+        Row fields;
+        WriteOutcomes::Sent sent;
+    };
+    Write _updateWrite() const;
+    Write _adjustWrite() const;
     // The writes after the creation, each told apart when it may have
     // been written without an answer.
     QCoro::Task<> _createLines();
+    // From the update on: the update, the file, the analysis, the totals and
+    // the document read back.
+    QCoro::Task<Row> _complete();
     QCoro::Task<> _update();
     QCoro::Task<> _attach();
 };

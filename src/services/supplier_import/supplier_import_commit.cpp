@@ -6,6 +6,7 @@
 #include "services/supplier_import/supplier_import_values.h"
 #include "services/client/write_outcome.h"
 
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRegularExpression>
@@ -43,34 +44,66 @@ bool _wholeAboveZero(const QString &text)
     throw _failure(unknownWords);
 }
 
-// Whether a document read back holds what the final update wrote: its
-// number, the external reference and the document date (a prefix: the
-// server may add a time).
-WriteOutcomes::Reread _readBack(const Row &row, const QString &number, const QString &reference, const QString &date)
+// Whether the document read back after a confirmed update is the one
+// imported: its number, the external reference and the document date (a
+// prefix: the server may add a time).
+bool _confirms(const Row &row, const QString &number, const QString &reference, const QString &date)
 {
-    if (_documentKey(row) != number)
-        return WriteOutcomes::Reread::unclear;
-    const bool held = SupplierImport::text(row, {QStringLiteral("Referencia_Externa"), QStringLiteral("Referencia")})
-            == reference
+    return _documentKey(row) == number
+        && SupplierImport::text(row, {QStringLiteral("Referencia_Externa"), QStringLiteral("Referencia")}) == reference
         && SupplierImport::text(row, {QStringLiteral("Data_Documento"), QStringLiteral("Data")}).startsWith(date);
-    return held ? WriteOutcomes::Reread::shown : WriteOutcomes::Reread::notShown;
 }
 
-QCoro::Task<WriteOutcomes::Reread> _updateShown(std::shared_ptr<SupplierImport> model)
+// A date sent as a day, held with a time after it as the server may add.
+bool _sameDay(const QString &held, const QString &sent)
+{
+    if (WriteOutcomes::sameValue(held, sent))
+        return true;
+    const QString day = sent.trimmed();
+    const QString stored = held.trimmed();
+    return !day.isEmpty() && stored.size() > day.size() && stored.startsWith(day)
+        && (stored.at(day.size()) == u' ' || stored.at(day.size()) == u'T');
+}
+
+// An amount the server keeps to the cent.
+bool _sameCents(const QString &held, const QString &sent)
+{
+    const std::optional<double> a = readNumber(held);
+    const std::optional<double> b = readNumber(sent);
+    return a && b && cents(*a) == cents(*b);
+}
+
+// The document read again after an update whose answer was lost: it shows
+// the update when it holds every field sent, the emptied ones included.
+QCoro::Task<WriteOutcomes::Reread> _updateShown(std::shared_ptr<SupplierImport> model, WriteOutcomes::Sent sent)
 {
     const RowList read = co_await model->service->query(model->session, QStringLiteral("Supplier.Document.Read"), 0,
                                                         model->documentNumber);
-    if (read.isEmpty())
-        co_return WriteOutcomes::Reread::unclear;
-    co_return _readBack(read.first(), model->documentNumber, model->externalReference(),
-                        SupplierImport::text(model->header(), {QStringLiteral("data_documento")}));
+    std::optional<Row> stored;
+    if (!read.isEmpty() && _documentKey(read.first()) == model->documentNumber)
+        stored = read.first();
+    // What the document held before the update is not known: the update
+    // counts only with every value sent held.
+    co_return WriteOutcomes::changed(Row(), stored, sent);
 }
 
-QCoro::Task<WriteOutcomes::Reread> _adjustShown(std::shared_ptr<SupplierImport> model)
+// The server's totals as an adjust's fields name them.
+Row _adjustedTotals(const SupplierImportValidation::Totals &totals)
+{
+    return Row{{QStringLiteral("Base_PDF"), numberText(totals.subtotal)},
+               {QStringLiteral("IVA_PDF"), numberText(totals.iva)},
+               {QStringLiteral("Total_PDF"), numberText(totals.total)}};
+}
+
+// The totals read again after an adjust whose answer was lost, against
+// those the adjust was asked on.
+QCoro::Task<WriteOutcomes::Reread> _adjustShown(std::shared_ptr<SupplierImport> model, Row opened,
+                                                WriteOutcomes::Sent sent)
 {
     co_await model->refreshValidation();
-    co_return model->validation && model->validation->resultado ? WriteOutcomes::Reread::shown
-                                                                : WriteOutcomes::Reread::notShown;
+    if (!model->validation)
+        co_return WriteOutcomes::Reread::unclear;
+    co_return WriteOutcomes::changed(opened, _adjustedTotals(model->validation->document), sent);
 }
 
 double _magnitude(const QJsonValue &value)
@@ -134,9 +167,12 @@ QCoro::Task<Row> SupplierImport::commit()
         throw _failure(QStringLiteral("O servidor não confirmou a criação do documento."));
     if (confirmed)
         throw _failure(QStringLiteral("O documento já foi importado."));
-    if (!documentNumber.isEmpty())
+    if (!documentNumber.isEmpty() && !updatePending)
         throw _failure(
             QStringLiteral("O documento foi criado. Abra-o para verificar as linhas; não repita a importação."));
+    // Made with its lines, its update not borne out: from the update on.
+    if (!documentNumber.isEmpty())
+        co_return co_await _complete();
     validateCalculatedTotals();
     _checkMapped();
 
@@ -201,7 +237,15 @@ QCoro::Task<Row> SupplierImport::commit()
     documentNumber = number;
 
     co_await _createLines();
+    updatePending = true;
+    co_return co_await _complete();
+}
+
+QCoro::Task<Row> SupplierImport::_complete()
+{
+    auto keep = shared_from_this();
     co_await _update();
+    updatePending = false;
     if (attachFile)
         co_await _attach();
 
@@ -223,8 +267,7 @@ QCoro::Task<Row> SupplierImport::commit()
     if (read.isEmpty())
         throw _failure(QStringLiteral("Não foi possível confirmar o documento importado."));
     const Row &row = read.first();
-    if (_readBack(row, documentNumber, reference, text(header(), {QStringLiteral("data_documento")}))
-        != WriteOutcomes::Reread::shown)
+    if (!_confirms(row, documentNumber, externalReference(), text(header(), {QStringLiteral("data_documento")})))
         throw _failure(QStringLiteral("Os dados do documento importado não foram confirmados. Abra-o para conferir."));
     confirmed = true;
     co_return row;
@@ -264,21 +307,49 @@ QCoro::Task<> SupplierImport::_createLines()
     }
 }
 
-QCoro::Task<> SupplierImport::_update()
+SupplierImport::Write SupplierImport::_updateWrite() const
 {
-    auto keep = shared_from_this();
     const QJsonObject head = header();
     const QString date = text(head, {QStringLiteral("data_documento")});
     const QString due = text(head, {QStringLiteral("data_vencimento")});
     const QString reference = externalReference();
-    Row update = _documentFields();
-    update.insert(QStringLiteral("Documento"), documentNumber);
-    update.insert(QStringLiteral("Data"), date);
-    update.insert(QStringLiteral("Data_Documento"), date);
-    update.insert(QStringLiteral("Data_Vencimento"), due.isEmpty() ? date : due);
-    update.insert(QStringLiteral("Referencia"), reference);
-    update.insert(QStringLiteral("Referencia_Externa"), reference);
-    BrevantExecuteOptions options{.fields = std::move(update), .includeEmptyFields = true, .query = documentNumber};
+    Row fields = _documentFields();
+    fields.insert(QStringLiteral("Documento"), documentNumber);
+    fields.insert(QStringLiteral("Data"), date);
+    fields.insert(QStringLiteral("Data_Documento"), date);
+    fields.insert(QStringLiteral("Data_Vencimento"), due.isEmpty() ? date : due);
+    fields.insert(QStringLiteral("Referencia"), reference);
+    fields.insert(QStringLiteral("Referencia_Externa"), reference);
+    // The other names the document read may give a field under.
+    static const QHash<QString, QStringList> otherNames{
+        {QStringLiteral("Tipo"), {QStringLiteral("Tipo_Documento")}},
+        {QStringLiteral("Tipo_Documento"), {QStringLiteral("Tipo")}},
+        {QStringLiteral("DescontoGeral1"), {QStringLiteral("Desconto_Geral1")}},
+        {QStringLiteral("DescontoGeral2"), {QStringLiteral("Desconto_Geral2")}},
+        {QStringLiteral("Documento"), {QStringLiteral("Numero"), QStringLiteral("Codigo")}},
+        {QStringLiteral("Data"), {QStringLiteral("Data_Documento")}},
+        {QStringLiteral("Data_Documento"), {QStringLiteral("Data")}},
+        {QStringLiteral("Data_Vencimento"), {QStringLiteral("Vencimento")}},
+        {QStringLiteral("Referencia"), {QStringLiteral("Referencia_Externa")}},
+        {QStringLiteral("Referencia_Externa"), {QStringLiteral("Referencia")}},
+    };
+    static const QStringList days{QStringLiteral("Data"), QStringLiteral("Data_Documento"),
+                                  QStringLiteral("Data_Vencimento")};
+    WriteOutcomes::Sent sent;
+    for (const auto &[name, value] : fields) {
+        const QString key = name;
+        sent.add(QStringList{key} + otherNames.value(key), value,
+                 days.contains(key) ? WriteOutcomes::Sent::Same(&_sameDay) : WriteOutcomes::Sent::Same());
+    }
+    return Write{std::move(fields), std::move(sent)};
+}
+
+QCoro::Task<> SupplierImport::_update()
+{
+    auto keep = shared_from_this();
+    Write update = _updateWrite();
+    const WriteOutcomes::Sent sent = update.sent;
+    BrevantExecuteOptions options{.fields = std::move(update.fields), .includeEmptyFields = true, .query = documentNumber};
     std::exception_ptr failure;
     try {
         co_await service->execute(session, QStringLiteral("Supplier.Document.Update"), std::move(options));
@@ -289,19 +360,13 @@ QCoro::Task<> SupplierImport::_update()
         co_return;
     if (WriteOutcomes::ofFailure(failure) != WriteOutcome::unknown)
         std::rethrow_exception(failure);
-    // The document read back shows the update by the reference and date it
-    // wrote: held, it counts as done and the import goes on.
-    const auto readBack = [keep] { return _updateShown(keep); };
+    // The document read back shows the update by every field it wrote:
+    // held, it counts as done and the import goes on.
+    const auto readBack = [keep, sent] { return _updateShown(keep, sent); };
     const WriteOutcomes::Settlement settled = co_await WriteOutcomes::settle(failure, {}, {}, readBack);
     if (settled.done())
         co_return;
-    if (settled.reread == WriteOutcomes::Reread::notShown)
-        throw _failure(QStringLiteral("O servidor não deu uma resposta clara e o documento %1 lido de novo não tem a "
-                                      "data e a referência do ficheiro. Abra-o para conferir; não repita a importação.")
-                           .arg(documentNumber));
-    throw _failure(QStringLiteral("O servidor não deu uma resposta clara: o documento %1 pode ter sido atualizado e não "
-                                  "foi possível confirmá-lo. Abra-o para conferir; não repita a importação.")
-                       .arg(documentNumber));
+    throw _failure(settled.text);
 }
 
 QCoro::Task<> SupplierImport::_attach()
@@ -362,17 +427,30 @@ bool SupplierImport::canAdjust() const
     return !documentNumber.isEmpty() && validation && !validation->resultado;
 }
 
+SupplierImport::Write SupplierImport::_adjustWrite() const
+{
+    const QJsonObject head = header();
+    const Row totals{{QStringLiteral("Base_PDF"), numberText(_magnitude(head.value(QStringLiteral("base"))))},
+                     {QStringLiteral("IVA_PDF"), numberText(_magnitude(head.value(QStringLiteral("iva"))))},
+                     {QStringLiteral("Total_PDF"), numberText(_magnitude(head.value(QStringLiteral("total"))))}};
+    Row fields{{QStringLiteral("Documento"), documentNumber}};
+    WriteOutcomes::Sent sent;
+    for (const auto &[name, value] : totals) {
+        fields.insert(name, value);
+        sent.add(name, value, &_sameCents);
+    }
+    return Write{std::move(fields), std::move(sent)};
+}
+
 QCoro::Task<> SupplierImport::adjust()
 {
     auto keep = shared_from_this();
-    const QJsonObject head = header();
-    const Row adjustFields{{QStringLiteral("Documento"), documentNumber},
-                           {QStringLiteral("Base_PDF"), numberText(_magnitude(head.value(QStringLiteral("base"))))},
-                           {QStringLiteral("IVA_PDF"), numberText(_magnitude(head.value(QStringLiteral("iva"))))},
-                           {QStringLiteral("Total_PDF"), numberText(_magnitude(head.value(QStringLiteral("total"))))}};
+    const Write adjustment = _adjustWrite();
+    // The totals the adjust was asked on, as last read.
+    const Row opened = validation ? _adjustedTotals(validation->document) : Row();
     std::exception_ptr failure;
     try {
-        co_await call(QStringLiteral("Adjust"), adjustFields);
+        co_await call(QStringLiteral("Adjust"), adjustment.fields);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -382,16 +460,19 @@ QCoro::Task<> SupplierImport::adjust()
     }
     if (WriteOutcomes::ofFailure(failure) != WriteOutcome::unknown)
         std::rethrow_exception(failure);
-    // The totals read again tell whether it was made: matching the printed
-    // ones, it counts as done; a second "Ajustar" is offered only on what
-    // the re-read shows.
-    const auto readBack = [keep] { return _adjustShown(keep); };
+    // The totals read again tell whether it was made: holding the printed
+    // ones, it counts as done; still as they were, it was not; a second
+    // "Ajustar" is offered only on what the re-read shows.
+    const WriteOutcomes::Sent sent = adjustment.sent;
+    const auto readBack = [keep, opened, sent] { return _adjustShown(keep, opened, sent); };
     const WriteOutcomes::Settlement settled = co_await WriteOutcomes::settle(failure, {}, {}, readBack);
     if (settled.done())
         co_return;
     if (settled.reread == WriteOutcomes::Reread::notShown)
         throw _failure(QStringLiteral("O servidor não deu uma resposta clara e os totais lidos de novo ainda diferem do "
                                       "PDF/XML: o ajuste não foi feito. Pode ajustar de novo."));
+    if (settled.reread == WriteOutcomes::Reread::unclear)
+        throw _failure(settled.text);
     throw _failure(QStringLiteral("O servidor não deu uma resposta clara: o ajuste pode ter sido feito e não foi possível "
                                   "ler os totais de novo. Abra o documento para conferir antes de ajustar de novo."));
 }

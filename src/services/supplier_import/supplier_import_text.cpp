@@ -102,10 +102,6 @@ const QStringList &templates()
                        "documento foi criado: pode importar de novo."),
         QStringLiteral("O servidor não deu uma resposta clara: a linha {p0} pode ter sido criada no documento {p1}. "
                        "Abra-o e confira as linhas; não repita a importação."),
-        QStringLiteral("O servidor não deu uma resposta clara e o documento {p0} lido de novo não tem a data e a "
-                       "referência do ficheiro. Abra-o para conferir; não repita a importação."),
-        QStringLiteral("O servidor não deu uma resposta clara: o documento {p0} pode ter sido atualizado e não foi "
-                       "possível confirmá-lo. Abra-o para conferir; não repita a importação."),
         QStringLiteral("O servidor não deu uma resposta clara: o ficheiro pode ter sido anexado ao documento {p0}. "
                        "Abra-o e veja os ficheiros antes de o anexar de novo."),
         QStringLiteral("O servidor não deu uma resposta clara: a análise pode ter sido guardada no documento {p0}. "

@@ -5,6 +5,8 @@
 #include "task_runner.h"
 
 #include "screens/catalog/catalog_form_controller.h"
+#include "services/catalog/catalog_save.h"
+#include "services/client/write_outcome.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -182,6 +184,8 @@ private Q_SLOTS:
                                Row{{"Referencia", "PAO01"}, {"Descricao", "Pão"}, {"Data", "B-1"},
                                    {"Data_Extenso", "X-1"}, {"Extenso_Codigo", "E5"}, {"Activo_Extenso", "1"},
                                    {"Stock_Maximo", "10"}, {"Mono", "1"}, {"Estoque", "Sim"}, {"Pais_Fabricacao", ""}}};
+        // Not there as the create starts.
+        _backend->enqueue("Catalog.Read", rowsReply({}));
         _backend->enqueue("Catalog.Read", rowsReply({readBack.at(0)}));
         _backend->enqueue("Catalog.Read", rowsReply({readBack.at(1)}));
         auto form = _open(Row{{"Activo", "1"}}, true, "PT");
@@ -212,6 +216,27 @@ private Q_SLOTS:
         // The country given on opening is a change still to save.
         QCOMPARE(form->text("Pais_Fabricacao"), QStringLiteral("PT"));
         QCOMPARE(form->savedValues().value(u"Pais_Fabricacao"), QString(""));
+    }
+
+    // A create whose answer is lost is judged against the article as the
+    // create started: one already there under that code, holding every
+    // value sent, is not this create's.
+    void lostCreateOfAnArticleAlreadyThere()
+    {
+        _backend->setReply("Catalog.Save", FakeBackend::drop());
+        auto form = _open(Row{{"Activo", "1"}}, true);
+        form->setText("Referencia", "PAO01");
+        form->setText("Descricao", "Pão");
+        Row there = catalogSectionChanges(form->values(), form->savedValues(), QStringLiteral("Base"), true);
+        there.insert("Referencia", "PAO01");
+        there.insert("Data", "B-0");
+        _backend->setReply("Catalog.Read", rowsReply({there}));
+        TestSupport::run(form->save());
+        QCOMPARE(_saves().size(), 1);
+        QCOMPARE(_backend->requestsFor("Catalog.Read").size(), 2);
+        QCOMPARE(form->error(), WriteOutcomes::rereadText(WriteOutcomes::Reread::notShown));
+        QVERIFY(form->isNew());
+        QCOMPARE(form->text("Descricao"), QStringLiteral("Pão"));
     }
 
     // A Base update sends the changed fields and both stamps, takes the new

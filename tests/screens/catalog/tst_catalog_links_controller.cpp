@@ -5,6 +5,7 @@
 #include "task_runner.h"
 
 #include "screens/catalog/catalog_links_controller.h"
+#include "services/client/write_outcome.h"
 #include "support/task_starter.h"
 #include "widgets/dialogs.h"
 
@@ -13,6 +14,7 @@
 using namespace CatalogFixture;
 
 Q_DECLARE_METATYPE(CatalogLinkKind)
+Q_DECLARE_METATYPE(WriteOutcomes::Reread)
 
 namespace {
 
@@ -83,13 +85,17 @@ class TestCatalogLinksController : public QObject {
     std::shared_ptr<ScriptedDialogs> _dialogs;
     std::optional<Row> _editorResult;
     QList<std::pair<CatalogLinkKind, QString>> _editorCalls;
+    // What the editor was opened with as typed before, at each opening.
+    QList<std::optional<Row>> _editorTyped;
 
     std::unique_ptr<CatalogLinksController> _panel(CatalogLinkKind kind)
     {
         return std::make_unique<CatalogLinksController>(
             kind, articles(_service),
-            [this](CatalogLinkKind shown, std::optional<Row>, QString reference) -> QCoro::Task<std::optional<Row>> {
+            [this](CatalogLinkKind shown, std::optional<Row>, QString reference,
+                   std::optional<Row> typed) -> QCoro::Task<std::optional<Row>> {
                 _editorCalls << std::pair{shown, reference};
+                _editorTyped << typed;
                 // A copy: the test reads the result again afterwards.
                 co_return std::optional<Row>(_editorResult);
             });
@@ -116,6 +122,7 @@ private Q_SLOTS:
         _dialogs = std::make_shared<ScriptedDialogs>();
         Dialogs::setInstance(_dialogs);
         _editorCalls.clear();
+        _editorTyped.clear();
     }
     void cleanup()
     {
@@ -195,9 +202,13 @@ private Q_SLOTS:
         Row flagCleared = _component("C1", "2");
         flagCleared.insert("Apresenta", "0");
         QTest::newRow("component added") << component << "add" << false
-                                         << RowList{_component("C1", "2"), _component("C9")} << "" << 2;
+                                         << RowList{_component("C1", "2"), _component("C9", "2")} << "" << 2;
         QTest::newRow("component add not in the list") << component << "add" << false << RowList{_component("C1", "2")}
                                                        << "A gravação não foi confirmada pelo servidor." << 1;
+        // Another user's line of that article, with another quantity, is not this one.
+        QTest::newRow("component add, another quantity of that article")
+            << component << "add" << false << RowList{_component("C1", "2"), _component("C9", "3")}
+            << "A gravação não foi confirmada pelo servidor." << 2;
         QTest::newRow("component add fails") << component << "add" << true << RowList{} << "Recusado" << 1;
         QTest::newRow("component add of a linked article") << component << "addTaken" << false << RowList{}
                                                            << "Este artigo já está associado." << 1;
@@ -251,6 +262,9 @@ private Q_SLOTS:
             + (operation.startsWith(u"add") ? ".Create" : operation == u"change" ? ".Update" : ".Delete");
         _backend->setReply(action, writeFails ? rowsReply({Row{{"Erro", "1"}, {"Erro_Texto", "Recusado"}}})
                                               : rowsReply({}));
+        // A new line is judged against the list read as it starts.
+        if (operation == u"add")
+            _backend->enqueue(prefix + ".Query", rowsReply({existing}));
         _backend->setReply(prefix + ".Query", rowsReply(after));
         if (operation.startsWith(u"add")) {
             _editorResult = _result(kind, _line(kind, operation == u"addTaken" ? "C1" : "C9"), false);
@@ -280,10 +294,55 @@ private Q_SLOTS:
                 QCOMPARE(fields.value(key), expected.value(key));
             QCOMPARE(sent.first().elementText("Query"), "CAF001");
         }
-        QCOMPARE(_backend->requestsFor(prefix + ".Query").size(), writeFails || sent.isEmpty() ? 0 : 1);
+        const int reads = (sent.isEmpty() ? 0 : operation == u"add" ? 2 : 1) - (writeFails ? 1 : 0);
+        QCOMPARE(_backend->requestsFor(prefix + ".Query").size(), qMax(reads, 0));
         QCOMPARE(panel->error(), error);
         QCOMPARE(panel->rows().size(), rowsAfter);
         QVERIFY(!panel->busy());
+    }
+
+    // A new component whose answer is lost, judged by the list read again
+    // against the list read as it started: only a new line of that article
+    // holding every value sent counts; until one does, the editor opens
+    // with what was typed.
+    void lostAddIsJudgedOnEveryValue_data()
+    {
+        QTest::addColumn<RowList>("after");
+        QTest::addColumn<WriteOutcomes::Reread>("found");
+        using R = WriteOutcomes::Reread;
+        Row priced = _component("C9", "2");
+        priced.insert("Preco_Venda", "0.6");
+        Row showFlagAsSim = _component("C9", "2");
+        showFlagAsSim.insert("Apresenta", "Sim");
+        QTest::newRow("held, its flag read as Sim") << RowList{_component("C1"), showFlagAsSim} << R::shown;
+        QTest::newRow("not there") << RowList{_component("C1")} << R::notShown;
+        QTest::newRow("another quantity") << RowList{_component("C1"), _component("C9", "3")} << R::unclear;
+        QTest::newRow("another price") << RowList{_component("C1"), priced} << R::unclear;
+    }
+    void lostAddIsJudgedOnEveryValue()
+    {
+        QFETCH(RowList, after);
+        QFETCH(WriteOutcomes::Reread, found);
+        const auto kind = CatalogLinkKind::component;
+        auto panel = _loaded(kind, {_component("C1")});
+        _backend->setReply("Catalog.Component.Create", FakeBackend::drop());
+        _backend->enqueue("Catalog.Component.Query", rowsReply({_component("C1")}));
+        _backend->setReply("Catalog.Component.Query", rowsReply(after));
+        const Row typed = _result(kind, _component("C9", "2"), false);
+        _editorResult = typed;
+        TestSupport::run(panel->edit(std::nullopt));
+        QCOMPARE(_backend->requestsFor("Catalog.Component.Create").size(), 1);
+        QCOMPARE(panel->error(), WriteOutcomes::rereadText(found));
+        const bool done = found == WriteOutcomes::Reread::shown;
+        QCOMPARE(panel->typed(QStringLiteral("0|")).has_value(), !done);
+        // The next "NOVO" opens with it; a compatible's never does.
+        _editorResult.reset();
+        TestSupport::run(panel->edit(std::nullopt));
+        QCOMPARE(_editorTyped.last().value_or(Row()), done ? Row() : typed);
+        panel->setKind(CatalogLinkKind::compatible);
+        QVERIFY(QTest::qWaitFor([&panel] { return !panel->busy(); }, TestSupport::waitLimitMs));
+        TestSupport::run(panel->edit(std::nullopt));
+        QVERIFY(!_editorTyped.last());
     }
 
     void deleteQuestions_data()

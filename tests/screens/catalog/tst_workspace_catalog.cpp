@@ -209,7 +209,8 @@ private Q_SLOTS:
         QCOMPARE(editor->error(), std::nullopt);
         QCOMPARE(_backend->requestsFor("Category.Create").size(), 1);
         QVERIFY(!c().records().anyOpen());
-        QCOMPARE(_backend->requestsFor("Category.Query").size(), lists + 1);
+        // The category as the create starts, then the list reloaded.
+        QCOMPARE(_backend->requestsFor("Category.Query").size(), lists + 2);
     }
 };
 

@@ -80,14 +80,15 @@ private Q_SLOTS:
                                         << "Company.Header" << "" << Row{};
         QTest::newRow("prices") << Call([](CatalogService s) { return discard(s.prices("CAF001")); })
                                 << "Catalog.Price.Query" << "CAF001" << reference;
-        QTest::newRow("price added") << Call([](CatalogService s) { return s.savePrice("CAF001", _price(), false); })
+        QTest::newRow("price added") << Call([](CatalogService s) { return s.write(CatalogLineWrite::price("CAF001", _price(), false)); })
                                      << "Catalog.Price.Create" << "CAF001" << _pricedUnder();
-        QTest::newRow("price changed") << Call([](CatalogService s) { return s.savePrice("CAF001", _price(), true); })
+        QTest::newRow("price changed") << Call([](CatalogService s) { return s.write(CatalogLineWrite::price("CAF001", _price(), true)); })
                                        << "Catalog.Price.Update" << "CAF001" << _pricedUnder();
         QTest::newRow("price deleted")
             << Call([](CatalogService s) {
-                   return s.deletePrice("CAF001", Row{{"Tipo", " Q "}, {"Descricao", "Preço"}, {"Inicio", "1 "},
-                                                      {"Preco_Venda", "12.5"}, {"Data", " S-1"}});
+                   return s.write(CatalogLineWrite::priceRemoval(
+                       "CAF001", Row{{"Tipo", " Q "}, {"Descricao", "Preço"}, {"Inicio", "1 "},
+                                     {"Preco_Venda", "12.5"}, {"Data", " S-1"}}));
                })
             << "Catalog.Price.Delete" << "CAF001"
             << Row{{"Referencia", "CAF001"}, {"Tipo", "Q"}, {"Inicio", "1"}, {"Data", "S-1"}};
@@ -96,13 +97,14 @@ private Q_SLOTS:
         QTest::newRow("languages") << Call([](CatalogService s) { return discard(s.languageOptions()); })
                                    << "Catalog.Language.Options" << "" << Row{};
         QTest::newRow("translation added")
-            << Call([](CatalogService s) { return s.createTranslation("CAF001", "FR", "Café"); })
+            << Call([](CatalogService s) { return s.write(CatalogLineWrite::translation("CAF001", "FR", "Café")); })
             << "Catalog.Language.Create" << "CAF001"
             << Row{{"Referencia", "CAF001"}, {"Codigo_Lingua_", "FR"}, {"Descricao", "Café"}};
         QTest::newRow("translation deleted")
             << Call([](CatalogService s) {
-                   return s.deleteTranslation("CAF001", Row{{"Descricao", "Espresso"}, {"Codigo_Lingua", "EN "},
-                                                            {"Entidade", "12"}, {"Activo", "1"}, {"Data", "D-EN"}});
+                   return s.write(CatalogLineWrite::translationRemoval(
+                       "CAF001", Row{{"Descricao", "Espresso"}, {"Codigo_Lingua", "EN "},
+                                     {"Entidade", "12"}, {"Activo", "1"}, {"Data", "D-EN"}}));
                })
             << "Catalog.Language.Delete" << "CAF001"
             << Row{{"Referencia", "CAF001"}, {"Codigo_Lingua_", "EN"}, {"Entidade", "12"}, {"Data", "D-EN"}};
@@ -117,23 +119,26 @@ private Q_SLOTS:
             << "Catalog.Industry.Query" << "CAF001" << reference;
         QTest::newRow("component added")
             << Call([](CatalogService s) {
-                   return s.saveLink(CatalogLinkKind::component, "CAF001",
-                                     Row{{"Referencia_Componente", "C9"}, {"Quantidade", "2"}}, false);
+                   return s.write(CatalogLineWrite::link(CatalogLinkKind::component, "CAF001",
+                                                     Row{{"Referencia_Componente", "C9"}, {"Quantidade", "2"}},
+                                                     false));
                })
             << "Catalog.Component.Create" << "CAF001"
             << Row{{"Referencia", "CAF001"}, {"Referencia_Componente", "C9"}, {"Quantidade", "2"}};
         QTest::newRow("industrialisation changed")
             << Call([](CatalogService s) {
-                   return s.saveLink(CatalogLinkKind::industry, "CAF001",
-                                     Row{{"Referencia_Industria", "F1"}, {"Fixo", "true"}, {"Data", "D-F1"}}, true);
+                   return s.write(CatalogLineWrite::link(CatalogLinkKind::industry, "CAF001",
+                                                     Row{{"Referencia_Industria", "F1"}, {"Fixo", "true"},
+                                                         {"Data", "D-F1"}},
+                                                     true));
                })
             << "Catalog.Industry.Update" << "CAF001"
             << Row{{"Referencia", "CAF001"}, {"Referencia_Industria", "F1"}, {"Fixo", "true"}, {"Data", "D-F1"}};
         QTest::newRow("compatible deleted")
             << Call([](CatalogService s) {
-                   return s.deleteLink(CatalogLinkKind::compatible, "CAF001",
-                                       Row{{"Referencia_Compativeis", " T1 "}, {"Descricao", "Tampa"},
-                                           {"Data", "D-T1"}});
+                   return s.write(CatalogLineWrite::linkRemoval(CatalogLinkKind::compatible, "CAF001",
+                                                            Row{{"Referencia_Compativeis", " T1 "},
+                                                                {"Descricao", "Tampa"}, {"Data", "D-T1"}}));
                })
             << "Catalog.Compatible.Delete" << "CAF001"
             << Row{{"Referencia", "CAF001"}, {"Referencia_Compativeis", "T1"}, {"Data", "D-T1"}};
@@ -250,6 +255,7 @@ private Q_SLOTS:
         QTest::addColumn<RowList>("rows");
         QTest::addColumn<WriteOutcomes::Reread>("found");
         QTest::addColumn<QString>("stampRead");
+        QTest::addColumn<RowList>("before"); // a create's, as it started
         using R = WriteOutcomes::Reread;
         const Row changed{{"Referencia", "CAF001"}, {"Descricao", "Café curto"}, {"Data", "B-2"},
                           {"Data_Extenso", "X-1"}};
@@ -259,15 +265,21 @@ private Q_SLOTS:
         sameStamp.insert("Data", "B-1");
         Row noStamp = changed;
         noStamp.insert("Data", " ");
-        QTest::newRow("created") << "Base" << true << RowList{changed} << R::shown << "B-2";
-        QTest::newRow("not created") << "Base" << true << RowList{} << R::notShown << "";
-        QTest::newRow("updated") << "Base" << false << RowList{changed} << R::shown << "B-2";
-        QTest::newRow("same stamp") << "Base" << false << RowList{sameStamp} << R::notShown << "B-1";
-        QTest::newRow("a newer stamp, other values") << "Base" << false << RowList{otherValue} << R::unclear << "B-2";
-        QTest::newRow("no stamp") << "Base" << false << RowList{noStamp} << R::unclear << "";
-        QTest::newRow("gone") << "Base" << false << RowList{} << R::unclear << "";
+        QTest::newRow("created") << "Base" << true << RowList{changed} << R::shown << "B-2" << RowList{};
+        QTest::newRow("not created") << "Base" << true << RowList{} << R::notShown << "" << RowList{};
+        // An article of that code already there, holding what was sent, is not this create's.
+        QTest::newRow("there before the create") << "Base" << true << RowList{changed} << R::notShown << "B-2"
+                                                 << RowList{changed};
+        QTest::newRow("created by another user with other values")
+            << "Base" << true << RowList{otherValue} << R::unclear << "B-2" << RowList{};
+        QTest::newRow("updated") << "Base" << false << RowList{changed} << R::shown << "B-2" << RowList{};
+        QTest::newRow("same stamp") << "Base" << false << RowList{sameStamp} << R::notShown << "B-1" << RowList{};
+        QTest::newRow("a newer stamp, other values") << "Base" << false << RowList{otherValue} << R::unclear << "B-2"
+                                                     << RowList{};
+        QTest::newRow("no stamp") << "Base" << false << RowList{noStamp} << R::unclear << "" << RowList{};
+        QTest::newRow("gone") << "Base" << false << RowList{} << R::unclear << "" << RowList{};
         QTest::newRow("Extended by its own stamp") << "Extended" << false << RowList{sameStamp} << R::notShown
-                                                   << "X-1";
+                                                   << "X-1" << RowList{};
     }
     void rereadSection()
     {
@@ -276,11 +288,13 @@ private Q_SLOTS:
         QFETCH(RowList, rows);
         QFETCH(WriteOutcomes::Reread, found);
         QFETCH(QString, stampRead);
+        QFETCH(RowList, before);
         _backend->setReply("Catalog.Read", rowsReply(rows));
         auto read = std::make_shared<Row>();
         const Row changes = section == u"Base" ? Row{{"Descricao", "Café curto"}} : Row{};
         const QString sent = section == u"Base" ? QStringLiteral("B-1") : QStringLiteral("X-1");
-        const auto outcome = run(_api.rereadSection("CAF001", section, sent, wasNew, changes, read));
+        const std::optional<RowList> created = wasNew ? std::optional<RowList>(before) : std::nullopt;
+        const auto outcome = run(_api.rereadSection("CAF001", section, sent, created, changes, read));
         QVERIFY(outcome.ok());
         QCOMPARE(*outcome.value, found);
         QCOMPARE(read->value(section == u"Base" ? u"Data" : u"Data_Extenso"), stampRead);

@@ -148,33 +148,39 @@ private Q_SLOTS:
         QTest::addColumn<bool>("create");
         QTest::addColumn<RowList>("rows");
         QTest::addColumn<WriteOutcomes::Reread>("found");
+        QTest::addColumn<bool>("thereBefore"); // a create's category, as it started
         using R = WriteOutcomes::Reread;
         const Row held{{"Categoria", "BEB"}, {"Descricao", "Bebidas"}, {"Observacoes", "Frias"}, {"POS", "true"}};
         Row other = held;
         other.insert("Observacoes", "Quentes");
-        QTest::newRow("created") << true << RowList{held} << R::shown;
-        QTest::newRow("not created") << true << RowList{} << R::notShown;
-        QTest::newRow("updated, the flag read as true") << false << RowList{held} << R::shown;
+        QTest::newRow("created") << true << RowList{held} << R::shown << false;
+        QTest::newRow("not created") << true << RowList{} << R::notShown << false;
+        // One of that code already there, holding what was sent, is not this create's.
+        QTest::newRow("there before the create") << true << RowList{held} << R::notShown << true;
+        QTest::newRow("created by another user with another value") << true << RowList{other} << R::unclear << false;
+        QTest::newRow("updated, the flag read as true") << false << RowList{held} << R::shown << false;
         QTest::newRow("as opened") << false
                                    << RowList{Row{{"Categoria", "BEB"}, {"Observacoes", ""}, {"POS", "false"}}}
-                                   << R::notShown;
+                                   << R::notShown << false;
         // Another user's value where ours should be: neither ours nor as opened.
-        QTest::newRow("another value") << false << RowList{other} << R::unclear;
+        QTest::newRow("another value") << false << RowList{other} << R::unclear << false;
         QTest::newRow("the read lacks the fields changed")
-            << false << RowList{Row{{"Codigo", " BEB "}, {"Descricao", "Bebidas"}}} << R::unclear;
-        QTest::newRow("gone") << false << RowList{Row{{"Categoria", "PAD"}}} << R::unclear;
+            << false << RowList{Row{{"Codigo", " BEB "}, {"Descricao", "Bebidas"}}} << R::unclear << false;
+        QTest::newRow("gone") << false << RowList{Row{{"Categoria", "PAD"}}} << R::unclear << false;
     }
     void rereadSave()
     {
         QFETCH(bool, create);
         QFETCH(RowList, rows);
         QFETCH(WriteOutcomes::Reread, found);
+        QFETCH(bool, thereBefore);
         _backend->setReply("Category.Query", rowsReply(rows));
         const Row opened{{"Categoria", "BEB"}, {"Descricao", "Bebidas"}, {"Observacoes", ""}, {"POS", "0"},
                          {"Data", "D-1"}};
         const Row sent{{"Categoria", " BEB"}, {"Descricao", "Bebidas"}, {"Observacoes", "Frias"}, {"POS", "1"},
                        {"Data", "D-1"}};
-        const auto outcome = run(_api.rereadSave(sent, opened, create));
+        const std::optional<Row> before = thereBefore ? std::optional<Row>(rows.first()) : std::nullopt;
+        const auto outcome = run(_api.rereadSave(sent, opened, create, before));
         QVERIFY(outcome.ok());
         QCOMPARE(*outcome.value, found);
         QCOMPARE(_backend->requestsFor("Category.Query").first().elementText("Query"), QStringLiteral("BEB"));

@@ -345,7 +345,7 @@ const Cases &WriteTable::financeWrites()
           Colleague{"Conta", "BCP"}}},
         {"receipt Create",
          {"DebtReceipt.Create", "Document.Read", _receiptIssue, {}, false, Colleague{"Referencia_Externa", "ENC-8"},
-          true}},
+          false, true}},
         {"fiscal Print.Prepare",
          {"Fiscal.Print.Prepare", "Fiscal.Query",
           [](FakeBackend &b, auto service, auto server) { return _fiscal(b, service, server, true); }, {}, false,

@@ -97,12 +97,13 @@ struct Case {
     bool readsAfterEveryFailure = false;
     // Another user's like write, which must never pass for this one.
     std::optional<Colleague> colleague = {};
+    // The screen reads the data once as the write starts, before sending,
+    // to tell a new record from one already there: that read is not the
+    // read-back.
+    bool readsFirst = false;
     // After a lost reply it cannot count as done, the screen sends nothing
     // more until the user has checked elsewhere (a receipt, an order sent).
     bool barredWhenUnclear = false;
-    // The screen reads the list once as the write starts, before sending:
-    // what is new after it is looked for against that read.
-    bool readsFirst = false;
 };
 
 using Cases = QHash<QString, Case>;

@@ -8,6 +8,7 @@
 #include "services/client/brevant_service.h"
 #include "services/supplier_import/supplier_import.h"
 #include "services/supplier_import/supplier_import_values.h"
+#include "services/client/write_outcome.h"
 #include "support/format_exception.h"
 
 #include <QFile>
@@ -767,10 +768,8 @@ private Q_SLOTS:
                                 "documento foi criado: pode importar de novo.";
         const QString line = "O servidor não deu uma resposta clara: a linha 1 pode ter sido criada no documento 1234. "
                              "Abra-o e confira as linhas; não repita a importação.";
-        const QString notUpdated = "O servidor não deu uma resposta clara e o documento 1234 lido de novo não tem a "
-                                   "data e a referência do ficheiro. Abra-o para conferir; não repita a importação.";
-        const QString maybeUpdated = "O servidor não deu uma resposta clara: o documento 1234 pode ter sido atualizado "
-                                     "e não foi possível confirmá-lo. Abra-o para conferir; não repita a importação.";
+        const QString notUpdated = WriteOutcomes::rereadText(WriteOutcomes::Reread::unclear);
+        const QString maybeUpdated = WriteOutcomes::rereadText(WriteOutcomes::Reread::failed);
         const QString file = "O servidor não deu uma resposta clara: o ficheiro pode ter sido anexado ao documento "
                              "1234. Abra-o e veja os ficheiros antes de o anexar de novo.";
         const QString analysis = "O servidor não deu uma resposta clara: a análise pode ter sido guardada no documento "
@@ -803,6 +802,10 @@ private Q_SLOTS:
         QTest::newRow("update lost, read back holds it") << update << drop << "holds" << QString() << 2;
         QTest::newRow("update answered with a page, read back holds it") << update << html << "holds" << QString() << 2;
         QTest::newRow("update lost, read back without it") << update << drop << "differs" << notUpdated << 2;
+        // Every field sent counts: another due date, or a read that lacks one, cannot tell.
+        QTest::newRow("update lost, read back with another due date") << update << drop << "due" << notUpdated << 2;
+        QTest::newRow("update lost, read back without the warehouse")
+            << update << drop << "lacks" << notUpdated << 2;
         QTest::newRow("update lost, read back fails") << update << drop << "fails" << maybeUpdated << 2;
     }
     void chainWritesOfUnknownOutcome()
@@ -818,9 +821,26 @@ private Q_SLOTS:
             _backend->setReply(write, FakeBackend::status(500, FakeBackend::fault("SqlException: A série está fechada.")));
         else
             _backend->setSpoil(write, FakeBackend::Spoil(spoil));
-        if (readBack == u"differs")
-            _reply("Supplier.Document.Read",
-                   _rows({Row{{"Documento", "1234"}, {"Referencia_Externa", ""}, {"Data_Documento", "2026-12-16"}}}));
+        // The document as the server holds it after the update: every field
+        // it carried, the date with a time after it.
+        const auto readWith = [this](QString readBack) {
+            return [this, readBack](const FakeBackend::Request &) {
+                const auto updates = _backend->requestsFor("Supplier.Document.Update");
+                Row document{{"Documento", "1234"}, {"Referencia_Externa", ""}, {"Data_Documento", "2026-12-16"}};
+                if (readBack != u"differs" && !updates.isEmpty()) {
+                    for (const auto &[key, value] : _fields(updates.last()))
+                        document.insert(key, value);
+                    document.insert("Data_Documento", "2026-12-01T00:00:00");
+                }
+                if (readBack == u"due")
+                    document.insert("Data_Vencimento", "2027-01-31");
+                if (readBack == u"lacks")
+                    document.remove(u"Armazem_Saida");
+                return FakeBackend::ok(FakeBackend::rows({document}));
+            };
+        };
+        if (readBack != u"fails")
+            _backend->setResponder("Supplier.Document.Read", readWith(readBack));
         if (readBack == u"fails")
             _backend->setReply("Supplier.Document.Read",
                                FakeBackend::status(500, FakeBackend::fault("SqlException: Leitura indisponível.")));
@@ -842,15 +862,22 @@ private Q_SLOTS:
         }
 
         // Repeated: before the creation the import goes again whole; after
-        // it nothing is written a second time.
+        // it nothing is written a second time, but an update not borne out,
+        // which writes the same values however often it lands.
         _backend->clearRequests();
         _backend->setSpoil(write, FakeBackend::Spoil::none);
         _backend->setReply(write, FakeBackend::ok(FakeBackend::rows({})));
+        _backend->setResponder("Supplier.Document.Read", readWith(QStringLiteral("holds")));
         const QString again = _commit();
         if (!created) {
             QCOMPARE(again, QString());
             QCOMPARE(_backend->requestsFor("Supplier.Document.Create").size(), 1);
             QCOMPARE(_backend->requestsFor(importKey + "CreateLine").size(), 2);
+        } else if (write == u"Supplier.Document.Update" && !message.isEmpty()) {
+            QVERIFY(_import->confirmed);
+            QCOMPARE(_backend->requestsFor(write).size(), 1);
+            QVERIFY(_backend->requestsFor("Supplier.Document.Create").isEmpty());
+            QVERIFY(_backend->requestsFor(importKey + "CreateLine").isEmpty());
         } else {
             QCOMPARE(again, message.isEmpty() ? QStringLiteral("O documento já foi importado.")
                                               : QStringLiteral("O documento foi criado. Abra-o para verificar as "
@@ -971,6 +998,9 @@ private Q_SLOTS:
             << "O servidor não deu uma resposta clara e os totais lidos de novo ainda diferem do PDF/XML: o ajuste não "
                "foi feito. Pode ajustar de novo."
             << false;
+        // Another user's adjust to other totals is not this one.
+        QTest::newRow("lost, totals now otherwise")
+            << drop << "otherwise" << WriteOutcomes::rereadText(WriteOutcomes::Reread::unclear) << false;
         QTest::newRow("lost, totals not read")
             << drop << "none"
             << "O servidor não deu uma resposta clara: o ajuste pode ter sido feito e não foi possível ler os totais de "
@@ -999,6 +1029,8 @@ private Q_SLOTS:
             _operation("Total", _rows({Row{{"Valor_Debito", "150"}, {"Valor_Impostos", "34.5"}, {"Valor_Total", "184.5"}}}));
         if (totals == u"none")
             _operation("Total", {});
+        if (totals == u"otherwise")
+            _operation("Total", _rows({Row{{"Valor_Debito", "150"}, {"Valor_Impostos", "34.5"}, {"Valor_Total", "190"}}}));
         _backend->clearRequests();
 
         const auto outcome = TestSupport::run(_import->adjust());

@@ -36,7 +36,7 @@ private Q_SLOTS:
     void everyTemplate()
     {
         const QStringList &templates = SupplierImportText::templates();
-        QCOMPARE(templates.size(), 35);
+        QCOMPARE(templates.size(), 33);
         static const QRegularExpression placeholder(QStringLiteral("\\{(p\\d)\\}"));
         for (const QString &text : templates) {
             QString message = text;

@@ -1,7 +1,8 @@
 // The demo shop's back-office catalog, read and written by the real client:
 // the company's articles, the list narrowed as the workspace asks, both
 // sections of an article with their stamps, saves that a stale stamp cannot
-// pass, and a price saved that the point of sale sells at.
+// pass, a price saved that the point of sale sells at, and a price saved
+// without VAT that reads back as saved.
 #include "demo_catalog_editor.h"
 #include "demo_shop_customers.h"
 #include "backend_test.h"
@@ -161,6 +162,41 @@ private Q_SLOTS:
         QCOMPARE(sold->vatRate, 23);
         const RowList listed = _execute("Catalog.Query", "CAF01", Row{{"Limite", "20"}});
         QCOMPARE(listed.value(0).value(u"Preco_Venda"), QStringLiteral("0,85"));
+    }
+
+    // A new article saved without VAT, as the editor sends it by default,
+    // reads back as saved (its flag and price), and the till sells it with
+    // its VAT; ticked afterwards, the price saved is the till's.
+    void aPriceSavedWithoutVatReadsBackAsSaved()
+    {
+        const auto created = _save(Row{{"Descricao", "Bolo de arroz"},
+                                       {"Preco_Venda", "2,00"},
+                                       {"Codigo_Iva_Empresa", "N"},
+                                       {"Iva_Incluido", "0"},
+                                       {"Referencia", "BOL01"},
+                                       {"Section", "Base"},
+                                       {"Create", "1"},
+                                       {"Data", ""},
+                                       {"Data_Extenso", ""},
+                                       {"Extenso", "1"}});
+        QVERIFY(created.ok());
+        Row read = _execute("Catalog.Read", "BOL01", Row{{"Referencia", "BOL01"}}).value(0);
+        QCOMPARE(read.value(u"Iva_Incluido"), QStringLiteral("0"));
+        QCOMPARE(read.value(u"Preco_Venda"), QStringLiteral("2,00"));
+        QCOMPARE(DemoCompany::of(*_backend)->article(QStringLiteral("BOL01"))->priceCents, 246);
+
+        const auto ticked = _save(Row{{"Iva_Incluido", "1"},
+                                      {"Referencia", "BOL01"},
+                                      {"Section", "Base"},
+                                      {"Create", "0"},
+                                      {"Data", read.value(u"Data")},
+                                      {"Data_Extenso", read.value(u"Data_Extenso")},
+                                      {"Extenso", "1"}});
+        QVERIFY(ticked.ok());
+        read = _execute("Catalog.Read", "BOL01", Row{{"Referencia", "BOL01"}}).value(0);
+        QCOMPARE(read.value(u"Iva_Incluido"), QStringLiteral("1"));
+        QCOMPARE(read.value(u"Preco_Venda"), QStringLiteral("2,00"));
+        QCOMPARE(DemoCompany::of(*_backend)->article(QStringLiteral("BOL01"))->priceCents, 200);
     }
 
     // A renamed category renames its articles' category wherever they are
