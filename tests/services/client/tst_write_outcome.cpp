@@ -272,12 +272,12 @@ private Q_SLOTS:
         case WriteOutcome::notSent:
             QCOMPARE(_backend->requestsFor(one.writeKey).size(), 0);
             QVERIFY2(shown.contains(screen->notSentWords()), qPrintable(shown));
-            QCOMPARE(reads, one.readsAfterEveryFailure ? 1 : 0);
+            QCOMPARE(reads, one.readsAfterEveryFailure || one.readsBeforeWriting ? 1 : 0);
             break;
         case WriteOutcome::refused:
             QCOMPARE(_backend->requestsFor(one.writeKey).size(), 1);
             QCOMPARE(shown, QStringLiteral("A referência não existe.") + _refusalAdvice(write));
-            QCOMPARE(reads, one.readsAfterEveryFailure ? 1 : 0);
+            QCOMPARE(reads, one.readsAfterEveryFailure || one.readsBeforeWriting ? 1 : 0);
             break;
         default:
             QCOMPARE(_backend->requestsFor(one.writeKey).size(), 1);

@@ -95,6 +95,9 @@ struct Case {
     bool readsAfterEveryFailure = false;
     // Another user's like write, which must never pass for this one.
     std::optional<Colleague> colleague = {};
+    // The screen reads the data just before it writes (the rows a create or
+    // an update is judged against), so a write that fails also counts it.
+    bool readsBeforeWriting = false;
 };
 
 using Cases = QHash<QString, Case>;
