@@ -352,6 +352,10 @@ const Cases &WriteTable::entityWrites()
                    {"Valor", "3"},     {"Desconto", "0"},   {"Data", _second}};
     const Row bread{{"Entidade", "C1"}, {"Referencia", "P1"}, {"Descricao", "Pão"}, {"Inicio", "1"}, {"Fim", "99"},
                     {"Valor", "1.2"},   {"Desconto", "0"},   {"Data", _first}};
+    // The same article and range, stamped apart: only the stamp tells them.
+    Row breadAgain = bread;
+    breadAgain.insert("Valor", "1.1");
+    breadAgain.insert("Data", _second);
     const Row contract{{"Entidade", "C1"},  {"Ficheiro", "1"},   {"Nome_Ficheiro", "contrato.pdf"},
                        {"NOME", "Contrato"}, {"Data", _first}};
     const Row invoice{{"Entidade", "C1"}, {"Ficheiro", "2"}, {"Nome_Ficheiro", "fatura.pdf"}, {"NOME", "Fatura"},
@@ -360,11 +364,15 @@ const Cases &WriteTable::entityWrites()
                     {"Extensao", "2"},  {"Data", _first}};
     const Row mail{{"Entidade", "C1"}, {"Contacto", "1"}, {"Tipo_Contacto", "EML"}, {"Numero", "ana@loja.pt"},
                    {"Data", _second}};
+    Row phoneAgain = phone;
+    phoneAgain.insert("Data", _second);
 
     // Each colleague's write differs from this one in a value the judge
     // must compare: the entity, the brand, the related entity's name, a
     // password, the file's content; or it names another row (its key, the
-    // key an update moves from, a stamp), so this row is left as it was.
+    // key an update moves from, a stamp), so this row is left as it was. A
+    // price or contact method removed is known by its stamp alone: another
+    // of the same values may stand beside it.
     static const Cases cases{
         {"entity Contact.Create",
          _editorCase("Contact", "Create", {ruiContact},
@@ -430,7 +438,8 @@ const Cases &WriteTable::entityWrites()
          _editorCase("Price", "Update", {cake, bread}, {prices, bread, {{"Valor", "1,5"}}, "Descricao"},
                      {"Data", _second})},
         {"entity Price.Delete",
-         _editorCase("Price", "Delete", {cake, bread}, {prices, bread, {}, "Descricao", true}, {"Data", _second})},
+         _editorCase("Price", "Delete", {breadAgain, bread}, {prices, bread, {}, "Descricao", true},
+                     {"Data", _second})},
         {"entity File.Upload",
          _editorCase("File", "Upload", {contract}, {files, {}, {{"Descricao", "Nota"}}, "Descricao"},
                      {"Conteudo", "eHl6"})},
@@ -448,8 +457,8 @@ const Cases &WriteTable::entityWrites()
                      {contactMethodsTable, phone, {{"Numero", "219876543"}, {"Extensao", "3"}}, "Numero"},
                      {"Data", _second})},
         {"entity ContactMethod.Delete",
-         _editorCase("ContactMethod", "Delete", {phone, mail}, {contactMethodsTable, phone, {}, "Numero", true},
-                     {"Data", _second})},
+         _editorCase("ContactMethod", "Delete", {phone, phoneAgain},
+                     {contactMethodsTable, phone, {}, "Numero", true}, {"Data", _second})},
         // The colleague's entity has the same name and tax number, in
         // another town: only the record read whole tells it apart.
         {"entity Entity.Create",
