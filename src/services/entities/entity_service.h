@@ -40,16 +40,17 @@ public:
     // empty (nothing is sent) or no row of the reply is that record.
     QCoro::Task<Row> read(QString code) const;
     // Creates or updates the record (`values` as the editor hands them on;
-    // `opened`, the same of the record as the editor read it). Confirmed: the
-    // outcome says so and nothing else is set. A save whose reply was lost
-    // is settled by reading the data again (`announce` hears that it is), as
+    // `opened`, the same of the record as the editor read it; without it an
+    // update never reads as not applied). Confirmed: the outcome says so
+    // and nothing else is set. A save whose reply was lost is settled by
+    // reading the data again (`announce` hears that it is), as
     // WriteOutcomes::settle does: an update by the record read again, which
     // must hold every field sent, emptied ones included; a create by the
     // entities of its tax number (else of its name), searched just before it
     // went and again after, each new one read whole for what the search
     // leaves out, so a namesake that was there before never passes for it;
     // `created` is the record made when it counts as done.
-    QCoro::Task<WriteOutcomes::CreateSettlement> save(Row values, bool isNew, Row opened,
+    QCoro::Task<WriteOutcomes::CreateSettlement> save(Row values, bool isNew, Row opened = {},
                                                       std::function<void(const QString &)> announce = {}) const;
 
     // Searches: entities (at most 100) and articles.
