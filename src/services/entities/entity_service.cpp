@@ -167,14 +167,13 @@ const RowShape &_shape(EntitySubRecord kind)
         {"Codigo_Morada"},
         {{"Morada", {"Morada", "Morada1"}}, {"Numero", {"Numero", "N"}}, {"Codigo_Postal", {"Codigo_Postal", "CP"}}}};
     static const RowShape brandModel{{"Codigo_MM", "Codigo"}, {{"Codigo_MM", {"Codigo_MM", "Codigo"}}}};
-    static const RowShape related{
-        {"Entidade_Relacionado", "Relacionado", "Entidade_Relacionada"},
-        {{"Relacionado", {"Entidade_Relacionado", "Relacionado", "Entidade_Relacionada"}},
-         {"Descricao", {"Descricao", "Nome"}}}};
+    static const RowShape related{{"Entidade_Relacionado", "Relacionado", "Entidade_Relacionada"},
+                                  {{"Relacionado", {"Entidade_Relacionado", "Relacionado", "Entidade_Relacionada"}},
+                                   {"Descricao", {"Descricao", "Nome"}}}};
     static const RowShape variable{{"Variavel", "Variável"}, {{"Variavel", {"Variavel", "Variável"}}}};
-    static const RowShape file{{"Ficheiro"},
-                               {{"Nome_Ficheiro", {"Nome_Ficheiro", "Ficheiro_Nome"}},
-                                {"Descricao", {"NOME", "Nome", "Descricao"}}}};
+    static const RowShape file{
+        {"Ficheiro"},
+        {{"Nome_Ficheiro", {"Nome_Ficheiro", "Ficheiro_Nome"}}, {"Descricao", {"NOME", "Nome", "Descricao"}}}};
     static const RowShape access{{"User", "Utilizador"}, {{"User", {"User", "Utilizador"}}}};
     static const RowShape price{
         {"Data"}, {{"Referencia", {"Referencia", "Referência"}}, {"Valor", {"Valor", "Preco", "Preço"}}}, true};
@@ -703,8 +702,6 @@ QCoro::Task<QString> EntityService::uploadFile(QString entityCode, Row fields) c
     const EntityService service = *this;
     const Row sent = _fieldsSent(fields);
     const auto send = [service, entityCode, sent] { return _uploadFile(service, entityCode, sent); };
-    const auto reread = [service, entityCode] {
-        return _subRecordRows(service, EntitySubRecord::file, entityCode);
-    };
+    const auto reread = [service, entityCode] { return _subRecordRows(service, EntitySubRecord::file, entityCode); };
     return _settledWrite(send, reread, true, _expected(_shape(EntitySubRecord::file), EntityWrite::create, sent, {}));
 }

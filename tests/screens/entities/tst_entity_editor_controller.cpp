@@ -264,12 +264,12 @@ private Q_SLOTS:
         QTest::newRow("not there") << "509876543" << RowList{other} << RowList{other} << RowList{made}
                                    << Reread::notShown;
         const Row namesake{{"Codigo", "C3"}, {"Nome", "Nova Loja"}};
-        QTest::newRow("a namesake there before") << "" << RowList{namesake} << RowList{namesake}
-                                                 << RowList{_made("C3", "")} << Reread::notShown;
+        QTest::newRow("a namesake there before")
+            << "" << RowList{namesake} << RowList{namesake} << RowList{_made("C3", "")} << Reread::notShown;
         Row elsewhere = made;
         elsewhere.insert("Localidade", "Lisboa");
-        QTest::newRow("a new one elsewhere") << "509876543" << RowList{} << RowList{listed} << RowList{elsewhere}
-                                             << Reread::unclear;
+        QTest::newRow("a new one elsewhere")
+            << "509876543" << RowList{} << RowList{listed} << RowList{elsewhere} << Reread::unclear;
         QTest::newRow("a new one that cannot be read")
             << "509876543" << RowList{} << RowList{listed} << RowList{} << Reread::unclear;
         Row twin = listed;
@@ -296,8 +296,8 @@ private Q_SLOTS:
             return rowsReply(asked);
         });
         auto editor = _editor(Row{{"Tipo_Entidade", "C"}, {"Activo", "1"}}, true);
-        const QList<std::pair<QString, QString>> typed{{"Nome", "Nova Loja"},        {"Contribuinte", taxNumber},
-                                                       {"Morada1", "Rua Nova"},      {"Localidade", "Porto"},
+        const QList<std::pair<QString, QString>> typed{{"Nome", "Nova Loja"},         {"Contribuinte", taxNumber},
+                                                       {"Morada1", "Rua Nova"},       {"Localidade", "Porto"},
                                                        {"Codigo_Postal", "4000-001"}, {"Descricao_Postal", "Porto"}};
         for (const auto &[key, value] : typed)
             editor->setField(key, value);

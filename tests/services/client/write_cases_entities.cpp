@@ -65,8 +65,7 @@ Row _stored(Row fields, const QString &kind, int stamp)
 }
 
 // Installs the write of one kind that a row makes, and the read of its list.
-void _serveSubRecords(FakeBackend &backend, std::shared_ptr<Server> server, const QString &kind,
-                      const QString &write)
+void _serveSubRecords(FakeBackend &backend, std::shared_ptr<Server> server, const QString &kind, const QString &write)
 {
     const Kept kept = _kept(kind);
     auto stamps = std::make_shared<int>(0);
@@ -92,8 +91,7 @@ void _serveSubRecords(FakeBackend &backend, std::shared_ptr<Server> server, cons
             }
         }
     };
-    const FakeBackend::Reply answer =
-        kind == u"Contact" || kind == u"Address" ? FakeBackend::okRows({}) : confirmed();
+    const FakeBackend::Reply answer = kind == u"Contact" || kind == u"Address" ? FakeBackend::okRows({}) : confirmed();
     serveWrite(backend, "Entity." + kind + "." + write, server, apply, answer);
     serveRead(backend, "Entity." + kind + ".Query", server);
 }
@@ -116,8 +114,8 @@ public:
     EditorScreen(std::shared_ptr<BrevantService> service, EditorWrite write)
         : _editor(Row{{"Entidade", "C1"}, {"Nome", "Padaria Central"}}, false,
                   EntityEditorFixture::entities(std::move(service))),
-          _runs(std::make_shared<EntityEditorFixture::DialogRuns>()), _notices(&_editor, &EntityEditorController::notice),
-          _write(std::move(write))
+          _runs(std::make_shared<EntityEditorFixture::DialogRuns>()),
+          _notices(&_editor, &EntityEditorController::notice), _write(std::move(write))
     {
         _chooser = std::make_shared<MemoryFileChooser>();
         FileChooser::setInstance(_chooser);
@@ -272,7 +270,7 @@ public:
 private:
     static QList<std::pair<QString, QString>> _typed()
     {
-        return {{"Nome", "Padaria Nova"},        {"Morada1", "Rua Direita 1"},     {"Localidade", "Braga"},
+        return {{"Nome", "Padaria Nova"},      {"Morada1", "Rua Direita 1"},  {"Localidade", "Braga"},
                 {"Codigo_Postal", "4700-001"}, {"Descricao_Postal", "Braga"}, {"Contribuinte", "501234567"}};
     }
 
@@ -331,14 +329,14 @@ const QString _second = QStringLiteral("2024-05-02 10:00:02");
 const Cases &WriteTable::entityWrites()
 {
     using namespace EntitySubRecords;
-    const Row ruiContact{{"Entidade", "C1"}, {"Contacto", "1"}, {"Nome", "Rui"}, {"Observacoes", "Gerente"},
-                         {"Data", _first}};
+    const Row ruiContact{
+        {"Entidade", "C1"}, {"Contacto", "1"}, {"Nome", "Rui"}, {"Observacoes", "Gerente"}, {"Data", _first}};
     const Row evaContact{{"Entidade", "C1"}, {"Contacto", "2"}, {"Nome", "Eva"}, {"Data", _second}};
-    const Row address{{"Entidade", "C1"}, {"Codigo_Morada", "1"}, {"Morada", "Rua A"}, {"Localidade", "Braga"},
-                      {"Data", _first}};
+    const Row address{
+        {"Entidade", "C1"}, {"Codigo_Morada", "1"}, {"Morada", "Rua A"}, {"Localidade", "Braga"}, {"Data", _first}};
     const Row otherAddress{{"Entidade", "C1"}, {"Codigo_Morada", "2"}, {"Morada", "Rua C"}, {"Data", _second}};
-    const Row series6{{"Entidade", "C1"}, {"Marca", "BOSCH : S6"}, {"Codigo_MM", "S6"}, {"Observacoes", "Oficial"},
-                      {"Data", _first}};
+    const Row series6{
+        {"Entidade", "C1"}, {"Marca", "BOSCH : S6"}, {"Codigo_MM", "S6"}, {"Observacoes", "Oficial"}, {"Data", _first}};
     const Row series4{{"Entidade", "C1"}, {"Marca", "BOSCH : S4"}, {"Codigo_MM", "S4"}, {"Data", _second}};
     const Row cafe{{"Entidade", "C1"}, {"Relacionado", "C2"}, {"Descricao", "Café Central"}, {"Data", _first}};
     const Row butcher{{"Entidade", "C1"}, {"Relacionado", "C3"}, {"Descricao", "Talho"}, {"Data", _second}};
@@ -348,22 +346,25 @@ const Cases &WriteTable::entityWrites()
     const Row rui{{"Entidade", "C1"}, {"User", "rui"}, {"Nivel", "8"}, {"Activo", "1"}, {"Data", _second}};
     // The other price comes first: a judge that took the first row of the
     // same article and range would take it for this one.
-    const Row cake{{"Entidade", "C1"}, {"Referencia", "P2"}, {"Descricao", "Bolo"}, {"Inicio", "1"}, {"Fim", "99"},
-                   {"Valor", "3"},     {"Desconto", "0"},   {"Data", _second}};
-    const Row bread{{"Entidade", "C1"}, {"Referencia", "P1"}, {"Descricao", "Pão"}, {"Inicio", "1"}, {"Fim", "99"},
-                    {"Valor", "1.2"},   {"Desconto", "0"},   {"Data", _first}};
+    const Row cake{{"Entidade", "C1"}, {"Referencia", "P2"}, {"Descricao", "Bolo"}, {"Inicio", "1"},
+                   {"Fim", "99"},      {"Valor", "3"},       {"Desconto", "0"},     {"Data", _second}};
+    const Row bread{{"Entidade", "C1"}, {"Referencia", "P1"}, {"Descricao", "Pão"}, {"Inicio", "1"},
+                    {"Fim", "99"},      {"Valor", "1.2"},     {"Desconto", "0"},    {"Data", _first}};
     // The same article and range, stamped apart: only the stamp tells them.
     Row breadAgain = bread;
     breadAgain.insert("Valor", "1.1");
     breadAgain.insert("Data", _second);
-    const Row contract{{"Entidade", "C1"},  {"Ficheiro", "1"},   {"Nome_Ficheiro", "contrato.pdf"},
-                       {"NOME", "Contrato"}, {"Data", _first}};
-    const Row invoice{{"Entidade", "C1"}, {"Ficheiro", "2"}, {"Nome_Ficheiro", "fatura.pdf"}, {"NOME", "Fatura"},
-                      {"Data", _second}};
-    const Row phone{{"Entidade", "C1"}, {"Contacto", "1"}, {"Tipo_Contacto", "TEL"}, {"Numero", "212345678"},
-                    {"Extensao", "2"},  {"Data", _first}};
-    const Row mail{{"Entidade", "C1"}, {"Contacto", "1"}, {"Tipo_Contacto", "EML"}, {"Numero", "ana@loja.pt"},
-                   {"Data", _second}};
+    const Row contract{{"Entidade", "C1"},
+                       {"Ficheiro", "1"},
+                       {"Nome_Ficheiro", "contrato.pdf"},
+                       {"NOME", "Contrato"},
+                       {"Data", _first}};
+    const Row invoice{
+        {"Entidade", "C1"}, {"Ficheiro", "2"}, {"Nome_Ficheiro", "fatura.pdf"}, {"NOME", "Fatura"}, {"Data", _second}};
+    const Row phone{{"Entidade", "C1"},      {"Contacto", "1"}, {"Tipo_Contacto", "TEL"},
+                    {"Numero", "212345678"}, {"Extensao", "2"}, {"Data", _first}};
+    const Row mail{
+        {"Entidade", "C1"}, {"Contacto", "1"}, {"Tipo_Contacto", "EML"}, {"Numero", "ana@loja.pt"}, {"Data", _second}};
     Row phoneAgain = phone;
     phoneAgain.insert("Data", _second);
 
@@ -394,8 +395,7 @@ const Cases &WriteTable::entityWrites()
                      {"Codigo_Morada", "2"})},
         {"entity BrandModel.Create",
          _editorCase("BrandModel", "Create", {series6},
-                     {brandModels, {}, {{"Marca", "SIEMENS"}, {"Codigo_MM", "IQ5"}}, "Codigo_MM"},
-                     {"Marca", "BOSCH"})},
+                     {brandModels, {}, {{"Marca", "SIEMENS"}, {"Codigo_MM", "IQ5"}}, "Codigo_MM"}, {"Marca", "BOSCH"})},
         // A new model: the row moves from S6 to S8. The colleague's moves S4.
         {"entity BrandModel.Update",
          _editorCase("BrandModel", "Update", {series6, series4},
@@ -457,18 +457,25 @@ const Cases &WriteTable::entityWrites()
                      {contactMethodsTable, phone, {{"Numero", "219876543"}, {"Extensao", "3"}}, "Numero"},
                      {"Data", _second})},
         {"entity ContactMethod.Delete",
-         _editorCase("ContactMethod", "Delete", {phone, phoneAgain},
-                     {contactMethodsTable, phone, {}, "Numero", true}, {"Data", _second})},
+         _editorCase("ContactMethod", "Delete", {phone, phoneAgain}, {contactMethodsTable, phone, {}, "Numero", true},
+                     {"Data", _second})},
         // The colleague's entity has the same name and tax number, in
         // another town: only the record read whole tells it apart.
         {"entity Entity.Create",
-         {"Entity.Create", "Entity.Query",
-          [](FakeBackend &b, auto service, auto server) { return _entityFicha(b, service, server, true); }, {}, false,
-          Colleague{"Localidade", "Porto"}, true}},
+         {"Entity.Create",
+          "Entity.Query",
+          [](FakeBackend &b, auto service, auto server) { return _entityFicha(b, service, server, true); },
+          {},
+          false,
+          Colleague{"Localidade", "Porto"},
+          true}},
         // Sent unchanged, the active flag is compared too.
         {"entity Entity.Update",
-         {"Entity.Update", "Entity.Read",
-          [](FakeBackend &b, auto service, auto server) { return _entityFicha(b, service, server, false); }, {}, false,
+         {"Entity.Update",
+          "Entity.Read",
+          [](FakeBackend &b, auto service, auto server) { return _entityFicha(b, service, server, false); },
+          {},
+          false,
           Colleague{"Activo", "0"}}},
     };
     return cases;

@@ -136,7 +136,10 @@ private Q_SLOTS:
         QTest::addColumn<Reread>("found");
         using Kind = EntitySubRecord;
         const Row s6{{"Marca", "BOSCH : S6"}, {"Codigo_MM", "S6"}, {"Data", "2024-05-02 10:00:01"}};
-        const Row toS8{{"Entidade", "C1"}, {"Marca", "BOSCH"}, {"Codigo_MM", "S8"}, {"Original_Codigo_MM", "S6"},
+        const Row toS8{{"Entidade", "C1"},
+                       {"Marca", "BOSCH"},
+                       {"Codigo_MM", "S8"},
+                       {"Original_Codigo_MM", "S6"},
                        {"Data", "2024-05-02 10:00:01"}};
         const Row s8{{"Marca", "BOSCH : Série 8"}, {"Codigo_MM", "S8"}, {"Data", "2025-06-01 12:00:00"}};
         QTest::newRow("a new model, the old one gone")
@@ -148,13 +151,12 @@ private Q_SLOTS:
         Row otherBrand = s8;
         otherBrand.insert("Marca", "SIEMENS : S8");
         QTest::newRow("a new model of another brand")
-            << Kind::brandModel << false << EntityWrite::update << s6 << toS8 << RowList{otherBrand}
-            << Reread::unclear;
+            << Kind::brandModel << false << EntityWrite::update << s6 << toS8 << RowList{otherBrand} << Reread::unclear;
 
-        const Row price{{"Referencia", "P1"}, {"Inicio", "1"}, {"Fim", "99"}, {"Valor", "1.2"},
-                        {"Data", "2024-05-02 10:00:01"}};
-        const Row priced{{"Entidade", "C1"}, {"Referencia", "P1"}, {"Inicio", "1"}, {"Fim", "99"}, {"Valor", "1.5"},
-                         {"Data", "2024-05-02 10:00:01"}};
+        const Row price{
+            {"Referencia", "P1"}, {"Inicio", "1"}, {"Fim", "99"}, {"Valor", "1.2"}, {"Data", "2024-05-02 10:00:01"}};
+        const Row priced{{"Entidade", "C1"}, {"Referencia", "P1"}, {"Inicio", "1"},
+                         {"Fim", "99"},      {"Valor", "1.5"},     {"Data", "2024-05-02 10:00:01"}};
         Row restamped = price;
         restamped.insert("Valor", "1.50");
         restamped.insert("Data", "2025-06-01 12:00:00");
@@ -164,12 +166,14 @@ private Q_SLOTS:
             << Kind::price << false << EntityWrite::update << price << priced << RowList{price} << Reread::notShown;
 
         const Row phone{{"Tipo_Contacto", "TEL"}, {"Numero", "212345678"}, {"Data", "2024-05-02 10:00:01"}};
-        const Row renumbered{{"Entidade", "C1"}, {"Contacto", "1"}, {"Tipo_Contacto", "TEL"}, {"Numero", "219876543"},
+        const Row renumbered{{"Entidade", "C1"},
+                             {"Contacto", "1"},
+                             {"Tipo_Contacto", "TEL"},
+                             {"Numero", "219876543"},
                              {"Data", "2024-05-02 10:00:01"}};
         const Row newPhone{{"Tipo_Contacto", "TEL"}, {"Numero", "219876543"}, {"Data", "2025-06-01 12:00:00"}};
-        QTest::newRow("a contact method moved")
-            << Kind::contact << true << EntityWrite::update << phone << renumbered << RowList{newPhone}
-            << Reread::shown;
+        QTest::newRow("a contact method moved") << Kind::contact << true << EntityWrite::update << phone << renumbered
+                                                << RowList{newPhone} << Reread::shown;
         QTest::newRow("a contact method beside the old one")
             << Kind::contact << true << EntityWrite::update << phone << renumbered << RowList{phone, newPhone}
             << Reread::unclear;
@@ -177,17 +181,15 @@ private Q_SLOTS:
         Row otherContact = newPhone;
         otherContact.insert("Contacto", "2");
         QTest::newRow("a contact method made")
-            << Kind::contact << true << EntityWrite::create << Row() << newMethod << RowList{newPhone}
-            << Reread::shown;
-        QTest::newRow("a contact method of another contact")
-            << Kind::contact << true << EntityWrite::create << Row() << newMethod << RowList{otherContact}
-            << Reread::unclear;
+            << Kind::contact << true << EntityWrite::create << Row() << newMethod << RowList{newPhone} << Reread::shown;
+        QTest::newRow("a contact method of another contact") << Kind::contact << true << EntityWrite::create << Row()
+                                                             << newMethod << RowList{otherContact} << Reread::unclear;
 
         // A contact's list names no entity: its rows are the entity's.
         const Row ana{{"Entidade", "C1"}, {"Nome", "Ana"}, {"Observacoes", "Compras"}};
-        QTest::newRow("a contact made")
-            << Kind::contact << false << EntityWrite::create << Row() << ana
-            << RowList{Row{{"Contacto", "5"}, {"Nome", "Ana"}, {"Observacoes", "Compras"}}} << Reread::shown;
+        QTest::newRow("a contact made") << Kind::contact << false << EntityWrite::create << Row() << ana
+                                        << RowList{Row{{"Contacto", "5"}, {"Nome", "Ana"}, {"Observacoes", "Compras"}}}
+                                        << Reread::shown;
         QTest::newRow("a contact made for another entity")
             << Kind::contact << false << EntityWrite::create << Row() << ana
             << RowList{Row{{"Contacto", "5"}, {"Entidade", "C2"}, {"Nome", "Ana"}, {"Observacoes", "Compras"}}}
@@ -205,17 +207,17 @@ private Q_SLOTS:
         QFETCH(Row, values);
         QFETCH(RowList, after);
         QFETCH(WriteOutcomes::Reread, found);
-        const QString list = method                             ? QStringLiteral("Entity.ContactMethod.Query")
-                             : kind == EntitySubRecord::contact ? QStringLiteral("Entity.Contact.Query")
-                             : kind == EntitySubRecord::price   ? QStringLiteral("Entity.Price.Query")
-                                                                : QStringLiteral("Entity.BrandModel.Query");
+        const QString list = method            ? QStringLiteral("Entity.ContactMethod.Query")
+            : kind == EntitySubRecord::contact ? QStringLiteral("Entity.Contact.Query")
+            : kind == EntitySubRecord::price   ? QStringLiteral("Entity.Price.Query")
+                                               : QStringLiteral("Entity.BrandModel.Query");
         // The rows as the write goes, then as they are after it.
         _backend->enqueue(list, FakeBackend::okRows(opened.isEmpty() ? RowList() : RowList{opened}));
         _backend->setReply(list, FakeBackend::okRows(after));
         _backend->setDefaultReply(FakeBackend::drop());
-        const auto written = run(method ? _entities.writeContactMethod(write, QStringLiteral("C1"),
-                                                                       QStringLiteral("1"), values, opened)
-                                        : _entities.writeSubRecord(kind, write, QStringLiteral("C1"), values, opened));
+        const auto written = run(
+            method ? _entities.writeContactMethod(write, QStringLiteral("C1"), QStringLiteral("1"), values, opened)
+                   : _entities.writeSubRecord(kind, write, QStringLiteral("C1"), values, opened));
         QCOMPARE(_backend->requestsFor(list).size(), 2);
         const QString said = WriteOutcomes::rereadText(found);
         if (found == WriteOutcomes::Reread::shown) {
