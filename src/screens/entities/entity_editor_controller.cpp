@@ -340,9 +340,12 @@ QCoro::Task<bool> EntityEditorController::save()
         co_return true;
     }
     // Found created: this editor is now that record's, so a repeat updates
-    // it. Anything else keeps what was typed, for the user to judge.
+    // it; found updated, what was sent is what the record holds. Anything
+    // else keeps what was typed, for the user to judge.
     if (settled.done() && isNew)
         _adopt(settled.created);
+    else if (settled.done())
+        _opened = values;
     _saving = false;
     _saveError = settled.text;
     Q_EMIT changed();
