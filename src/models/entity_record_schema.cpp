@@ -142,6 +142,23 @@ QString startValue(const Row &record, const QString &key)
     return value;
 }
 
+QStringList readNames(const QString &name)
+{
+    QString key = name;
+    for (const auto &[twin, source] : twins()) {
+        if (twin == name)
+            key = source;
+    }
+    for (auto it = _aliases().cbegin(); key == name && it != _aliases().cend(); ++it) {
+        if (it.value().contains(name))
+            key = it.key();
+    }
+    QStringList names{name, key};
+    names += _aliases().value(key);
+    names.removeDuplicates();
+    return names;
+}
+
 bool flag(const Row &record, const QString &key, bool fallback)
 {
     const QString value = record.value(key).toLower();

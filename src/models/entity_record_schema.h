@@ -34,6 +34,10 @@ QString startValue(const Row &record, const QString &key);
 // Cor it lacks stays empty, so a re-read never takes a colour for one the
 // server keeps.
 QString heldValue(const Row &record, const QString &key);
+// The names a record read back may give what a save sent as `name`: the
+// name itself, then the key it stands for (Name and Descricao stand for
+// Nome, Type for Tipo_Entidade) and that key's other names.
+QStringList readNames(const QString &name);
 // A flag of the record: "1", "true", "sim" in any case; missing or empty
 // gives the fallback.
 bool flag(const Row &record, const QString &key, bool fallback = false);

@@ -60,11 +60,11 @@ EntityEditorController::EntityEditorController(Row record, bool isNew, EntitySer
 {
     for (const QString &key : recordKeys())
         _fields.append(key, startValue(_record, key));
-    _initialFields = _fields;
     const QString type = startValue(_record, QStringLiteral("Tipo_Entidade"));
     _type = type.isEmpty() ? QStringLiteral("C") : type;
     _active = flag(_record, QStringLiteral("Activo"), true);
     _private = flag(_record, QStringLiteral("Privado"));
+    _opened = values();
     TaskStarter::start(this, loadLookups());
 }
 
@@ -256,7 +256,7 @@ Row EntityEditorController::valuesToSend() const
     if (_isNew)
         return values;
     auto untouchedBlank = [this](const QString &source) {
-        return field(source).trimmed().isEmpty() && _initialFields.value(source).trimmed().isEmpty();
+        return field(source).trimmed().isEmpty() && _opened.value(source).trimmed().isEmpty();
     };
     for (const QString &key : recordKeys()) {
         if (key != u"Tipo_Entidade" && untouchedBlank(key))
@@ -319,15 +319,17 @@ QCoro::Task<bool> EntityEditorController::save()
     const bool isNew = _isNew;
     _saving = true;
     Q_EMIT changed();
-    std::exception_ptr failure;
-    try {
-        co_await service.save(values, isNew);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self)
-        co_return !failure;
-    if (!failure) {
+    // A reply lost after the request left: the data is read again before
+    // the user can send it twice, and the editor says so meanwhile.
+    const auto announce = [self](const QString &text) {
+        if (!self)
+            return;
+        self->_saveError = text;
+        Q_EMIT self->changed();
+    };
+    const WriteOutcomes::CreateSettlement settled =
+        co_await whileAlive(this, service.save(values, isNew, _opened, announce));
+    if (settled.outcome == WriteOutcome::confirmed) {
         // The workspace closes the editor and reloads its list.
         Q_EMIT saved(isNew);
         if (!self)
@@ -337,25 +339,13 @@ QCoro::Task<bool> EntityEditorController::save()
         Q_EMIT changed();
         co_return true;
     }
-    // A reply lost after the request left: read the record again before the
-    // user can send it twice.
-    const QString code = entityCode();
-    const Row initial = _initialFields;
-    auto found = std::make_shared<Row>();
-    const auto readBack = [service, isNew, code, values, initial, found] {
-        return isNew ? service.rereadCreated(values, found) : service.rereadUpdated(code, values, initial);
-    };
-    const WriteOutcomes::Settlement settled = co_await whileAlive(
-        this, WriteOutcomes::settle(
-                  failure, BrevantErrorText::forDisplay(failure),
-                  [this](const QString &text) {
-                      _saveError = text;
-                      Q_EMIT changed();
-                  },
-                  readBack));
-    // Found created: this editor is now that record's, so a repeat updates it.
-    if (settled.done() && isNew && !found->isEmpty())
-        _adopt(*found);
+    // Found created: this editor is now that record's, so a repeat updates
+    // it; found updated, what was sent is what the record holds. Anything
+    // else keeps what was typed, for the user to judge.
+    if (settled.done() && isNew)
+        _adopt(settled.created);
+    else if (settled.done())
+        _opened = values;
     _saving = false;
     _saveError = settled.text;
     Q_EMIT changed();
@@ -371,7 +361,7 @@ void EntityEditorController::_adopt(const Row &found)
     _record.insert(QStringLiteral("Entidade"), code);
     _fields.insert(QStringLiteral("Entidade"), code);
     // What was sent is what the server holds now.
-    _initialFields = _fields;
+    _opened = values();
 }
 
 void EntityEditorController::close()

@@ -96,9 +96,11 @@ public:
     // so when the back end accepted it at once. A refusal keeps
     // everything typed and gives its reason in saveError(); a blank
     // required field also asks the view to show that field. A reply lost
-    // after the request left reads the record again (a new one by its tax
-    // number, else its name) and says what it found; a new record found
-    // there is edited from then on, so a repeat never creates it twice.
+    // after the request left reads the data again and says what it found,
+    // keeping everything typed; a new record found made by this save (one
+    // the search of its tax number, else its name, did not list as it went,
+    // holding every field sent) is edited from then on, so a repeat never
+    // creates it twice.
     QCoro::Task<bool> save();
     // Why the last save was refused ("Descrição postal: Obrigatório", or
     // the server's message); none after a save that went through.
@@ -172,7 +174,9 @@ private:
     bool _isNew;
     EntityService _service;
     Row _fields;
-    Row _initialFields;
+    // values() as the record was read (or last found saved): what an update
+    // changes, and what its re-read tells a write not applied by.
+    Row _opened;
     QString _type;
     bool _active = true;
     bool _private = false;

@@ -92,20 +92,20 @@ QCoro::Task<Lookups> _tabDialogLookups(EntityService service, int tab, Row initi
     co_return lookups;
 }
 
-// A sub-record write from a dialog; the words of one that the re-read found
-// done go to `settled`.
-QCoro::Task<> _writeTab(EntityService service, int tab, QString entityCode, EntityWrite write, Row values,
-                        RowList before, std::shared_ptr<QString> settled)
+// A sub-record write from a dialog (`opened`: the values it opened with);
+// the words of one that the re-read found done go to `settled`.
+QCoro::Task<> _writeTab(EntityService service, int tab, QString entityCode, EntityWrite write, Row values, Row opened,
+                        std::shared_ptr<QString> settled)
 {
-    const QString text = co_await service.writeSubRecord(subRecord(tab), write, entityCode, values, before);
+    const QString text = co_await service.writeSubRecord(subRecord(tab), write, entityCode, values, opened);
     if (!text.isEmpty())
         *settled = text;
 }
 
 QCoro::Task<> _writeContactMethod(EntityService service, EntityWrite write, QString entityCode, QString contact,
-                                  Row values, RowList before, std::shared_ptr<QString> settled)
+                                  Row values, Row opened, std::shared_ptr<QString> settled)
 {
-    const QString text = co_await service.writeContactMethod(write, entityCode, contact, values, before);
+    const QString text = co_await service.writeContactMethod(write, entityCode, contact, values, opened);
     if (!text.isEmpty())
         *settled = text;
 }
@@ -165,13 +165,12 @@ QCoro::Task<> EntityEditorController::openTabDialog(int tab, Row row)
     setup.canDelete = canDelete(row);
     setup.viewOnly = tab == accesses && !row.isEmpty();
     const EntityWrite write = row.isEmpty() ? EntityWrite::create : EntityWrite::update;
-    const RowList before = _tabRows.value(tab);
     const auto settled = std::make_shared<QString>();
-    setup.onSave = [service, tab, code, write, before, settled](Row values) {
-        return _writeTab(service, tab, code, write, std::move(values), before, settled);
+    setup.onSave = [service, tab, code, write, initial, settled](Row values) {
+        return _writeTab(service, tab, code, write, std::move(values), initial, settled);
     };
-    setup.onDelete = [service, tab, code, initial, before, settled]() {
-        return _writeTab(service, tab, code, EntityWrite::remove, initial, before, settled);
+    setup.onDelete = [service, tab, code, initial, settled]() {
+        return _writeTab(service, tab, code, EntityWrite::remove, initial, initial, settled);
     };
 
     const bool done = co_await whileAlive(this, _present(std::move(setup)));
@@ -230,34 +229,16 @@ QCoro::Task<> EntityEditorController::uploadFile()
 QCoro::Task<> EntityEditorController::_upload(QString code, Row fields)
 {
     const EntityService service = _service;
-    std::exception_ptr failure;
-    try {
-        co_await whileAlive(this, service.uploadFile(code, fields));
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    std::optional<QString> said;
-    if (failure) {
-        if (isOwnerGone(failure))
-            std::rethrow_exception(failure);
-        const RowList before = _tabRows.value(files);
-        const auto readBack = [service, code, before, fields] { return service.rereadFiles(code, before, fields); };
-        const WriteOutcomes::Settlement settled = co_await whileAlive(
-            this, WriteOutcomes::settle(failure, BrevantErrorText::forDisplay(failure),
-                                        [this](const QString &text) { _setTabError(text); }, readBack));
-        said = settled.text;
-        if (!settled.done()) {
-            _setTabError(said);
-            co_return;
-        }
-    }
+    // A failure, the re-read's words when the outcome is unknown, stays on
+    // the tab with the file and its description, for the user to judge.
+    const QString said = co_await whileAlive(this, service.uploadFile(code, fields));
     _chosenFile.reset();
     _fileDescription.clear();
     _tabRows.remove(files);
     Q_EMIT changed();
+    if (!said.isEmpty())
+        Q_EMIT notice(said);
     co_await whileAlive(this, loadTab(files));
-    if (said)
-        _tabError = said;
 }
 
 void EntityEditorController::openFile(const Row &row)
@@ -290,8 +271,8 @@ QCoro::Task<> EntityEditorController::deleteFile(Row row)
     const QString code = entityCode();
     const auto settled = std::make_shared<QString>();
     try {
-        co_await whileAlive(this, _writeTab(service, files, code, EntityWrite::remove, dialogFields(files, row, code),
-                                            _tabRows.value(files), settled));
+        const Row fields = dialogFields(files, row, code);
+        co_await whileAlive(this, _writeTab(service, files, code, EntityWrite::remove, fields, fields, settled));
         if (!settled->isEmpty())
             Q_EMIT notice(*settled);
         _tabRows.remove(files);
@@ -355,13 +336,12 @@ QCoro::Task<> EntityEditorController::openContactMethod(Row row)
         setup.canDelete = canDelete(row);
         const EntityWrite write = row.isEmpty() ? EntityWrite::create : EntityWrite::update;
         const QString contactKey = contactCode(contact);
-        const RowList before = _contactMethods;
         const auto settled = std::make_shared<QString>();
-        setup.onSave = [service, write, code, contactKey, before, settled](Row values) {
-            return _writeContactMethod(service, write, code, contactKey, std::move(values), before, settled);
+        setup.onSave = [service, write, code, contactKey, initial, settled](Row values) {
+            return _writeContactMethod(service, write, code, contactKey, std::move(values), initial, settled);
         };
-        setup.onDelete = [service, code, contactKey, initial, before, settled]() {
-            return _writeContactMethod(service, EntityWrite::remove, code, contactKey, initial, before, settled);
+        setup.onDelete = [service, code, contactKey, initial, settled]() {
+            return _writeContactMethod(service, EntityWrite::remove, code, contactKey, initial, initial, settled);
         };
         const bool done = co_await whileAlive(this, _present(std::move(setup)));
         if (!done)

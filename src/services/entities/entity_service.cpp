@@ -7,6 +7,8 @@
 #include "services/client/entity_session_search.h"
 #include "services/entities/entity_display_values.h"
 
+#include <QHash>
+
 #include <algorithm>
 #include <functional>
 
@@ -56,6 +58,9 @@ using Calls = EntityServiceCalls;
 using Reread = WriteOutcomes::Reread;
 using Expected = WriteOutcomes::Expected;
 using Sent = WriteOutcomes::Sent;
+
+// The most entities a search gives.
+constexpr qsizetype _searchLimit = 100;
 
 struct ListSource {
     EntityList list;
@@ -141,48 +146,37 @@ QString _writeWord(EntityWrite write)
     return QString();
 }
 
-// How a sub-record's rows give back what a dialog sends: its key, then
-// each field a write sends under the names the rows may give it. Fields the
-// server keeps (the entity, stamps, passwords) are not looked for.
-struct _SubRecordShape {
+// How a kind's rows are known and give back what a write sends: the names
+// its key is read under, and the names a row may give a field that a write
+// sends under another (the first one a row has is read).
+struct RowShape {
     QStringList key;
-    QList<std::pair<QString, QStringList>> fields;
+    QHash<QString, QStringList> readNames;
+    // Known by its stamp ("Data"), which the server writes anew with each
+    // write: an update leaves no row under the stamp it sent.
+    bool stamped = false;
 };
 
-const _SubRecordShape &_shape(EntitySubRecord kind)
+const RowShape &_shape(EntitySubRecord kind)
 {
-    static const _SubRecordShape contact{
-        {"Contacto", "Numero_Contacto", "Codigo_Contacto", "Codigo"},
-        {{"Nome", {"Nome", "Nome_Contacto"}}, {"Observacoes", {"Observacoes", "Nota"}}}};
-    static const _SubRecordShape address{{"Codigo_Morada"},
-                                         {{"Morada", {"Morada", "Morada1"}},
-                                          {"Numero", {"Numero", "N"}},
-                                          {"Morada2", {"Morada2"}},
-                                          {"Localidade", {"Localidade"}},
-                                          {"Pais", {"Pais"}},
-                                          {"Estado", {"Estado"}},
-                                          {"Municipio", {"Municipio"}},
-                                          {"Codigo_Postal", {"Codigo_Postal", "CP"}},
-                                          {"Descricao_Postal", {"Descricao_Postal"}},
-                                          {"Vendedor", {"Vendedor"}}}};
-    static const _SubRecordShape brandModel{{"Codigo_MM", "Codigo"},
-                                            {{"Codigo_MM", {"Codigo_MM", "Codigo"}}, {"Observacoes", {"Observacoes"}}}};
-    static const _SubRecordShape related{
-        {"Entidade_Relacionado", "Relacionado", "Entidade_Relacionada"},
-        {{"Relacionado", {"Entidade_Relacionado", "Relacionado", "Entidade_Relacionada"}},
-         {"Observacoes", {"Observacoes"}}}};
-    static const _SubRecordShape variable{{"Variavel", "Variável"},
-                                          {{"Variavel", {"Variavel", "Variável"}}, {"Valor", {"Valor"}}}};
-    static const _SubRecordShape file{{"Ficheiro"}, {{"Nome_Ficheiro", {"Nome_Ficheiro"}}}};
-    static const _SubRecordShape access{{"User", "Utilizador"},
-                                        {{"User", {"User", "Utilizador"}}, {"Nivel", {"Nivel"}}, {"Activo", {"Activo"}}}};
-    // A price is the article's in a range of quantities.
-    static const _SubRecordShape price{{"Referencia", "Referência", "Inicio", "Fim"},
-                                       {{"Referencia", {"Referencia", "Referência"}},
-                                        {"Inicio", {"Inicio"}},
-                                        {"Fim", {"Fim"}},
-                                        {"Valor", {"Valor", "Preco", "Preço"}},
-                                        {"Desconto", {"Desconto"}}}};
+    static const RowShape contact{{"Contacto", "Numero_Contacto", "Codigo_Contacto", "Codigo"},
+                                  {{"Contacto", {"Contacto", "Numero_Contacto", "Codigo_Contacto", "Codigo"}},
+                                   {"Nome", {"Nome", "Nome_Contacto"}},
+                                   {"Observacoes", {"Observacoes", "Nota"}}}};
+    static const RowShape address{
+        {"Codigo_Morada"},
+        {{"Morada", {"Morada", "Morada1"}}, {"Numero", {"Numero", "N"}}, {"Codigo_Postal", {"Codigo_Postal", "CP"}}}};
+    static const RowShape brandModel{{"Codigo_MM", "Codigo"}, {{"Codigo_MM", {"Codigo_MM", "Codigo"}}}};
+    static const RowShape related{{"Entidade_Relacionado", "Relacionado", "Entidade_Relacionada"},
+                                  {{"Relacionado", {"Entidade_Relacionado", "Relacionado", "Entidade_Relacionada"}},
+                                   {"Descricao", {"Descricao", "Nome"}}}};
+    static const RowShape variable{{"Variavel", "Variável"}, {{"Variavel", {"Variavel", "Variável"}}}};
+    static const RowShape file{
+        {"Ficheiro"},
+        {{"Nome_Ficheiro", {"Nome_Ficheiro", "Ficheiro_Nome"}}, {"Descricao", {"NOME", "Nome", "Descricao"}}}};
+    static const RowShape access{{"User", "Utilizador"}, {{"User", {"User", "Utilizador"}}}};
+    static const RowShape price{
+        {"Data"}, {{"Referencia", {"Referencia", "Referência"}}, {"Valor", {"Valor", "Preco", "Preço"}}}, true};
     switch (kind) {
     case EntitySubRecord::contact:
         return contact;
@@ -204,6 +198,13 @@ const _SubRecordShape &_shape(EntitySubRecord kind)
     return price;
 }
 
+// A contact method is known by its stamp too.
+const RowShape &_contactMethodShape()
+{
+    static const RowShape methods{{"Data"}, {}, true};
+    return methods;
+}
+
 bool _sameFlagOrValue(const QString &held, const QString &sent)
 {
     const auto flag = [](const QString &text) -> std::optional<bool> {
@@ -218,66 +219,98 @@ bool _sameFlagOrValue(const QString &held, const QString &sent)
     return a && b ? *a == *b : WriteOutcomes::sameValue(held, sent);
 }
 
-// A price's key is its reference and range; every other kind's, the first
-// of its key names the row gives.
-WriteOutcomes::RowKey _keyOf(EntitySubRecord kind)
+// A brand and model row gives its brand with the model's description after
+// it ("BOSCH : Série 6").
+bool _sameBrand(const QString &held, const QString &sent)
 {
-    const QStringList names = _shape(kind).key;
-    if (kind == EntitySubRecord::price) {
-        return [](const Row &row) {
-            const QString reference = row.firstNonBlank({u"Referencia", u"Referência"}).trimmed();
-            if (reference.isEmpty())
-                return QString();
-            return reference + u'|' + row.value(u"Inicio").trimmed() + u'|' + row.value(u"Fim").trimmed();
-        };
-    }
-    return [names](const Row &row) { return row.firstNonBlank(names).trimmed(); };
+    const qsizetype cut = held.indexOf(QStringLiteral(" : "));
+    return WriteOutcomes::sameValue(cut < 0 ? held : held.left(cut), sent);
 }
 
-Sent _sentOf(EntitySubRecord kind, const Row &values)
+WriteOutcomes::Sent::Same _sameOf(const QString &name)
+{
+    if (name == u"Activo" || name == u"Privado")
+        return _sameFlagOrValue;
+    if (name == u"Marca")
+        return _sameBrand;
+    return {};
+}
+
+WriteOutcomes::RowKey _keyOf(const RowShape &shape)
+{
+    return [names = shape.key](const Row &row) { return row.firstNonBlank(names).trimmed(); };
+}
+
+// What a write sends: each field trimmed, blank ones left out, as the client
+// sends them.
+Row _fieldsSent(const Row &values)
+{
+    Row fields;
+    for (const auto &[name, value] : values) {
+        const QString trimmed = value.trimmed();
+        if (!trimmed.isEmpty())
+            fields.append(name, trimmed);
+    }
+    return fields;
+}
+
+// Every field a write sends, as its rows give it back. The stamp it sends
+// names the row as it was read and "Original_…" the key an update moves it
+// from: neither is a value the row holds after the write.
+Sent _sentOf(const RowShape &shape, const Row &fields)
 {
     Sent sent;
-    for (const auto &[name, readNames] : _shape(kind).fields) {
-        if (values.contains(name))
-            sent.add(readNames, values.value(name).trimmed(), _sameFlagOrValue);
+    for (const auto &[name, value] : fields) {
+        if (name == u"Data" || name.startsWith(u"Original_"))
+            continue;
+        sent.add(shape.readNames.value(name, {name}), value, _sameOf(name));
     }
     return sent;
 }
 
-// How a dialog's write shows in its rows read again. An update that changes
-// a key (a brand and model, a related entity) sends the one it opened as
-// "Original_…".
-Expected _expected(EntitySubRecord kind, EntityWrite write, const Row &values)
+// How a write shows in its rows read again. An update judged against the
+// rows as they were when it went; one that moves its row to another key
+// (a new brand and model, a new stamp) is done only with the old row gone.
+Expected _expected(const RowShape &shape, EntityWrite write, const Row &fields, const Row &opened)
 {
-    const WriteOutcomes::RowKey key = _keyOf(kind);
+    const WriteOutcomes::RowKey key = _keyOf(shape);
     switch (write) {
     case EntityWrite::create:
-        return Expected::added(key, _sentOf(kind, values));
+        return Expected::added(key, _sentOf(shape, fields));
     case EntityWrite::remove:
-        return Expected::removed(key, key(values));
+        return Expected::removed(key, key(fields));
     case EntityWrite::update:
         break;
     }
-    Row opened = values;
-    for (const auto &[name, value] : values) {
-        if (name.startsWith(u"Original_"))
-            opened.insert(name.mid(9), value);
-    }
     const QString id = key(opened);
-    if (id != key(values)) // a new key: the row stands under it now
-        return Expected::added(key, _sentOf(kind, values));
-    return Expected::changed(key, id, _sentOf(kind, values));
+    if (shape.stamped || id != key(fields))
+        return Expected::rekeyed(key, id, _sentOf(shape, fields));
+    return Expected::changed(key, id, _sentOf(shape, fields));
 }
 
-// A contact method has no key of its own: it is known by its values.
-Expected _contactMethodExpected(EntityWrite write, const Row &values)
+// The rows of a list read for one owner: a row that does not name its
+// owner is that owner's.
+RowList _scoped(RowList rows, const Row &owner)
 {
-    Sent sent;
-    for (const char16_t *name : {u"Tipo_Contacto", u"Numero", u"Extensao"}) {
-        const QString key = QString::fromUtf16(name);
-        sent.add(key, values.value(key).trimmed());
+    for (Row &row : rows) {
+        for (const auto &[name, value] : owner) {
+            if (!row.contains(name))
+                row.insert(name, value);
+        }
     }
-    return write == EntityWrite::remove ? Expected::removedHolding(sent) : Expected::addedUnkeyed(sent);
+    return rows;
+}
+
+QCoro::Task<RowList> _subRecordRows(EntityService service, EntitySubRecord kind, QString entityCode)
+{
+    const RowList rows = co_await service.subRecords(kind, entityCode);
+    co_return _scoped(rows, Row{{QStringLiteral("Entidade"), entityCode}});
+}
+
+QCoro::Task<RowList> _contactMethodRows(EntityService service, QString entityCode, QString contact)
+{
+    const RowList rows = co_await service.contactMethods(entityCode, contact);
+    co_return _scoped(rows, Row{{QStringLiteral("Entidade"), entityCode}, {QStringLiteral("Contacto"), contact}});
 }
 
 QString _queryAction(EntitySubRecord kind)
@@ -290,16 +323,31 @@ bool _confirmed(const RowList &rows)
     return std::any_of(rows.cbegin(), rows.cend(), [](const Row &row) { return row.value(u"Confirmado") == u"1"; });
 }
 
-QCoro::Task<Reread> _rereadRows(std::function<QCoro::Task<RowList>()> reread, RowList before, Expected expected)
+// Without the rows as they were when the write went, nothing read after it
+// can tell.
+QCoro::Task<Reread> _rereadRows(std::function<QCoro::Task<RowList>()> reread, std::optional<RowList> before,
+                                Expected expected)
 {
+    if (!before)
+        co_return Reread::unclear;
     const RowList after = co_await reread();
-    co_return expected.in(before, after);
+    co_return expected.in(*before, after);
 }
 
 // A write from a dialog, settled: see EntityService::writeSubRecord.
+// `readFirst`: the rows are read just before it goes (a removal needs no
+// earlier rows: its row is gone or not).
 QCoro::Task<QString> _settledWrite(std::function<QCoro::Task<>()> write, std::function<QCoro::Task<RowList>()> reread,
-                                   RowList before, Expected expected)
+                                   bool readFirst, Expected expected)
 {
+    std::optional<RowList> before = RowList();
+    if (readFirst) {
+        try {
+            before = co_await reread();
+        } catch (...) {
+            before.reset();
+        }
+    }
     std::exception_ptr failure;
     try {
         co_await write();
@@ -320,18 +368,18 @@ QCoro::Task<QString> _settledWrite(std::function<QCoro::Task<>()> write, std::fu
 }
 
 QCoro::Task<> _writeSubRecord(EntityService service, EntitySubRecord kind, QString action, QString entityCode,
-                              Row values)
+                              Row fields)
 {
-    const RowList rows = co_await Calls::execute(service, action, entityCode, values);
+    const RowList rows = co_await Calls::execute(service, action, entityCode, fields);
     if (EntityService::needsConfirmation(kind) && !_confirmed(rows))
         throw BrevantException(
             QStringLiteral("Não foi possível confirmar a operação. Atualize a lista antes de repetir."),
             BrevantException::unconfirmed);
 }
 
-QCoro::Task<> _writeContactMethod(EntityService service, QString action, QString entityCode, Row values)
+QCoro::Task<> _writeContactMethod(EntityService service, QString action, QString entityCode, Row fields)
 {
-    const RowList rows = co_await Calls::execute(service, action, entityCode, values);
+    const RowList rows = co_await Calls::execute(service, action, entityCode, fields);
     if (!_confirmed(rows))
         throw BrevantException(QStringLiteral("O servidor não confirmou a forma de contacto."),
                                BrevantException::unconfirmed);
@@ -365,71 +413,131 @@ QCoro::Task<Row> _read(EntityService service, QString code)
     co_return Row(*record);
 }
 
-QCoro::Task<Reread> _rereadCreated(EntityService service, Row sent, std::shared_ptr<Row> found)
+// The code of an entity row, of a search or a read.
+QString _recordCode(const Row &row)
 {
-    const QString taxNumber = sent.value(u"Contribuinte").trimmed();
-    const QString name = sent.value(u"Nome").trimmed();
-    const QString search = taxNumber.isEmpty() ? name : taxNumber;
-    // Too short a search is answered empty without asking the server.
-    if (!hasMinimumEntitySearch(search))
-        co_return Reread::unclear;
-    const RowList rows = co_await service.search(search);
-    RowList matches;
-    for (const Row &row : rows) {
-        const QString held = EntityRecordSchema::heldValue(
-                                 row, taxNumber.isEmpty() ? QStringLiteral("Nome") : QStringLiteral("Contribuinte"))
-                                 .trimmed();
-        const bool same = taxNumber.isEmpty() ? held.compare(name, Qt::CaseInsensitive) == 0 : held == taxNumber;
-        if (same && !row.firstNonBlank({u"Codigo", u"Entidade"}).trimmed().isEmpty())
-            matches.append(row);
-    }
-    // Two of the same name, or one that holds another name than the one
-    // sent: which one is new cannot be told.
-    Sent wanted;
-    wanted.add(QStringLiteral("Nome"), name, [](const QString &held, const QString &typed) {
-        return held.trimmed().compare(typed.trimmed(), Qt::CaseInsensitive) == 0;
-    });
-    if (!taxNumber.isEmpty())
-        wanted.add(QStringLiteral("Contribuinte"), taxNumber);
-    // The search's rows name their fields as the record schema reads them.
-    RowList held;
-    for (const Row &row : std::as_const(matches)) {
-        Row named = row;
-        for (const QString &key : {QStringLiteral("Nome"), QStringLiteral("Contribuinte")})
-            named.insert(key, EntityRecordSchema::heldValue(row, key));
-        held.append(named);
-    }
-    const auto byCode = [](const Row &row) { return row.firstNonBlank({u"Codigo", u"Entidade"}).trimmed(); };
-    Row made;
-    const Reread result = WriteOutcomes::added({}, held, byCode, wanted, &made);
-    if (result == Reread::shown)
-        *found = matches.at(held.indexOf(made));
-    co_return result;
+    return row.firstNonBlank({u"Codigo", u"Entidade"}).trimmed();
 }
 
-QCoro::Task<Reread> _rereadUpdated(EntityService service, QString code, Row sent, Row initial)
+// What a save of the record sends, as BrevantService::saveEntity writes it:
+// each field trimmed; a create leaves the blank ones out, an update sends
+// them empty, so that a field the user emptied is emptied.
+Row _recordFields(const Row &values, bool isNew)
+{
+    Row fields;
+    for (const auto &[name, value] : values) {
+        const QString trimmed = value.trimmed();
+        if (!trimmed.isEmpty() || !isNew)
+            fields.append(name, trimmed);
+    }
+    return fields;
+}
+
+// Every field a save sends, each read back under the names a record may
+// give it (a twin under its key too).
+Sent _recordSent(const Row &fields)
+{
+    Sent sent;
+    for (const auto &[name, value] : fields)
+        sent.add(EntityRecordSchema::readNames(name), value, _sameOf(name));
+    return sent;
+}
+
+// A create is looked for among the entities of its tax number, else of its
+// name.
+QString _createSearch(const Row &fields)
+{
+    const QString taxNumber = fields.value(u"Contribuinte");
+    return taxNumber.isEmpty() ? fields.value(u"Nome") : taxNumber;
+}
+
+// The entities a create is looked for among, read as it goes; none when
+// they cannot be read (too short a search is answered empty without asking).
+QCoro::Task<std::optional<RowList>> _searchBefore(EntityService service, QString search)
+{
+    if (!hasMinimumEntitySearch(search))
+        co_return std::nullopt;
+    std::optional<RowList> rows;
+    try {
+        rows = co_await service.search(search);
+    } catch (...) {
+        rows.reset();
+    }
+    co_return rows;
+}
+
+// The whole record of an entity a search lists.
+QCoro::Task<std::optional<Row>> _recordOf(EntityService service, Row listed)
+{
+    const QString code = _recordCode(listed);
+    if (code.isEmpty())
+        co_return std::nullopt;
+    std::optional<Row> record;
+    try {
+        record = co_await _read(service, code);
+    } catch (...) {
+        record.reset();
+    }
+    co_return record;
+}
+
+QCoro::Task<WriteOutcomes::Created> _findCreated(EntityService service, QString search, std::optional<RowList> before,
+                                                 Sent sent)
+{
+    if (!before)
+        co_return WriteOutcomes::Created{};
+    const RowList after = co_await service.search(search);
+    // A list cut at its limit may leave the new one out.
+    if (before->size() >= _searchLimit || after.size() >= _searchLimit)
+        co_return WriteOutcomes::Created{};
+    const WriteOutcomes::RecordReader read = [service](Row listed) { return _recordOf(service, std::move(listed)); };
+    const WriteOutcomes::Created found = co_await WriteOutcomes::findCreated(*before, after, _recordCode, sent, read);
+    co_return found;
+}
+
+QCoro::Task<Reread> _rereadUpdated(EntityService service, QString code, Row opened, Sent sent)
 {
     const RowList rows = co_await Calls::query(service, QStringLiteral("Entity.Read"), code);
-    const auto record = std::find_if(rows.begin(), rows.end(), [&code](const Row &row) {
-        return row.firstNonBlank({u"Codigo", u"Entidade"}).trimmed() == code;
-    });
-    if (record == rows.end())
-        co_return Reread::unclear;
-    // The fields the save sent, as the record read gives them; a field
-    // someone else changed meanwhile counts neither way.
-    Row opened, stored;
-    Sent wanted;
-    for (const QString &key : EntityRecordSchema::officeKeys()) {
-        if (!sent.contains(key))
-            continue;
-        const QString read = EntityRecordSchema::heldValue(*record, key);
-        if (read.isEmpty() && !record->contains(key))
-            continue; // not among what the read gives
-        opened.insert(key, initial.value(key).trimmed());
-        stored.insert(key, read.trimmed());
-        wanted.add(key, sent.value(key).trimmed());
+    std::optional<Row> record;
+    for (const Row &row : rows) {
+        if (_recordCode(row) == code)
+            record = row;
     }
-    co_return WriteOutcomes::changed(opened, stored, wanted);
+    co_return WriteOutcomes::changed(opened, record, sent);
+}
+
+QCoro::Task<WriteOutcomes::CreateSettlement> _save(EntityService service, Row values, bool isNew, Row opened,
+                                                   std::function<void(const QString &)> announce)
+{
+    // The fields and what a re-read looks for, from one row.
+    const Row fields = _recordFields(values, isNew);
+    const Sent sent = _recordSent(fields);
+    const QString search = isNew ? _createSearch(fields) : QString();
+    std::optional<RowList> before;
+    if (isNew)
+        before = co_await _searchBefore(service, search);
+    std::exception_ptr failure;
+    try {
+        co_await Calls::save(service, fields, isNew);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!failure) {
+        WriteOutcomes::CreateSettlement confirmed;
+        confirmed.outcome = WriteOutcome::confirmed;
+        co_return confirmed;
+    }
+    const QString failureText = BrevantErrorText::forDisplay(failure);
+    if (isNew) {
+        const auto find = [service, search, before, sent] { return _findCreated(service, search, before, sent); };
+        const WriteOutcomes::CreateSettlement settled =
+            co_await WriteOutcomes::settleCreate(failure, failureText, announce, find);
+        co_return settled;
+    }
+    const QString code = fields.value(u"Entidade", fields.value(u"Codigo"));
+    const auto reread = [service, code, opened, sent] { return _rereadUpdated(service, code, opened, sent); };
+    const WriteOutcomes::Settlement settled = co_await WriteOutcomes::settle(failure, failureText, announce, reread);
+    co_return WriteOutcomes::CreateSettlement{settled, Row()};
 }
 
 QCoro::Task<QStringList> _variableValues(EntityService service, QString variable)
@@ -463,26 +571,17 @@ QCoro::Task<Row> EntityService::read(QString code) const
     return _read(*this, std::move(code));
 }
 
-QCoro::Task<> EntityService::save(Row values, bool isNew) const
+QCoro::Task<WriteOutcomes::CreateSettlement> EntityService::save(Row values, bool isNew, Row opened,
+                                                                 std::function<void(const QString &)> announce) const
 {
-    return Calls::save(*this, std::move(values), isNew);
-}
-
-QCoro::Task<WriteOutcomes::Reread> EntityService::rereadCreated(Row sent, std::shared_ptr<Row> found) const
-{
-    return _rereadCreated(*this, std::move(sent), std::move(found));
-}
-
-QCoro::Task<WriteOutcomes::Reread> EntityService::rereadUpdated(QString code, Row sent, Row initial) const
-{
-    return _rereadUpdated(*this, std::move(code), std::move(sent), std::move(initial));
+    return _save(*this, std::move(values), isNew, std::move(opened), std::move(announce));
 }
 
 QCoro::Task<RowList> EntityService::search(QString text) const
 {
     // A picker asks for at most 100 rows.
     return Calls::execute(*this, QStringLiteral("Entity.Query"), std::move(text),
-                          Row{{QStringLiteral("Limite"), QStringLiteral("100")}}, true);
+                          Row{{QStringLiteral("Limite"), QString::number(_searchLimit)}}, true);
 }
 
 QCoro::Task<RowList> EntityService::articles(QString text) const
@@ -566,15 +665,17 @@ bool EntityService::needsConfirmation(EntitySubRecord kind)
 }
 
 QCoro::Task<QString> EntityService::writeSubRecord(EntitySubRecord kind, EntityWrite write, QString entityCode,
-                                                   Row values, RowList before) const
+                                                   Row values, Row opened) const
 {
     const EntityService service = *this;
     const QString action = QStringLiteral("Entity.%1.%2").arg(_kind(kind), _writeWord(write));
-    const auto send = [service, kind, action, entityCode, values] {
-        return _writeSubRecord(service, kind, action, entityCode, values);
+    // The request's fields and what a re-read looks for, from one row.
+    const Row fields = _fieldsSent(values);
+    const auto send = [service, kind, action, entityCode, fields] {
+        return _writeSubRecord(service, kind, action, entityCode, fields);
     };
-    const auto reread = [service, kind, entityCode] { return service.subRecords(kind, entityCode); };
-    return _settledWrite(send, reread, std::move(before), _expected(kind, write, values));
+    const auto reread = [service, kind, entityCode] { return _subRecordRows(service, kind, entityCode); };
+    return _settledWrite(send, reread, write != EntityWrite::remove, _expected(_shape(kind), write, fields, opened));
 }
 
 QCoro::Task<RowList> EntityService::contactMethods(QString entityCode, QString contact) const
@@ -583,30 +684,24 @@ QCoro::Task<RowList> EntityService::contactMethods(QString entityCode, QString c
 }
 
 QCoro::Task<QString> EntityService::writeContactMethod(EntityWrite write, QString entityCode, QString contact,
-                                                       Row values, RowList before) const
+                                                       Row values, Row opened) const
 {
     const EntityService service = *this;
     const QString action = QStringLiteral("Entity.ContactMethod.") + _writeWord(write);
-    const auto send = [service, action, entityCode, values] {
-        return _writeContactMethod(service, action, entityCode, values);
+    const Row fields = _fieldsSent(values);
+    const auto send = [service, action, entityCode, fields] {
+        return _writeContactMethod(service, action, entityCode, fields);
     };
-    const auto reread = [service, entityCode, contact] { return service.contactMethods(entityCode, contact); };
-    return _settledWrite(send, reread, std::move(before), _contactMethodExpected(write, values));
+    const auto reread = [service, entityCode, contact] { return _contactMethodRows(service, entityCode, contact); };
+    return _settledWrite(send, reread, write != EntityWrite::remove,
+                         _expected(_contactMethodShape(), write, fields, opened));
 }
 
-QCoro::Task<> EntityService::uploadFile(QString entityCode, Row fields) const
-{
-    return _uploadFile(*this, std::move(entityCode), std::move(fields));
-}
-
-QCoro::Task<WriteOutcomes::Reread> EntityService::rereadFiles(QString entityCode, RowList before, Row fields) const
+QCoro::Task<QString> EntityService::uploadFile(QString entityCode, Row fields) const
 {
     const EntityService service = *this;
-    const auto reread = [service, entityCode] { return service.subRecords(EntitySubRecord::file, entityCode); };
-    const Sent sent = Sent()
-                          .add({QStringLiteral("Nome_Ficheiro"), QStringLiteral("Ficheiro_Nome")},
-                               fields.value(u"Nome_Ficheiro"))
-                          .add({QStringLiteral("NOME"), QStringLiteral("Nome"), QStringLiteral("Descricao")},
-                               fields.value(u"Descricao"));
-    return _rereadRows(reread, std::move(before), Expected::added(_keyOf(EntitySubRecord::file), sent));
+    const Row sent = _fieldsSent(fields);
+    const auto send = [service, entityCode, sent] { return _uploadFile(service, entityCode, sent); };
+    const auto reread = [service, entityCode] { return _subRecordRows(service, EntitySubRecord::file, entityCode); };
+    return _settledWrite(send, reread, true, _expected(_shape(EntitySubRecord::file), EntityWrite::create, sent, {}));
 }

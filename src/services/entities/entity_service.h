@@ -9,6 +9,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 
 class BrevantService;
@@ -38,16 +39,19 @@ public:
     // The record of `code` read again; a BrevantException when the code is
     // empty (nothing is sent) or no row of the reply is that record.
     QCoro::Task<Row> read(QString code) const;
-    // Creates or updates the record; completes once the back end accepted it.
-    QCoro::Task<> save(Row values, bool isNew) const;
-    // A create whose reply was lost: the entity searched by the tax number
-    // sent, else by its name. Exactly one match is the record created, put
-    // in `found`; two of the same name cannot tell.
-    QCoro::Task<WriteOutcomes::Reread> rereadCreated(Row sent, std::shared_ptr<Row> found) const;
-    // An update whose reply was lost: the record read again holds the
-    // fields that differ from `initial` as they were sent (shown), or all
-    // still as in `initial` (not shown); any other mix cannot tell.
-    QCoro::Task<WriteOutcomes::Reread> rereadUpdated(QString code, Row sent, Row initial) const;
+    // Creates or updates the record (`values` as the editor hands them on;
+    // `opened`, the same of the record as the editor read it; without it an
+    // update never reads as not applied). Confirmed: the outcome says so
+    // and nothing else is set. A save whose reply was lost is settled by
+    // reading the data again (`announce` hears that it is), as
+    // WriteOutcomes::settle does: an update by the record read again, which
+    // must hold every field sent, emptied ones included; a create by the
+    // entities of its tax number (else of its name), searched just before it
+    // went and again after, each new one read whole for what the search
+    // leaves out, so a namesake that was there before never passes for it;
+    // `created` is the record made when it counts as done.
+    QCoro::Task<WriteOutcomes::CreateSettlement> save(Row values, bool isNew, Row opened = {},
+                                                      std::function<void(const QString &)> announce = {}) const;
 
     // Searches: entities (at most 100) and articles.
     QCoro::Task<RowList> search(QString text) const;
@@ -73,26 +77,28 @@ public:
     // Whether a write must be confirmed by a reply row with "Confirmado"
     // "1": every kind but contacts and addresses.
     static bool needsConfirmation(EntitySubRecord kind);
-    // One write from a sub-record dialog. One whose outcome is unknown reads
-    // the kind's rows again (`before`: as the list showed them): shown
-    // there, it counts as done and the re-read's words come back; otherwise
-    // it throws, with the re-read's words when the outcome is unknown. Empty
-    // for a write the reply confirmed.
+    // One write from a sub-record dialog: `values` as it sends them,
+    // `opened` the values it opened with (for a removal, what it sends). A
+    // create or an update first reads the kind's rows, so that a write whose
+    // outcome is unknown is judged against the rows as they were when it
+    // went: shown there, it counts as done and the re-read's words come back;
+    // otherwise it throws, with the re-read's words when the outcome is
+    // unknown. Empty for a write the reply confirmed. An update that moves
+    // the row to another key (a new brand and model, a price or contact
+    // method, which the server stamps anew) is done only when the row under
+    // the old key is gone.
     QCoro::Task<QString> writeSubRecord(EntitySubRecord kind, EntityWrite write, QString entityCode, Row values,
-                                        RowList before) const;
+                                        Row opened) const;
 
     // The contact methods of a contact, and their writes (always confirmed),
     // settled as writeSubRecord's.
     QCoro::Task<RowList> contactMethods(QString entityCode, QString contact) const;
     QCoro::Task<QString> writeContactMethod(EntityWrite write, QString entityCode, QString contact, Row values,
-                                            RowList before) const;
+                                            Row opened) const;
 
-    // Sends a file (EntityFiles::uploadFields); a reply without the
-    // confirmation throws (unconfirmed).
-    QCoro::Task<> uploadFile(QString entityCode, Row fields) const;
-    // After an upload of unknown outcome: a file `before` did not have, with
-    // the name and description `fields` sent.
-    QCoro::Task<WriteOutcomes::Reread> rereadFiles(QString entityCode, RowList before, Row fields) const;
+    // Sends a file (EntityFiles::uploadFields), settled as a create of
+    // writeSubRecord: a reply without the confirmation reads the files again.
+    QCoro::Task<QString> uploadFile(QString entityCode, Row fields) const;
 
 private:
     // The requests, written in entity_service.cpp only.

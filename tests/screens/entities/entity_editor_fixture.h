@@ -35,6 +35,10 @@ struct DialogRuns {
     QQueue<DialogScript> scripts;
     QList<EntityTabDialogSetup> setups;
     QList<std::optional<QString>> errors;
+    // Each dialog's values as it ended: a dialog left open keeps what was typed.
+    QList<Row> values;
+    // What the dialogs said as notices (a removal's failure), in order.
+    QStringList notices;
 };
 
 inline QCoro::Task<bool> runDialog(EntityTabDialogSetup setup, std::shared_ptr<DialogRuns> runs)
@@ -42,6 +46,8 @@ inline QCoro::Task<bool> runDialog(EntityTabDialogSetup setup, std::shared_ptr<D
     runs->setups.append(setup);
     const DialogScript script = runs->scripts.isEmpty() ? DialogScript{} : runs->scripts.dequeue();
     EntityTabDialogController dialog(setup);
+    QObject::connect(&dialog, &EntityTabDialogController::notice,
+                     [runs](const QString &text) { runs->notices.append(text); });
     if (script.fill)
         script.fill(dialog);
     bool done = false;
@@ -50,6 +56,7 @@ inline QCoro::Task<bool> runDialog(EntityTabDialogSetup setup, std::shared_ptr<D
     else if (script.action == DialogScript::Action::remove)
         done = co_await dialog.remove();
     runs->errors.append(dialog.error());
+    runs->values.append(dialog.values());
     co_return done;
 }
 

@@ -47,6 +47,25 @@ const Row _existing{{"Entidade", "C1"},
                     {"Vendedor", "V2"},
                     {"X", "38.71"}};
 
+// A new customer's record as the server keeps what the editor sends for
+// it (see lostCreateFindsTheEntity).
+Row _made(const QString &code, const QString &taxNumber)
+{
+    Row record{{"Codigo", code},
+               {"Nome", "Nova Loja"},
+               {"Morada1", "Rua Nova"},
+               {"Localidade", "Porto"},
+               {"Codigo_Postal", "4000-001"},
+               {"Descricao_Postal", "Porto"},
+               {"Tipo_Entidade", "C"},
+               {"Cor", "Green"},
+               {"Activo", "1"},
+               {"Privado", "0"}};
+    if (!taxNumber.isEmpty())
+        record.insert("Contribuinte", taxNumber);
+    return record;
+}
+
 QString _text(const std::optional<QString> &text)
 {
     return text.value_or(QStringLiteral("<none>"));
@@ -220,61 +239,136 @@ private Q_SLOTS:
         QVERIFY(!ficha.contains(u"Entidade"));
     }
 
-    // A create whose reply was lost searches for the entity by the tax
-    // number typed, else by the name: one found is the entity from then on,
-    // so saving again updates it; none found, saving again creates it; two
-    // of that name cannot tell.
+    // A create whose reply was lost looks for the entity among those of the
+    // tax number typed, else of the name, searched just before it went and
+    // again after: one new there, whose record holds every field sent, is
+    // the entity from then on, so saving again updates it. One that was
+    // there before is another's, however alike; a new one that differs in a
+    // field, or whose record cannot be read, or two new ones, cannot tell.
+    // Whatever it found, the editor keeps what was typed and says so.
     void lostCreateFindsTheEntity_data()
     {
         QTest::addColumn<QString>("taxNumber");
-        QTest::addColumn<RowList>("found");
-        QTest::addColumn<QString>("search");
+        QTest::addColumn<RowList>("before");
+        QTest::addColumn<RowList>("after");
+        QTest::addColumn<RowList>("records"); // what reading an entity gives
         QTest::addColumn<WriteOutcomes::Reread>("reread");
-        const Row other{{"Codigo", "C8"}, {"Nome", "Outra Loja"}, {"Contribuinte", "501234567"}};
-        QTest::newRow("by tax number")
-            << "509876543"
-            << RowList{other, Row{{"Codigo", "C9"}, {"Nome", "Nova Loja"}, {"Contribuinte", "509876543"}}}
-            << "509876543" << WriteOutcomes::Reread::shown;
-        QTest::newRow("by name") << "" << RowList{other, Row{{"Entidade", "C9"}, {"Nome", "nova loja"}}} << "Nova Loja"
-                                 << WriteOutcomes::Reread::shown;
-        QTest::newRow("not there") << "509876543" << RowList{other} << "509876543" << WriteOutcomes::Reread::notShown;
-        QTest::newRow("two of that name")
-            << "" << RowList{Row{{"Codigo", "C9"}, {"Nome", "Nova Loja"}}, Row{{"Codigo", "C3"}, {"Nome", "Nova Loja"}}}
-            << "Nova Loja" << WriteOutcomes::Reread::unclear;
+        using Reread = WriteOutcomes::Reread;
+        const Row other{{"Codigo", "C8"}, {"Nome", "Outra Loja"}, {"Contribuinte", "509876543"}};
+        const Row listed{{"Codigo", "C9"}, {"Nome", "Nova Loja"}, {"Contribuinte", "509876543"}};
+        const Row made = _made("C9", "509876543");
+        QTest::newRow("by tax number") << "509876543" << RowList{other} << RowList{other, listed} << RowList{made}
+                                       << Reread::shown;
+        QTest::newRow("by name") << "" << RowList{} << RowList{Row{{"Entidade", "C9"}, {"Nome", "Nova Loja"}}}
+                                 << RowList{_made("C9", "")} << Reread::shown;
+        QTest::newRow("not there") << "509876543" << RowList{other} << RowList{other} << RowList{made}
+                                   << Reread::notShown;
+        const Row namesake{{"Codigo", "C3"}, {"Nome", "Nova Loja"}};
+        QTest::newRow("a namesake there before")
+            << "" << RowList{namesake} << RowList{namesake} << RowList{_made("C3", "")} << Reread::notShown;
+        Row elsewhere = made;
+        elsewhere.insert("Localidade", "Lisboa");
+        QTest::newRow("a new one elsewhere")
+            << "509876543" << RowList{} << RowList{listed} << RowList{elsewhere} << Reread::unclear;
+        QTest::newRow("a new one that cannot be read")
+            << "509876543" << RowList{} << RowList{listed} << RowList{} << Reread::unclear;
+        Row twin = listed;
+        twin.insert("Codigo", "C10");
+        QTest::newRow("two new ones") << "509876543" << RowList{} << RowList{listed, twin}
+                                      << RowList{made, _made("C10", "509876543")} << Reread::unclear;
     }
     void lostCreateFindsTheEntity()
     {
         QFETCH(QString, taxNumber);
-        QFETCH(RowList, found);
-        QFETCH(QString, search);
+        QFETCH(RowList, before);
+        QFETCH(RowList, after);
+        QFETCH(RowList, records);
         QFETCH(WriteOutcomes::Reread, reread);
         _backend->setSpoil("Entity.Create", FakeBackend::Spoil::dropReply);
-        _backend->setReply("Entity.Query", FakeBackend::ok(FakeBackend::rows(found)));
+        _backend->enqueue("Entity.Query", rowsReply(before));
+        _backend->setReply("Entity.Query", rowsReply(after));
+        _backend->setResponder("Entity.Read", [records](const FakeBackend::Request &request) {
+            RowList asked;
+            for (const Row &record : records) {
+                if (record.value(u"Codigo") == request.elementText("Query"))
+                    asked.append(record);
+            }
+            return rowsReply(asked);
+        });
         auto editor = _editor(Row{{"Tipo_Entidade", "C"}, {"Activo", "1"}}, true);
-        for (const auto &[key, value] : QList<std::pair<QString, QString>>{{"Nome", "Nova Loja"},
-                                                                           {"Contribuinte", taxNumber},
-                                                                           {"Morada1", "Rua Nova"},
-                                                                           {"Localidade", "Porto"},
-                                                                           {"Codigo_Postal", "4000-001"},
-                                                                           {"Descricao_Postal", "Porto"}})
+        const QList<std::pair<QString, QString>> typed{{"Nome", "Nova Loja"},         {"Contribuinte", taxNumber},
+                                                       {"Morada1", "Rua Nova"},       {"Localidade", "Porto"},
+                                                       {"Codigo_Postal", "4000-001"}, {"Descricao_Postal", "Porto"}};
+        for (const auto &[key, value] : typed)
             editor->setField(key, value);
         QSignalSpy notified(editor.get(), &EntityEditorController::saved);
         const auto saved = run(editor->save());
         QVERIFY(saved.ok());
         QCOMPARE(*saved.value, reread == WriteOutcomes::Reread::shown);
-        // Found or not, the editor stays open on what it says.
+        // Found or not, the editor stays open on what was typed and says
+        // what the data showed.
         QVERIFY(notified.isEmpty());
-        QCOMPARE(_backend->requestsFor("Entity.Query").last().elementText("Query"), search);
+        const QString search = taxNumber.isEmpty() ? QStringLiteral("Nova Loja") : taxNumber;
+        const auto searches = _backend->requestsFor("Entity.Query");
+        QCOMPARE(searches.size(), 2);
+        QCOMPARE(searches.first().elementText("Query"), search);
+        QCOMPARE(searches.last().elementText("Query"), search);
         QCOMPARE(_text(editor->saveError()), WriteOutcomes::rereadText(reread));
-        QCOMPARE(editor->isNew(), reread != WriteOutcomes::Reread::shown);
+        for (const auto &[key, value] : typed)
+            QCOMPARE(editor->field(key), value);
+        const bool adopted = reread == WriteOutcomes::Reread::shown;
+        QCOMPARE(editor->isNew(), !adopted);
 
         _backend->setSpoil("Entity.Create", FakeBackend::Spoil::none);
         QVERIFY(run(editor->save()).ok());
-        const bool adopted = reread == WriteOutcomes::Reread::shown;
         QCOMPARE(_backend->requestsFor("Entity.Create").size(), adopted ? 1 : 2);
         QCOMPARE(_backend->requestsFor("Entity.Update").size(), adopted ? 1 : 0);
         if (adopted)
             QCOMPARE(_backend->requestsFor("Entity.Update").first().elementText("Query"), QStringLiteral("C9"));
+    }
+
+    // An update whose reply was lost is judged on the record read again,
+    // on every field sent: the flags too, and a field the user emptied.
+    // Each field it changes as sent is done; each still as the editor read
+    // it is not; a field sent unchanged that someone changed since cannot
+    // tell. The editor keeps what was typed.
+    void lostUpdateIsJudgedOnEveryFieldSent_data()
+    {
+        QTest::addColumn<bool>("unticked"); // else Telefone emptied
+        QTest::addColumn<Row>("read"); // what the record then holds, beside the editor's values
+        QTest::addColumn<WriteOutcomes::Reread>("reread");
+        using Reread = WriteOutcomes::Reread;
+        QTest::newRow("unticked, still active") << true << Row{{"Activo", "1"}} << Reread::notShown;
+        QTest::newRow("unticked, inactive") << true << Row{{"Activo", "False"}} << Reread::shown;
+        QTest::newRow("unticked, renamed meanwhile")
+            << true << Row{{"Activo", "0"}, {"Nome", "Padaria Central, Lda."}} << Reread::unclear;
+        QTest::newRow("emptied, still there") << false << Row{{"Telefone", "213456789"}} << Reread::notShown;
+        QTest::newRow("emptied, gone") << false << Row{{"Telefone", ""}} << Reread::shown;
+        QTest::newRow("emptied, not read") << false << Row{} << Reread::unclear;
+    }
+    void lostUpdateIsJudgedOnEveryFieldSent()
+    {
+        QFETCH(bool, unticked);
+        QFETCH(Row, read);
+        QFETCH(WriteOutcomes::Reread, reread);
+        Row record = _existing;
+        record.remove(u"Telefone");
+        for (const auto &[key, value] : read)
+            record.insert(key, value);
+        _backend->setSpoil("Entity.Update", FakeBackend::Spoil::dropReply);
+        _backend->setReply("Entity.Read", rowsReply({record}));
+        auto editor = _editor(_existing, false);
+        if (unticked)
+            editor->setActive(false);
+        else
+            editor->setField(QStringLiteral("Telefone"), QString());
+        const auto saved = run(editor->save());
+        QVERIFY(saved.ok());
+        QCOMPARE(*saved.value, reread == WriteOutcomes::Reread::shown);
+        QCOMPARE(_backend->requestsFor("Entity.Read").last().elementText("Query"), QStringLiteral("C1"));
+        QCOMPARE(_text(editor->saveError()), WriteOutcomes::rereadText(reread));
+        QCOMPARE(editor->active(), !unticked);
+        QCOMPARE(editor->field(QStringLiteral("Telefone")), unticked ? QStringLiteral("213456789") : QString());
     }
 
     // The colour the Ficha shows is the one saved: a customer without one
@@ -593,7 +687,7 @@ private Q_SLOTS:
         QVERIFY(run(editor->openTabDialog(tab)).ok());
         QCOMPARE(_text(_runs->errors.last()), QStringLiteral("<none>"));
         check(QStringLiteral("Create"), created);
-        QCOMPARE(_backend->requestsFor(query).size(), 2); // read again
+        QCOMPARE(_backend->requestsFor(query).size(), 3); // read as it went, and again after
         QCOMPARE(_runs->setups.last().title, EntitySubRecords::dialogTitle(tab));
 
         // Edit.
@@ -602,12 +696,12 @@ private Q_SLOTS:
             QVERIFY(run(editor->openTabDialog(tab, existing)).ok());
             QCOMPARE(_text(_runs->errors.last()), QStringLiteral("<none>"));
             check(QStringLiteral("Update"), edited);
-            QCOMPARE(_backend->requestsFor(query).size(), 3);
+            QCOMPARE(_backend->requestsFor(query).size(), 5);
         } else {
             _runs->scripts.enqueue({{}, Script::Action::close});
             QVERIFY(run(editor->openTabDialog(tab, existing)).ok());
             QVERIFY(_runs->setups.last().viewOnly);
-            QCOMPARE(_backend->requestsFor(query).size(), 2);
+            QCOMPARE(_backend->requestsFor(query).size(), 3);
         }
         const auto reads = _backend->requestsFor(query).size();
 
@@ -635,7 +729,7 @@ private Q_SLOTS:
         QVERIFY(run(editor->openTabDialog(8)).ok());
         // Unconfirmed: the list read again does not hold it.
         QCOMPARE(_text(_runs->errors.last()), WriteOutcomes::rereadText(WriteOutcomes::Reread::notShown));
-        QCOMPARE(_backend->requestsFor("Entity.Price.Query").size(), 2);
+        QCOMPARE(_backend->requestsFor("Entity.Price.Query").size(), 3);
 
         // Contacts count as written on any reply that is not an error.
         editor->selectTab(EntitySubRecords::contacts);
@@ -643,7 +737,7 @@ private Q_SLOTS:
         _runs->scripts.enqueue({_set({{"Nome", "Joana"}})});
         QVERIFY(run(editor->openTabDialog(1)).ok());
         QCOMPARE(_text(_runs->errors.last()), QStringLiteral("<none>"));
-        QCOMPARE(_backend->requestsFor("Entity.Contact.Query").size(), 2);
+        QCOMPARE(_backend->requestsFor("Entity.Contact.Query").size(), 3);
     }
 
     void dialogListsThatFailOpenNothing()
@@ -752,7 +846,7 @@ private Q_SLOTS:
         QCOMPARE(created.size(), 1);
         QCOMPARE(sentFields(created.first()),
                  (Row{{"Entidade", "C1"}, {"Contacto", "8"}, {"Tipo_Contacto", "EML"}, {"Numero", "rui@loja.pt"}}));
-        QCOMPARE(_backend->requestsFor("Entity.ContactMethod.Query").size(), 3);
+        QCOMPARE(_backend->requestsFor("Entity.ContactMethod.Query").size(), 4);
 
         // An existing method keeps its type; an unconfirmed write stays in
         // the dialog.
@@ -762,7 +856,7 @@ private Q_SLOTS:
         QCOMPARE(sentFields(_backend->requestsFor("Entity.ContactMethod.Update").first()).value(u"Tipo_Contacto"),
                  QStringLiteral("TEL"));
         QCOMPARE(_text(_runs->errors.last()), WriteOutcomes::rereadText(WriteOutcomes::Reread::notShown));
-        QCOMPARE(_backend->requestsFor("Entity.ContactMethod.Query").size(), 4);
+        QCOMPARE(_backend->requestsFor("Entity.ContactMethod.Query").size(), 6);
 
         // A written contact ends the selection.
         _runs->scripts.enqueue({_set({{"Nome", "Marta"}})});
@@ -825,8 +919,9 @@ private Q_SLOTS:
                       {"Conteudo", "YWJj"}}));
         QVERIFY(!editor->chosenFile());
         QCOMPARE(editor->fileDescription(), QString());
-        // The first, the one after the unconfirmed upload, the one after this.
-        QCOMPARE(_backend->requestsFor("Entity.File.Query").size(), 3);
+        // The first; before and after the unconfirmed upload; before and
+        // after this one.
+        QCOMPARE(_backend->requestsFor("Entity.File.Query").size(), 5);
 
         // Opening: https only.
         editor->openFile(stored);
@@ -850,7 +945,7 @@ private Q_SLOTS:
                       {"Nome_Ficheiro", "contrato.pdf"},
                       {"Descricao", "Contrato"},
                       {"Data", "2024-05-02"}}));
-        QCOMPARE(_backend->requestsFor("Entity.File.Query").size(), 4);
+        QCOMPARE(_backend->requestsFor("Entity.File.Query").size(), 6);
         Row system = stored;
         system.insert("Sistema", "1");
         const auto asked = _dialogs->asked().size();

@@ -259,7 +259,8 @@ private Q_SLOTS:
         QCOMPARE(sentFields(_backend->requestsFor("Entity.Contact.Create").first()),
                  (Row{{"Entidade", "C0001"}, {"Nome", "Joana Silva"}}));
         QTRY_VERIFY(!_openDialog());
-        QTRY_COMPARE(_backend->requestsFor("Entity.Contact.Query").size(), 2);
+        // Read on opening the tab, as the write went, and after it.
+        QTRY_COMPARE(_backend->requestsFor("Entity.Contact.Query").size(), 3);
         QTRY_VERIFY(view->controller()->tabRows(1).has_value());
         QCOMPARE(view->subRecords()->table()->model()->rowCount(), 1);
 

@@ -85,9 +85,10 @@ private Q_SLOTS:
             return run(methods ? service.contactMethods(entity, QStringLiteral("1"))
                                : service.subRecords(EntitySubRecord::price, entity));
         };
-        const auto write = [&](EntityWrite kind, const Row &values, const RowList &before) {
-            return run(methods ? service.writeContactMethod(kind, entity, QStringLiteral("1"), values, before)
-                               : service.writeSubRecord(EntitySubRecord::price, kind, entity, values, before));
+        // `opened`: the values the dialog opened with.
+        const auto write = [&](EntityWrite kind, const Row &values, const Row &opened) {
+            return run(methods ? service.writeContactMethod(kind, entity, QStringLiteral("1"), values, opened)
+                               : service.writeSubRecord(EntitySubRecord::price, kind, entity, values, opened));
         };
         // What the editor's dialog sends for a row (its "Data" as read),
         // with its value typed.
@@ -111,10 +112,10 @@ private Q_SLOTS:
         const auto seeded = list();
         QVERIFY(seeded.ok() && seeded.value->size() >= 1);
         const QDateTime before = QDateTime::currentDateTime();
-        QVERIFY(write(EntityWrite::create, fields({}, "111"), *seeded.value).ok());
+        QVERIFY(write(EntityWrite::create, fields({}, "111"), Row()).ok());
         const auto once = list();
         QVERIFY(once.ok());
-        QVERIFY(write(EntityWrite::create, fields({}, "222"), *once.value).ok());
+        QVERIFY(write(EntityWrite::create, fields({}, "222"), Row()).ok());
         const auto written = list();
         QVERIFY(written.ok());
         QCOMPARE(written.value->size(), seeded.value->size() + 2);
@@ -135,10 +136,10 @@ private Q_SLOTS:
             QVERIFY2(when <= QDateTime::currentDateTime() && when.secsTo(before) < 60, qPrintable(row.value(u"Data")));
         }
 
-        QVERIFY(write(EntityWrite::update, fields(first, "333"), *written.value).ok());
+        QVERIFY(write(EntityWrite::update, fields(first, "333"), fields(first, first.value(valueKey))).ok());
         const auto changed = list();
         QVERIFY(changed.ok());
-        QVERIFY(write(EntityWrite::remove, fields(second, "222"), *changed.value).ok());
+        QVERIFY(write(EntityWrite::remove, fields(second, "222"), fields(second, "222")).ok());
         const auto left = list();
         QVERIFY(left.ok());
         QStringList values;
