@@ -339,10 +339,15 @@ int main(int argc, char **argv)
     std::vector<double> ratios;
     std::vector<double> closes;
     std::vector<double> floors;
+    // The same pairs with the pause taken off both sides: the close's own
+    // work against its bare requests.
+    std::vector<double> unpaused;
+    const double pause = std::chrono::duration<double>(_confirmationPause).count();
     for (int pair = 0; pair < _pairs; ++pair) {
         closes.push_back(bench.close());
         floors.push_back(bench.floor());
         ratios.push_back(closes.back() / std::max(floors.back(), 1e-9));
+        unpaused.push_back((closes.back() - pause) / std::max(floors.back() - pause, 1e-9));
     }
     std::printf("        median: close to receipt %.1f ms, floor %.1f ms\n", Paired::spread(closes).median * 1000,
                 Paired::spread(floors).median * 1000);
@@ -350,6 +355,10 @@ int main(int argc, char **argv)
                 "payment page), of a floor %.1f ms (sale)\n",
                 bench.startSeconds * 1000, Paired::spread(bench.closeSetups).median * 1000,
                 Paired::spread(bench.floorSetups).median * 1000);
+    const Paired::Spread without = Paired::spread(unpaused);
+    std::printf("        for information, without the %lld ms pause on either side: close / bare requests "
+                "%.2fx (least %.2fx, greatest %.2fx)\n",
+                static_cast<long long>(_confirmationPause.count()), without.median, without.min, without.max);
     Paired::report("close to receipt / bare requests and pause", ratios, 1.25, 1);
     return 0;
 }
