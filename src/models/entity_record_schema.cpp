@@ -134,6 +134,31 @@ QString heldValue(const Row &record, const QString &key)
     return QStringLiteral("");
 }
 
+QStringList readNames(const QString &key)
+{
+    QStringList names = QStringList{key} + _aliases().value(key);
+    for (const auto &[twin, source] : twins()) {
+        if (source == key && !names.contains(twin))
+            names.append(twin);
+    }
+    if (const QString twin = twinOf(key); !names.contains(twin))
+        names.append(twin);
+    return names;
+}
+
+QString keyOf(const QString &name)
+{
+    for (auto it = _aliases().cbegin(); it != _aliases().cend(); ++it) {
+        if (it.value().contains(name))
+            return it.key();
+    }
+    for (const auto &[twin, source] : twins()) {
+        if (twin == name)
+            return source;
+    }
+    return name == u"Color" ? QStringLiteral("Cor") : name;
+}
+
 QString startValue(const Row &record, const QString &key)
 {
     const QString value = heldValue(record, key);

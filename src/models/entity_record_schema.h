@@ -34,6 +34,13 @@ QString startValue(const Row &record, const QString &key);
 // Cor it lacks stays empty, so a re-read never takes a colour for one the
 // server keeps.
 QString heldValue(const Row &record, const QString &key);
+// The names a record read back may give a key's value under: the key, the
+// names its starting text may come from, then its English twin (Nome:
+// Descricao, Name; Numero: Number).
+QStringList readNames(const QString &key);
+// The key a name stands for: the key it is an alias or the twin of, else
+// itself (Name: Nome, Type: Tipo_Entidade, Number: Numero).
+QString keyOf(const QString &name);
 // A flag of the record: "1", "true", "sim" in any case; missing or empty
 // gives the fallback.
 bool flag(const Row &record, const QString &key, bool fallback = false);
