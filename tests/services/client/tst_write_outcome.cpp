@@ -272,19 +272,19 @@ private Q_SLOTS:
         case WriteOutcome::notSent:
             QCOMPARE(_backend->requestsFor(one.writeKey).size(), 0);
             QVERIFY2(shown.contains(screen->notSentWords()), qPrintable(shown));
-            QCOMPARE(reads, one.readsAfterEveryFailure ? 1 : 0);
+            QCOMPARE(reads, one.readsAsItStarts + (one.readsAfterEveryFailure ? 1 : 0));
             break;
         case WriteOutcome::refused:
             QCOMPARE(_backend->requestsFor(one.writeKey).size(), 1);
-            QCOMPARE(shown, QStringLiteral("A referência não existe.") + _refusalAdvice(write));
-            QCOMPARE(reads, one.readsAfterEveryFailure ? 1 : 0);
+            QCOMPARE(shown, screen->refusalWords() + _refusalAdvice(write));
+            QCOMPARE(reads, one.readsAsItStarts + (one.readsAfterEveryFailure ? 1 : 0));
             break;
         default:
             QCOMPARE(_backend->requestsFor(one.writeKey).size(), 1);
             if (screen->rereads())
-                QVERIFY2(reads >= 1, "the data was not read again");
+                QVERIFY2(reads >= one.readsAsItStarts + 1, "the data was not read again");
             else
-                QCOMPARE(reads, 0);
+                QCOMPARE(reads, one.readsAsItStarts);
             QVERIFY(!shown.contains(QStringLiteral("ente novamente")));
             if (colleague) {
                 // Not this write: another user's like one never passes for it.

@@ -72,6 +72,9 @@ public:
     virtual QString shown() const = 0;
     // What it says when the write could not be sent.
     virtual QString notSentWords() const { return QStringLiteral("não podem ser enviados"); }
+    // What it says when the server refused it (with "SqlException: A
+    // referência não existe.").
+    virtual QString refusalWords() const { return QStringLiteral("A referência não existe."); }
     // Whether an unknown outcome reads the data again, and what it then says.
     virtual bool rereads() const { return true; }
     virtual QString unknownWords() const { return WriteOutcomes::rereadText(WriteOutcomes::Reread::shown); }
@@ -95,6 +98,9 @@ struct Case {
     bool readsAfterEveryFailure = false;
     // Another user's like write, which must never pass for this one.
     std::optional<Colleague> colleague = {};
+    // Reads of `readKey` the screen makes as the write starts, before it is
+    // sent (the list a new record is told from), whatever the outcome.
+    int readsAsItStarts = 0;
 };
 
 using Cases = QHash<QString, Case>;
