@@ -1,5 +1,5 @@
 // The write table's rows for the point of sale's writes: the customer card
-// and the salesperson terminal's customer form. Each screen has a session of
+// with its contacts, and the salesperson terminal's customer form. Each screen has a session of
 // its own on the table's back end.
 #include "write_table.h"
 
@@ -9,11 +9,13 @@
 #include "pos/models/global_data.h"
 #include "screens/pos/customers/pos_entity_form_controller.h"
 #include "screens/pos/customers/pos_entity_form_lists.h"
+#include "screens/pos/customers/pos_entity_form_tabs.h"
 #include "screens/pos/customers/pos_entity_search_controller.h"
 #include "screens/pos/vendedor/pos_vendedor_controller.h"
 #include "screens/pos/vendedor/pos_vendedor_form.h"
 #include "screens/pos/vendedor/pos_vendedor_search.h"
 #include "support/pause.h"
+#include "texts/ferv_text.h"
 #include "texts/pos_text.h"
 
 #include <QSignalSpy>
@@ -200,6 +202,98 @@ std::unique_ptr<Screen> _posCard(FakeBackend &backend, std::shared_ptr<Server> s
                                            withTaxId);
 }
 
+// --- the customer card's contacts ------------------------------------------
+
+class PosCardContactScreen : public Screen {
+public:
+    PosCardContactScreen(FakeBackend &backend, QString operation)
+        : _search(_posSession(backend)), _operation(std::move(operation))
+    {
+        if (!run(_search.edit(Row{{"Entidade", "C1"}, {"Nome", "Padaria Central"}})).ok() || !_search.openRecord())
+            qFatal("the customer did not open");
+        _form = new PosEntityFormController(*_search.openRecord(), false,
+                                            PosEntityFormController::callbacksOf(&_search), &_search,
+                                            _vatEndpoint(backend));
+        _notices = std::make_unique<QSignalSpy>(_form, &PosEntityFormController::notice);
+        _form->tabs().selectTab(1);
+        if (!QTest::qWaitFor([this] { return _form->tabs().tabRows(1) && !_form->lists().lookupsLoading(); },
+                             TestSupport::waitLimitMs))
+            qFatal("the contacts were not read");
+        _rui = _form->tabs().tabRows(1)->first();
+    }
+    // The dialog's fields as the user leaves them; a delete sends the row as read.
+    QCoro::Task<> write(bool carriable) override
+    {
+        Row fields = _rui;
+        if (_operation != u"Eliminar") {
+            fields = _form->tabs().tabDialogFields(1, _operation == u"Criar" ? Row() : _rui);
+            fields.insert(QStringLiteral("Nome"), (_operation == u"Criar" ? QStringLiteral("Rita") : QStringLiteral("Rui Silva"))
+                                                      + (carriable ? QString() : uncarriable));
+            fields.insert(QStringLiteral("Observacoes"), QStringLiteral("Ligar de manhã"));
+        } else if (!carriable) {
+            // A contact read with a character no request can carry.
+            fields.insert(QStringLiteral("Observacoes"), uncarriable);
+        }
+        _noticesBefore = _notices->size();
+        _failure.reset();
+        try {
+            co_await _form->tabs().executeTab(1, _operation, fields);
+        } catch (...) {
+            _failure = PosEntityFormController::errorText(std::current_exception());
+        }
+    }
+    // The dialog's failure; after a write that counts as done, the card's notice.
+    QString shown() const override
+    {
+        if (_failure)
+            return *_failure;
+        return _notices->size() > _noticesBefore ? _notices->last().first().toString() : QString();
+    }
+    QString notSentWords() const override { return QStringLiteral("não podem ser enviados"); }
+    QString refusalWords() const override { return FervText::tr(QStringLiteral("Soap_Bv sem resposta.")); }
+
+private:
+    PosEntitySearchController _search;
+    QString _operation;
+    PosEntityFormController *_form = nullptr; // a child of the search
+    std::unique_ptr<QSignalSpy> _notices;
+    qsizetype _noticesBefore = 0;
+    std::optional<QString> _failure;
+    Row _rui;
+};
+
+// The customer's contacts: a create adds one with a new code, an update
+// writes its fields into the contact, a delete removes it.
+std::unique_ptr<Screen> _posCardContact(FakeBackend &backend, std::shared_ptr<Server> server, const QString &operation)
+{
+    server->rows = {Row{{"Contacto", "2"}, {"Nome", "Rui"}, {"Observacoes", ""}, {"Sistema", "0"}},
+                    Row{{"Contacto", "3"}, {"Nome", "Ana"}, {"Observacoes", ""}, {"Sistema", "0"}}};
+    serveWrite(backend, operation + QStringLiteral("_Contacto"), server,
+               [operation](Server &held, const FakeBackend::Request &request) {
+                   Row sent = request.children(QStringLiteral("EntidadeFicha"));
+                   if (operation == u"Criar") {
+                       sent.insert(QStringLiteral("Contacto"), QString::number(held.rows.size() + 2));
+                       held.rows.append(sent);
+                       return;
+                   }
+                   for (qsizetype i = 0; i < held.rows.size(); ++i) {
+                       if (held.rows[i].value(u"Contacto") != sent.value(u"Contacto"))
+                           continue;
+                       if (operation == u"Eliminar") {
+                           held.rows.removeAt(i);
+                           return;
+                       }
+                       for (const auto &[key, value] : sent)
+                           held.rows[i].insert(key, value);
+                   }
+               });
+    serveRead(backend, QStringLiteral("Entity.Contact.Query"), server);
+    backend.setResponder("Entity.Read", [](const FakeBackend::Request &) {
+        return FakeBackend::okRows({Row{{"Entidade", "C1"}, {"Nome", "Padaria Central"}}});
+    });
+    return std::make_unique<PosCardContactScreen>(backend, operation);
+}
+
 // --- the salesperson terminal's customer --------------------------------------
 
 class VendedorCustomerScreen : public Screen {
@@ -325,6 +419,19 @@ const Cases &WriteTable::posWrites()
          {"Entity.Update", "Entity.Read",
           [](FakeBackend &b, auto, auto server) { return _posCard(b, server, false, true); }, {}, false,
           Colleague{"E_Mail", "encomendas@central.pt"}}},
+        {"pos card contact create",
+         {"Criar_Contacto", "Entity.Contact.Query",
+          [](FakeBackend &b, auto, auto server) { return _posCardContact(b, server, "Criar"); }, {}, false,
+          Colleague{"Observacoes", "Ligar à tarde"}, 1}},
+        {"pos card contact update",
+         {"Alterar_Contacto", "Entity.Contact.Query",
+          [](FakeBackend &b, auto, auto server) { return _posCardContact(b, server, "Alterar"); }, {}, false,
+          Colleague{"Observacoes", "Ligar à tarde"}, 1}},
+        // Another user deletes another contact.
+        {"pos card contact delete",
+         {"Eliminar_Contacto", "Entity.Contact.Query",
+          [](FakeBackend &b, auto, auto server) { return _posCardContact(b, server, "Eliminar"); }, {}, false,
+          Colleague{"Contacto", "3"}, 1}},
         {"pos vendedor new customer",
          {FakeBackend::mobKey("SaveEntity"), FakeBackend::mobKey("ReadEntity"),
           [](FakeBackend &b, auto, auto server) { return _vendedorCustomer(b, server, true, true); }, {}, false,

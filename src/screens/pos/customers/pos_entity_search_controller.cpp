@@ -11,6 +11,8 @@
 #include "services/client/brevant_service.h"
 #include "services/entities/entity_tax_id_service.h"
 #include "services/client/write_outcome.h"
+#include "services/client/xml_request_writer.h"
+#include "support/format_exception.h"
 #include "support/guarded_operation.h"
 #include "support/task_starter.h"
 #include "texts/ferv_text.h"
@@ -44,10 +46,32 @@ QString _noAnswerText()
     return FervText::tr(QStringLiteral("Soap_Bv sem resposta."));
 }
 
+// Why a write the request writer refused did not leave: the first field
+// holding a character no request can carry.
+QString _uncarriedText(const Row &fields)
+{
+    for (const auto &[name, value] : fields) {
+        if (XmlRequestWriter::firstUncarriable(value) >= 0)
+            return FervText::tr(XmlRequestWriter::uncarriableMessage(name));
+    }
+    return {};
+}
+
+bool _refusedByWriter(const std::exception_ptr &error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const FormatException &failure) {
+        return failure.message() == u"INVALID_REQUEST";
+    } catch (...) {
+    }
+    return false;
+}
+
 } // namespace
 
-PosEntityActionError::PosEntityActionError(const QString &userText)
-    : std::runtime_error(userText.toStdString()), _userText(userText)
+PosEntityActionError::PosEntityActionError(const QString &userText, WriteOutcome outcome)
+    : std::runtime_error(userText.toStdString()), _userText(userText), _outcome(outcome)
 { }
 
 PosEntitySearchController::PosEntitySearchController(GlobalData session, QObject *parent)
@@ -261,14 +285,21 @@ QCoro::Task<RowList> PosEntitySearchController::lookup(QString name, QString que
 
 QCoro::Task<RowList> PosEntitySearchController::execute(QString actionName, QString query, Row fields)
 {
+    WriteOutcome outcome = WriteOutcome::refused;
     try {
         RowList rows = co_await PosBvEntityService::execute(actionName, _session, query, fields);
         co_return rows;
     } catch (const PosRequestError &error) {
         if (error.kind() == PosRequestError::Kind::refused && !error.detail().isEmpty())
             throw PosEntityActionError(error.detail());
+        outcome = error.outcome();
+    } catch (const FormatException &) {
+        if (!_refusedByWriter(std::current_exception()))
+            throw;
+        const QString why = _uncarriedText(fields);
+        throw PosEntityActionError(why.isEmpty() ? _noAnswerText() : why, WriteOutcome::notSent);
     }
-    throw PosEntityActionError(_noAnswerText());
+    throw PosEntityActionError(_noAnswerText(), outcome);
 }
 
 QCoro::Task<> PosEntitySearchController::save(Row fields, QStringList cleared)
@@ -300,8 +331,10 @@ QCoro::Task<> PosEntitySearchController::save(Row fields, QStringList cleared)
         co_return;
     }
     const WriteOutcome outcome = PosRequestError::outcomeOf(error);
+    if (const QString why = _uncarriedText(fields); _refusedByWriter(error) && !why.isEmpty())
+        throw PosEntityActionError(_saveFailureText(error) + u' ' + why, outcome);
     if (outcome != WriteOutcome::unknown)
-        throw PosEntityActionError(_saveFailureText(error));
+        throw PosEntityActionError(_saveFailureText(error), outcome);
     co_await _settleUnknownSave(isNew, std::move(fields), sent, std::move(before), opened);
 }
 
@@ -412,7 +445,7 @@ QCoro::Task<> PosEntitySearchController::_settleUnknownSave(bool isNew, Row fiel
         // The card stays open with what was typed, for the user to decide.
         _notice.reset();
         Q_EMIT changed();
-        throw PosEntityActionError(text);
+        throw PosEntityActionError(text, WriteOutcome::unknown);
     }
     // Done: the card closes as after a confirmed save. The new customer is
     // listed to be chosen, never saved a second time.

@@ -16,14 +16,17 @@
 #include <stdexcept>
 
 // A failure of the customer card's requests whose text is already the one
-// to show ("Não foi possível gravar a entidade.", the server's row error).
+// to show ("Não foi possível gravar a entidade.", the server's row error),
+// and what the failed write is known to have done.
 class PosEntityActionError : public std::runtime_error {
 public:
-    explicit PosEntityActionError(const QString &userText);
+    explicit PosEntityActionError(const QString &userText, WriteOutcome outcome = WriteOutcome::refused);
     const QString &userText() const { return _userText; }
+    WriteOutcome outcome() const { return _outcome; }
 
 private:
     QString _userText;
+    WriteOutcome _outcome;
 };
 
 // The point of sale's customer search: the search text with its 400 ms
@@ -92,7 +95,7 @@ public:
     // A value list: PosRequestError when it cannot be read.
     QCoro::Task<RowList> lookup(QString name, QString query);
     // A sub-record write: refused with the server's words, else "Soap_Bv
-    // sem resposta.".
+    // sem resposta.", with the write's outcome.
     QCoro::Task<RowList> execute(QString actionName, QString query, Row fields);
     // Saves the open record; on success the list comes back and the search
     // runs again. `cleared`: fields of an update emptied on the card.

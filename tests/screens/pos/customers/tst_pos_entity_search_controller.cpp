@@ -504,7 +504,16 @@ private Q_SLOTS:
         QCOMPARE(failed.errorAs<PosEntityActionError>()->userText(), "Contacto em uso");
 
         _backend->setReply("Eliminar_Contacto", FakeBackend::ok(""));
-        QVERIFY(run(search.execute("Soap_Bv.Eliminar_Contacto", "7", {})).errorAs<PosEntityActionError>());
+        const auto blank = run(search.execute("Soap_Bv.Eliminar_Contacto", "7", {}));
+        QCOMPARE(blank.errorAs<PosEntityActionError>()->outcome(), WriteOutcome::unknown);
+
+        // A field no request can carry: nothing leaves, and the field is named.
+        _backend->clearRequests();
+        const auto unsent = run(search.execute("Soap_Bv.Criar_Contacto", "7", Row{{"Nome", QStringLiteral("Rui\x01")}}));
+        QCOMPARE(unsent.errorAs<PosEntityActionError>()->outcome(), WriteOutcome::notSent);
+        QCOMPARE(unsent.errorAs<PosEntityActionError>()->userText(),
+                 "O campo Nome contém caracteres que não podem ser enviados. Apague-os e tente novamente.");
+        QVERIFY(_backend->requests().isEmpty());
     }
 
     void cityLookupSplitsTheState()
