@@ -1,6 +1,6 @@
 // The write table's rows for the point of sale's writes: the customer card
-// with its contacts, and the salesperson terminal's customer form. Each screen has a session of
-// its own on the table's back end.
+// with its contacts, and the salesperson terminal's customer form. Each
+// screen has a session of its own on the table's back end.
 #include "write_table.h"
 
 #include "fake_backend.h"
@@ -403,9 +403,9 @@ std::unique_ptr<Screen> _vendedorCustomer(FakeBackend &backend, std::shared_ptr<
 
 const Cases &WriteTable::posWrites()
 {
-    // Each colleague differs in a field the re-read list does not give:
-    // only the record tells the two writes apart.
     static const Cases cases{
+        // A new customer's colleague differs in a field the list read again
+        // does not give: only the record tells the two apart.
         {"pos card create",
          {"Entity.Create", "Entity.Read",
           [](FakeBackend &b, auto, auto server) { return _posCard(b, server, true, true); }, {}, false,
