@@ -134,29 +134,39 @@ QString heldValue(const Row &record, const QString &key)
     return QStringLiteral("");
 }
 
+QString keyOf(const QString &name)
+{
+    for (auto it = _aliases().cbegin(); it != _aliases().cend(); ++it) {
+        if (it.value().contains(name))
+            return it.key();
+    }
+    for (const auto &[twin, source] : twins()) {
+        if (twin == name)
+            return source;
+    }
+    return name == u"Color" ? QStringLiteral("Cor") : name;
+}
+
+QStringList readNames(const QString &name)
+{
+    const QString key = keyOf(name);
+    QStringList names = QStringList{name, key} + _aliases().value(key);
+    for (const auto &[twin, source] : twins()) {
+        if (source == key)
+            names.append(twin);
+    }
+    names.append(twinOf(key));
+    names.removeAll(QString());
+    names.removeDuplicates();
+    return names;
+}
+
 QString startValue(const Row &record, const QString &key)
 {
     const QString value = heldValue(record, key);
     if (key == u"Cor" && value.isEmpty() && !record.contains(u"Color"))
         return QStringLiteral("Green");
     return value;
-}
-
-QStringList readNames(const QString &name)
-{
-    QString key = name;
-    for (const auto &[twin, source] : twins()) {
-        if (twin == name)
-            key = source;
-    }
-    for (auto it = _aliases().cbegin(); key == name && it != _aliases().cend(); ++it) {
-        if (it.value().contains(name))
-            key = it.key();
-    }
-    QStringList names{name, key};
-    names += _aliases().value(key);
-    names.removeDuplicates();
-    return names;
 }
 
 bool flag(const Row &record, const QString &key, bool fallback)

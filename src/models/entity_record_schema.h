@@ -34,9 +34,12 @@ QString startValue(const Row &record, const QString &key);
 // Cor it lacks stays empty, so a re-read never takes a colour for one the
 // server keeps.
 QString heldValue(const Row &record, const QString &key);
+// The key a name stands for: the key it is an alias or the twin of, else
+// itself (Name: Nome, Type: Tipo_Entidade, Number: Numero).
+QString keyOf(const QString &name);
 // The names a record read back may give what a save sent as `name`: the
-// name itself, then the key it stands for (Name and Descricao stand for
-// Nome, Type for Tipo_Entidade) and that key's other names.
+// name itself, then the key it stands for, that key's other names and its
+// English twins (Nome: Descricao, Name; Numero: Number).
 QStringList readNames(const QString &name);
 // A flag of the record: "1", "true", "sim" in any case; missing or empty
 // gives the fallback.

@@ -88,6 +88,24 @@ private Q_SLOTS:
         QCOMPARE(EntityRecordSchema::twinOf("Cor"), "Color");
         QCOMPARE(EntityRecordSchema::twinOf("Zona"), "Zona");
     }
+
+    // A value read back is looked for under the key, its aliases and its
+    // twin; each of those names stands for the key, every twin a save adds
+    // among them.
+    void readNames()
+    {
+        QCOMPARE(EntityRecordSchema::readNames("Nome"), (QStringList{"Nome", "Descricao", "Name"}));
+        QCOMPARE(EntityRecordSchema::readNames("Numero"), (QStringList{"Numero", "Number"}));
+        QCOMPARE(EntityRecordSchema::readNames("Cor"), (QStringList{"Cor", "Color"}));
+        QCOMPARE(EntityRecordSchema::readNames("Zona"), QStringList{"Zona"});
+        for (const auto &[twin, key] : EntityRecordSchema::twins()) {
+            QCOMPARE(EntityRecordSchema::keyOf(twin), key);
+            QVERIFY(EntityRecordSchema::readNames(key).contains(twin));
+        }
+        QCOMPARE(EntityRecordSchema::keyOf("Type"), "Tipo_Entidade");
+        QCOMPARE(EntityRecordSchema::keyOf("Color"), "Cor");
+        QCOMPARE(EntityRecordSchema::keyOf("Nome"), "Nome");
+    }
 };
 
 QTEST_APPLESS_MAIN(TestEntityRecordSchema)

@@ -1,5 +1,6 @@
 #include "pos/services/customers/pos_bv_entity_service.h"
 
+#include "models/entity_record_schema.h"
 #include "pos/models/global_data.h"
 #include "pos/services/transport/pos_error.h"
 #include "pos/services/transport/pos_reply_judge.h"
@@ -218,17 +219,38 @@ QCoro::Task<RowList> PosBvEntityService::readLookup(QString lookupName, GlobalDa
     return _rows(std::move(session), {.name = name, .query = text, .rows = rows, .readOnly = true});
 }
 
+Row PosBvEntityService::_savedFields(bool isNew, const Row &fields, const QStringList &cleared)
+{
+    return _usableFields(fields, isNew ? QStringList() : cleared);
+}
+
 QCoro::Task<RowList> PosBvEntityService::saveEntityValues(bool isNew, GlobalData session, Row fields,
                                                           QStringList cleared)
 {
     const QString code = fields.contains(u"Entidade") ? fields.value(u"Entidade") : fields.value(u"Codigo");
     const QString name = isNew ? QStringLiteral("Soap_Bv.Criar_Entidade") : QStringLiteral("Soap_Bv.Alterar_Entidade");
-    // A new record has nothing to clear.
+    // The EntidadeFicha as savedValues describes it; its emptied fields
+    // travel blank.
+    Row saved = _savedFields(isNew, fields, cleared);
     return _rows(std::move(session), {.name = name,
                                       .query = isNew ? QString() : code.trimmed(),
-                                      .fields = std::move(fields),
+                                      .fields = std::move(saved),
                                       .cleared = isNew ? QStringList() : std::move(cleared),
                                       .write = true});
+}
+
+WriteOutcomes::Sent PosBvEntityService::savedValues(bool isNew, const Row &fields, const QStringList &cleared)
+{
+    const Row saved = _savedFields(isNew, fields, cleared);
+    WriteOutcomes::Sent sent;
+    for (const auto &[name, value] : saved) {
+        const QString key = EntityRecordSchema::keyOf(name);
+        // A twin that travels beside its key holds the same text: one value.
+        if (key != name && saved.contains(key) && saved.value(key) == value)
+            continue;
+        sent.add(EntityRecordSchema::readNames(key), value);
+    }
+    return sent;
 }
 
 QCoro::Task<RowList> PosBvEntityService::execute(QString actionName, GlobalData session, QString query, Row fields)

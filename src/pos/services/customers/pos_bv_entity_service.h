@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/row.h"
+#include "services/client/write_outcome.h"
 
 #include <QCoroTask>
 #include <QString>
@@ -61,6 +62,11 @@ public:
     // the record is PosRequestError::outcomeOf's to say.
     static QCoro::Task<RowList> saveEntityValues(bool isNew, GlobalData session, Row fields,
                                                  QStringList cleared = {});
+    // What that save sends, as a record read back holds it: every field of
+    // its EntidadeFicha, the emptied ones of an update included, each once
+    // under the names the record may give it (an English twin sent beside
+    // its key is that key's value).
+    static WriteOutcomes::Sent savedValues(bool isNew, const Row &fields, const QStringList &cleared = {});
     // Any action with a query and, when some field is usable, the fields in
     // an EntidadeFicha element; judged as a write.
     static QCoro::Task<RowList> execute(QString actionName, GlobalData session, QString query, Row fields = {});
@@ -72,6 +78,9 @@ public:
     // and "_" not beginning with a digit, with a value not blank (or named
     // in `cleared`, then empty); trimmed.
     static Row _usableFields(const Row &fields, const QStringList &cleared = {});
+    // The EntidadeFicha of a save: the usable fields, with `cleared` only
+    // for an update (a new record has nothing to clear).
+    static Row _savedFields(bool isNew, const Row &fields, const QStringList &cleared);
     // The whole BV envelope: Session, then job / xml (ComId) with Action,
     // Version "1.0", the trimmed Query, Page "0" and, when given, the
     // EntidadeFicha of the usable fields. A null text when a name is refused.

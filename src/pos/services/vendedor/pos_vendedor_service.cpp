@@ -18,43 +18,88 @@ QCoro::Task<RowList> PosVendedorService::readVendedorLookup(GlobalData session, 
     return _rows(std::move(session), std::move(envelope), tableOrEmpresaRows);
 }
 
-QCoro::Task<QString> PosVendedorService::saveEntity(GlobalData session, CustomerFields f)
+namespace {
+
+// One element of SaveEntity: the name it travels under, the record key a
+// customer read back holds its text by (none: a text the server fills in),
+// and the text, trimmed.
+struct CustomerElement {
+    QString name;
+    QString key;
+    QString text;
+};
+
+QList<CustomerElement> _customerElements(const PosCustomerFields &f)
 {
     // The customer record's English names, as the editors' saves send them.
-    const auto name = [](const char *key) { return EntityRecordSchema::twinOf(QString::fromLatin1(key)); };
+    const auto twin = [](const char *key, const QString &text) {
+        const QString name = QString::fromLatin1(key);
+        return CustomerElement{EntityRecordSchema::twinOf(name), name, text.trimmed()};
+    };
+    const auto as = [](const char *name, const char *key, const QString &text) {
+        return CustomerElement{QString::fromLatin1(name), QString::fromLatin1(key), text.trimmed()};
+    };
+    return {twin("Entidade", f.code),
+            twin("Pais", f.country),
+            twin("Nome", f.name),
+            twin("Alias", f.alias),
+            as("Type", "Tipo_Entidade", QStringLiteral("C")),
+            twin("Actividade", f.activity),
+            twin("Contribuinte", f.vatNumber),
+            twin("Morada1", f.address),
+            twin("Numero", f.number),
+            twin("Morada2", {}),
+            twin("Localidade", f.district),
+            twin("Estado", f.state),
+            twin("Municipio", f.city),
+            twin("Codigo_Postal", f.zipCode),
+            twin("Descricao_Postal", f.zip),
+            twin("Nome_Contacto", f.contact),
+            twin("Telefone", f.phone),
+            twin("Telemovel", f.mobile),
+            twin("E_Mail", f.email),
+            twin("Observacoes", f.note),
+            as("Date", "", {}), // the server dates the record
+            twin("Inscricao_Estadual", f.stateRegistration),
+            twin("Inscricao_Municipal", f.municipalRegistration),
+            // Both registrations and the colour travel under both names.
+            as("Inscricao_Estadual", "Inscricao_Estadual", f.stateRegistration),
+            as("Inscricao_Municipal", "Inscricao_Municipal", f.municipalRegistration),
+            twin("Cor", f.color),
+            as("Cor", "Cor", f.color)};
+}
+
+bool _newCustomer(const PosCustomerFields &fields)
+{
+    const QString code = fields.code.trimmed();
+    return code.isEmpty() || code == u"0";
+}
+
+} // namespace
+
+QCoro::Task<QString> PosVendedorService::saveEntity(GlobalData session, CustomerFields f)
+{
     PosServiceEnvelope envelope = _request(session, u"SaveEntity");
-    envelope.version(u"2.0")
-        .query(_orDefault(f.code, QStringLiteral("0")))
-        .element(name("Entidade"), f.code.trimmed())
-        .element(name("Pais"), f.country.trimmed())
-        .element(name("Nome"), f.name.trimmed())
-        .element(name("Alias"), f.alias.trimmed())
-        .element(u"Type", u"C")
-        .element(name("Actividade"), f.activity.trimmed())
-        .element(name("Contribuinte"), f.vatNumber.trimmed())
-        .element(name("Morada1"), f.address.trimmed())
-        .element(name("Numero"), f.number.trimmed())
-        .element(name("Morada2"), u"")
-        .element(name("Localidade"), f.district.trimmed())
-        .element(name("Estado"), f.state.trimmed())
-        .element(name("Municipio"), f.city.trimmed())
-        .element(name("Codigo_Postal"), f.zipCode.trimmed())
-        .element(name("Descricao_Postal"), f.zip.trimmed())
-        .element(name("Nome_Contacto"), f.contact.trimmed())
-        .element(name("Telefone"), f.phone.trimmed())
-        .element(name("Telemovel"), f.mobile.trimmed())
-        .element(name("E_Mail"), f.email.trimmed())
-        .element(name("Observacoes"), f.note.trimmed())
-        .element(u"Date", u"")
-        .element(name("Inscricao_Estadual"), f.stateRegistration.trimmed())
-        .element(name("Inscricao_Municipal"), f.municipalRegistration.trimmed())
-        // Both registrations and the colour travel under both names.
-        .element(u"Inscricao_Estadual", f.stateRegistration.trimmed())
-        .element(u"Inscricao_Municipal", f.municipalRegistration.trimmed())
-        .element(name("Cor"), f.color.trimmed())
-        .element(u"Cor", f.color.trimmed());
+    envelope.version(u"2.0").query(_orDefault(f.code, QStringLiteral("0")));
+    for (const CustomerElement &element : _customerElements(f))
+        envelope.element(element.name, element.text);
     const QString reply = co_await _answer(session, std::move(envelope), Confirm::unfailed);
     co_return VendedorReplies::firstResponseValue(reply);
+}
+
+WriteOutcomes::Sent PosVendedorService::savedEntity(const CustomerFields &fields)
+{
+    const bool isNew = _newCustomer(fields);
+    WriteOutcomes::Sent sent;
+    QStringList keys;
+    for (const CustomerElement &element : _customerElements(fields)) {
+        // A new customer's code is the server's to give.
+        if (element.key.isEmpty() || keys.contains(element.key) || (isNew && element.key == u"Entidade"))
+            continue;
+        keys.append(element.key);
+        sent.add(EntityRecordSchema::readNames(element.key), element.text);
+    }
+    return sent;
 }
 
 QCoro::Task<> PosVendedorService::saveRequest(GlobalData session, QString addressCode, QString discount,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "pos/services/transport/pos_service.h"
+#include "services/client/write_outcome.h"
 
 #include <QCoroTask>
 #include <QString>
@@ -54,6 +55,10 @@ public:
     // both names). Completes with the customer's code as the reply gives it
     // (its first Entidade, Entity or Numero), empty when it gives none.
     static QCoro::Task<QString> saveEntity(GlobalData session, CustomerFields fields);
+    // What that save sends, as a customer read back holds it: each field
+    // once, under its record key or the names the record may give it (the
+    // date the server fills in, and a new customer's code, aside).
+    static WriteOutcomes::Sent savedEntity(const CustomerFields &fields);
     // SaveRequest 2.0 "Encomenda": one line of the customer's order; amounts
     // with "," made "."; a blank unit is "Un".
     static QCoro::Task<> saveRequest(GlobalData session, QString addressCode, QString discount, QString customerCode,

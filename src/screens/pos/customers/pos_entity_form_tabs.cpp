@@ -4,6 +4,9 @@
 
 #include "screens/pos/customers/pos_entity_form_controller.h"
 #include "screens/pos/customers/pos_entity_form_lists.h"
+#include "screens/pos/customers/pos_entity_search_controller.h"
+#include "pos/services/customers/pos_bv_entity_service.h"
+#include "pos/services/transport/pos_error.h"
 #include "support/guarded_operation.h"
 #include "support/task_starter.h"
 
@@ -37,6 +40,29 @@ TabInfo _tab(int number)
 }
 
 const QStringList _descriptionKeys{"Descricao", "Description", "Nome", "Name"};
+
+// The names a tab's rows give a dialog field under, its own first.
+QStringList _rowNames(const QString &field)
+{
+    static const QHash<QString, QStringList> names{{"Contacto", {"Contacto", "Codigo_Contacto", "Codigo"}},
+                                                   {"Nome", {"Nome", "Nome_Contacto"}},
+                                                   {"Observacoes", {"Observacoes", "Nota"}},
+                                                   {"Morada", {"Morada", "Morada1"}},
+                                                   {"Numero", {"Numero", "N"}},
+                                                   {"Codigo_Postal", {"Codigo_Postal", "CP"}}};
+    return names.value(field, QStringList{field});
+}
+
+// A sub-record's identity in its tab: the contact's code, the address's.
+QString _contactKey(const Row &row)
+{
+    return row.firstNonBlank(_rowNames(QStringLiteral("Contacto"))).trimmed();
+}
+
+QString _addressKey(const Row &row)
+{
+    return row.value(u"Codigo_Morada").trimmed();
+}
 
 } // namespace
 
@@ -129,9 +155,9 @@ QCoro::Task<> PosEntityFormTabs::reloadTab(int tab)
 Row PosEntityFormTabs::tabDialogFields(int tab, const Row &row) const
 {
     Row fields{{QStringLiteral("Entidade"), _owner.entityCode()}};
-    auto add = [&](const QString &key, const QStringList &keys) {
+    auto add = [&](const QString &key) {
         QString value = QStringLiteral("");
-        for (const QString &candidate : keys) {
+        for (const QString &candidate : _rowNames(key)) {
             if (!row.value(candidate).trimmed().isEmpty()) {
                 value = row.value(candidate);
                 break;
@@ -142,23 +168,19 @@ Row PosEntityFormTabs::tabDialogFields(int tab, const Row &row) const
     const bool existing = !row.isEmpty();
     if (tab == 1) {
         if (existing)
-            add("Contacto", {"Contacto", "Codigo_Contacto", "Codigo"});
-        add("Nome", {"Nome", "Nome_Contacto"});
-        add("Observacoes", {"Observacoes", "Nota"});
-        add("Sistema", {"Sistema"});
-        add("Data", {"Data"});
+            add("Contacto");
+        for (const char *key : {"Nome", "Observacoes", "Sistema", "Data"})
+            add(key);
     } else if (tab == 2) {
         if (existing)
-            add("Codigo_Morada", {"Codigo_Morada"});
-        add("Morada", {"Morada", "Morada1"});
-        add("Numero", {"Numero", "N"});
-        for (const char *key : {"Morada2", "Localidade", "Pais", "Estado", "Municipio"})
-            add(key, {key});
-        add("Codigo_Postal", {"Codigo_Postal", "CP"});
-        for (const char *key : {"Descricao_Postal", "Vendedor", "Sistema"})
-            add(key, {key});
+            add("Codigo_Morada");
+        for (const char *key : {"Morada", "Numero", "Morada2", "Localidade", "Pais", "Estado", "Municipio",
+                                "Codigo_Postal", "Descricao_Postal", "Vendedor", "Sistema"})
+            add(key);
     } else if (tab == 9) {
-        add("Morada", {"Morada"});
+        // The map point's address is read under its own name only.
+        const QString address = row.value(u"Morada");
+        fields.insert(QStringLiteral("Morada"), address.trimmed().isEmpty() ? QStringLiteral("") : address);
     }
     return fields;
 }
@@ -187,8 +209,81 @@ QCoro::Task<QHash<QString, QList<LookupEntry>>> PosEntityFormTabs::tabDialogLook
     co_return lookups;
 }
 
+QCoro::Task<std::optional<RowList>> PosEntityFormTabs::_readRows(int tab, QString code)
+{
+    try {
+        RowList rows = co_await _owner._callbacks.lookup(tabAction(tab), code);
+        co_return rows;
+    } catch (const PosSessionExpiredException &) {
+        throw;
+    } catch (...) {
+        // Should the write bring no clear answer, it cannot be told.
+    }
+    co_return std::nullopt;
+}
+
+WriteOutcomes::Expected PosEntityFormTabs::_expected(int tab, const QString &operation, const Row &fields)
+{
+    const WriteOutcomes::RowKey key = tab == 1 ? WriteOutcomes::RowKey(_contactKey)
+        : tab == 2                            ? WriteOutcomes::RowKey(_addressKey)
+                                              : WriteOutcomes::RowKey();
+    // A map point has no key of its own in the list: nothing tells it.
+    if (!key)
+        return WriteOutcomes::Expected::unknowable();
+    if (operation == u"Eliminar")
+        return WriteOutcomes::Expected::removed(key, key(fields));
+    // The fields as the request carries them; the customer's code is the
+    // list's own query, which its rows need not repeat.
+    WriteOutcomes::Sent sent;
+    for (const auto &[name, value] : PosBvEntityService::_usableFields(fields)) {
+        if (name != u"Entidade")
+            sent.add(_rowNames(name), value);
+    }
+    if (operation == u"Alterar")
+        return WriteOutcomes::Expected::changed(key, key(fields), sent);
+    return WriteOutcomes::Expected::added(key, sent);
+}
+
 QCoro::Task<> PosEntityFormTabs::executeTab(int tab, QString operation, Row fields)
 {
     const QString action = QStringLiteral("Soap_Bv.") + operation + u'_' + tabWriteKind(tab);
-    co_await _owner._callbacks.execute(action, _owner.entityCode(), fields);
+    const QString code = _owner.entityCode();
+    const QPointer<PosEntityFormController> self(&_owner);
+    // The tab's rows as the write starts: a write with no clear answer is
+    // told from them.
+    const std::optional<RowList> before = co_await whileAlive(self, _readRows(tab, code));
+    std::exception_ptr failure;
+    try {
+        co_await whileAlive(self, _owner._callbacks.execute(action, code, fields));
+        co_return;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!_unknown(failure))
+        std::rethrow_exception(failure);
+    WriteOutcomes::Reread found = WriteOutcomes::Reread::unclear; // nothing read before to tell it by
+    if (before) {
+        const std::optional<RowList> after = co_await whileAlive(self, _readRows(tab, code));
+        found = after ? _expected(tab, operation, fields).in(*before, *after) : WriteOutcomes::Reread::failed;
+        if (after) {
+            // The tab shows what was read, for the user to check.
+            _tabRows.insert(tab, *after);
+            Q_EMIT _owner.changed();
+        }
+    }
+    const QString text = WriteOutcomes::rereadText(found);
+    if (found != WriteOutcomes::Reread::shown)
+        throw PosEntityActionError(text, WriteOutcome::unknown);
+    Q_EMIT _owner.notice(text);
+}
+
+bool PosEntityFormTabs::_unknown(const std::exception_ptr &failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const PosEntityActionError &error) {
+        return error.outcome() == WriteOutcome::unknown;
+    } catch (...) {
+    }
+    return false;
 }

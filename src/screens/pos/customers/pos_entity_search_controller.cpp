@@ -11,6 +11,9 @@
 #include "services/client/brevant_service.h"
 #include "services/entities/entity_tax_id_service.h"
 #include "services/client/write_outcome.h"
+#include "services/client/xml_request_writer.h"
+#include "support/format_exception.h"
+#include "support/guarded_operation.h"
 #include "support/task_starter.h"
 #include "texts/ferv_text.h"
 #include "texts/pos_text.h"
@@ -26,6 +29,12 @@ const QStringList &_codeKeys()
     return keys;
 }
 
+// A customer's identity in a list or record read.
+QString _customerCode(const Row &row)
+{
+    return row.firstNonBlank(_codeKeys()).trimmed();
+}
+
 // Numbers shared by every final consumer: they find no one customer.
 bool _genericTaxId(const QString &taxId)
 {
@@ -37,10 +46,32 @@ QString _noAnswerText()
     return FervText::tr(QStringLiteral("Soap_Bv sem resposta."));
 }
 
+// Why a write the request writer refused did not leave: the first field
+// holding a character no request can carry.
+QString _uncarriedText(const Row &fields)
+{
+    for (const auto &[name, value] : fields) {
+        if (XmlRequestWriter::firstUncarriable(value) >= 0)
+            return FervText::tr(XmlRequestWriter::uncarriableMessage(name));
+    }
+    return {};
+}
+
+bool _refusedByWriter(const std::exception_ptr &error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const FormatException &failure) {
+        return failure.message() == u"INVALID_REQUEST";
+    } catch (...) {
+    }
+    return false;
+}
+
 } // namespace
 
-PosEntityActionError::PosEntityActionError(const QString &userText)
-    : std::runtime_error(userText.toStdString()), _userText(userText)
+PosEntityActionError::PosEntityActionError(const QString &userText, WriteOutcome outcome)
+    : std::runtime_error(userText.toStdString()), _userText(userText), _outcome(outcome)
 { }
 
 PosEntitySearchController::PosEntitySearchController(GlobalData session, QObject *parent)
@@ -254,23 +285,39 @@ QCoro::Task<RowList> PosEntitySearchController::lookup(QString name, QString que
 
 QCoro::Task<RowList> PosEntitySearchController::execute(QString actionName, QString query, Row fields)
 {
+    WriteOutcome outcome = WriteOutcome::refused;
     try {
         RowList rows = co_await PosBvEntityService::execute(actionName, _session, query, fields);
         co_return rows;
     } catch (const PosRequestError &error) {
         if (error.kind() == PosRequestError::Kind::refused && !error.detail().isEmpty())
             throw PosEntityActionError(error.detail());
+        outcome = error.outcome();
+    } catch (const FormatException &) {
+        if (!_refusedByWriter(std::current_exception()))
+            throw;
+        const QString why = _uncarriedText(fields);
+        throw PosEntityActionError(why.isEmpty() ? _noAnswerText() : why, WriteOutcome::notSent);
     }
-    throw PosEntityActionError(_noAnswerText());
+    throw PosEntityActionError(_noAnswerText(), outcome);
 }
 
 QCoro::Task<> PosEntitySearchController::save(Row fields, QStringList cleared)
 {
     QPointer<PosEntitySearchController> self(this);
     const bool isNew = _editingNew;
+    const GlobalData session = _session;
+    // What the save sends, from the very fields its request is written from.
+    const WriteOutcomes::Sent sent = PosBvEntityService::savedValues(isNew, fields, cleared);
+    // An update is told by the record as the card opened it; a new customer
+    // from the customers like it that were there before it was sent.
+    const Row opened = _openRecord.value_or(Row());
+    std::optional<RowList> before;
+    if (isNew)
+        before = co_await whileAlive(self, _customersBefore(session, fields));
     std::exception_ptr error;
     try {
-        co_await PosBvEntityService::saveEntityValues(isNew, _session, fields, cleared);
+        co_await PosBvEntityService::saveEntityValues(isNew, session, fields, cleared);
     } catch (const PosSessionExpiredException &) {
         throw;
     } catch (...) {
@@ -284,9 +331,11 @@ QCoro::Task<> PosEntitySearchController::save(Row fields, QStringList cleared)
         co_return;
     }
     const WriteOutcome outcome = PosRequestError::outcomeOf(error);
+    if (const QString why = _uncarriedText(fields); _refusedByWriter(error) && !why.isEmpty())
+        throw PosEntityActionError(_saveFailureText(error) + u' ' + why, outcome);
     if (outcome != WriteOutcome::unknown)
-        throw PosEntityActionError(_saveFailureText(error));
-    co_await _settleUnknownSave(isNew, std::move(fields));
+        throw PosEntityActionError(_saveFailureText(error), outcome);
+    co_await _settleUnknownSave(isNew, std::move(fields), sent, std::move(before), opened);
 }
 
 QString PosEntitySearchController::_saveFailureText(const std::exception_ptr &error)
@@ -304,58 +353,109 @@ QString PosEntitySearchController::_saveFailureText(const std::exception_ptr &er
     return text;
 }
 
-QCoro::Task<> PosEntitySearchController::_settleUnknownSave(bool isNew, Row fields)
+QString PosEntitySearchController::_likeText(const Row &fields)
+{
+    const QString taxId = fields.value(u"Contribuinte").trimmed();
+    return taxId.isEmpty() || _genericTaxId(taxId) ? fields.value(u"Nome").trimmed() : taxId;
+}
+
+QCoro::Task<RowList> PosEntitySearchController::_customersLike(GlobalData session, Row fields)
+{
+    const QString taxId = fields.value(u"Contribuinte").trimmed();
+    if (taxId.isEmpty() || _genericTaxId(taxId)) {
+        // Without a number of its own the name is all there is to look by.
+        RowList rows = co_await _searchRows(session, fields.value(u"Nome").trimmed(), {});
+        co_return rows;
+    }
+    const QString country = fields.value(u"Pais").trimmed().isEmpty() ? session.pais() : fields.value(u"Pais");
+    RowList rows = co_await PosCustomerService::customersWithTaxId(session, country, taxId);
+    co_return rows;
+}
+
+QCoro::Task<std::optional<RowList>> PosEntitySearchController::_customersBefore(GlobalData session, Row fields)
+{
+    try {
+        RowList rows = co_await _customersLike(std::move(session), std::move(fields));
+        co_return rows;
+    } catch (const PosSessionExpiredException &) {
+        throw;
+    } catch (...) {
+        // The save still goes; should its outcome be unknown, it cannot be told.
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<Row>> PosEntitySearchController::_recordOf(GlobalData session, QString code)
+{
+    const RowList rows = co_await _detailRows(session, code);
+    for (const Row &row : rows) {
+        if (_customerCode(row) == code)
+            co_return row;
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<WriteOutcomes::Created> PosEntitySearchController::_findCreated(GlobalData session, Row fields,
+                                                                          WriteOutcomes::Sent sent, RowList before)
+{
+    const RowList after = co_await _customersLike(session, fields);
+    // A list row lacks most fields sent: the new customer is judged on its record.
+    const WriteOutcomes::RecordReader readRecord = [session](Row listed) {
+        return _recordOf(session, _customerCode(listed));
+    };
+    const WriteOutcomes::Created created =
+        co_await WriteOutcomes::findCreated(std::move(before), after, _customerCode, std::move(sent), readRecord);
+    co_return created;
+}
+
+QCoro::Task<WriteOutcomes::Reread> PosEntitySearchController::_findUpdated(GlobalData session, QString code, Row opened,
+                                                                         WriteOutcomes::Sent sent)
+{
+    const std::optional<Row> stored = co_await _recordOf(std::move(session), code);
+    co_return WriteOutcomes::changed(opened, stored, sent);
+}
+
+QCoro::Task<> PosEntitySearchController::_settleUnknownSave(bool isNew, Row fields, WriteOutcomes::Sent sent,
+                                                            std::optional<RowList> before, Row opened)
 {
     QPointer<PosEntitySearchController> self(this);
     _notice = WriteOutcomes::unknownText();
     Q_EMIT changed();
     const GlobalData session = _session;
-    const QString name = fields.value(u"Nome").trimmed();
-    const QString taxId = fields.value(u"Contribuinte").trimmed();
-    const QString country = fields.value(u"Pais").trimmed().isEmpty() ? session.pais() : fields.value(u"Pais");
-    const bool byTaxId = !taxId.isEmpty() && !_genericTaxId(taxId);
-    WriteOutcomes::Reread found = WriteOutcomes::Reread::failed;
-    RowList rows;
+    WriteOutcomes::Created found{.reread = WriteOutcomes::Reread::failed};
     try {
         if (!isNew) {
-            // An update repeated changes nothing more: the record read again
-            // shows whether it holds what was sent.
-            rows = co_await _detailRows(session, fields.value(u"Entidade").trimmed());
-            found = _holdsFields(rows, fields) ? WriteOutcomes::Reread::shown : WriteOutcomes::Reread::notShown;
-        } else if (byTaxId) {
-            rows = co_await PosCustomerService::customersWithTaxId(session, country, taxId);
-            found = rows.isEmpty() ? WriteOutcomes::Reread::notShown : WriteOutcomes::Reread::shown;
+            const QString code = fields.contains(u"Entidade") ? fields.value(u"Entidade") : fields.value(u"Codigo");
+            found.reread = co_await _findUpdated(session, code.trimmed(), opened, sent);
+        } else if (before) {
+            found = co_await _findCreated(session, fields, sent, *before);
         } else {
-            // Without a number the name is all there is to find it by.
-            for (const Row &row : co_await _searchRows(session, name, {})) {
-                if (row.firstNonBlank({u"Nome", u"Descricao", u"Name"}).compare(name, Qt::CaseInsensitive) == 0)
-                    rows.append(row);
-            }
-            found = rows.isEmpty() ? WriteOutcomes::Reread::notShown : WriteOutcomes::Reread::shown;
+            // Nothing read before the save to tell a new customer from the others.
+            found.reread = WriteOutcomes::Reread::unclear;
         }
     } catch (const PosSessionExpiredException &) {
         throw;
     } catch (...) {
-        found = WriteOutcomes::Reread::failed;
+        found = WriteOutcomes::Created{.reread = WriteOutcomes::Reread::failed};
     }
     if (!self)
         co_return;
-    const QString text = WriteOutcomes::rereadText(found);
-    if (found != WriteOutcomes::Reread::shown) {
+    const QString text = WriteOutcomes::rereadText(found.reread);
+    if (found.reread != WriteOutcomes::Reread::shown) {
         // The card stays open with what was typed, for the user to decide.
         _notice.reset();
         Q_EMIT changed();
-        throw PosEntityActionError(text);
+        throw PosEntityActionError(text, WriteOutcome::unknown);
     }
-    // Done: the card closes as after a confirmed save. A new customer found
-    // is listed to be chosen, never saved a second time.
+    // Done: the card closes as after a confirmed save. The new customer is
+    // listed to be chosen, never saved a second time.
     closeRecord();
     _notice = text;
     if (isNew) {
         _searches.invalidate();
         _searchPause->stop();
-        _searchText = byTaxId ? taxId : name;
-        _rows = rows;
+        _searchText = _likeText(fields);
+        _rows = {found.row};
         _searched = true;
         _busy = false;
         _error.reset();
@@ -363,21 +463,4 @@ QCoro::Task<> PosEntitySearchController::_settleUnknownSave(bool isNew, Row fiel
     } else {
         TaskStarter::start(this, load());
     }
-}
-
-bool PosEntitySearchController::_holdsFields(const RowList &rows, const Row &fields)
-{
-    if (rows.isEmpty())
-        return false;
-    const Row &record = rows.first();
-    int compared = 0;
-    for (const auto &[key, value] : PosBvEntityService::_usableFields(fields)) {
-        // The code says which record, not whether it changed.
-        if (!record.contains(key) || _codeKeys().contains(key))
-            continue;
-        if (record.value(key).trimmed() != value)
-            return false;
-        ++compared;
-    }
-    return compared > 0;
 }

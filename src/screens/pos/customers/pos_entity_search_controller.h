@@ -3,6 +3,7 @@
 #include "pos/models/global_data.h"
 #include "pos/models/pos_entity_search_result.h"
 #include "models/row.h"
+#include "services/client/write_outcome.h"
 #include "support/latest_request.h"
 #include "support/pause.h"
 
@@ -15,14 +16,17 @@
 #include <stdexcept>
 
 // A failure of the customer card's requests whose text is already the one
-// to show ("Não foi possível gravar a entidade.", the server's row error).
+// to show ("Não foi possível gravar a entidade.", the server's row error),
+// and what the failed write is known to have done.
 class PosEntityActionError : public std::runtime_error {
 public:
-    explicit PosEntityActionError(const QString &userText);
+    explicit PosEntityActionError(const QString &userText, WriteOutcome outcome = WriteOutcome::refused);
     const QString &userText() const { return _userText; }
+    WriteOutcome outcome() const { return _outcome; }
 
 private:
     QString _userText;
+    WriteOutcome _outcome;
 };
 
 // The point of sale's customer search: the search text with its 400 ms
@@ -91,17 +95,20 @@ public:
     // A value list: PosRequestError when it cannot be read.
     QCoro::Task<RowList> lookup(QString name, QString query);
     // A sub-record write: refused with the server's words, else "Soap_Bv
-    // sem resposta.".
+    // sem resposta.", with the write's outcome.
     QCoro::Task<RowList> execute(QString actionName, QString query, Row fields);
     // Saves the open record; on success the list comes back and the search
     // runs again. `cleared`: fields of an update emptied on the card.
     // Not sent or refused: "Não foi possível gravar a entidade." and why.
-    // Unknown (sent, then no usable answer): the server is asked what it
-    // holds, saying so in notice(): a new customer by its tax number (else
-    // its name), an update by its record. Found there, the save counts as
-    // done: the card closes, a new customer is listed to be chosen (never
+    // A new customer first reads the customers with its tax number (else
+    // its name), to know those there before it.
+    // Unknown (sent, then no usable answer): the server is read again,
+    // saying so in notice(), and WriteOutcomes judges what was sent: a new
+    // customer is one not there before whose record holds every field
+    // sent, an update the record holding them all, emptied ones included.
+    // Done: the card closes, a new customer is listed to be chosen (never
     // saved twice) and notice() says what the re-read found; else the card
-    // stays and the failure says it.
+    // stays with what was typed and the failure says what the read found.
     QCoro::Task<> save(Row fields, QStringList cleared);
 
 Q_SIGNALS:
@@ -117,9 +124,19 @@ private:
     static QCoro::Task<RowList> _searchRows(GlobalData session, QString query, RequestAbort::Handle abort);
     static QCoro::Task<RowList> _detailRows(GlobalData session, QString code);
     static QString _saveFailureText(const std::exception_ptr &error);
-    QCoro::Task<> _settleUnknownSave(bool isNew, Row fields);
-    // The record read again holds every sent field it shows, one at least.
-    static bool _holdsFields(const RowList &rows, const Row &fields);
+    // The customers a new one may be among: those with its tax number, else
+    // those a search of its name finds; none when they could not be read.
+    static QString _likeText(const Row &fields);
+    static QCoro::Task<RowList> _customersLike(GlobalData session, Row fields);
+    static QCoro::Task<std::optional<RowList>> _customersBefore(GlobalData session, Row fields);
+    // The record of the customer with this code, as it is read again.
+    static QCoro::Task<std::optional<Row>> _recordOf(GlobalData session, QString code);
+    static QCoro::Task<WriteOutcomes::Created> _findCreated(GlobalData session, Row fields, WriteOutcomes::Sent sent,
+                                                            RowList before);
+    static QCoro::Task<WriteOutcomes::Reread> _findUpdated(GlobalData session, QString code, Row opened,
+                                                           WriteOutcomes::Sent sent);
+    QCoro::Task<> _settleUnknownSave(bool isNew, Row fields, WriteOutcomes::Sent sent, std::optional<RowList> before,
+                                     Row opened);
     void _setRecord(std::optional<Row> record, bool isNew);
 
     GlobalData _session;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "models/row.h"
 #include "pos/models/global_data.h"
 #include "pos/models/produto_pos.h"
 #include "pos/services/vendedor/vendedor_records.h"
@@ -61,6 +62,9 @@ public:
 
         QString customerCode = QStringLiteral("0"); // "0": none chosen
         QString customerName;
+        // The chosen customer's record as it was read when chosen: what an
+        // update whose outcome is unknown is told from.
+        std::optional<Row> openedRecord;
         QString country = QStringLiteral("PT");
         QString activity = QStringLiteral("00");
         QString color = QStringLiteral("Green");

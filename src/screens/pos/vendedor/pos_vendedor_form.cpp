@@ -3,6 +3,7 @@
 #include "screens/pos/vendedor/pos_vendedor_form.h"
 
 #include "pos/services/transport/pos_error.h"
+#include "services/client/write_outcome.h"
 #include "pos/services/customers/pos_customer_service.h"
 #include "pos/services/vendedor/vendedor_replies.h"
 #include "screens/pos/vendedor/pos_vendedor_order.h"
@@ -75,6 +76,59 @@ QString _stateQuery(const PosVendedorController::State &state)
     return state.stateCode.trimmed().isEmpty() ? state.stateText.trimmed() : state.stateCode;
 }
 
+QString _customerCode(const Row &row)
+{
+    return VendedorReplies::first(row, {QStringLiteral("Entidade"), QStringLiteral("Entity")});
+}
+
+// The customers a search of the new one's number (else name) finds as its
+// save starts; none when they could not be read.
+QCoro::Task<std::optional<RowList>> _customersBefore(GlobalData session, QString query)
+{
+    try {
+        RowList rows = co_await PosCustomerService::searchEntities(std::move(session), std::move(query));
+        co_return rows;
+    } catch (const PosSessionExpiredException &) {
+        throw;
+    } catch (...) {
+        // The save still goes; should its outcome be unknown, it cannot be told.
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<Row>> _customerRecord(GlobalData session, QString code)
+{
+    const RowList rows = co_await PosCustomerService::readEntityDetail(std::move(session), code);
+    for (const Row &row : rows) {
+        if (_customerCode(row) == code)
+            co_return row;
+    }
+    co_return std::nullopt;
+}
+
+// The chosen customer's record read again, against the record as it was
+// chosen.
+QCoro::Task<WriteOutcomes::Reread> _findUpdated(GlobalData session, QString code, Row opened,
+                                                WriteOutcomes::Sent sent)
+{
+    const std::optional<Row> stored = co_await _customerRecord(std::move(session), code);
+    co_return WriteOutcomes::changed(opened, stored, sent);
+}
+
+// The same search again: a customer it finds that was not there before and
+// whose record holds every field sent is the one the save made.
+QCoro::Task<WriteOutcomes::Created> _findCreated(GlobalData session, QString query, WriteOutcomes::Sent sent,
+                                                 RowList before)
+{
+    const RowList after = co_await PosCustomerService::searchEntities(session, query);
+    const WriteOutcomes::RecordReader readRecord = [session](Row listed) {
+        return _customerRecord(session, _customerCode(listed));
+    };
+    const WriteOutcomes::Created created =
+        co_await WriteOutcomes::findCreated(std::move(before), after, _customerCode, std::move(sent), readRecord);
+    co_return created;
+}
+
 } // namespace
 
 PosVendedorForm::PosVendedorForm(PosVendedorController &owner)
@@ -103,6 +157,7 @@ void PosVendedorForm::newClient()
     _addressReads.invalidate();
     _state.customerCode = QStringLiteral("0");
     _state.customerName.clear();
+    _state.openedRecord.reset();
     _state.searchText.clear();
     for (QString &field : _state.fields)
         field.clear();
@@ -478,6 +533,10 @@ QCoro::Task<> PosVendedorForm::saveClient()
     const QString query = tax.isEmpty() ? name : tax;
     bool failed = false;
     try {
+        // A new customer is told from those the same search finds before it is sent.
+        std::optional<RowList> before;
+        if (isNew)
+            before = co_await whileAlive(self, _customersBefore(_session, query));
         std::optional<QString> saved; // the code the server gave back; none when no reply came
         std::exception_ptr error;
         try {
@@ -494,7 +553,7 @@ QCoro::Task<> PosVendedorForm::saveClient()
                 _state.notice += u' ' + words;
             Q_EMIT _owner.changed();
         } else if (!saved) {
-            co_await _settleUnanswered(isNew, query);
+            co_await _settleUnanswered(isNew, fields, query, std::move(before));
         } else {
             co_await _saved(*saved, name, query);
         }
@@ -508,33 +567,39 @@ QCoro::Task<> PosVendedorForm::saveClient()
     }
 }
 
-QCoro::Task<> PosVendedorForm::_settleUnanswered(bool isNew, QString query)
+QCoro::Task<> PosVendedorForm::_settleUnanswered(bool isNew, PosCustomerFields fields, QString query,
+                                                 std::optional<RowList> before)
 {
-    _state.busy = false;
-    if (!isNew) {
-        // An existing customer's save may be repeated safely; it is not said to have failed.
-        _owner._setNotice(QStringLiteral("Sem resposta ao gravar: não se sabe se as alterações foram gravadas. "
-                                         "Gravar de novo não as duplica."));
+    // Read again, the customer shows the save only as this save's own
+    // trace: a new customer not there before whose record holds every field
+    // sent, or the chosen one's record holding them all. Anything else is
+    // never taken for it, nor offered for the order.
+    _state.notice = WriteOutcomes::unknownText();
+    Q_EMIT _owner.changed();
+    const WriteOutcomes::Sent sent = PosVendedorService::savedEntity(fields);
+    // Without a read from before the save, a new customer cannot be told.
+    WriteOutcomes::Created found{.reread = WriteOutcomes::Reread::unclear};
+    try {
+        if (!isNew)
+            found.reread = co_await whileAlive(
+                &_owner, _findUpdated(_session, fields.code.trimmed(), _state.openedRecord.value_or(Row()), sent));
+        else if (before)
+            found = co_await whileAlive(&_owner, _findCreated(_session, query, sent, *before));
+    } catch (...) {
+        if (isOwnerGone(std::current_exception()))
+            throw;
+        found = WriteOutcomes::Created{.reread = WriteOutcomes::Reread::failed};
+    }
+    const QString said = WriteOutcomes::rereadText(found.reread);
+    if (found.reread == WriteOutcomes::Reread::shown) {
+        co_await _saved(isNew ? _customerCode(found.row) : fields.code, fields.name.trimmed(), query);
+        _state.notice = said;
         Q_EMIT _owner.changed();
         co_return;
     }
-    // The customer may exist now: a second save could make it twice. The
-    // search by its number (else name) shows whether it does.
-    Q_EMIT _owner.changed();
-    const bool searched = co_await whileAlive(&_owner, _owner.search().searchClients(query));
-    if (!searched) {
-        _owner._setNotice(QStringLiteral("Sem resposta ao gravar: não se sabe se o cliente foi gravado. Confirme "
-                                         "na pesquisa antes de gravar de novo."));
-    } else if (_state.results.isEmpty()) {
-        _owner._setNotice(
-            QStringLiteral("Sem resposta ao gravar, e a pesquisa não encontrou o cliente: pode gravar de novo."));
-    } else {
-        const VendedorEntity &found = _state.results.first();
-        _owner._setNotice(QStringLiteral("Sem resposta ao gravar, mas a pesquisa encontrou {p0}: o cliente já "
-                                         "existe, escolha-o na pesquisa em vez de gravar de novo."),
-                          found.name + QStringLiteral(" (") + found.code + u')');
-    }
-    _state.searchText = query;
+    // The form keeps what was typed, and the customer chosen stays so.
+    _state.busy = false;
+    _state.notice = said;
     Q_EMIT _owner.changed();
 }
 

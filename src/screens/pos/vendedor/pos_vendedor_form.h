@@ -6,6 +6,7 @@
 
 #include <QCoroTask>
 #include <QString>
+#include <optional>
 
 // The salesperson terminal's customer form: its fields and lists, a new
 // customer, the save and the chosen customer's delivery addresses. A part
@@ -46,8 +47,11 @@ private:
     // country shows by its name.
     void _showCountries();
     PosVendedorService::CustomerFields _fieldsToSave() const;
-    // A save the server never answered: whether the customer exists now.
-    QCoro::Task<> _settleUnanswered(bool isNew, QString query);
+    // A save the server never answered, judged on what it sent: a new
+    // customer against the customers `before` it was sent, an update against
+    // the record as it was chosen.
+    QCoro::Task<> _settleUnanswered(bool isNew, PosCustomerFields fields, QString query,
+                                    std::optional<RowList> before);
     QCoro::Task<> _saved(QString code, QString name, QString query);
 
     PosVendedorController &_owner;

@@ -100,6 +100,7 @@ QCoro::Task<> PosVendedorSearch::selectClient(VendedorEntity tapped)
     _owner._setNotice(QStringLiteral("A carregar os dados completos de {p0}..."), tapped.name);
     Q_EMIT _owner.changed();
     std::optional<VendedorEntity> detail;
+    std::optional<Row> record; // the detail's own row
     bool failed = false;
     bool empty = false;
     try {
@@ -116,6 +117,13 @@ QCoro::Task<> PosVendedorSearch::selectClient(VendedorEntity tapped)
         if (!detail && !found.isEmpty())
             detail = found.first();
         empty = found.isEmpty();
+        for (const Row &row : rows) {
+            const QString code = VendedorReplies::first(row, {QStringLiteral("Entidade"), QStringLiteral("Entity")});
+            if (detail && code == detail->code) {
+                record = row;
+                break;
+            }
+        }
     } catch (...) {
         if (isOwnerGone(std::current_exception()) || !_choices.isCurrent(ticket))
             co_return;
@@ -134,6 +142,7 @@ QCoro::Task<> PosVendedorSearch::selectClient(VendedorEntity tapped)
     const bool noNumber = merged.taxNumber.trimmed().isEmpty();
     const QString taxNumber = noNumber && portuguese ? QStringLiteral("999999990") : merged.taxNumber;
     _owner.form().fill(merged, taxNumber);
+    _state.openedRecord = record;
     _owner.taxId().onVatEdited(true);
     if (noNumber && portuguese && !merged.name.trimmed().isEmpty()) {
         _state.foundName = merged.name.trimmed();

@@ -202,6 +202,34 @@ private Q_SLOTS:
         QCOMPARE(created.children("EntidadeFicha"), (Row{{"Entidade", "42"}, {"Nome", "Ana"}}));
     }
 
+    // What a save is judged on is what it sends: the EntidadeFicha read back
+    // holds it, and so does a record that gives each field once under its
+    // own key; one that keeps the e-mail emptied, or lacks it, does not.
+    void savedValuesAreWhatTheSaveSends()
+    {
+        const Row fields{{"Entidade", "42"}, {"Nome", "Ana"},    {"Numero", "12"},     {"E_Mail", ""},
+                         {"Telefone", " "},  {"Name", "Ana"},    {"Number", "12"},     {"Email", ""},
+                         {"Type", "C"},      {"Tipo_Entidade", "C"}, {"Activo", "1"}};
+        const QStringList cleared{"E_Mail", "Email"};
+        for (const bool isNew : {true, false}) {
+            const Row ficha = _sent(PosBvEntityService::saveEntityValues(isNew, _session(), fields, cleared))
+                                  .children("EntidadeFicha");
+            const WriteOutcomes::Sent sent = PosBvEntityService::savedValues(isNew, fields, cleared);
+            QVERIFY(sent.heldBy(ficha));
+            Row record{{"Entidade", "42"}, {"Nome", "Ana"}, {"Numero", "12"}, {"Tipo_Entidade", "C"}, {"Activo", "1"}};
+            if (!isNew)
+                record.insert("E_Mail", "");
+            QCOMPARE(sent.values().size(), record.size());
+            QVERIFY(sent.heldBy(record));
+            if (isNew)
+                continue;
+            record.insert("E_Mail", "ana@loja.pt");
+            QCOMPARE(sent.match(record), WriteOutcomes::Sent::Match::differs);
+            record.remove(u"E_Mail");
+            QCOMPARE(sent.match(record), WriteOutcomes::Sent::Match::missing);
+        }
+    }
+
     void executes()
     {
         const FakeBackend::Request none = _sent(

@@ -6,6 +6,7 @@
 #include "task_runner.h"
 
 #include "pos/models/global_data.h"
+#include "models/entity_record_schema.h"
 #include "pos/services/vendedor/pos_vendedor_service.h"
 
 #include <QTest>
@@ -112,6 +113,38 @@ private Q_SLOTS:
 
     // The typed operations complete with what the reply says, and raise the
     // point-of-sale error otherwise, whatever the road.
+    // What a save is judged on is what it sends: every element of the
+    // request but the date the server fills in (and a new customer's code)
+    // once, read back under its English name or the record's key; a record
+    // that holds another phone, or lacks the address complement, does not.
+    void savedEntityIsWhatTheSaveSends()
+    {
+        for (const QString &code : {QStringLiteral(""), QStringLiteral("42")}) {
+            FakeBackend backend;
+            QVERIFY(backend.listenTrusted());
+            backend.setMobReply(QStringLiteral("SaveEntity"),
+                                FakeBackend::ok(FakeBackend::mobPlain("<Status>OK</Status>")));
+            QVERIFY(run(PosVendedorService::saveEntity(session(backend), _customer(code))).ok());
+            Row sent = backend.mobRequests("SaveEntity").first().children("xml");
+            for (const char *name : {"Action", "Version", "Query", "Date"})
+                sent.remove(QString::fromLatin1(name));
+            if (code.isEmpty())
+                sent.insert("Entity", "91"); // the code the server gave
+            const WriteOutcomes::Sent expected = PosVendedorService::savedEntity(_customer(code));
+            QVERIFY(expected.heldBy(sent));
+            Row record;
+            for (const auto &[name, value] : sent)
+                record.insert(EntityRecordSchema::keyOf(name), value);
+            QCOMPARE(expected.values().size(), record.size() - (code.isEmpty() ? 1 : 0));
+            QVERIFY(expected.heldBy(record));
+            record.insert("Telefone", "229999999");
+            QCOMPARE(expected.match(record), WriteOutcomes::Sent::Match::differs);
+            record.insert("Telefone", "220000000");
+            record.remove(u"Morada2");
+            QCOMPARE(expected.match(record), WriteOutcomes::Sent::Match::missing);
+        }
+    }
+
     void typedRoads_data()
     {
         using PosOperationTest::discard;

@@ -25,7 +25,7 @@ Q_DECLARE_METATYPE(Row)
 
 namespace {
 
-enum class Mode { notSent, refused, appliedNoReply, appliedPage, lostBeforeWritten };
+enum class Mode { notSent, refused, appliedNoReply, appliedPage, lostBeforeWritten, colleagueNoReply };
 
 } // namespace
 
@@ -310,68 +310,100 @@ private Q_SLOTS:
         QTRY_COMPARE(_backend->requestsFor("Entity.Query").size(), 1);
 
         // A blank reply may follow a write: the record is read again, and
-        // holds no sign of it (a code alone says nothing), so the card stays.
+        // holds no sign of it (the name as it was), so the card stays.
         QVERIFY(run(search.edit(_ana())).ok());
         _backend->setReply("Entity.Update", FakeBackend::ok(""));
-        QCOMPARE(run(search.save(Row{{"Entidade", "7"}}, {})).errorAs<PosEntityActionError>()->userText(),
+        QCOMPARE(run(search.save(Row{{"Entidade", "7"}, {"Nome", "Ana Maria"}}, {}))
+                     .errorAs<PosEntityActionError>()
+                     ->userText(),
                  WriteOutcomes::rereadText(WriteOutcomes::Reread::notShown));
         QVERIFY(search.openRecord());
     }
 
-    // A customer's save in the four ways a write ends, and a reply lost
-    // before the server wrote: only what may have been written is looked
-    // for, a customer found is never saved again, and the words say which.
+    // A customer's save in the four ways a write ends, a reply lost before
+    // the server wrote, and another user's like customer saved in its place:
+    // only what may have been written is looked for, only this save's own
+    // trace counts as done, a customer found is never saved again, and the
+    // words say which.
     void saveInFourModes_data()
     {
         QTest::addColumn<Mode>("mode");
         QTest::addColumn<bool>("isNew");
         QTest::addColumn<QString>("taxId");
+        QTest::addColumn<bool>("emptiesEmail"); // an update that empties the e-mail
         QTest::addColumn<QString>("words");
-        QTest::addColumn<QString>("reread"); // the request that looked, empty when none
+        QTest::addColumn<QString>("reread"); // the list or record read again, empty when none
         const QString failed = PosText::current().ui("entitySaveFailed");
         const QString shown = WriteOutcomes::rereadText(WriteOutcomes::Reread::shown);
         const QString notShown = WriteOutcomes::rereadText(WriteOutcomes::Reread::notShown);
+        const QString unclear = WriteOutcomes::rereadText(WriteOutcomes::Reread::unclear);
         const QString untrusted = u' ' + SoapTransport::noReplyText(SoapTransport::NoReply::untrustedCertificate);
-        QTest::newRow("new, not sent") << Mode::notSent << true << "501964843" << failed + untrusted << "";
-        QTest::newRow("new, refused") << Mode::refused << true << "501964843" << failed + " Recusado pelo servidor"
+        QTest::newRow("new, not sent") << Mode::notSent << true << "501964843" << false << failed + untrusted << "";
+        QTest::newRow("new, refused") << Mode::refused << true << "501964843" << false
+                                      << failed + " Recusado pelo servidor"
                                       << "";
-        QTest::newRow("new, applied, no reply") << Mode::appliedNoReply << true << "501964843" << shown
+        QTest::newRow("new, applied, no reply") << Mode::appliedNoReply << true << "501964843" << false << shown
                                                 << "Mob/ReadEntity";
-        QTest::newRow("new, applied, HTML page") << Mode::appliedPage << true << "PT 501 964 843" << shown
+        QTest::newRow("new, applied, HTML page") << Mode::appliedPage << true << "PT 501 964 843" << false << shown
                                                  << "Mob/ReadEntity";
-        QTest::newRow("new, lost before written") << Mode::lostBeforeWritten << true << "501964843" << notShown
-                                                  << "Mob/ReadEntity";
+        QTest::newRow("new, lost before written") << Mode::lostBeforeWritten << true << "501964843" << false
+                                                  << notShown << "Mob/ReadEntity";
+        // Another customer with the same number is not this one.
+        QTest::newRow("new, another's saved instead") << Mode::colleagueNoReply << true << "501964843" << false
+                                                      << unclear << "Mob/ReadEntity";
         // The final consumer's number is everyone's: the name finds it.
-        QTest::newRow("new, final consumer, by name") << Mode::appliedNoReply << true << "999999990" << shown
-                                                      << "Entity.Query";
-        QTest::newRow("update, applied, no reply") << Mode::appliedNoReply << false << "501964843" << shown
+        QTest::newRow("new, final consumer, by name") << Mode::appliedNoReply << true << "999999990" << false
+                                                      << shown << "Entity.Query";
+        QTest::newRow("new, final consumer, another's saved instead")
+            << Mode::colleagueNoReply << true << "999999990" << false << unclear << "Entity.Query";
+        QTest::newRow("update, applied, no reply") << Mode::appliedNoReply << false << "501964843" << false << shown
                                                    << "Entity.Read";
-        QTest::newRow("update, lost before written") << Mode::lostBeforeWritten << false << "501964843" << notShown
-                                                     << "Entity.Read";
+        QTest::newRow("update, lost before written") << Mode::lostBeforeWritten << false << "501964843" << false
+                                                     << notShown << "Entity.Read";
+        // The e-mail emptied is judged too: still there, the save did not go.
+        QTest::newRow("update emptying the e-mail, applied, no reply")
+            << Mode::appliedNoReply << false << "501964843" << true << shown << "Entity.Read";
+        QTest::newRow("update emptying the e-mail, lost before written")
+            << Mode::lostBeforeWritten << false << "501964843" << true << notShown << "Entity.Read";
+        QTest::newRow("update emptying the e-mail, another's saved instead")
+            << Mode::colleagueNoReply << false << "501964843" << true << unclear << "Entity.Read";
     }
     void saveInFourModes()
     {
         QFETCH(Mode, mode);
         QFETCH(bool, isNew);
         QFETCH(QString, taxId);
+        QFETCH(bool, emptiesEmail);
         QFETCH(QString, words);
         QFETCH(QString, reread);
         // The server's side: the customers it holds.
         auto customers = std::make_shared<RowList>();
         if (!isNew)
-            customers->append({{"Entidade", "91"}, {"Nome", "Loja Velha"}, {"Contribuinte", "501964843"}});
+            customers->append({{"Entidade", "91"},
+                               {"Nome", "Loja Velha"},
+                               {"Contribuinte", "501964843"},
+                               {"E_Mail", "loja@velha.pt"}});
+        const auto apply = [customers](Row sent, bool create) {
+            if (create) {
+                sent.insert("Entidade", QString::number(91 + customers->size()));
+                customers->append(sent);
+            } else {
+                (*customers)[0] = sent;
+            }
+        };
         const auto write = [=](const FakeBackend::Request &request) {
             if (mode == Mode::refused)
                 return FakeBackend::status(500, FakeBackend::fault("Recusado pelo servidor"));
             if (mode == Mode::lostBeforeWritten)
                 return FakeBackend::drop();
             Row sent = request.children("EntidadeFicha");
-            if (request.action == u"Entity.Create") {
-                sent.insert("Entidade", "91");
-                customers->append(sent);
-            } else {
-                (*customers)[0] = sent;
+            if (mode == Mode::colleagueNoReply) {
+                // Another user's save, like this one but for one value, and no reply.
+                sent.insert(emptiesEmail ? "E_Mail" : "Nome", emptiesEmail ? "outro@velha.pt" : "Outra Loja");
+                apply(sent, request.action == u"Entity.Create");
+                return FakeBackend::drop();
             }
+            apply(sent, request.action == u"Entity.Create");
             return FakeBackend::ok(FakeBackend::rows({{{"Entidade", "91"}}}));
         };
         _backend->setResponder("Entity.Create", write);
@@ -403,21 +435,34 @@ private Q_SLOTS:
             search.newRecord();
         else
             QVERIFY(run(search.edit(customers->first())).ok());
-        const Row fields{{"Entidade", isNew ? "" : "91"}, {"Nome", "Nova Loja"}, {"Contribuinte", taxId},
-                         {"Pais", "PT"}};
+        const Row fields{{"Entidade", isNew ? "" : "91"},
+                         {"Nome", emptiesEmail ? "Loja Velha" : "Nova Loja"},
+                         {"Contribuinte", taxId},
+                         {"Pais", "PT"},
+                         {"E_Mail", ""}};
+        const QStringList cleared = emptiesEmail ? QStringList{"E_Mail"} : QStringList();
         _backend->clearRequests();
 
-        const auto saved = run(search.save(fields, {}));
+        const auto saved = run(search.save(fields, cleared));
         const bool done = words == WriteOutcomes::rereadText(WriteOutcomes::Reread::shown);
         const auto failure = saved.errorAs<PosEntityActionError>();
         QCOMPARE(failure ? failure->userText() : search.notice().value_or("(none)"), words);
         const bool sent = mode != Mode::notSent;
-        QCOMPARE(_backend->requestsFor(isNew ? "Entity.Create" : "Entity.Update").size(), sent ? 1 : 0);
-        QCOMPARE(reread.isEmpty() ? 0 : int(_backend->requestsFor(reread).size()), reread.isEmpty() ? 0 : 1);
+        const QString writeKey = isNew ? "Entity.Create" : "Entity.Update";
+        QCOMPARE(_backend->requestsFor(writeKey).size(), sent ? 1 : 0);
+        // A new customer's list is read as the save starts, and once more
+        // when its outcome is unknown; an update's record only then.
+        const QString listKey = taxId == u"999999990" ? "Entity.Query" : "Mob/ReadEntity";
+        const int before = isNew && sent ? 1 : 0;
         if (reread.isEmpty())
-            QCOMPARE(_backend->requests().size(), sent ? 1 : 0);
+            QCOMPARE(_backend->requests().size(), (sent ? 1 : 0) + before);
+        else
+            QCOMPARE(_backend->requestsFor(reread).size(), 1 + (isNew ? before : 0));
+        if (isNew && sent)
+            QCOMPARE(_backend->requestsFor(listKey).first().elementText("Query"),
+                     taxId == u"999999990" ? "Nova Loja" : "501964843");
         const bool applied = mode == Mode::appliedNoReply || mode == Mode::appliedPage;
-        QCOMPARE(customers->size(), isNew && !applied ? 0 : 1);
+        QCOMPARE(customers->size(), isNew && !applied && mode != Mode::colleagueNoReply ? 0 : 1);
         if (done) {
             // Counted as done: the card is closed, and a new customer is
             // listed for the user to choose, so no second save can start.
@@ -434,19 +479,17 @@ private Q_SLOTS:
         // and writes once.
         QVERIFY(search.openRecord());
         QVERIFY(!search.notice());
-        if (mode == Mode::lostBeforeWritten) {
-            _backend->setResponder("Entity.Update", [customers](const FakeBackend::Request &request) {
-                (*customers)[0] = request.children("EntidadeFicha");
+        if (mode == Mode::lostBeforeWritten || mode == Mode::colleagueNoReply) {
+            const auto confirmed = [=](const FakeBackend::Request &request) {
+                apply(request.children("EntidadeFicha"), request.action == u"Entity.Create");
                 return FakeBackend::ok(FakeBackend::rows({{{"Entidade", "91"}}}));
-            });
-            _backend->setResponder("Entity.Create", [customers](const FakeBackend::Request &request) {
-                Row sent = request.children("EntidadeFicha");
-                sent.insert("Entidade", "91");
-                customers->append(sent);
-                return FakeBackend::ok(FakeBackend::rows({{{"Entidade", "91"}}}));
-            });
-            QVERIFY(run(search.save(fields, {})).ok());
-            QCOMPARE(customers->size(), 1);
+            };
+            _backend->setResponder("Entity.Update", confirmed);
+            _backend->setResponder("Entity.Create", confirmed);
+            const qsizetype held = customers->size();
+            QVERIFY(run(search.save(fields, cleared)).ok());
+            QCOMPARE(customers->size(), isNew ? held + 1 : 1);
+            QCOMPARE(customers->last().value(u"E_Mail"), "");
             QTRY_VERIFY(!search.busy());
         }
     }
@@ -461,7 +504,16 @@ private Q_SLOTS:
         QCOMPARE(failed.errorAs<PosEntityActionError>()->userText(), "Contacto em uso");
 
         _backend->setReply("Eliminar_Contacto", FakeBackend::ok(""));
-        QVERIFY(run(search.execute("Soap_Bv.Eliminar_Contacto", "7", {})).errorAs<PosEntityActionError>());
+        const auto blank = run(search.execute("Soap_Bv.Eliminar_Contacto", "7", {}));
+        QCOMPARE(blank.errorAs<PosEntityActionError>()->outcome(), WriteOutcome::unknown);
+
+        // A field no request can carry: nothing leaves, and the field is named.
+        _backend->clearRequests();
+        const auto unsent = run(search.execute("Soap_Bv.Criar_Contacto", "7", Row{{"Nome", QStringLiteral("Rui\x01")}}));
+        QCOMPARE(unsent.errorAs<PosEntityActionError>()->outcome(), WriteOutcome::notSent);
+        QCOMPARE(unsent.errorAs<PosEntityActionError>()->userText(),
+                 "O campo Nome contém caracteres que não podem ser enviados. Apague-os e tente novamente.");
+        QVERIFY(_backend->requests().isEmpty());
     }
 
     void cityLookupSplitsTheState()

@@ -8,6 +8,7 @@
 #include "models/api_configuration.h"
 #include "models/app_config.h"
 #include "services/client/soap_transport.h"
+#include "services/client/write_outcome.h"
 #include "services/settings/config_service.h"
 #include "screens/pos/vendedor/pos_vendedor_controller.h"
 #include "screens/pos/vendedor/pos_vendedor_form.h"
@@ -99,9 +100,7 @@ private Q_SLOTS:
         const QString closeOpen = _lit("O servidor não confirmou o fecho: a encomenda pode ter sido fechada. Confira "
                                        "a encomenda no servidor antes de a fechar de novo.");
         const QString save = _ui("customerSaveFailed");
-        const QString saveFound = _lit("Sem resposta ao gravar, mas a pesquisa encontrou {p0}: o cliente já existe, "
-                                       "escolha-o na pesquisa em vez de gravar de novo.",
-                                       "Nova Loja (91)");
+        const QString saveFound = WriteOutcomes::rereadText(WriteOutcomes::Reread::shown);
         QTest::newRow("line, not sent") << "SaveRequest" << Mode::notSent << line + untrusted;
         QTest::newRow("line, refused") << "SaveRequest" << Mode::refused << line + " Recusado pelo servidor";
         QTest::newRow("line, applied, no reply") << "SaveRequest" << Mode::appliedNoReply << lineOpen;
@@ -126,12 +125,17 @@ private Q_SLOTS:
         auto customers = std::make_shared<RowList>();
         auto spoiled = std::make_shared<bool>(false);
         const auto answer = [=](FakeBackend::Reply ok) {
-            return [=](const FakeBackend::Request &) {
+            return [=](const FakeBackend::Request &request) {
                 if (*spoiled && mode == Mode::refused)
                     return FakeBackend::status(500, FakeBackend::fault("Recusado pelo servidor"));
                 ++*written;
-                if (write == u"SaveEntity")
-                    customers->append({{"Entidade", "91"}, {"Nome", "Nova Loja"}, {"Contribuinte", "501964843"}});
+                if (write == u"SaveEntity") {
+                    // The customer as it was sent, with its new code.
+                    Row customer = request.children("xml");
+                    customer.remove(u"Query");
+                    customer.insert("Entity", "91");
+                    customers->append(customer);
+                }
                 if (*spoiled && mode == Mode::appliedNoReply)
                     return FakeBackend::drop();
                 if (*spoiled && mode == Mode::appliedPage)
@@ -195,10 +199,11 @@ private Q_SLOTS:
             QCOMPARE(controller->state().lines.size(), linesBefore);
             QVERIFY(!controller->state().closeSummary);
         } else {
-            // Only a save that may have been written is searched for.
-            QCOMPARE(_backend->mobRequests("ReadEntity").size(), open ? 1 : 0);
-            QCOMPARE(controller->state().results.size(), open ? 1 : 0);
-            QCOMPARE(controller->state().customerCode, "0");
+            // The customers are read as the save starts; only a save that
+            // may have been written is looked for again, and found it is
+            // the customer chosen.
+            QCOMPARE(_backend->mobRequests("ReadEntity").isEmpty(), mode == Mode::notSent);
+            QCOMPARE(controller->state().customerCode, open ? "91" : "0");
         }
 
         // The repeat, as the screen then offers it.
@@ -216,9 +221,7 @@ private Q_SLOTS:
                          : _lit("O fecho anterior está por confirmar e a encomenda pode já estar fechada. Confira "
                                 "a encomenda no servidor; para a fechar outra vez, carregue de novo."));
         } else if (open) {
-            // The customer is chosen from the search, not saved again.
-            run(controller->search().selectClient(VendedorEntity{.code = "91", .name = "Nova Loja"}));
-            QCOMPARE(controller->state().customerCode, "91");
+            // Found, the save is done: nothing is offered to send again.
             QCOMPARE(_backend->mobRequests("SaveEntity").size(), 0);
         } else {
             attempt();

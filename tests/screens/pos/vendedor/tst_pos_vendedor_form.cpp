@@ -7,8 +7,10 @@
 
 #include "models/api_configuration.h"
 #include "models/app_config.h"
+#include "models/entity_record_schema.h"
 #include "pos/services/vendedor/vendedor_replies.h"
 #include "services/client/soap_transport.h"
+#include "services/client/write_outcome.h"
 #include "services/settings/config_service.h"
 #include "screens/pos/vendedor/pos_vendedor_controller.h"
 #include "screens/pos/vendedor/pos_vendedor_form.h"
@@ -23,6 +25,8 @@
 #include <QTest>
 
 using TestSupport::run;
+
+Q_DECLARE_METATYPE(WriteOutcomes::Reread)
 
 using namespace std::chrono_literals;
 
@@ -191,36 +195,132 @@ private Q_SLOTS:
         QCOMPARE(controller->state().field(Field::name), name);
     }
 
-    void aSaveWithoutReplySearchesAtOnce()
+    // A new customer's save that brings no answer: the search by its number
+    // (else its name) is read as the save starts and again after; only a
+    // customer not there before whose record holds every field sent is the
+    // one saved. Anything else keeps the form as typed, with no customer
+    // chosen or offered: "Café Central Lda.", there before, is never taken
+    // for "Café Central", nor is another user's like customer.
+    void aNewCustomersSaveWithoutReply_data()
     {
-        _backend->setMobReply("SaveEntity", FakeBackend::drop());
-        _backend->setMobReply("ReadEntity",
-                              _rows({{{"Entidade", "91"}, {"Nome", "Nova Loja"}, {"Contribuinte", "501964843"}}}));
-        auto controller = _controller();
-        controller->form().newClient();
-        controller->form().setField(Field::name, "Nova Loja");
-        controller->form().setField(Field::taxId, "501964843");
-        run(controller->form().saveClient());
-        QCOMPARE(_backend->mobRequests("SaveEntity").size(), 1);
-        QCOMPARE(_backend->mobRequests("ReadEntity").last().elementText("Query"), "501964843");
-        QCOMPARE(controller->state().results.size(), 1);
-        QCOMPARE(controller->state().notice,
-                 _lit("Sem resposta ao gravar, mas a pesquisa encontrou {p0}: o cliente já existe, escolha-o na "
-                      "pesquisa em vez de gravar de novo.",
-                      "Nova Loja (91)"));
-        QCOMPARE(controller->state().customerCode, "0");
-        QCOMPARE(controller->state().field(Field::name), "Nova Loja");
-        QVERIFY(!controller->state().busy);
+        QTest::addColumn<QString>("server"); // what the server did with the save
+        QTest::addColumn<QString>("taxId");
+        QTest::addColumn<WriteOutcomes::Reread>("found");
+        using Reread = WriteOutcomes::Reread;
+        QTest::newRow("saved, by name") << "saved" << "" << Reread::shown;
+        QTest::newRow("saved, by number") << "saved" << "501964843" << Reread::shown;
+        QTest::newRow("not saved, a like name there before") << "nothing" << "" << Reread::notShown;
+        QTest::newRow("another's like customer saved instead") << "another's" << "" << Reread::unclear;
+        QTest::newRow("another's like customer saved instead, by number")
+            << "another's" << "501964843" << Reread::unclear;
+        QTest::newRow("the search fails") << "unreadable" << "" << Reread::failed;
+    }
 
-        // An existing customer's save without reply is not said to have failed: a repeat is harmless.
-        _backend->setMobReply("ReadEntity", _rows({{{"Entidade", "91"}, {"Nome", "Nova Loja"}}}));
+    void aNewCustomersSaveWithoutReply()
+    {
+        QFETCH(QString, server);
+        QFETCH(QString, taxId);
+        QFETCH(WriteOutcomes::Reread, found);
+        auto customers = std::make_shared<RowList>(
+            RowList{{{"Entity", "7"}, {"Name", "Café Central Lda."}, {"VatNumber", "501234560"}}});
+        _backend->setMobResponder("SaveEntity", [customers, server](const FakeBackend::Request &request) {
+            Row customer = request.children("xml");
+            customer.remove(u"Query");
+            customer.insert("Entity", "91");
+            if (server == u"another's")
+                customer.insert("Phone", "253 999 999");
+            if (server != u"nothing")
+                customers->append(customer);
+            return FakeBackend::drop();
+        });
+        // The search gives code, name and number; ReadEntity 1.0 the record.
+        _backend->setMobResponder("ReadEntity", [this, customers, server](const FakeBackend::Request &request) {
+            const QString query = request.elementText("Query");
+            const bool record = request.elementText("Version") == u"1.0";
+            RowList rows;
+            for (const Row &row : *customers) {
+                if (record && row.value(u"Entity") == query)
+                    rows.append(row);
+                else if (!record && (row.value(u"VatNumber") == query || row.value(u"Name").contains(query)))
+                    rows.append({{"Entity", row.value(u"Entity")},
+                                 {"Name", row.value(u"Name")},
+                                 {"VatNumber", row.value(u"VatNumber")}});
+            }
+            const bool failing = server == u"unreadable" && !_backend->mobRequests("SaveEntity").isEmpty();
+            return failing ? FakeBackend::drop() : _rows(rows);
+        });
+        auto controller = _controller();
+        ManualClock clock;
+        controller->setClock(&clock); // the number's own lookup stays out of the way
+        controller->form().newClient();
+        controller->form().setField(Field::name, "Café Central");
+        controller->form().setField(Field::taxId, taxId);
+        controller->form().setField(Field::phone, "253 000 001");
+        run(controller->form().saveClient());
+
+        QCOMPARE(_backend->mobRequests("SaveEntity").size(), 1);
+        const QString query = taxId.isEmpty() ? "Café Central" : taxId;
+        const QList<FakeBackend::Request> reads = _backend->mobRequests("ReadEntity");
+        QVERIFY(reads.size() >= 2);
+        QCOMPARE(reads.first().elementText("Query"), query); // as the save started
+        QCOMPARE(reads.at(1).elementText("Query"), query); // after
+        QVERIFY(!controller->state().busy);
+        const QString said = WriteOutcomes::rereadText(found);
+        QCOMPARE(controller->state().notice, said);
+        if (found == WriteOutcomes::Reread::shown) {
+            // The customer saved is the one chosen, as after a confirmed save.
+            QCOMPARE(controller->state().customerCode, "91");
+            QCOMPARE(controller->state().customerName, "Café Central");
+            return;
+        }
+        QCOMPARE(controller->state().customerCode, "0");
+        QVERIFY(controller->state().results.isEmpty());
+        QCOMPARE(controller->state().field(Field::name), "Café Central");
+        QCOMPARE(controller->state().field(Field::phone), "253 000 001");
+        QCOMPARE(controller->state().section, Section::criarEntidade);
+    }
+
+    // An existing customer's save that brings no answer: its record is read
+    // again and judged against the record as it was chosen; the customer
+    // stays chosen and the form keeps what was typed.
+    void anExistingCustomersSaveWithoutReply_data()
+    {
+        QTest::addColumn<QString>("server"); // what the server did with the save
+        QTest::addColumn<WriteOutcomes::Reread>("found");
+        QTest::newRow("saved") << "saved" << WriteOutcomes::Reread::shown;
+        QTest::newRow("not saved") << "nothing" << WriteOutcomes::Reread::notShown;
+        QTest::newRow("another's like change saved instead") << "another's" << WriteOutcomes::Reread::unclear;
+    }
+
+    void anExistingCustomersSaveWithoutReply()
+    {
+        QFETCH(QString, server);
+        QFETCH(WriteOutcomes::Reread, found);
+        auto record = std::make_shared<Row>(Row{{"Entidade", "91"}, {"Nome", "Nova Loja"}, {"Telefone", "21"}});
+        _backend->setMobResponder("ReadEntity", [record](const FakeBackend::Request &) { return _rows({*record}); });
+        // The server keeps the record under its own names.
+        _backend->setMobResponder("SaveEntity", [record, server](const FakeBackend::Request &request) {
+            if (server != u"nothing") {
+                for (const auto &[name, value] : request.children("xml")) {
+                    if (name != u"Action" && name != u"Version" && name != u"Query")
+                        record->insert(EntityRecordSchema::keyOf(name), value);
+                }
+            }
+            if (server == u"another's")
+                record->insert("Telefone", "253 999 999");
+            return FakeBackend::drop();
+        });
+        auto controller = _controller();
         run(controller->search().selectClient({.code = "91", .name = "Nova Loja"}));
+        controller->form().setField(Field::phone, "253 000 001");
         _backend->clearRequests();
         run(controller->form().saveClient());
         QCOMPARE(_backend->mobRequests("SaveEntity").first().children("xml").value(u"Query"), "91");
-        QCOMPARE(controller->state().notice, _lit("Sem resposta ao gravar: não se sabe se as alterações foram "
-                                                  "gravadas. Gravar de novo não as duplica."));
+        QCOMPARE(_backend->mobRequests("ReadEntity").first().elementText("Query"), "91");
+        QCOMPARE(controller->state().notice, WriteOutcomes::rereadText(found));
         QCOMPARE(controller->state().customerCode, "91");
+        QCOMPARE(controller->state().field(Field::phone), "253 000 001");
+        QVERIFY(!controller->state().busy);
     }
 };
 
