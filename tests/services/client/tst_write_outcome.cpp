@@ -284,7 +284,7 @@ private Q_SLOTS:
             if (screen->rereads())
                 QVERIFY2(reads >= 1, "the data was not read again");
             else
-                QCOMPARE(reads, one.readsAsItStarts);
+                QCOMPARE(reads, 0);
             QVERIFY(!shown.contains(QStringLiteral("ente novamente")));
             if (colleague) {
                 // Not this write: another user's like one never passes for it.
