@@ -161,7 +161,10 @@ private Q_SLOTS:
         _backend->setResponder("Document.Payment.Save", [=](const FakeBackend::Request &request) {
             *saved = true;
             if (written)
-                held->append(Row{{"Valor", request.elementText("Pagamento_Valor")}});
+                held->append(Row{{"Tipo_Pagamento", request.elementText("Pagamento_Forma")},
+                                 {"Valor", request.elementText("Pagamento_Valor")},
+                                 {"Numero_Deposito", request.elementText("Pagamento_Numero_Deposito")},
+                                 {"Data_Pagamento", request.elementText("Pagamento_Data")}});
             return rowsReply(reply);
         });
         _backend->setResponder("Document.Payment.Query", [=](const FakeBackend::Request &) {
