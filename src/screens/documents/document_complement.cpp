@@ -53,10 +53,11 @@ QCoro::Task<> DocumentComplement::saveSeal()
         co_return;
     QPointer<DocumentComplement> self = this;
     const DocumentSection section = DocumentSection::seals;
-    const std::optional<RowList> before = _editor->sections().rows(section);
+    const DocumentWrite write = DocumentWrites::seal(key, seal);
+    const std::optional<RowList> before = co_await whileAlive(this, _sectionBefore(section));
     std::exception_ptr failure;
     try {
-        co_await _editor->service().saveSeal(key, seal);
+        co_await _editor->service().saveSeal(key, write);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -66,7 +67,7 @@ QCoro::Task<> DocumentComplement::saveSeal()
     if (failure) {
         const WriteOutcomes::Settlement settled = co_await whileAlive(
             this, _editor->sections().settleWrite(failure, BrevantErrorText::forDisplay(failure), section,
-                                                  DocumentWrites::sealSaved(seal), before));
+                                                  DocumentWrites::sealSaved(write), before));
         done = settled.done();
     }
     if (done) {
@@ -110,13 +111,14 @@ QCoro::Task<> DocumentComplement::saveFile()
         co_return;
     QPointer<DocumentComplement> self = this;
     const DocumentSection section = DocumentSection::files;
-    const std::optional<RowList> before = _editor->sections().rows(section);
     const DocumentAttachment file{_editor->field(QStringLiteral("Ficheiro_Nome")).trimmed(),
                                   _editor->field(QStringLiteral("Ficheiro_Tipo")).trimmed(),
                                   _editor->field(QStringLiteral("Ficheiro_Descricao")).trimmed(), *_chosenFile};
+    const DocumentWrite write = DocumentWrites::file(key, file);
+    const std::optional<RowList> before = co_await whileAlive(this, _sectionBefore(section));
     std::exception_ptr failure;
     try {
-        co_await _editor->service().saveFile(key, file);
+        co_await _editor->service().saveFile(key, write);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -128,7 +130,7 @@ QCoro::Task<> DocumentComplement::saveFile()
             this, _editor->sections().settleWrite(
                       failure,
                       FervText::tr(QStringLiteral("Erro ao anexar ficheiro: ")) + BrevantErrorText::forDisplay(failure),
-                      section, DocumentWrites::fileSaved(file), before));
+                      section, DocumentWrites::fileSaved(write), before));
         done = settled.done();
     }
     if (done) {
@@ -160,10 +162,11 @@ QCoro::Task<> DocumentComplement::createDuplicates()
     _editor->setErrorText(std::nullopt);
     QPointer<DocumentComplement> self = this;
     const DocumentSection section = DocumentSection::duplicates;
-    const std::optional<RowList> before = _editor->sections().rows(section);
+    const DocumentWrite write = DocumentWrites::duplicates(key, _editor->record());
+    const std::optional<RowList> before = co_await whileAlive(this, _sectionBefore(section));
     std::exception_ptr failure;
     try {
-        co_await _editor->service().createDuplicates(key, _editor->record(), quantity);
+        co_await _editor->service().createDuplicates(key, write, quantity);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -173,7 +176,7 @@ QCoro::Task<> DocumentComplement::createDuplicates()
         // No usable answer: the bills are replaced as a whole, so the list
         // shows them made when it holds as many new bills as asked, adding
         // up to the value asked for.
-        const WriteOutcomes::Expected made = DocumentWrites::duplicatesMade(_editor->record(), quantity);
+        const WriteOutcomes::Expected made = DocumentWrites::duplicatesMade(write, quantity);
         co_await whileAlive(this, _editor->sections().settleWrite(failure, BrevantErrorText::forDisplay(failure),
                                                                   section, made, before));
     } else {
@@ -214,6 +217,14 @@ QCoro::Task<> DocumentComplement::confirmCommand(DocumentAction command, QString
             co_return;
     }
     co_await _editor->actions().runCommand(command);
+}
+
+QCoro::Task<std::optional<RowList>> DocumentComplement::_sectionBefore(DocumentSection section)
+{
+    co_await _editor->sections().load(section);
+    if (_editor->sections().failed(section))
+        co_return std::nullopt;
+    co_return _editor->sections().rows(section);
 }
 
 bool DocumentComplement::showsAeat() const

@@ -52,6 +52,10 @@ public:
     bool showsAeat() const;
 
 private:
+    // A section's rows as a write of it goes out, which its re-read after a
+    // lost reply is told against; none when they cannot be read.
+    QCoro::Task<std::optional<RowList>> _sectionBefore(DocumentSection section);
+
     DocumentEditorController *_editor;
     std::optional<QByteArray> _chosenFile;
 };

@@ -3,6 +3,7 @@
 #include "screens/documents/document_editor_controller.h"
 #include "screens/documents/document_editor_support.h"
 #include "services/client/brevant_error_text.h"
+#include "services/client/captured_rows.h"
 #include "services/documents/document_record.h"
 #include "services/documents/document_rules.h"
 #include "services/documents/document_writes.h"
@@ -126,9 +127,11 @@ QCoro::Task<> DocumentEditorActions::_start(DocumentAction action)
     if (action == Action::cancel) {
         if (!editor._presenters.reason)
             co_return;
-        reason = co_await whileAlive(&editor, editor._presenters.reason());
+        reason = co_await whileAlive(&editor, editor._presenters.reason(_typedReason));
         if (!reason || !DocumentRules::reasonAccepted(*reason))
             co_return;
+        // Kept until the document reads cancelled.
+        _typedReason = *reason;
     }
     if (payment)
         _paymentPending = true;
@@ -142,12 +145,12 @@ QCoro::Task<> DocumentEditorActions::_run(DocumentAction action, QString key, st
     const QPointer<DocumentEditorController> self = &editor;
     editor._busy = true;
     editor.setErrorText(std::nullopt);
-    const std::optional<RowList> paymentsBefore = editor.sections().rows(_payments);
-    const CommandBefore commandBefore{editor._storedHeader, editor.lines(),
-                                      editor.field(QStringLiteral("ComandoEntidadeDestino")).trimmed()};
+    const DocumentWrite write = DocumentWrites::action(action, key, editor.record(), reason);
+    const Row shown = editor._shownRecord;
+    const Before before = co_await whileAlive(&editor, _readBefore(action, key));
     std::exception_ptr writeFailure;
     try {
-        co_await _write(action, key, reason);
+        co_await _write(action, key, write);
     } catch (...) {
         writeFailure = std::current_exception();
     }
@@ -155,7 +158,7 @@ QCoro::Task<> DocumentEditorActions::_run(DocumentAction action, QString key, st
     if (!self)
         co_return;
     if (writeFailure) {
-        co_await _settle(action, writeFailure, paymentsBefore, commandBefore);
+        co_await _settle(action, writeFailure, write, shown, before);
     } else {
         // Failures from here on are the re-read's, not the write's.
         try {
@@ -167,14 +170,39 @@ QCoro::Task<> DocumentEditorActions::_run(DocumentAction action, QString key, st
     }
     if (!self)
         co_return;
+    if (action == Action::cancel && editor.field(QStringLiteral("Estado")) == u"Anulado")
+        _typedReason.clear();
     editor._busy = false;
     Q_EMIT editor.changed();
 }
 
-QCoro::Task<> DocumentEditorActions::_write(DocumentAction action, QString key, std::optional<QString> reason)
+QCoro::Task<DocumentEditorActions::Before> DocumentEditorActions::_readBefore(DocumentAction action, QString key)
 {
     DocumentEditorController &editor = _editor;
-    co_await whileAlive(&editor, editor._service.run(action, key, editor.record(), std::move(reason)));
+    Before before{.destination = editor.field(QStringLiteral("ComandoEntidadeDestino")).trimmed()};
+    if (action == Action::payment) {
+        co_await editor.sections().load(_payments);
+        if (!editor.sections().failed(_payments))
+            before.payments = editor.sections().rows(_payments);
+    } else if (DocumentService::isCommand(action) && _unfoundText(action).isEmpty()) {
+        // Both reads go out together; either failing leaves its part unknown.
+        QCoro::Task<CapturedRows> lineRead = captureRows(editor._service.lines(key));
+        try {
+            before.header = co_await editor._service.header(key);
+        } catch (...) {
+            before.header.reset();
+        }
+        const CapturedRows lines = co_await lineRead;
+        if (!lines.error)
+            before.lines = lines.rows;
+    }
+    co_return before;
+}
+
+QCoro::Task<> DocumentEditorActions::_write(DocumentAction action, QString key, DocumentWrite write)
+{
+    DocumentEditorController &editor = _editor;
+    co_await whileAlive(&editor, editor._service.run(action, key, std::move(write)));
     if (action == Action::payment) {
         _paymentPending = false;
         editor._record.insert(QStringLiteral("Pagamento_Valor"), QString(""));
@@ -205,16 +233,16 @@ QCoro::Task<> DocumentEditorActions::_afterWrite(DocumentAction action)
     }
 }
 
-QCoro::Task<> DocumentEditorActions::_settle(DocumentAction action, std::exception_ptr failure,
-                                             std::optional<RowList> paymentsBefore, CommandBefore commandBefore)
+QCoro::Task<> DocumentEditorActions::_settle(DocumentAction action, std::exception_ptr failure, DocumentWrite write,
+                                             Row shown, Before before)
 {
     DocumentEditorController &editor = _editor;
     if (action == Action::payment && _paymentPending) {
-        co_await _settlePayment(failure, paymentsBefore);
+        co_await _settlePayment(failure, write, before.payments);
     } else if (action == Action::finalise || action == Action::cancel) {
         const bool close = action == Action::finalise;
         const QString state = close ? QStringLiteral("Fechado") : QStringLiteral("Anulado");
-        const auto readBack = [this, state] { return _rereadState(state); };
+        const auto readBack = [this, state, write, shown] { return _rereadState(state, write, shown); };
         const WriteOutcomes::Settlement settled = co_await whileAlive(
             &editor, WriteOutcomes::settle(
                          failure, BrevantErrorText::forDisplay(failure),
@@ -223,7 +251,7 @@ QCoro::Task<> DocumentEditorActions::_settle(DocumentAction action, std::excepti
         if (settled.done() && close)
             co_await printDocument();
     } else if (DocumentService::isCommand(action)) {
-        co_await _settleCommand(action, failure, commandBefore);
+        co_await _settleCommand(action, failure, before);
     } else {
         editor.setErrorText(_failureText(BrevantErrorText::forDisplay(failure)));
     }
@@ -234,23 +262,25 @@ QString DocumentEditorActions::_failureText(const QString &text) const
     return _paymentPending ? text + FervText::tr(_paymentWarning) : text;
 }
 
-// The document read again: whether it now stands in `state`.
-QCoro::Task<WriteOutcomes::Reread> DocumentEditorActions::_rereadState(QString state)
+QCoro::Task<WriteOutcomes::Reread> DocumentEditorActions::_rereadState(QString state, DocumentWrite write, Row shown)
 {
     DocumentEditorController &editor = _editor;
-    const bool read = co_await whileAlive(&editor, editor.reload());
-    if (!read)
-        co_return WriteOutcomes::Reread::failed;
-    if (editor._record.value(u"Estado").trimmed().compare(state, Qt::CaseInsensitive) != 0)
-        co_return WriteOutcomes::Reread::notShown;
+    // Read apart from the record, which keeps what was typed until the
+    // document shows the write done.
+    const std::optional<Row> stored = co_await whileAlive(&editor, editor._service.header(editor.number()));
+    const WriteOutcomes::Reread found = DocumentWrites::headerSaved(write, shown, stored);
+    if (found != WriteOutcomes::Reread::shown)
+        co_return found;
+    co_await whileAlive(&editor, editor.reload());
     editor._record.insert(QStringLiteral("Estado"), state);
-    co_return WriteOutcomes::Reread::shown;
+    co_return found;
 }
 
-QCoro::Task<> DocumentEditorActions::_settlePayment(std::exception_ptr failure, std::optional<RowList> before)
+QCoro::Task<> DocumentEditorActions::_settlePayment(std::exception_ptr failure, DocumentWrite write,
+                                                    std::optional<RowList> before)
 {
     DocumentEditorController &editor = _editor;
-    const WriteOutcomes::Expected paid = DocumentWrites::paymentSaved(editor.record());
+    const WriteOutcomes::Expected paid = DocumentWrites::paymentSaved(write);
     const auto readBack = [&editor, paid, before] { return editor.sections().reread(_payments, paid, before); };
     const WriteOutcomes::Settlement settled = co_await whileAlive(
         &editor, WriteOutcomes::settle(
@@ -270,7 +300,7 @@ QCoro::Task<> DocumentEditorActions::_settlePayment(std::exception_ptr failure, 
 }
 
 QCoro::Task<> DocumentEditorActions::_settleCommand(DocumentAction action, std::exception_ptr failure,
-                                                    CommandBefore before)
+                                                    Before before)
 {
     DocumentEditorController &editor = _editor;
     const auto readBack = [this, action, before] { return _rereadCommand(action, before); };
@@ -298,32 +328,34 @@ QCoro::Task<> DocumentEditorActions::_settleCommand(DocumentAction action, std::
 // The document read again after a command of unknown outcome: its lines or
 // header show whether the command went through. A copy or a duplicate is a
 // document elsewhere, which this read cannot show.
-QCoro::Task<WriteOutcomes::Reread> DocumentEditorActions::_rereadCommand(DocumentAction action,
-                                                                        CommandBefore before)
+QCoro::Task<WriteOutcomes::Reread> DocumentEditorActions::_rereadCommand(DocumentAction action, Before before)
 {
     DocumentEditorController &editor = _editor;
     const bool read = co_await whileAlive(&editor, editor.reload());
     if (!read)
         co_return WriteOutcomes::Reread::failed;
     const std::optional<Row> &header = editor._storedHeader;
+    const RowList &lines = editor._storedLines;
+    if ((action == Action::copyLines || action == Action::deleteLines) && !before.lines)
+        co_return WriteOutcomes::Reread::unclear;
     if (action == Action::copyLines)
-        co_return DocumentWrites::linesCopied().in(before.lines, editor.lines());
+        co_return DocumentWrites::linesCopied().in(*before.lines, lines);
     if (action == Action::deleteLines)
-        co_return DocumentWrites::linesDeleted().in(before.lines, editor.lines());
+        co_return DocumentWrites::linesDeleted().in(*before.lines, lines);
     if (action == Action::discount) {
         // The discount changes the lines' values and the totals.
-        if (!before.header || !header)
+        if (!before.header || !before.lines || !header)
             co_return WriteOutcomes::Reread::unclear;
-        co_return DocumentWrites::discountApplied().in(RowList{*before.header} + before.lines,
-                                                       RowList{*header} + editor.lines());
+        co_return DocumentWrites::discountApplied().in(RowList{*before.header} + *before.lines,
+                                                       RowList{*header} + lines);
     }
     if (action == Action::move) {
-        if (!header)
+        if (!header || !before.header)
             co_return WriteOutcomes::Reread::unclear;
         const QString entity = header->value(u"Entidade").trimmed();
         if (entity.compare(before.destination, Qt::CaseInsensitive) == 0)
             co_return WriteOutcomes::Reread::shown;
-        const QString was = before.header ? before.header->value(u"Entidade").trimmed() : QString();
+        const QString was = before.header->value(u"Entidade").trimmed();
         co_return entity == was ? WriteOutcomes::Reread::notShown : WriteOutcomes::Reread::unclear;
     }
     co_return WriteOutcomes::Reread::unclear;

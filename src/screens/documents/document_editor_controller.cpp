@@ -45,21 +45,6 @@ QCoro::Task<CapturedHeader> _captureHeader(QCoro::Task<std::optional<Row>> read)
     co_return captured;
 }
 
-// Whether a listed document can be the one sent: the customer, type, series
-// and date the list gives are those of the record.
-WriteOutcomes::Sent _listedAsSent(const Row &record)
-{
-    const auto caseless = [](const QString &held, const QString &sent) {
-        return held.trimmed().compare(sent.trimmed(), Qt::CaseInsensitive) == 0;
-    };
-    const auto day = [](const QString &held, const QString &sent) { return held.trimmed().left(10) == sent.trimmed().left(10); };
-    return WriteOutcomes::Sent()
-        .add(QStringLiteral("Entidade"), record.value(u"Entidade"), caseless)
-        .add(QStringList{QStringLiteral("Tipo_Documento"), QStringLiteral("Tipo")}, record.value(u"Tipo"), caseless)
-        .add(QStringLiteral("Serie"), record.value(u"Serie"), caseless)
-        .add(QStringList{QStringLiteral("Data_Documento"), QStringLiteral("Data")}, record.value(u"Data"), day);
-}
-
 bool _closedOrCancelled(const Row &record)
 {
     const QString state = record.value(u"Estado");
@@ -167,8 +152,8 @@ QCoro::Task<bool> DocumentEditorController::reload()
         setErrorText(BrevantErrorText::forDisplay(header.error ? header.error : lines.error));
         co_return false;
     }
-    if (header.row)
-        _storedHeader = header.row;
+    _storedHeader = header.row;
+    _storedLines = lines.rows;
     // Without a header the row the editor was opened with stands for it:
     // its flags and totals, not an empty row's.
     const bool read = header.row || !lines.rows.isEmpty();
@@ -268,11 +253,12 @@ QCoro::Task<> DocumentEditorController::save()
     _busy = true;
     setErrorText(std::nullopt);
     const bool creating = _isNew || number().isEmpty();
-    // The list before the first creation (read again for another type): a
-    // document that appears in it later, as sent, is the one a lost reply made.
+    const DocumentWrite write = DocumentWrites::save(_record, _lines, _isNew);
+    // The customer's list as the creation goes out: a document that appears
+    // in it later, holding what was sent, is the one a lost reply made.
     const QStringList listKey = _listKey(_record);
-    if (creating && (!_listedBefore || _listedBefore->first != listKey)) {
-        std::optional<RowList> listed;
+    std::optional<RowList> listed;
+    if (creating) {
         try {
             listed = co_await _service.customerDocuments(listKey.at(0), listKey.at(1));
         } catch (...) {
@@ -280,13 +266,10 @@ QCoro::Task<> DocumentEditorController::save()
         }
         if (!self)
             co_return;
-        _listedBefore.reset();
-        if (listed)
-            _listedBefore.emplace(listKey, std::move(*listed));
     }
     std::exception_ptr failure;
     try {
-        const DocumentSaved saved = co_await whileAlive(this, _service.save(_record, _lines, _isNew));
+        const DocumentSaved saved = co_await whileAlive(this, _service.save(write, _isNew));
         co_await _saved(saved, creating);
     } catch (...) {
         failure = std::current_exception();
@@ -295,9 +278,9 @@ QCoro::Task<> DocumentEditorController::save()
         co_return;
     if (failure && creating) {
         // The document found created opens in a fresh editor, which may end this one.
-        co_await whileAlive(this, _settleCreate(failure));
+        co_await whileAlive(this, _settleCreate(failure, write, listKey, listed));
     } else if (failure) {
-        const auto readBack = [this] { return _rereadStored(); };
+        const auto readBack = [this, write] { return _rereadStored(write); };
         const WriteOutcomes::Settlement settled = co_await whileAlive(
             this, WriteOutcomes::settle(failure, BrevantErrorText::forDisplay(failure),
                                         [this](const QString &text) { setErrorText(text); }, readBack));
@@ -331,9 +314,10 @@ QCoro::Task<> DocumentEditorController::_saved(DocumentSaved saved, bool creatin
 // A creation that failed: when it may have gone through, the customer's list
 // read again tells. The document found there opens as created; while the
 // list cannot tell, "CRIAR DOCUMENTO" stays held.
-QCoro::Task<> DocumentEditorController::_settleCreate(std::exception_ptr failure)
+QCoro::Task<> DocumentEditorController::_settleCreate(std::exception_ptr failure, DocumentWrite write,
+                                                      QStringList listKey, std::optional<RowList> listed)
 {
-    const auto readBack = [this] { return _findCreated(); };
+    const auto readBack = [this, write, listKey, listed] { return _findCreated(write, listKey, listed); };
     const WriteOutcomes::Settlement settled = co_await whileAlive(
         this, WriteOutcomes::settle(failure, BrevantErrorText::forDisplay(failure),
                                     [this](const QString &text) { setErrorText(text); }, readBack));
@@ -366,21 +350,21 @@ QCoro::Task<> DocumentEditorController::_settleCreate(std::exception_ptr failure
 }
 
 // The customer's list read again after a lost creation, against the list
-// before it.
-QCoro::Task<WriteOutcomes::Reread> DocumentEditorController::_findCreated()
+// as it went out; a new document the list shows only in part is read whole.
+QCoro::Task<WriteOutcomes::Reread> DocumentEditorController::_findCreated(DocumentWrite write, QStringList listKey,
+                                                                          std::optional<RowList> listed)
 {
     _created.reset();
-    const Row sent = _record;
-    const QStringList listKey = _listKey(sent);
-    if (!_listedBefore || _listedBefore->first != listKey)
+    if (!listed)
         co_return WriteOutcomes::Reread::unclear;
-    const RowList before = _listedBefore->second;
     const std::optional<RowList> after =
         co_await whileAlive(this, _service.customerDocuments(listKey.at(0), listKey.at(1)));
     if (!after)
         co_return WriteOutcomes::Reread::unclear;
-    const WriteOutcomes::Created found = WriteOutcomes::findCreated(
-        before, *after, brevantDocumentId, _listedAsSent(sent));
+    const DocumentService documents = _service;
+    WriteOutcomes::RecordReader read = [documents](Row row) { return documents.documentRecord(std::move(row)); };
+    const WriteOutcomes::Created found = co_await whileAlive(
+        this, WriteOutcomes::findCreated(*listed, *after, brevantDocumentId, write.sent, std::move(read)));
     if (found.reread == WriteOutcomes::Reread::shown)
         _created = found.row;
     co_return found.reread;
@@ -388,16 +372,13 @@ QCoro::Task<WriteOutcomes::Reread> DocumentEditorController::_findCreated()
 
 // The header as stored: the fields the save sent, against the one last
 // read; the fields on screen stay as typed.
-QCoro::Task<WriteOutcomes::Reread> DocumentEditorController::_rereadStored()
+QCoro::Task<WriteOutcomes::Reread> DocumentEditorController::_rereadStored(DocumentWrite write)
 {
     if (!_storedHeader)
         co_return WriteOutcomes::Reread::unclear;
     const Row shown = _shownRecord;
-    const Row sent = _record;
     const std::optional<Row> stored = co_await _service.header(number());
-    if (!stored)
-        co_return WriteOutcomes::Reread::unclear;
-    co_return DocumentWrites::headerSaved(sent, shown, stored);
+    co_return DocumentWrites::headerSaved(write, shown, stored);
 }
 
 QCoro::Task<> DocumentEditorController::remove()

@@ -28,6 +28,9 @@ struct DocumentLineSetup {
     bool lockDescription = false;
     QList<LookupEntry> vatCodes;
     QList<LookupEntry> warehouses;
+    // Opened again after an edit that was not written: what its write
+    // found, shown above the values typed.
+    std::optional<QString> message = std::nullopt;
 };
 
 // The data side of the embedded editor of one commercial document: its
@@ -57,8 +60,9 @@ public:
 
     // The windows the editor asks through; tests answer them.
     struct Presenters {
-        // The cancellation reason, trimmed; none when the user goes back.
-        std::function<QCoro::Task<std::optional<QString>>()> reason;
+        // The cancellation reason, trimmed; none when the user goes back. The
+        // dialog opens with the reason of a cancellation not carried out.
+        std::function<QCoro::Task<std::optional<QString>>(QString typed)> reason;
         // The edited line, or none.
         std::function<QCoro::Task<std::optional<Row>>(DocumentLineSetup)> line;
         RowPicker product;
@@ -155,9 +159,14 @@ private:
     // update (or a creation no workspace takes over), the document is read
     // again.
     QCoro::Task<> _saved(DocumentSaved saved, bool creating);
-    QCoro::Task<WriteOutcomes::Reread> _rereadStored();
-    QCoro::Task<WriteOutcomes::Reread> _findCreated();
-    QCoro::Task<> _settleCreate(std::exception_ptr failure);
+    QCoro::Task<WriteOutcomes::Reread> _rereadStored(DocumentWrite write);
+    // A creation whose outcome is unknown: `listed` is the customer's list
+    // of `listKey` (customer, type) read when it started, none when that
+    // read failed.
+    QCoro::Task<WriteOutcomes::Reread> _findCreated(DocumentWrite write, QStringList listKey,
+                                                    std::optional<RowList> listed);
+    QCoro::Task<> _settleCreate(std::exception_ptr failure, DocumentWrite write, QStringList listKey,
+                                std::optional<RowList> listed);
 
     // The row the editor was opened with: what a re-read that finds no
     // header lays over the record.
@@ -179,14 +188,11 @@ private:
     bool _busy = false;
     bool _loaded = false;
     bool _loadFailed = false;
-    // The header as last read from the server, and the record as that read
-    // left it.
+    // The header and the lines as last read from the server, as it gave
+    // them, and the record as that read left it.
     std::optional<Row> _storedHeader;
+    RowList _storedLines;
     Row _shownRecord;
-    // The customer's documents as listed before the first creation went
-    // out: the customer and type, then the list's rows; none until read
-    // whole.
-    std::optional<std::pair<QStringList, RowList>> _listedBefore;
     // The document a lost creation made, as its list shows it.
     std::optional<Row> _created;
     // Why "CRIAR DOCUMENTO" is held: a creation that may have gone through.

@@ -4,6 +4,7 @@
 #include "screens/documents/document_editor_support.h"
 #include "services/client/brevant_error_text.h"
 #include "services/client/brevant_exception.h"
+#include "services/client/captured_rows.h"
 #include "services/documents/document_record.h"
 #include "services/documents/document_rules.h"
 #include "services/documents/document_writes.h"
@@ -79,33 +80,57 @@ void DocumentEditorLines::_keepLocally(Row line, bool create)
 
 QCoro::Task<> DocumentEditorLines::saveLine(Row line, bool create)
 {
+    co_await _saveLine(std::move(line), create);
+}
+
+QCoro::Task<bool> DocumentEditorLines::_saveLine(Row line, bool create)
+{
     DocumentEditorController &editor = _editor;
     const QString key = editor.number();
     if (editor.isNew() || key.isEmpty()) {
         // Nothing on the server yet.
         _keepLocally(std::move(line), create);
-        co_return;
+        co_return true;
     }
     if (editor.busy() || !editor.acceptsChanges())
-        co_return;
+        co_return false;
     const QPointer<DocumentEditorController> self = &editor;
     editor._busy = true;
     for (const QString &name : QStringList{"LinhaQuantidade", "LinhaPreco", "LinhaDesconto"})
         editor._fieldErrors.remove(name);
     editor.setErrorText(std::nullopt);
-    const WriteOutcomes::Expected expected =
-        create ? DocumentWrites::lineCreated(line) : DocumentWrites::lineUpdated(line);
+    const std::optional<QString> problem = _lineCheck(line, create);
+    // An update is told on the line as last read; a creation against the
+    // lines as it goes out.
+    std::optional<RowList> before = editor._storedLines;
+    std::optional<Row> stored;
+    for (const Row &held : editor._storedLines) {
+        if (!create && DocumentWrites::lineKey(held) == DocumentWrites::lineKey(line))
+            stored = held;
+    }
+    if (create && !problem)
+        before = co_await whileAlive(&editor, _readLines(key));
+    const DocumentWrite write = DocumentWrites::line(key, line, create, stored);
+    const WriteOutcomes::Expected expected = create ? DocumentWrites::lineCreated(write)
+                                                    : DocumentWrites::lineUpdated(DocumentWrites::lineKey(line), write);
     std::exception_ptr failure;
     try {
-        co_await _send(std::move(line), create, key);
+        if (problem)
+            throw FormatException(*problem);
+        if (create)
+            co_await editor._service.createLine(key, write);
+        else
+            co_await editor._service.updateLine(key, write);
     } catch (...) {
         failure = std::current_exception();
     }
     if (!self)
-        co_return;
+        co_return false;
+    bool written = !failure;
     if (failure) {
-        const WriteOutcomes::Settlement settled = co_await _settleLineWrite(failure, expected);
-        if (settled.done() && create)
+        const WriteOutcomes::Settlement settled = co_await _settleLineWrite(failure, expected, before);
+        written = settled.done();
+        if (written && create)
             clearLineInputs();
     } else {
         if (create)
@@ -114,23 +139,23 @@ QCoro::Task<> DocumentEditorLines::saveLine(Row line, bool create)
     }
     editor._busy = false;
     Q_EMIT editor.changed();
+    co_return written;
 }
 
-QCoro::Task<> DocumentEditorLines::_send(Row line, bool create, QString key)
+QCoro::Task<std::optional<RowList>> DocumentEditorLines::_readLines(QString key)
 {
-    if (const auto problem = _lineCheck(line, create))
-        throw FormatException(*problem);
-    if (create)
-        co_await _editor._service.createLine(std::move(key), std::move(line));
-    else
-        co_await _editor._service.updateLine(std::move(key), std::move(line));
+    const CapturedRows read = co_await captureRows(_editor._service.lines(std::move(key)));
+    if (read.error)
+        co_return std::nullopt;
+    co_return read.rows;
 }
 
 QCoro::Task<WriteOutcomes::Settlement> DocumentEditorLines::_settleLineWrite(std::exception_ptr failure,
-                                                                             WriteOutcomes::Expected expected)
+                                                                             WriteOutcomes::Expected expected,
+                                                                             std::optional<RowList> before)
 {
     DocumentEditorController &editor = _editor;
-    const auto readBack = [this, expected] { return _rereadLines(expected); };
+    const auto readBack = [this, expected, before] { return _rereadLines(expected, before); };
     WriteOutcomes::Settlement settled = co_await whileAlive(
         &editor, WriteOutcomes::settle(
                      failure, BrevantErrorText::forDisplay(failure),
@@ -139,14 +164,17 @@ QCoro::Task<WriteOutcomes::Settlement> DocumentEditorLines::_settleLineWrite(std
     co_return settled;
 }
 
-QCoro::Task<WriteOutcomes::Reread> DocumentEditorLines::_rereadLines(WriteOutcomes::Expected expected)
+QCoro::Task<WriteOutcomes::Reread> DocumentEditorLines::_rereadLines(WriteOutcomes::Expected expected,
+                                                                    std::optional<RowList> before)
 {
     DocumentEditorController &editor = _editor;
-    const RowList before = editor.lines();
     const bool read = co_await whileAlive(&editor, editor.reload());
     if (!read)
         co_return WriteOutcomes::Reread::failed;
-    co_return expected.in(before, editor.lines());
+    // Without the lines as the write went out, a new one cannot be told.
+    if (!before)
+        co_return WriteOutcomes::Reread::unclear;
+    co_return expected.in(*before, editor._storedLines);
 }
 
 QCoro::Task<> DocumentEditorLines::deleteLine(Row line)
@@ -179,7 +207,7 @@ QCoro::Task<> DocumentEditorLines::deleteLine(Row line)
     if (!self)
         co_return;
     if (failure)
-        co_await _settleLineWrite(failure, DocumentWrites::lineDeleted(line));
+        co_await _settleLineWrite(failure, DocumentWrites::lineDeleted(line), editor._storedLines);
     else
         co_await editor.reload();
 }
@@ -206,9 +234,16 @@ QCoro::Task<> DocumentEditorLines::openLine(Row line)
     }
     if (!self || !editor._presenters.line)
         co_return;
-    const std::optional<Row> edited = co_await whileAlive(&editor, editor._presenters.line(setup));
-    if (edited)
-        co_await saveLine(*edited, false);
+    while (true) {
+        const std::optional<Row> edited = co_await whileAlive(&editor, editor._presenters.line(setup));
+        if (!edited)
+            co_return;
+        const bool written = co_await whileAlive(&editor, _saveLine(*edited, false));
+        if (written)
+            co_return;
+        setup.line = *edited;
+        setup.message = editor.errorText();
+    }
 }
 
 QCoro::Task<> DocumentEditorLines::createLine()

@@ -22,6 +22,9 @@ public:
 
     QCoro::Task<> saveLine(Row line, bool create);
     QCoro::Task<> deleteLine(Row line);
+    // The line dialog; an edit not written (refused, not sent, or one the
+    // lines read again do not show done) opens it again with what was typed
+    // and what the write found, until it is written or given up.
     QCoro::Task<> openLine(Row line);
     // "CRIAR LINHA" from the inline creator's inputs.
     QCoro::Task<> createLine();
@@ -36,13 +39,18 @@ private:
     // A document not yet created: the line is kept here.
     void _keepLocally(Row line, bool create);
     std::optional<QString> _lineCheck(const Row &line, bool create);
-    // Checks the line and sends it; a failure here is the write's.
-    QCoro::Task<> _send(Row line, bool create, QString key);
+    // True once the line is written: confirmed, or shown by the lines read
+    // again after a lost reply.
+    QCoro::Task<bool> _saveLine(Row line, bool create);
+    // The lines as the line query gives them now; none when it fails.
+    QCoro::Task<std::optional<RowList>> _readLines(QString key);
     // A line write that failed: its outcome, and for an unknown one the
-    // lines read again, what they show on the message line.
+    // lines read again, against `before` (none: it cannot tell), what they
+    // show on the message line.
     QCoro::Task<WriteOutcomes::Settlement> _settleLineWrite(std::exception_ptr failure,
-                                                            WriteOutcomes::Expected expected);
-    QCoro::Task<WriteOutcomes::Reread> _rereadLines(WriteOutcomes::Expected expected);
+                                                            WriteOutcomes::Expected expected,
+                                                            std::optional<RowList> before);
+    QCoro::Task<WriteOutcomes::Reread> _rereadLines(WriteOutcomes::Expected expected, std::optional<RowList> before);
     void _recalculate();
 
     DocumentEditorController &_editor;

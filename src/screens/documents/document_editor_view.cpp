@@ -343,8 +343,8 @@ DocumentEditorView::DocumentEditorView(DocumentEditorController *controller, QWi
     layout->addStretch();
 
     _controller->setPresenters({
-        [self = QPointer<DocumentEditorView>(this)]() -> QCoro::Task<std::optional<QString>> {
-            return DocumentCancelDialog::present(self);
+        [self = QPointer<DocumentEditorView>(this)](QString typed) -> QCoro::Task<std::optional<QString>> {
+            return DocumentCancelDialog::present(self, std::move(typed));
         },
         [self = QPointer<DocumentEditorView>(this)](DocumentLineSetup setup) {
             return DocumentLineDialog::present(self, std::move(setup));

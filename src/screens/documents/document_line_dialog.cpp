@@ -73,6 +73,12 @@ DocumentLineDialog::DocumentLineDialog(DocumentLineSetup setup, QWidget *parent)
     _title->setTextFormat(Qt::PlainText);
     _title->setFont(BvLook::scaled(_title->font(), BvLook::FontSize::dialogTitle, true));
     layout->addWidget(_title);
+    _message = _errorLabel(this);
+    _message->setObjectName(QStringLiteral("line-message"));
+    _message->setWordWrap(true);
+    _message->setText(_setup.message.value_or(QString()));
+    _message->setVisible(_setup.message.has_value());
+    layout->addWidget(_message);
     auto *fields = new QWidget;
     fields->setFixedWidth(820);
     auto *flow = new FlowLayout(fields, 12, 12);
@@ -226,7 +232,8 @@ QCoro::Task<std::optional<Row>> DocumentLineDialog::present(QWidget *parent, Doc
     co_return result;
 }
 
-DocumentCancelDialog::DocumentCancelDialog(QWidget *parent) : QDialog(parent), _reason(new QLineEdit(this))
+DocumentCancelDialog::DocumentCancelDialog(QWidget *parent, const QString &typed)
+    : QDialog(parent), _reason(new QLineEdit(this))
 {
     setWindowTitle(FervText::tr(QStringLiteral("Anular documento")));
     auto *layout = new QVBoxLayout(this);
@@ -251,6 +258,7 @@ DocumentCancelDialog::DocumentCancelDialog(QWidget *parent) : QDialog(parent), _
     connect(_reason, &QLineEdit::textChanged, this, [confirmButton](const QString &text) {
         confirmButton->setEnabled(DocumentRules::reasonAccepted(text));
     });
+    _reason->setText(typed);
     connect(back, &QPushButton::clicked, this, &QDialog::reject);
     connect(confirmButton, &QPushButton::clicked, this, &DocumentCancelDialog::confirm);
     layout->addWidget(buttons);
@@ -264,9 +272,9 @@ void DocumentCancelDialog::confirm()
     accept();
 }
 
-QCoro::Task<std::optional<QString>> DocumentCancelDialog::present(QWidget *parent)
+QCoro::Task<std::optional<QString>> DocumentCancelDialog::present(QWidget *parent, QString typed)
 {
-    QPointer<DocumentCancelDialog> dialog = new DocumentCancelDialog(parent);
+    QPointer<DocumentCancelDialog> dialog = new DocumentCancelDialog(parent, typed);
     co_await openDialog(dialog);
     std::optional<QString> reason;
     if (dialog) {

@@ -13,13 +13,16 @@ class QPlainTextEdit;
 class QPushButton;
 
 // The dialog in which one existing line is edited; it sends nothing and
-// closes with the edited values, or with nothing.
+// closes with the edited values, or with nothing. Opened again after an
+// edit that was not written, it shows what that write found.
 class DocumentLineDialog : public QDialog {
     Q_OBJECT
 public:
     explicit DocumentLineDialog(DocumentLineSetup setup, QWidget *parent = nullptr);
 
     QLineEdit *input(const QString &key) const { return _inputs.value(key); }
+    // What the last write of these values found; hidden when none.
+    QLabel *message() const { return _message; }
     std::optional<QString> fieldError(const QString &key) const;
     const std::optional<Row> &result() const { return _result; }
     // "SALVAR": validates, then closes with the values.
@@ -35,6 +38,7 @@ private:
     BvValueList *_vat = nullptr;
     QPushButton *_article = nullptr;
     QLabel *_title = nullptr;
+    QLabel *_message = nullptr;
     QPushButton *_back = nullptr;
     QPushButton *_save = nullptr;
     Row _values; // the 13 line keys, as typed
@@ -44,18 +48,19 @@ private:
     std::optional<Row> _result;
 };
 
-// "Anular documento": a reason of 5 to 50 characters.
+// "Anular documento": a reason of 5 to 50 characters, starting as `typed`
+// (the reason of a cancellation not carried out).
 class DocumentCancelDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit DocumentCancelDialog(QWidget *parent = nullptr);
+    explicit DocumentCancelDialog(QWidget *parent = nullptr, const QString &typed = QString());
 
     QLineEdit *reasonInput() const { return _reason; }
     // The trimmed reason once confirmed.
     const std::optional<QString> &reason() const { return _accepted; }
     void confirm();
 
-    static QCoro::Task<std::optional<QString>> present(QWidget *parent);
+    static QCoro::Task<std::optional<QString>> present(QWidget *parent, QString typed = QString());
 
 private:
     QLineEdit *_reason;

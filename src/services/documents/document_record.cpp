@@ -124,9 +124,23 @@ const QStringList &serverLineKeys()
 
 QString serverValue(const Row &row, const QString &key)
 {
+    return row.firstNonBlank(serverNames(key));
+}
+
+QStringList serverNames(const QString &key)
+{
     QStringList names = _aliases().value(key);
     names << key;
-    return row.firstNonBlank(names);
+    return names;
+}
+
+QStringList serverLineNames(const QString &key)
+{
+    for (const auto &[line, names] : _serverLineSources()) {
+        if (line == key)
+            return names;
+    }
+    return {key};
 }
 
 QString startValue(const Row &row, const QString &key, bool isNew, const QString &today)

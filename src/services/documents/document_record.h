@@ -21,6 +21,11 @@ const QStringList &serverLineKeys();
 // A header value in a server row: the key's alias names first, then the key;
 // the first present and not blank, trimmed; "" when none.
 QString serverValue(const Row &row, const QString &key);
+// The names a server row may give a header key: its aliases, then the key.
+QStringList serverNames(const QString &key);
+// The names a line of the line query may give a line key, first present
+// read; the key alone when it has none of its own.
+QStringList serverLineNames(const QString &key);
 // The starting text of a key for an editor opened on `row`.
 QString startValue(const Row &row, const QString &key, bool isNew, const QString &today);
 // Every header key with its starting text.

@@ -4,8 +4,8 @@
 #include "services/client/brevant_service.h"
 #include "services/documents/document_delete.h"
 #include "services/documents/document_record.h"
+#include "services/documents/document_writes.h"
 #include "services/values/record_flag.h"
-#include "support/number_text.h"
 
 #include <algorithm>
 
@@ -71,27 +71,6 @@ bool _isYes(const QString &text)
 BrevantException _unconfirmed(const char *text)
 {
     return BrevantException(QString::fromUtf8(text), BrevantException::unconfirmed);
-}
-
-// What a line write sends: the document, the line's values with decimal
-// points, and its id only when it is updated.
-Row _lineBody(const Row &line, const QString &number, bool create)
-{
-    Row body{{_number, number}};
-    if (!create)
-        body.insert(QStringLiteral("Numero_Linha_Documento"), line.value(u"Numero_Linha_Documento").trimmed());
-    for (const auto &[name, value] : line)
-        body.insert(name, value);
-    // The number rules have passed them (a blank discount too).
-    for (const QString &name : QStringList{"Quantidade", "Preco", "Desconto"})
-        body.insert(name, NumberText::pointText(line.value(name, "")).value_or(QString()));
-    if (create) {
-        body.remove(u"Numero_Linha_Documento");
-    } else {
-        body.remove(u"Lote");
-        body.remove(u"Total_Linha");
-    }
-    return body;
 }
 
 } // namespace
@@ -160,7 +139,12 @@ QCoro::Task<std::optional<RowList>> DocumentService::customerDocuments(QString e
 
 QCoro::Task<DocumentSaved> DocumentService::save(Row record, RowList lines, bool isNew) const
 {
-    const Row body = DocumentRecord::saveBody(record, lines);
+    return save(DocumentWrites::save(record, lines, isNew), isNew);
+}
+
+QCoro::Task<DocumentSaved> DocumentService::save(DocumentWrite write, bool isNew) const
+{
+    const Row &body = write.fields;
     QString number = body.firstNonBlank({u"Documento", u"Numero"});
     const QString action = isNew ? QStringLiteral("Document.Create") : QStringLiteral("Document.Update");
     const RowList rows = co_await _execute(action, number, body, !isNew);
@@ -174,6 +158,25 @@ QCoro::Task<DocumentSaved> DocumentService::save(Row record, RowList lines, bool
     co_return DocumentSaved{number, DocumentRecord::mergeHeader(body, Row{{_number, number}})};
 }
 
+QCoro::Task<std::optional<Row>> DocumentService::documentRecord(Row listed) const
+{
+    const QString number = brevantDocumentId(listed).trimmed();
+    if (number.isEmpty())
+        co_return std::nullopt;
+    const std::optional<Row> stored = co_await header(number);
+    if (!stored)
+        co_return std::nullopt;
+    const RowList storedLines = co_await lines(number);
+    Row whole = *stored;
+    whole.insert(QStringLiteral("Total_Linhas"), QString::number(storedLines.size()));
+    for (qsizetype n = 0; n < storedLines.size(); ++n) {
+        const QString suffix = QStringLiteral("_%1").arg(n + 1);
+        for (const auto &[name, value] : storedLines[n])
+            whole.insert(name + suffix, value);
+    }
+    co_return whole;
+}
+
 bool DocumentService::isCommand(DocumentAction action)
 {
     return action != DocumentAction::finalise && action != DocumentAction::cancel && action != DocumentAction::payment;
@@ -182,11 +185,15 @@ bool DocumentService::isCommand(DocumentAction action)
 QCoro::Task<> DocumentService::run(DocumentAction action, QString number, Row record,
                                    std::optional<QString> reason) const
 {
-    const QString trimmedReason = reason.value_or(QString()).trimmed();
-    const Row body = DocumentRecord::actionBody(record, number, reason ? &trimmedReason : nullptr);
+    DocumentWrite write = DocumentWrites::action(action, number, record, reason);
+    return run(action, std::move(number), std::move(write));
+}
+
+QCoro::Task<> DocumentService::run(DocumentAction action, QString number, DocumentWrite write) const
+{
     // A close must also clear fields on the server.
     const bool includeEmptyFields = action == DocumentAction::finalise;
-    const RowList rows = co_await _execute(_actionName(action), number, body, includeEmptyFields);
+    const RowList rows = co_await _execute(_actionName(action), number, write.fields, includeEmptyFields);
     if (action == DocumentAction::payment) {
         const bool confirmed = std::any_of(rows.cbegin(), rows.cend(), [&number](const Row &row) {
             return row.value(u"Gravado") == u"1" && row.value(u"Documento") == number;
@@ -203,10 +210,9 @@ QCoro::Task<> DocumentService::run(DocumentAction action, QString number, Row re
     }
 }
 
-QCoro::Task<> DocumentService::createLine(QString number, Row line) const
+QCoro::Task<> DocumentService::createLine(QString number, DocumentWrite write) const
 {
-    const RowList rows =
-        co_await _execute(QStringLiteral("Document.Line.Create"), number, _lineBody(line, number, true));
+    const RowList rows = co_await _execute(QStringLiteral("Document.Line.Create"), number, write.fields);
     const bool confirmed = std::any_of(rows.cbegin(), rows.cend(), [](const Row &row) {
         bool ok = false;
         const qlonglong id = row.value(u"Numero_Linha_Documento", "").trimmed().toLongLong(&ok);
@@ -216,9 +222,9 @@ QCoro::Task<> DocumentService::createLine(QString number, Row line) const
         throw _unconfirmed("A criação da linha não foi confirmada. Consulte as linhas antes de repetir.");
 }
 
-QCoro::Task<> DocumentService::updateLine(QString number, Row line) const
+QCoro::Task<> DocumentService::updateLine(QString number, DocumentWrite write) const
 {
-    co_await _execute(QStringLiteral("Document.Line.Update"), number, _lineBody(line, number, false));
+    co_await _execute(QStringLiteral("Document.Line.Update"), number, write.fields);
 }
 
 QCoro::Task<> DocumentService::deleteLine(QString number, Row line) const
@@ -252,36 +258,23 @@ QCoro::Task<RowList> DocumentService::searchArticles(QString text) const
     return _query(QStringLiteral("Catalog.Query"), std::move(text));
 }
 
-QCoro::Task<> DocumentService::saveSeal(QString number, QString seal) const
+QCoro::Task<> DocumentService::saveSeal(QString number, DocumentWrite write) const
 {
-    const Row fields{{_number, number}, {QStringLiteral("Lacres"), seal}};
-    co_await _execute(QStringLiteral("Document.Seal.Save"), number, fields);
+    co_await _execute(QStringLiteral("Document.Seal.Save"), number, write.fields);
 }
 
-QCoro::Task<> DocumentService::saveFile(QString number, DocumentAttachment file) const
+QCoro::Task<> DocumentService::saveFile(QString number, DocumentWrite write) const
 {
-    const Row fields{
-        {_number, number},
-        {QStringLiteral("Ficheiro_Nome"), file.name},
-        {QStringLiteral("Ficheiro_Tipo"), file.type},
-        {QStringLiteral("Ficheiro_Descricao"), file.description},
-        {QStringLiteral("Ficheiro_Tamanho"), QString::number(file.contents.size())},
-        {QStringLiteral("Ficheiro_Conteudo"), QString::fromLatin1(file.contents.toBase64())},
-    };
-    const RowList rows = co_await _execute(QStringLiteral("Document.File.Save"), number, fields);
+    const RowList rows = co_await _execute(QStringLiteral("Document.File.Save"), number, write.fields);
     const bool confirmed =
         std::any_of(rows.cbegin(), rows.cend(), [](const Row &row) { return !row.firstNonBlank({u"Ficheiro"}).isEmpty(); });
     if (!confirmed)
         throw _unconfirmed("O servidor não confirmou o ficheiro. Atualize a lista antes de repetir.");
 }
 
-QCoro::Task<> DocumentService::createDuplicates(QString number, Row record, int quantity) const
+QCoro::Task<> DocumentService::createDuplicates(QString number, DocumentWrite write, int quantity) const
 {
-    Row fields{{_number, number}};
-    for (const auto &[name, value] : DocumentRecord::headerBody(record))
-        fields.insert(name, value);
-    fields.insert(_number, number);
-    const RowList rows = co_await _execute(QStringLiteral("Document.Duplicate.Create"), number, fields);
+    const RowList rows = co_await _execute(QStringLiteral("Document.Duplicate.Create"), number, write.fields);
     const bool confirmed = std::any_of(rows.cbegin(), rows.cend(), [&](const Row &row) {
         bool ok = false;
         const int made = row.value(u"Quantidade_Criada", "").trimmed().toInt(&ok);

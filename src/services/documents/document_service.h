@@ -31,6 +31,14 @@ struct DocumentSaved {
     Row header;
 };
 
+// A write as it goes out: its request fields and, built from the same
+// values, what the data read again must hold of it (the builders are in
+// DocumentWrites).
+struct DocumentWrite {
+    Row fields;
+    WriteOutcomes::Sent sent;
+};
+
 // What the article of a line says about that line.
 struct DocumentArticle {
     // The first Servico among the article's rows; "" when none has one.
@@ -78,21 +86,29 @@ public:
     // "Document.Create" of a new document (blank fields left out) or
     // "Document.Update" (every field, blanks too, so the server clears
     // them): the header record and its lines numbered from 1, under the
-    // record's number.
+    // record's number (DocumentWrites::save).
     QCoro::Task<DocumentSaved> save(Row record, RowList lines, bool isNew) const;
+    QCoro::Task<DocumentSaved> save(DocumentWrite write, bool isNew) const;
+    // A listed document read whole, as a save sends it: its header, its
+    // lines' count as "Total_Linhas" and each line's fields, under the
+    // names the line query gives them, numbered from 1 ("Referencia_1");
+    // none when the header is not found.
+    QCoro::Task<std::optional<Row>> documentRecord(Row listed) const;
 
     // An action on the document `number` with the record's values; a
     // cancellation carries its reason. Throws BrevantException (unconfirmed)
     // when a close's reply has no row with Fechado "1" or "true", or a
     // payment's no row with Gravado "1" and this Documento.
     QCoro::Task<> run(DocumentAction action, QString number, Row record, std::optional<QString> reason = {}) const;
+    // The same with its body built (DocumentWrites::action).
+    QCoro::Task<> run(DocumentAction action, QString number, DocumentWrite write) const;
     static bool isCommand(DocumentAction action);
 
-    // Line writes, with the line's values and its numbers with decimal
-    // points. A creation counts only when a reply row gives the new line's
-    // Numero_Linha_Documento (above 0); else BrevantException (unconfirmed).
-    QCoro::Task<> createLine(QString number, Row line) const;
-    QCoro::Task<> updateLine(QString number, Row line) const;
+    // Line writes (DocumentWrites::line). A creation counts only when a
+    // reply row gives the new line's Numero_Linha_Documento (above 0); else
+    // BrevantException (unconfirmed).
+    QCoro::Task<> createLine(QString number, DocumentWrite write) const;
+    QCoro::Task<> updateLine(QString number, DocumentWrite write) const;
     QCoro::Task<> deleteLine(QString number, Row line) const;
     // The article of a line's reference; BrevantException when the server
     // gives no row.
@@ -103,9 +119,10 @@ public:
     // Section writes. A file and the bills count only when the reply says
     // so (a Ficheiro; this Documento with Quantidade_Criada = `quantity`);
     // else BrevantException (unconfirmed).
-    QCoro::Task<> saveSeal(QString number, QString seal) const;
-    QCoro::Task<> saveFile(QString number, DocumentAttachment file) const;
-    QCoro::Task<> createDuplicates(QString number, Row record, int quantity) const;
+    // Each from its DocumentWrites builder.
+    QCoro::Task<> saveSeal(QString number, DocumentWrite write) const;
+    QCoro::Task<> saveFile(QString number, DocumentWrite write) const;
+    QCoro::Task<> createDuplicates(QString number, DocumentWrite write, int quantity) const;
 
     // Deletes a listed document (see document_delete.h) and, when that
     // outcome is unknown, reads it again.

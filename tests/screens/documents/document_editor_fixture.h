@@ -41,6 +41,8 @@ inline DocumentAction command(const QString &action)
 // What the windows answer, and what they were shown.
 struct Windows {
     QQueue<std::optional<QString>> reasons;
+    // The reason each reason dialog opened with.
+    QStringList reasonsOffered;
     QQueue<std::optional<Row>> lines;
     QQueue<std::optional<Row>> products;
     QList<DocumentLineSetup> lineSetups;
@@ -56,8 +58,9 @@ inline QCoro::Task<bool> _opened(std::shared_ptr<Windows> windows, Row row)
     co_return true;
 }
 
-inline QCoro::Task<std::optional<QString>> _reason(std::shared_ptr<Windows> windows)
+inline QCoro::Task<std::optional<QString>> _reason(std::shared_ptr<Windows> windows, QString typed)
 {
+    windows->reasonsOffered.append(typed);
     co_return windows->reasons.isEmpty() ? std::nullopt : windows->reasons.dequeue();
 }
 
@@ -82,7 +85,7 @@ inline QCoro::Task<> _print(std::shared_ptr<Windows> windows, Row row)
 inline DocumentEditorController::Presenters presenters(std::shared_ptr<Windows> windows)
 {
     return {
-        [windows] { return _reason(windows); },
+        [windows](QString typed) { return _reason(windows, std::move(typed)); },
         [windows](DocumentLineSetup setup) { return _line(windows, std::move(setup)); },
         [windows](RowPickRequest request) { return _product(windows, std::move(request)); },
         [windows](Row row) { return _print(windows, std::move(row)); },

@@ -176,7 +176,8 @@ private Q_SLOTS:
             QCOMPARE(_last("Document.Seal.Save"), (Row{{"Documento", "17"}, {"Lacres", "L-77"}}));
         QCOMPARE(editor->field("Lacre_Numero"), left);
         QCOMPARE(editor->errorText().has_value(), error);
-        QCOMPARE(_sent("Document.Seal.Query") - reads, saves && !fails ? 1 : 0);
+        // Read as the seal goes, and again once saved.
+        QCOMPARE(_sent("Document.Seal.Query") - reads, saves && !fails ? 2 : saves);
         QVERIFY(!editor->busy());
     }
 
@@ -213,7 +214,8 @@ private Q_SLOTS:
         const int fileReads = _sent("Document.File.Query");
         _backend->setReply("Document.File.Save", rowsReply({Row{{"Ficheiro", " "}}}));
         QVERIFY(run(complement.saveFile()).ok());
-        QCOMPARE(_sent("Document.File.Query"), fileReads + 1);
+        // Read as the file goes and again after the lost answer.
+        QCOMPARE(_sent("Document.File.Query"), fileReads + 2);
         QCOMPARE(_last("Document.File.Save"),
                  (Row{{"Documento", "17"},
                       {"Ficheiro_Nome", "Fatura.PDF"},
@@ -292,7 +294,8 @@ private Q_SLOTS:
         const int reads = _sent("Document.Duplicate.Query");
         QVERIFY(run(complement.createDuplicates()).ok());
         QCOMPARE(_sent("Document.Duplicate.Create"), sent);
-        QCOMPARE(_sent("Document.Duplicate.Query") - reads, sent);
+        // Read as the request goes and after it.
+        QCOMPARE(_sent("Document.Duplicate.Query") - reads, 2 * sent);
         QCOMPARE(editor->errorText().value_or(""), error);
         // What was typed stays.
         QCOMPARE(editor->field("Duplicata_Quantidade"), quantity);

@@ -124,6 +124,28 @@ private Q_SLOTS:
         QCOMPARE(editor->errorText().value_or(QString()), error);
     }
 
+    // A cancellation not carried out keeps its reason: the dialog opens with
+    // it again, and empty once the document reads cancelled.
+    void cancellationReasonKeptUntilCancelled()
+    {
+        auto editor = _open();
+        _backend->setReply("Document.Cancel", FakeBackend::drop());
+        _windows->reasons.enqueue(QStringLiteral("Erro de preço"));
+        QVERIFY(run(editor->actions().cancel()).ok());
+        QCOMPARE(editor->errorText().value_or(QString()), WriteOutcomes::rereadText(WriteOutcomes::Reread::notShown));
+        QCOMPARE(editor->actions().typedReason(), "Erro de preço");
+
+        Row cancelled = header;
+        cancelled.insert("Anulado", "1");
+        _backend->setReply("Document.Cancel", rowsReply({}));
+        _backend->setReply("Document.Read", rowsReply({cancelled}));
+        _windows->reasons.enqueue(QStringLiteral("Erro de preço"));
+        QVERIFY(run(editor->actions().cancel()).ok());
+        QCOMPARE(_windows->reasonsOffered, (QStringList{"", "Erro de preço"}));
+        QCOMPARE(editor->field("Estado"), "Anulado");
+        QCOMPARE(editor->actions().typedReason(), "");
+    }
+
     // A payment the reply does not confirm is unknown: the payments read
     // again decide, and a new payment is held only while they cannot tell.
     void payments_data()
@@ -161,7 +183,10 @@ private Q_SLOTS:
         _backend->setResponder("Document.Payment.Save", [=](const FakeBackend::Request &request) {
             *saved = true;
             if (written)
-                held->append(Row{{"Valor", request.elementText("Pagamento_Valor")}});
+                held->append(Row{{"Tipo_Pagamento", request.elementText("Pagamento_Forma")},
+                                 {"Valor", request.elementText("Pagamento_Valor")},
+                                 {"Numero_Deposito", request.elementText("Pagamento_Numero_Deposito")},
+                                 {"Data_Pagamento", request.elementText("Pagamento_Data")}});
             return rowsReply(reply);
         });
         _backend->setResponder("Document.Payment.Query", [=](const FakeBackend::Request &) {

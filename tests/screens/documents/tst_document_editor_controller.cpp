@@ -285,6 +285,9 @@ private Q_SLOTS:
         QTest::newRow("not made") << false << "" << 0 << false << "repeatable";
         QTest::newRow("made, and one for another customer") << true << "C9" << 0 << false << "opened";
         QTest::newRow("made, and another like it") << true << "C1" << 0 << false << "held";
+        // A colleague's document for the same customer, type, series and day,
+        // with other notes: never taken for this one.
+        QTest::newRow("not made, a colleague's like it") << false << "C1" << 0 << false << "held";
         QTest::newRow("list not read before") << false << "" << 1 << false << "held";
         QTest::newRow("list not read after") << true << "" << 2 << false << "held";
         QTest::newRow("only a page of the list") << true << "" << 0 << true << "held";
@@ -305,21 +308,41 @@ private Q_SLOTS:
         // The list read before the create (1) or after it (2) goes
         // unanswered, also when it goes once more on a fresh connection.
         auto created = std::make_shared<bool>(false);
-        _backend->setResponder("Document.Query", [list, created, failingRead, paged](const FakeBackend::Request &) {
+        _backend->setResponder("Document.Query", [list, created, failingRead, paged](const FakeBackend::Request &request) {
             if (failingRead == (*created ? 2 : 1))
                 return FakeBackend::drop();
-            RowList rows = *list;
+            RowList rows;
+            for (const Row &row : *list) {
+                if (row.value(u"Entidade") == request.elementText("Entidade"))
+                    rows.append(row);
+            }
             if (paged)
                 rows.first().insert("Total", "60");
             return rowsReply(rows);
         });
-        _backend->setResponder("Document.Create", [list, created, made, other, listed](const FakeBackend::Request &) {
+        // The document made holds what was sent; the list gives only a few of
+        // its fields, the header read the rest.
+        auto stored = std::make_shared<Row>();
+        _backend->setResponder("Document.Create", [list, created, made, other, listed, stored](const FakeBackend::Request &request) {
             *created = true;
-            if (made)
+            if (made) {
                 list->prepend(listed("41", "C1"));
+                *stored = sentFields(request);
+                stored->insert("Documento", "41");
+            }
             if (!other.isEmpty())
                 list->prepend(listed("42", other));
             return rowsReply({Row{{"Documento", "41"}}});
+        });
+        // Made without lines, as sent.
+        _backend->setReply("Document.Line.Query", rowsReply({}));
+        _backend->setResponder("Document.Read", [stored, listed](const FakeBackend::Request &request) {
+            if (request.elementText("Query") == u"42") {
+                Row theirs = listed("42", "C1");
+                theirs.insert("Observacoes", "Entregar à tarde");
+                return rowsReply({theirs});
+            }
+            return request.elementText("Query") == u"41" ? rowsReply({*stored}) : rowsReply({});
         });
         _backend->setSpoil("Document.Create", FakeBackend::Spoil::dropReply);
         const Row fresh{{"Estado", "Novo"},           {"Entidade", "C1"},
@@ -329,6 +352,7 @@ private Q_SLOTS:
                         {"Data_Vencimento", "2025-04-11"}};
         auto editor = _open(fresh, true);
         QVERIFY(editor->canSave());
+        editor->setField("Observacoes", "Entregar de manhã");
         QVERIFY(run(editor->save()).ok());
         QCOMPARE(_sent("Document.Create"), 1);
         // The list asked as the documents module asks for it.

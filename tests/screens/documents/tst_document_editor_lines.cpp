@@ -7,6 +7,7 @@
 #include "task_runner.h"
 
 #include "screens/documents/document_editor_controller.h"
+#include "services/documents/document_record.h"
 #include "services/client/write_outcome.h"
 #include "texts/pos_locale_controller.h"
 
@@ -102,6 +103,65 @@ private Q_SLOTS:
         QCOMPARE(body.value(u"Quantidade"), "2.5");
         QVERIFY(!body.contains(u"Lote"));
         QVERIFY(!body.contains(u"Total_Linha"));
+    }
+
+    // An edit the server did not take, or that the lines read again do not
+    // show as sent, opens the dialog again with what was typed and what was
+    // found; an edit written does not. Every field sent counts: another VAT
+    // code on the line is not this edit.
+    void lineDialogKeepsAnEditNotWritten_data()
+    {
+        using Reread = WriteOutcomes::Reread;
+        QTest::addColumn<QString>("reply"); // confirmed, refused or lost
+        QTest::addColumn<QString>("applied"); // the VAT code the server stores; empty: none
+        QTest::addColumn<QString>("message"); // when the dialog opens again; empty: it does not
+        QTest::newRow("written") << "confirmed" << "RED" << "";
+        QTest::newRow("refused") << "refused" << "" << "Linha bloqueada.";
+        QTest::newRow("lost, not applied") << "lost" << "" << WriteOutcomes::rereadText(Reread::notShown);
+        QTest::newRow("lost, applied") << "lost" << "RED" << "";
+        QTest::newRow("lost, another VAT code applied") << "lost" << "ISE" << WriteOutcomes::rereadText(Reread::unclear);
+    }
+
+    void lineDialogKeepsAnEditNotWritten()
+    {
+        QFETCH(QString, reply);
+        QFETCH(QString, applied);
+        QFETCH(QString, message);
+        auto stored = std::make_shared<Row>(Row{{"Numero_Linha_Documento", "1"}, {"Linha", "1"}, {"Referencia", "PAO"},
+                                                {"Descricao", "Pão"}, {"Quantidade", "2"}, {"Preco", "1.50"},
+                                                {"Desconto", "0"}, {"Codigo_Iva_Empresa", "NOR"}, {"Taxa_IVA", "23"},
+                                                {"Observacoes", ""}});
+        _backend->setResponder("Document.Line.Query", [stored](const FakeBackend::Request &) { return rowsReply({*stored}); });
+        _backend->setReply("Catalog.Read", rowsReply({Row{{"Referencia", "PAO"}, {"Servico", "1"}}}));
+        _backend->setResponder("Document.Line.Update", [stored, reply, applied](const FakeBackend::Request &request) {
+            if (reply == u"refused")
+                return FakeBackend::status(500, FakeBackend::fault("SqlException: Linha bloqueada."));
+            if (!applied.isEmpty()) {
+                stored->insert("Codigo_Iva_Empresa", applied);
+                stored->insert("Quantidade", request.elementText("Quantidade"));
+            }
+            return rowsReply({});
+        });
+        if (reply == u"lost")
+            _backend->setSpoil("Document.Line.Update", FakeBackend::Spoil::dropReply);
+        auto editor = _open();
+        Row edited{{"Numero_Linha_Documento", "1"}};
+        for (const QString &key : DocumentRecord::lineKeys())
+            edited.insert(key, editor->lines().first().value(key, ""));
+        edited.insert("Quantidade", "4");
+        edited.insert("IVA", "RED");
+        _windows->lines.enqueue(edited);
+        QVERIFY(run(editor->lineEditor().openLine(editor->lines().first())).ok());
+        QCOMPARE(_sent("Document.Line.Update"), 1);
+        QCOMPARE(editor->errorText().value_or(QString()),
+                 message.isEmpty() && reply == u"lost" ? WriteOutcomes::rereadText(WriteOutcomes::Reread::shown) : message);
+        QCOMPARE(_windows->lineSetups.size(), message.isEmpty() ? 1 : 2);
+        if (!message.isEmpty()) {
+            const DocumentLineSetup &again = _windows->lineSetups.last();
+            QCOMPARE(again.line.value(u"Quantidade"), "4");
+            QCOMPARE(again.line.value(u"IVA"), "RED");
+            QCOMPARE(again.message.value_or(QString()), message);
+        }
     }
 
     void lineDialogNeedsTheArticle()

@@ -4,6 +4,7 @@
 #include "task_runner.h"
 
 #include "services/documents/document_service.h"
+#include "services/documents/document_writes.h"
 
 #include <QTest>
 
@@ -130,7 +131,8 @@ private Q_SLOTS:
         else if (action == u"Document.Discount.Save")
             sent = run(documents.run(DocumentAction::discount, "9", record));
         else
-            sent = run(documents.updateLine("9", Row{{"Numero_Linha_Documento", "2"}, {"Observacoes", ""}}));
+            sent = run(documents.updateLine(
+                "9", DocumentWrites::line("9", Row{{"Numero_Linha_Documento", "2"}, {"Observacoes", ""}}, false)));
         QVERIFY(sent.ok());
         const auto requests = _backend->requestsFor(action);
         QCOMPARE(requests.size(), 1);

@@ -255,7 +255,7 @@ private Q_SLOTS:
         auto *controller =
             new DocumentEditorController(*open, false, "PT", documents.documentService(), {}, this);
         DocumentEditorController::Presenters presenters;
-        presenters.reason = [] { return _reason(); };
+        presenters.reason = [](QString) { return _reason(); };
         controller->setPresenters(presenters);
         QTRY_VERIFY_WITH_TIMEOUT(controller->loaded(), TestSupport::waitLimitMs);
         QVERIFY(controller->actions().canCancel());
