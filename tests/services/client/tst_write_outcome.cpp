@@ -253,8 +253,8 @@ private Q_SLOTS:
         QFETCH(int, spoil);
         QFETCH(bool, colleague);
         const Case &one = _allWrites()[write];
-        if (colleague && !one.colleague)
-            QSKIP("no colleague's write described yet");
+        // Every row says what another user's like write would be.
+        QVERIFY2(one.colleague, "the row names no colleague's write");
         auto server = std::make_shared<Server>();
         std::unique_ptr<Screen> screen = one.open(*_backend, _service, server);
         const qsizetype readsBefore = _backend->requestsFor(one.readKey).size();
