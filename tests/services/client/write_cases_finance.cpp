@@ -128,27 +128,6 @@ std::unique_ptr<Screen> _receiptIssue(FakeBackend &backend, std::shared_ptr<Brev
 
 // --- the finance screens that prepare, mark, classify and cancel -------------
 
-// A write whose data comes from the server and the user's ticks carries
-// nothing the client refuses: it is not sent when the address is no https.
-class UnsentByAddress {
-protected:
-    explicit UnsentByAddress(std::shared_ptr<BrevantService> service)
-        : _service(std::move(service)), _api(_service->api())
-    {
-    }
-    void sendable(bool carriable)
-    {
-        QUrl url(_api);
-        if (!carriable)
-            url.setScheme(QStringLiteral("http"));
-        _service->setApi(url.toString());
-    }
-
-private:
-    std::shared_ptr<BrevantService> _service;
-    QString _api;
-};
-
 // The e-invoice view's "Imprimir" and "Email" on the ticked submissions.
 class FiscalScreen : public Screen, UnsentByAddress {
 public:

@@ -64,26 +64,6 @@ qsizetype _holding(const RowList &rows, const QString &field, const QString &val
 
 const QString _uncarriableWords = QStringLiteral("não podem ser enviados");
 
-// A write left unsent by its address: plain http, which the client refuses
-// before anything leaves.
-class UnsentByAddress {
-protected:
-    explicit UnsentByAddress(std::shared_ptr<BrevantService> service) : _service(std::move(service)), _api(_service->api())
-    {
-    }
-    void sendable(bool carriable)
-    {
-        QUrl url(_api);
-        if (!carriable)
-            url.setScheme(QStringLiteral("http"));
-        _service->setApi(url.toString());
-    }
-
-private:
-    std::shared_ptr<BrevantService> _service;
-    QString _api;
-};
-
 // --- the kanban card ---------------------------------------------------------
 
 const KanbanCard _montra{KanbanLiteral::parse("{id: 'c-7', label: 'Montra'}").toMap(), "1"};

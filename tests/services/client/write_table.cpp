@@ -1,6 +1,9 @@
 #include "write_table.h"
 
+#include "services/client/brevant_service.h"
+
 #include <QRegularExpression>
+#include <QUrl>
 
 namespace WriteTable {
 
@@ -84,6 +87,19 @@ void serveWriteAnswered(FakeBackend &backend, const QString &key, std::shared_pt
             return refusal();
         return apply(*server, *applied);
     });
+}
+
+UnsentByAddress::UnsentByAddress(std::shared_ptr<BrevantService> service)
+    : _service(std::move(service)), _api(_service->api())
+{
+}
+
+void UnsentByAddress::sendable(bool carriable)
+{
+    QUrl url(_api);
+    if (!carriable)
+        url.setScheme(QStringLiteral("http"));
+    _service->setApi(url.toString());
 }
 
 void serveRead(FakeBackend &backend, const QString &key, std::shared_ptr<Server> server)

@@ -84,6 +84,18 @@ public:
     virtual bool keepsTyped() const { return true; }
 };
 
+// A write whose data comes from the server and the user's ticks carries
+// nothing the client refuses: it is not sent when the address is no https.
+class UnsentByAddress {
+protected:
+    explicit UnsentByAddress(std::shared_ptr<BrevantService> service);
+    void sendable(bool carriable);
+
+private:
+    std::shared_ptr<BrevantService> _service;
+    QString _api;
+};
+
 struct Case {
     QString writeKey;
     QString readKey; // the read that shows the write
