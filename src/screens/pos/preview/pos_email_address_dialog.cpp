@@ -104,6 +104,12 @@ PosEmailAddressDialog::PosEmailAddressDialog(PosEmailSuggestionResult suggestion
     layout->addWidget(_field);
     _error->setTextFormat(Qt::PlainText);
     _error->setStyleSheet(QStringLiteral("color: %1;").arg(BvLook::css(BvLook::Colour::fieldError)));
+    // The line keeps its place while hidden, so the buttons never move as
+    // the message comes and goes.
+    QSizePolicy keptPlace = _error->sizePolicy();
+    keptPlace.setRetainSizeWhenHidden(true);
+    _error->setSizePolicy(keptPlace);
+    _error->setMinimumHeight(_error->fontMetrics().lineSpacing());
     _error->hide();
     layout->addWidget(_error);
     connect(_field, &QLineEdit::textChanged, this, [this] {

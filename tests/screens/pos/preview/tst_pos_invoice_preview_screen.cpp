@@ -18,12 +18,14 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTest>
 #include <QToolButton>
+#include <utility>
 
 namespace {
 
@@ -225,13 +227,30 @@ void TestPosInvoicePreviewScreen::addressDialog()
     QCOMPARE(dialog->markedRow(), 0);
     dialog->field()->setText(QStringLiteral("outro@cliente.pt"));
     QCOMPARE(dialog->markedRow(), -1);
+    // The message under the field comes and goes without moving the form.
+    QPushButton *send = nullptr;
+    for (QPushButton *button : dialog->findChildren<QPushButton *>()) {
+        if (button->text() == QStringLiteral("Enviar"))
+            send = button;
+    }
+    QVERIFY(send);
+    const auto place = [&] {
+        dialog->layout()->activate();
+        return std::pair(send->geometry(), dialog->height());
+    };
+    const auto before = place();
     dialog->field()->setText(QStringLiteral("  "));
     dialog->accept();
     QVERIFY(dialog->isVisible());
+    QVERIFY(dialog->error()->isVisible());
     QCOMPARE(dialog->error()->text(), QStringLiteral("Indique o email."));
+    QCOMPARE(place(), before);
     dialog->field()->setText(QStringLiteral("sem-dominio@local"));
+    QVERIFY(!dialog->error()->isVisible());
+    QCOMPARE(place(), before);
     dialog->accept();
     QCOMPARE(dialog->error()->text(), QStringLiteral("Indique um email válido."));
+    QCOMPARE(place(), before);
     // The e-mail pill stays enabled while the dialog is open.
     QVERIFY(screen->emailPill()->isEnabled());
 
