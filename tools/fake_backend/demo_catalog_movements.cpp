@@ -25,11 +25,11 @@ struct Party {
 // The buyers, customers of the customer list, and the suppliers.
 QList<Party> _parties(const FakeBackend &backend)
 {
-    static const QList<std::pair<QString, QString>> customers{{"C0001", "Pastelaria Estrela, Lda."},
-                                                              {"C0002", "Café Avenida"},
-                                                              {"C0005", "Restaurante O Farol"},
-                                                              {"C0011", "Mercearia São João"},
-                                                              {"C0012", "Hotel Mar Azul, S.A."}};
+    static const QList<std::pair<QString, QString>> customers{{"1", "Pastelaria Estrela, Lda."},
+                                                              {"2", "Café Avenida"},
+                                                              {"5", "Restaurante O Farol"},
+                                                              {"11", "Mercearia São João"},
+                                                              {"12", "Hotel Mar Azul, S.A."}};
     QList<Party> parties;
     for (const auto &[code, name] : demoNamedCustomers(backend, demoShopProfile(backend).movementCustomers, customers))
         parties.append({code, name, false});

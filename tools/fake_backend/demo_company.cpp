@@ -12,6 +12,9 @@
 
 namespace {
 
+// The final consumer's code, which a new customer's number never follows.
+constexpr qint64 _finalConsumerEntity = 99999990;
+
 // a / b rounded half away from zero; b > 0.
 qint64 _roundDiv(qint64 a, qint64 b)
 {
@@ -520,12 +523,14 @@ QString DemoCompany::saveCustomer(const Row &fields)
 {
     QString code = fields.value(u"Entidade").trimmed();
     if (code.isEmpty() || code == u"0") {
-        int highest = 0;
+        // Whole numbers, as the point of sale takes a customer's code.
+        qint64 highest = 0;
         for (const Row &row : std::as_const(_customers)) {
-            const QString known = row.value(u"Entidade");
-            highest = std::max(highest, known.startsWith(u'C') ? known.mid(1).toInt() : known.toInt());
+            const qint64 known = row.value(u"Entidade").trimmed().toLongLong();
+            if (known != _finalConsumerEntity)
+                highest = std::max(highest, known);
         }
-        code = QStringLiteral("C%1").arg(highest + 1, 4, 10, QLatin1Char('0'));
+        code = QString::number(highest + 1);
         Row created = fields;
         created.insert(QStringLiteral("Entidade"), code);
         _customers.append(created);

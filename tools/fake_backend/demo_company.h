@@ -273,8 +273,9 @@ public:
     // The customer who stands for a sale to no one named ("Consumidor
     // final", tax number 999999990); empty when the list has none.
     Row finalConsumer() const;
-    // Creates (empty or "0" code: the next "C0013") or changes a customer,
-    // the given fields laid over its record; gives its code.
+    // Creates (empty or "0" code: the number after the highest, the final
+    // consumer's 99999990 aside) or changes a customer, the given fields
+    // laid over its record; gives its code.
     QString saveCustomer(const Row &fields);
     // Codes of the customers created while the back end runs.
     const QStringList &createdCustomers() const { return _created; }

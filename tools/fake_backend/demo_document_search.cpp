@@ -37,7 +37,7 @@ QList<Row> _customersOf(const FakeBackend &backend, const DemoCompany &company)
             customers.append(row);
     }
     if (customers.isEmpty())
-        customers.append(Row{{"Entidade", "C0002"}, {"Nome", "Café Avenida"}, {"Contribuinte", "501234560"}});
+        customers.append(Row{{"Entidade", "2"}, {"Nome", "Café Avenida"}, {"Contribuinte", "501234560"}});
     return customers;
 }
 

@@ -34,12 +34,12 @@ const QStringList _types{"FT", "FS", "FR", "NC", "GR"};
 const QList<Row> &_fallbackCustomers()
 {
     static const QList<Row> customers{
-        {{"Entidade", "C0001"}, {"Nome", "Pastelaria Estrela, Lda."}, {"Contribuinte", "508234565"}},
-        {{"Entidade", "C0002"}, {"Nome", "Café Avenida"}, {"Contribuinte", "501234560"}},
-        {{"Entidade", "C0003"}, {"Nome", "Maria Fernandes"}, {"Contribuinte", "234567899"}},
-        {{"Entidade", "C0004"}, {"Nome", "Oficina Rápida Auto"}, {"Contribuinte", "514567899"}},
-        {{"Entidade", "C0005"}, {"Nome", "Restaurante O Farol"}, {"Contribuinte", "502345675"}},
-        {{"Entidade", "C0011"}, {"Nome", "Mercearia São João"}, {"Contribuinte", "501987657"}},
+        {{"Entidade", "1"}, {"Nome", "Pastelaria Estrela, Lda."}, {"Contribuinte", "508234565"}},
+        {{"Entidade", "2"}, {"Nome", "Café Avenida"}, {"Contribuinte", "501234560"}},
+        {{"Entidade", "3"}, {"Nome", "Maria Fernandes"}, {"Contribuinte", "234567899"}},
+        {{"Entidade", "4"}, {"Nome", "Oficina Rápida Auto"}, {"Contribuinte", "514567899"}},
+        {{"Entidade", "5"}, {"Nome", "Restaurante O Farol"}, {"Contribuinte", "502345675"}},
+        {{"Entidade", "11"}, {"Nome", "Mercearia São João"}, {"Contribuinte", "501987657"}},
     };
     return customers;
 }

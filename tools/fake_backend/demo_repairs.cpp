@@ -79,13 +79,13 @@ struct Workshop {
 const QList<Customer> &_workshopCustomers()
 {
     static const QList<Customer> customers{
-        {"C0001", "Pastelaria Estrela, Lda.", "213456789", "geral@pastelariaestrela.pt", "508234565", "Rua Augusta 120, Lisboa"},
-        {"C0002", "Café Avenida", "223344556", "cafe.avenida@mail.pt", "501234560", "Avenida dos Aliados 45, Porto"},
-        {"C0003", "Maria Fernandes", "912345678", "maria.fernandes@mail.pt", "234567899", "Rua da Sofia 12, Coimbra"},
-        {"C0004", "Oficina Rápida Auto", "253123456", "oficina@rapidaauto.pt", "514567899", "Rua do Raio 210, Braga"},
-        {"C0005", "Restaurante O Farol", "289765432", "reservas@ofarol.pt", "502345675", "Largo da Sé 3, Faro"},
-        {"C0011", "Mercearia São João", "222087654", "mercearia.sj@mail.pt", "501987657", "Rua de São João, Porto"},
-        {"C0012", "Hotel Mar Azul, S.A.", "214680000", "reservas@hotelmarazul.pt", "502123451", "Avenida Marginal, Cascais"},
+        {"1", "Pastelaria Estrela, Lda.", "213456789", "geral@pastelariaestrela.pt", "508234565", "Rua Augusta 120, Lisboa"},
+        {"2", "Café Avenida", "223344556", "cafe.avenida@mail.pt", "501234560", "Avenida dos Aliados 45, Porto"},
+        {"3", "Maria Fernandes", "912345678", "maria.fernandes@mail.pt", "234567899", "Rua da Sofia 12, Coimbra"},
+        {"4", "Oficina Rápida Auto", "253123456", "oficina@rapidaauto.pt", "514567899", "Rua do Raio 210, Braga"},
+        {"5", "Restaurante O Farol", "289765432", "reservas@ofarol.pt", "502345675", "Largo da Sé 3, Faro"},
+        {"11", "Mercearia São João", "222087654", "mercearia.sj@mail.pt", "501987657", "Rua de São João, Porto"},
+        {"12", "Hotel Mar Azul, S.A.", "214680000", "reservas@hotelmarazul.pt", "502123451", "Avenida Marginal, Cascais"},
     };
     return customers;
 }
@@ -838,7 +838,7 @@ RowList _activities(const Workshop &shop, bool english)
     });
     events.resize(qMin<qsizetype>(events.size(), 7));
     events.append(Row{{"Tipo", "cliente"},
-                      {"Referencia", "C0012"},
+                      {"Referencia", "12"},
                       {"Descricao", english ? "Hotel Mar Azul, S.A. — record updated"
                                             : "Hotel Mar Azul, S.A. — ficha atualizada"},
                       {"DataEvento", _stamp(_past(shop.today.addDays(-1), QTime(16, 5)))}});

@@ -20,23 +20,23 @@ class FakeBackend;
 // see demo_company.h.)
 struct DemoShopProfile {
     // The documents ("Documento") and how many, besides two empty drafts.
-    QStringList documentCustomers{"C0001", "C0002", "C0003", "C0004", "C0005", "C0011"};
+    QStringList documentCustomers{"1", "2", "3", "4", "5", "11"};
     int documents = 30;
     // The year's documents of the document search.
-    QStringList searchCustomers{"C0002", "C0003", "C0004", "C0005", "C0006", "C0008", "C0011", "C0012"};
+    QStringList searchCustomers{"2", "3", "4", "5", "6", "8", "11", "12"};
     int searchDocuments = 300;
     // Who buys on credit: the debts and the current accounts.
-    QStringList accountCustomers{"C0002", "C0003", "C0004", "C0005", "C0006", "C0008", "C0011", "C0012"};
+    QStringList accountCustomers{"2", "3", "4", "5", "6", "8", "11", "12"};
     // The e-invoice submissions.
-    QStringList invoiceCustomers{"C0001", "C0002", "C0003", "C0004", "C0005"};
+    QStringList invoiceCustomers{"1", "2", "3", "4", "5"};
     // The buyers in an article's stock movements.
-    QStringList movementCustomers{"C0001", "C0002", "C0005", "C0011", "C0012"};
+    QStringList movementCustomers{"1", "2", "5", "11", "12"};
     // The workshop's repairs; a company without a workshop starts with none.
     bool repairs = true;
     // The customers of the list who became customers lately: code → months
     // before this one ("Entidades novas" on the dashboard counts them, and
     // those created while the back end runs, by month).
-    QHash<QString, int> newCustomers{{"C0007", 1}, {"C0009", 0}};
+    QHash<QString, int> newCustomers{{"7", 1}, {"9", 0}};
 
     static DemoShopProfile fromJson(const QJsonObject &shop);
 };

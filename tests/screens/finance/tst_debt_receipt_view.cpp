@@ -102,7 +102,7 @@ private Q_SLOTS:
         view.show();
         QTRY_VERIFY_WITH_TIMEOUT(!controller->loading() && controller->entityRows().size() == 8, TestSupport::waitLimitMs);
         controller->setStartDate(QDate::currentDate().addDays(-60).toString(Qt::ISODate));
-        TaskStarter::start(controller, controller->chooseEntity("C0002"));
+        TaskStarter::start(controller, controller->chooseEntity("2"));
         QTRY_VERIFY(!controller->loadingAddresses());
         _click(view.findChild<QPushButton *>("search"));
         QTRY_VERIFY_WITH_TIMEOUT(!controller->loading() && controller->selection().size() > 3, TestSupport::waitLimitMs);
@@ -121,7 +121,7 @@ private Q_SLOTS:
         const DebtReceiptService debts(service, BrevantSession{.sessao = "S-1", .empresa = "1", .descricao = "Café Central"});
         const auto print = [](Row) { return []() -> QCoro::Task<> { co_return; }(); };
         DebtReceiptView view(new DebtReceiptController(debts, print));
-        ReceiptDialog receipt(debts, "C0002", "EUR", "documentos", 1000, print);
+        ReceiptDialog receipt(debts, "2", "EUR", "documentos", 1000, print);
         const QList<QPair<QWidget *, QString>> calendars{{&view, "startDateCalendar"},
                                                          {&view, "endDateCalendar"},
                                                          {&receipt, "Data_DocumentoCalendar"},
@@ -211,7 +211,7 @@ private Q_SLOTS:
 
         controller->setStartDate(QDate::currentDate().addDays(-60).toString(Qt::ISODate));
         QTest::qWait(0);
-        TaskStarter::start(controller, controller->chooseEntity("C0002"));
+        TaskStarter::start(controller, controller->chooseEntity("2"));
         QTRY_VERIFY(!controller->loadingAddresses());
         _click(view.findChild<QPushButton *>("search"));
         QTRY_VERIFY_WITH_TIMEOUT(!controller->loading() && controller->selection().size() > 3, TestSupport::waitLimitMs);

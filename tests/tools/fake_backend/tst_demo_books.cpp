@@ -343,7 +343,7 @@ private Q_SLOTS:
         // next of its own.
         const int invoices = lasts.value(QStringLiteral("FT A"));
         const RowList created = _execute(_shop, QStringLiteral("Document.Create"),
-                                         Row{{"Entidade", "C0003"}, {"Tipo_Documento", "FT"}, {"Serie", "A"}});
+                                         Row{{"Entidade", "3"}, {"Tipo_Documento", "FT"}, {"Serie", "A"}});
         QCOMPARE(_execute(_shop, QStringLiteral("Document.Read"), {}, created.value(0).value(u"Documento"))
                      .value(0)
                      .value(u"Numero_Visivel"),
@@ -363,7 +363,7 @@ private Q_SLOTS:
                                     .ticket = open.value->first().value(u"Talao")};
         QVERIFY(run(PosCloseService::closePOS(terminal, close)).ok());
 
-        QVERIFY(!_ferv(_shop, QStringLiteral("Repair.Create"), Row{{"Entidade", "C0003"}, {"Descricao", "Ecrã"}})
+        QVERIFY(!_ferv(_shop, QStringLiteral("Repair.Create"), Row{{"Entidade", "3"}, {"Descricao", "Ecrã"}})
                      .isEmpty());
         QString repair;
         for (const Row &row : _ferv(_shop, QStringLiteral("Query")))
@@ -398,7 +398,7 @@ private Q_SLOTS:
         const qint64 month = _figure(_shop, QStringLiteral("VendasMes"));
         QVERIFY(day > 0 && month >= day);
         const QString document = _execute(_shop, QStringLiteral("Document.Create"),
-                                          Row{{"Entidade", "C0003"},
+                                          Row{{"Entidade", "3"},
                                               {"Tipo_Documento", "FT"},
                                               {"Data_Documento", QDate::currentDate().toString(Qt::ISODate)},
                                               {"Total_Linhas", "2"},
@@ -498,7 +498,7 @@ private Q_SLOTS:
                         MoneyText::readCents(row.value(u"Valor_Total")).value_or(-1));
         } else if (part == u"ledger") {
             const RowList ledger = _execute(_shop, QStringLiteral("CurrentAccount.Query"),
-                                            Row{{"Entidade", "C0003"},
+                                            Row{{"Entidade", "3"},
                                                 {"Data_Inicio", QDate::currentDate().addYears(-1).toString(Qt::ISODate)},
                                                 {"Data_Fim", QDate::currentDate().toString(Qt::ISODate)}});
             int receipts = 0;

@@ -67,7 +67,7 @@ qint64 _cents(QString money)
 
 // The customer every road here sells to: a customer of the list who buys
 // on credit.
-const QString _customer = QStringLiteral("C0005");
+const QString _customer = QStringLiteral("5");
 const QString _customerVat = QStringLiteral("502345675");
 
 } // namespace
@@ -446,7 +446,7 @@ private Q_SLOTS:
                                                                       QStringLiteral("234567899")));
         QVERIFY(found.ok());
         QCOMPARE(found.value->size(), 1);
-        QCOMPARE(found.value->first().value(u"Entidade"), QStringLiteral("C0003"));
+        QCOMPARE(found.value->first().value(u"Entidade"), QStringLiteral("3"));
         QCOMPARE(found.value->first().value(u"Nome"), QStringLiteral("Maria Fernandes"));
         for (const BrevantSession &session : {_shop, _cafe}) {
             const auto customers = run(_service->execute(session, QStringLiteral("Entity.Initial.Read"), {}));

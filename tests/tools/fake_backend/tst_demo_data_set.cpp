@@ -460,7 +460,7 @@ private Q_SLOTS:
         QCOMPARE(_home(english).value("VendasHoje").value(u"Descricao"), "Today's sales");
         QVERIFY(_execute(english, QStringLiteral("Company.Header")).value(0).value(u"Cabecalho").contains(u"Tax ID"));
         const RowList debts = _execute(english, QStringLiteral("DebtReceipt.Query"),
-                                       Row{{"Entidade", "C0002"}, {"Ver", "documentos"},
+                                       Row{{"Entidade", "2"}, {"Ver", "documentos"},
                                            {"Data_Inicio", QDate::currentDate().addMonths(-1).toString(Qt::ISODate)},
                                            {"Data_Fim", QDate::currentDate().toString(Qt::ISODate)}});
         QVERIFY(!debts.isEmpty());

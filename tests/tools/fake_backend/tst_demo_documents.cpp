@@ -57,7 +57,7 @@ const BrevantSession _session{QStringLiteral("s-1"), QStringLiteral("1"), QStrin
 // The customer search belongs to the customers' demo: the pick answers.
 QCoro::Task<std::optional<Row>> _pickMaria(RowPickRequest)
 {
-    co_return Row{{"Codigo", "C0003"}, {"Nome", "Maria Fernandes"}};
+    co_return Row{{"Codigo", "3"}, {"Nome", "Maria Fernandes"}};
 }
 
 // Picks the first article the search finds.
@@ -326,14 +326,14 @@ private Q_SLOTS:
         // A command asks first; the copy lands as a new document.
         auto dialogs = std::make_shared<ScriptedDialogs>();
         Dialogs::setInstance(dialogs);
-        controller->setField("ComandoEntidadeDestino", "C0002");
+        controller->setField("ComandoEntidadeDestino", "2");
         QVERIFY(run(complement->confirmCommand(DocumentAction::copy, "Copiar documento", &view)).ok());
         Dialogs::setInstance(nullptr);
         QCOMPARE(dialogs->asked().size(), 1);
         QVERIFY2(!controller->errorText(), qPrintable(controller->errorText().value_or("")));
         WorkspaceDocuments listed(*_workspace);
         QVERIFY(run(listed.openDocument(Row{{"Documento", _made(33)}})).ok());
-        QCOMPARE(_workspace->records().row(WorkspaceRecord::document)->value(u"Entidade"), "C0002");
+        QCOMPARE(_workspace->records().row(WorkspaceRecord::document)->value(u"Entidade"), "2");
     }
 
     // A departure date and time picked beside their fields, saved and read
@@ -522,7 +522,7 @@ private Q_SLOTS:
         QVERIFY(run(documents.newDocument()).ok());
         const auto open = _workspace->records().row(WorkspaceRecord::document);
         QVERIFY(open.has_value());
-        QCOMPARE(open->value(u"Entidade"), "C0003");
+        QCOMPARE(open->value(u"Entidade"), "3");
         std::unique_ptr<DocumentEditorController> editor(_editor(*open, true));
         QVERIFY(run(editor->lineEditor().saveLine(Row{{"Referencia", "PAD01"}, {"Quantidade", "2"}, {"Preco", "0,35"}}, true)).ok());
         QVERIFY(run(editor->save()).ok());

@@ -31,7 +31,7 @@ private Q_SLOTS:
         QVERIFY(backend.listenTrusted());
         // The order of the demo's data files: customers, then the editor's.
         installDemoCustomers(backend,
-                             {Row{{"Entidade", "C0001"},
+                             {Row{{"Entidade", "1"},
                                   {"Nome", "Padaria Central, Lda."},
                                   {"Morada1", "Rua Augusta"},
                                   {"Descricao_Postal", "Lisboa"}}});
@@ -43,13 +43,13 @@ private Q_SLOTS:
         BrevantSession session;
         session.sessao = QStringLiteral("6f1c2a8e-3d4b-4c5a-9e7f-0a1b2c3d4e5f");
         session.empresa = QStringLiteral("1");
-        const Row changed{{"Entidade", "C0001"},
+        const Row changed{{"Entidade", "1"},
                           {"Nome", "Padaria Central, Lda."},
                           {"Morada1", "Rua da Prata 5"},
                           {"Descricao_Postal", "Lisboa"}};
         const auto saved = run(service->saveEntity(session, changed, false));
         QVERIFY(saved.ok());
-        const auto read = run(service->query(session, QStringLiteral("Entity.Read"), 0, QStringLiteral("C0001")));
+        const auto read = run(service->query(session, QStringLiteral("Entity.Read"), 0, QStringLiteral("1")));
         QVERIFY(read.ok());
         QCOMPARE(read.value->size(), 1);
         QCOMPARE(read.value->first().value(u"Morada1"), QStringLiteral("Rua da Prata 5"));
@@ -80,7 +80,7 @@ private Q_SLOTS:
         session.sessao = QStringLiteral("6f1c2a8e-3d4b-4c5a-9e7f-0a1b2c3d4e5f");
         session.empresa = QStringLiteral("1");
         const EntityService service(TestSupport::demoService(backend.url()), session);
-        const QString entity = QStringLiteral("C0001");
+        const QString entity = QStringLiteral("1");
         const auto list = [&] {
             return run(methods ? service.contactMethods(entity, QStringLiteral("1"))
                                : service.subRecords(EntitySubRecord::price, entity));

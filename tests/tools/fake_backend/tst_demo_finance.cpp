@@ -113,9 +113,9 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("entity");
         QTest::addColumn<int>("days");
-        QTest::newRow("C0002, three months") << "C0002" << 90;
-        QTest::newRow("C0005, a month") << "C0005" << 30;
-        QTest::newRow("C0012, a year") << "C0012" << 365;
+        QTest::newRow("customer 2, three months") << "2" << 90;
+        QTest::newRow("customer 5, a month") << "5" << 30;
+        QTest::newRow("customer 12, a year") << "12" << 365;
     }
 
     void debtsAndCurrentAccountAgree()
@@ -159,7 +159,7 @@ private Q_SLOTS:
     // cancelled, and both ledgers lose the same amount.
     void aReceiptKeepsItsInvoiceAndTheLedgersAgree()
     {
-        const QString entity = QStringLiteral("C0002");
+        const QString entity = QStringLiteral("2");
         DebtReceiptController *debts = _debts(entity, QDate::currentDate().addYears(-1));
         QVERIFY(debts);
         std::optional<Row> halfPaid;
@@ -209,7 +209,7 @@ private Q_SLOTS:
 
     void theInvoiceInInstalmentsCountsOnce()
     {
-        DebtReceiptController *debts = _debts(QStringLiteral("C0002"), QDate::currentDate().addDays(-60));
+        DebtReceiptController *debts = _debts(QStringLiteral("2"), QDate::currentDate().addDays(-60));
         QVERIFY(debts);
         QHash<QString, int> instalments;
         qint64 values = 0;

@@ -459,17 +459,17 @@ private Q_SLOTS:
 
         // The back office's customers, and one made here joins their list.
         QVERIFY(_fieldValues(_typed(PosCustomerService::searchEntities(s, "maria")), u"Contribuinte").contains("234567899"));
-        QCOMPARE(_typed(PosVendedorService::saveEntity(s, {.name = "Bruno Dias", .vatNumber = "246813571"})), "C0016");
-        QVERIFY(_fieldValues(_typed(PosCustomerService::readEntityDetail(s, "C0016")), u"Nome").contains("Bruno Dias"));
-        QVERIFY(_pos->company()->customer(QStringLiteral("C0016")).value(u"Nome") == u"Bruno Dias");
-        QVERIFY(!_fieldValues(_typed(PosCustomerService::readEntityAddresses(s, "C0001")), u"Codigo_Morada").isEmpty());
+        QCOMPARE(_typed(PosVendedorService::saveEntity(s, {.name = "Bruno Dias", .vatNumber = "246813571"})), "16");
+        QVERIFY(_fieldValues(_typed(PosCustomerService::readEntityDetail(s, "16")), u"Nome").contains("Bruno Dias"));
+        QVERIFY(_pos->company()->customer(QStringLiteral("16")).value(u"Nome") == u"Bruno Dias");
+        QVERIFY(!_fieldValues(_typed(PosCustomerService::readEntityAddresses(s, "1")), u"Codigo_Morada").isEmpty());
         QCOMPARE(_fieldValues(_typed(PosVendedorService::readVendedorLookup(s, "ReadCity", "BR", QStringLiteral("SP"), false)),
                               u"Descricao"),
                  (QStringList{"São Paulo", "Campinas"}));
 
-        QVERIFY(run(PosVendedorService::saveRequest(s, "1", "0", "C0001", "1,30", "CAF04", "2", "")).ok());
+        QVERIFY(run(PosVendedorService::saveRequest(s, "1", "0", "1", "1,30", "CAF04", "2", "")).ok());
         const QString order =
-            VendedorReplies::summarizeClose(_typed(PosVendedorService::closeRequest(s, "1", "C0001")));
+            VendedorReplies::summarizeClose(_typed(PosVendedorService::closeRequest(s, "1", "1")));
         QVERIFY(order.contains("ENC A/1"));
         QVERIFY(order.contains("2,60"));
     }

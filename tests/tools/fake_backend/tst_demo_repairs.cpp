@@ -214,7 +214,7 @@ private Q_SLOTS:
         auto created = stack.push(fresh);
         FervRepairController *creator = fresh->controller();
         QTRY_VERIFY(!creator->loading());
-        creator->setValue("Entidade", "C0003");
+        creator->setValue("Entidade", "3");
         creator->setValue("Descricao", "Não liga depois de atualização");
         TestSupport::run(creator->save());
         const auto identifier = TestSupport::run(std::move(created));
@@ -329,7 +329,7 @@ private Q_SLOTS:
         fresh->start();
         auto created = stack.push(fresh);
         QTRY_VERIFY(!fresh->controller()->loading());
-        fresh->controller()->setValue("Entidade", "C0003");
+        fresh->controller()->setValue("Entidade", "3");
         fresh->controller()->setValue("Descricao", "Não liga");
         TestSupport::run(fresh->controller()->save());
         const QString number = TestSupport::run(std::move(created)).value->toString();
@@ -359,7 +359,7 @@ private Q_SLOTS:
     void serviceOrderRoad()
     {
         _backend.setResponder("Entity.Query", [](const FakeBackend::Request &) {
-            return FakeBackend::ok(FakeBackend::rows({Row{{"Entidade", "C0003"}, {"Nome", "Maria Fernandes"},
+            return FakeBackend::ok(FakeBackend::rows({Row{{"Entidade", "3"}, {"Nome", "Maria Fernandes"},
                                                           {"Contribuinte", "234567899"}, {"Morada1", "Rua da Sofia"},
                                                           {"Morada2", "12"}, {"Telefone", "912345678"}}}));
         });
@@ -452,7 +452,7 @@ private Q_SLOTS:
                 session = company;
         }
         const auto made = TestSupport::run(service->ferv(
-            session, QStringLiteral("Repair.Create"), Row{{"Entidade", "C0003"}, {"Descricao", "Ecrã partido"}}));
+            session, QStringLiteral("Repair.Create"), Row{{"Entidade", "3"}, {"Descricao", "Ecrã partido"}}));
         QVERIFY(made.ok());
         const QString repair = made.value->value(0).value(0).value(u"Reparacao");
         QVERIFY(!repair.isEmpty());

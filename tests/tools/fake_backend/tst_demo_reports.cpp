@@ -210,26 +210,26 @@ private Q_SLOTS:
         };
         // The customer's newest open invoice, paid in part.
         const auto debts = send("DebtReceipt.Query",
-                                Row{{"Entidade", "C0003"},
+                                Row{{"Entidade", "3"},
                                     {"Ver", "documentos"},
                                     {"Data_Inicio", QDate::currentDate().addYears(-1).toString(Qt::ISODate)},
                                     {"Data_Fim", QDate::currentDate().toString(Qt::ISODate)}});
         QVERIFY(debts.ok() && !debts.value->isEmpty());
         const Row debt = debts.value->last();
         QVERIFY(send("DebtReceipt.Prepare",
-                     Row{{"Entidade", "C0003"},
+                     Row{{"Entidade", "3"},
                          {"Selections", QStringLiteral("<rows><row Documento=\"%1\" Sequencia=\"%2\" Valor=\"12.34\"/></rows>")
                                             .arg(debt.value(u"Documento"), debt.value(u"Sequencia"))}})
                     .ok());
         QVERIFY(send("DebtReceipt.Payment.Add", Row{{"Tipo_Pagamento", "NU"}, {"Valor", "12.34"}}).ok());
-        const auto created = send("DebtReceipt.Create", Row{{"Entidade", "C0003"}});
+        const auto created = send("DebtReceipt.Create", Row{{"Entidade", "3"}});
         QVERIFY(created.ok() && !created.value->isEmpty());
         const QString receipt = created.value->first().value(u"Documento");
         QVERIFY(!receipt.isEmpty());
 
         // The receipt as the ledger names it: the next of its series.
         const auto ledger = send("CurrentAccount.Query",
-                                 Row{{"Entidade", "C0003"},
+                                 Row{{"Entidade", "3"},
                                      {"Data_Inicio", QDate::currentDate().toString(Qt::ISODate)},
                                      {"Data_Fim", QDate::currentDate().toString(Qt::ISODate)}});
         QVERIFY(ledger.ok());
@@ -241,7 +241,7 @@ private Q_SLOTS:
         QVERIFY2(named.startsWith(u"Recibo RC A/"), qPrintable(named));
 
         const Row print = _printRow(receipt);
-        QCOMPARE(print.value(u"Entidade"), "C0003");
+        QCOMPARE(print.value(u"Entidade"), "3");
         const QString report = _reportText(print);
         QVERIFY2(report.contains(named), qPrintable(report));
         QVERIFY2(report.contains(QStringLiteral("Maria Fernandes")), qPrintable(report));
@@ -259,8 +259,8 @@ private Q_SLOTS:
         QVERIFY(TlsTrust::addCertificateAuthorities(smtp.authorityFile()));
         FakeBackend backend;
         QVERIFY(backend.listenTrusted());
-        const RowList customers{Row{{"Entidade", "C0001"}, {"Nome", "Padaria Central, Lda."}, {"E_Mail", "geral@padaria.example"}},
-                                Row{{"Entidade", "C0002"}, {"Nome", "Café Avenida"}, {"E_Mail", "cafe@avenida.example"}}};
+        const RowList customers{Row{{"Entidade", "1"}, {"Nome", "Padaria Central, Lda."}, {"E_Mail", "geral@padaria.example"}},
+                                Row{{"Entidade", "2"}, {"Nome", "Café Avenida"}, {"E_Mail", "cafe@avenida.example"}}};
         installDemoReports(backend, customers,
                            DemoPos::MailServer{"127.0.0.1", smtp.port(), smtp.options().user, smtp.options().password,
                                                "loja@demo.example", false});
@@ -273,7 +273,7 @@ private Q_SLOTS:
         QVERIFY(fiscal.rows().size() > 10);
         QStringList expected;
         for (const Row &row : fiscal.rows()) {
-            if (expected.size() < 2 && row.value(u"Email") == u"0" && row.value(u"Entidade") == (expected.isEmpty() ? u"C0001" : u"C0002")) {
+            if (expected.size() < 2 && row.value(u"Email") == u"0" && row.value(u"Entidade") == (expected.isEmpty() ? u"1" : u"2")) {
                 fiscal.setTicked(row, true);
                 expected << row.value(u"Numero_Documento");
             }

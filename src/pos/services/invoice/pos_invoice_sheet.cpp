@@ -278,7 +278,7 @@ void Builder::_foot()
 {
     _line(8, 8);
     if (has(_inv.atcud))
-        _text(Formatter::atcudLine(*_inv.atcud), _bold(), Align::center);
+        _text(atcud(*_inv.atcud), _bold(), Align::center);
     if (has(_inv.qrText)) {
         _gap(8);
         const double side = _paper() ? (_narrow ? 150 : 170) : (_narrow ? 108 : 130);
@@ -374,6 +374,13 @@ QStringList companyHeaderLines(const PosInvoice &invoice)
 QString customerName(const PosInvoice &invoice)
 {
     return PosInvoiceCustomer::normalizeName(invoice.customer.name, invoice.customer.nif);
+}
+
+QString atcud(const QString &text)
+{
+    const QString trimmed = text.trimmed();
+    return trimmed.startsWith(QLatin1String("ATCUD"), Qt::CaseInsensitive) ? trimmed
+                                                                           : QStringLiteral("ATCUD: ") + trimmed;
 }
 
 QString countryPrefix(const QString &taxNumber)

@@ -81,6 +81,9 @@ QString documentNumber(const PosInvoice &invoice);
 // The company block: the header lines, else the name (or "Empresa").
 QStringList companyHeaderLines(const PosInvoice &invoice);
 QString customerName(const PosInvoice &invoice);
+// The ATCUD line: the text trimmed, with "ATCUD: " in front unless it
+// already begins with ATCUD in any case.
+QString atcud(const QString &text);
 // The customer's tax number as shown: a bare Portuguese number gets "PT "
 // in front; a number that already names its country (or is not a
 // Portuguese number) is shown as it is.

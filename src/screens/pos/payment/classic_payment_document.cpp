@@ -69,7 +69,7 @@ void ClassicPaymentDocument::setOriginalDocumentType(const QString &type)
 std::optional<QString> ClassicPaymentDocument::creditNoteRefusal() const
 {
     if (_originalType != u"VB" && _originalType != u"RC")
-        return PosText::of().literal(QStringLiteral("Indique o tipo do documento original."));
+        return ui("documentNumberingMissing");
     if (_originalSeries.trimmed().isEmpty())
         return ui("originalSeriesRequired");
     if (_originalNumber.trimmed().isEmpty())

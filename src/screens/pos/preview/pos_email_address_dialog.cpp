@@ -20,6 +20,7 @@ namespace {
 // the buttons.
 constexpr int _titleBarReserve = 160;
 constexpr int _markSize = 20;
+constexpr int _listMaxHeight = 190;
 
 QString _ui(const QString &key)
 {
@@ -79,15 +80,18 @@ PosEmailAddressDialog::PosEmailAddressDialog(PosEmailSuggestionResult suggestion
     // the larger type of the title above.
     setMinimumWidth(qMax(360, title->fontMetrics().horizontalAdvance(windowTitle()) + _titleBarReserve));
 
-    _list->setMaximumHeight(190);
     _list->setStyleSheet(QStringLiteral("QListWidget::item { border-bottom: 1px solid %1; }")
                              .arg(BvLook::css(BvLook::Colour::lineRule)));
+    int rowsHeight = 0;
     for (const PosEmailCandidate &candidate : _suggestions.candidates) {
         auto *item = new QListWidgetItem(_list);
         QWidget *row = _candidateRow(candidate);
         item->setSizeHint(QSize(0, row->sizeHint().height()));
         _list->setItemWidget(item, row);
+        rowsHeight += row->sizeHint().height() + 1;
     }
+    // As tall as its rows, up to 190: a short list leaves no empty box.
+    _list->setFixedHeight(qMin(_listMaxHeight, rowsHeight + 2 * _list->frameWidth()));
     _list->setVisible(!_suggestions.candidates.isEmpty());
     layout->addWidget(_list);
     connect(_list, &QListWidget::itemClicked, this, [this](QListWidgetItem *item) {
@@ -104,6 +108,12 @@ PosEmailAddressDialog::PosEmailAddressDialog(PosEmailSuggestionResult suggestion
     layout->addWidget(_field);
     _error->setTextFormat(Qt::PlainText);
     _error->setStyleSheet(QStringLiteral("color: %1;").arg(BvLook::css(BvLook::Colour::fieldError)));
+    // The line keeps its place while hidden, so the buttons never move as
+    // the message comes and goes.
+    QSizePolicy keptPlace = _error->sizePolicy();
+    keptPlace.setRetainSizeWhenHidden(true);
+    _error->setSizePolicy(keptPlace);
+    _error->setMinimumHeight(_error->fontMetrics().lineSpacing());
     _error->hide();
     layout->addWidget(_error);
     connect(_field, &QLineEdit::textChanged, this, [this] {

@@ -114,10 +114,15 @@ PosInvoicePreviewScreen::PosInvoicePreviewScreen(PosInvoice invoice, GlobalData 
     _print->setIcon(ShippedIcon::icon(QStringLiteral("printer")));
     _print->setIconSize(QSize(24, 24));
     _print->setAutoRaise(true);
+    // The arc stands inside the button, in place of its icon, so neither
+    // the button nor the page under the bar moves while a print runs.
+    _print->setFixedSize(_print->sizeHint());
+    _busy->setParent(_print);
+    _busy->move((_print->width() - _busy->sizeHint().width()) / 2,
+                (_print->height() - _busy->sizeHint().height()) / 2);
     _busy->hide();
     barLayout->addWidget(_back);
     barLayout->addWidget(_title, 1);
-    barLayout->addWidget(_busy);
     barLayout->addWidget(_print);
     layout->addWidget(bar);
 
@@ -224,7 +229,7 @@ void PosInvoicePreviewScreen::_refresh()
     _pill58->setStyleSheet(wide ? _actionUnselected() : _actionSelected());
     _pill80->setStyleSheet(wide ? _actionSelected() : _actionUnselected());
     _print->setEnabled(!_controller->printing());
-    _print->setVisible(!_controller->printing());
+    _print->setIcon(_controller->printing() ? QIcon() : ShippedIcon::icon(QStringLiteral("printer")));
     _busy->setVisible(_controller->printing());
     _email->setEnabled(!_controller->sending());
     _email->setText(_ui(_controller->sending() ? QStringLiteral("sending") : QStringLiteral("sendEmail")));

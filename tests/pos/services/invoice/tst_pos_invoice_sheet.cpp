@@ -123,6 +123,10 @@ void TestPosInvoiceSheet::textRules()
     invoice.uniqueId.clear();
     invoice.documentNumber = QStringLiteral(" 15 ");
     QCOMPARE(documentNumber(invoice), QStringLiteral("15"));
+    // An ATCUD that names itself is shown as written; any other is named.
+    QCOMPARE(atcud(QStringLiteral(" JJ37KX-78 ")), QStringLiteral("ATCUD: JJ37KX-78"));
+    QCOMPARE(atcud(QStringLiteral("atcud:JJ37KX-78")), QStringLiteral("atcud:JJ37KX-78"));
+    QCOMPARE(atcud(QStringLiteral("ATCUD JJ37KX-78")), QStringLiteral("ATCUD JJ37KX-78"));
     QCOMPARE(date(QDateTime()), QString());
     QCOMPARE(date(QDateTime(QDate(2025, 3, 7), QTime(10, 0))), QStringLiteral("2025-03-07"));
 

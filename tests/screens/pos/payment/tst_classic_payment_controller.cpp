@@ -484,7 +484,7 @@ private Q_SLOTS:
             << ""
             << "A"
             << "12"
-            << "Devolução" << PosText::of().literal(QStringLiteral("Indique o tipo do documento original."));
+            << "Devolução" << ui("documentNumberingMissing");
         QTest::newRow("no series") << "VB"
                                    << " "
                                    << "12"

@@ -2,6 +2,7 @@
 // paper at both widths without clipping, the second language, the print
 // that closes the page, and the address dialog.
 #include "sample_receipts.h"
+#include "task_runner.h"
 
 #include "platform/preference_store.h"
 #include "platform/printer_link.h"
@@ -10,7 +11,10 @@
 #include "screens/pos/preview/pos_invoice_paper.h"
 #include "screens/pos/preview/pos_invoice_preview_screen.h"
 #include "support/task_starter.h"
+#include "texts/bv_translations.h"
 #include "texts/pos_locale_controller.h"
+#include "widgets/busy_indicator.h"
+#include "widgets/completion.h"
 #include "widgets/elided_label.h"
 #include "widgets/page_stack.h"
 #include "widgets/toast.h"
@@ -18,17 +22,24 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QTest>
 #include <QToolButton>
+#include <utility>
 
 namespace {
 
-QCoro::Task<> _printOutcome(std::optional<QString> failure)
+// The print ends as the test says, once the hold (when there is one) is
+// released.
+QCoro::Task<> _printOutcome(std::optional<Completion<bool>> hold, std::optional<QString> failure)
 {
+    if (hold)
+        co_await hold->wait();
     if (failure)
         throw PrinterException(*failure);
     co_return;
@@ -61,6 +72,7 @@ private Q_SLOTS:
     void printClosesThePageOnlyWhenItWorked();
     void addressDialog();
     void addressRowsKeepTheMarkBesideTheAddress();
+    void englishScreenAroundAPortugueseReceipt();
 
 private:
     PosInvoicePreviewScreen *_open(PosInvoice invoice = SampleReceipts::saleWithDiscountAndChange());
@@ -70,6 +82,7 @@ private:
     std::unique_ptr<PageStack> _stack;
     std::shared_ptr<std::optional<QVariant>> _result;
     std::optional<QString> _printFailure;
+    std::optional<Completion<bool>> _printHold;
 };
 
 void TestPosInvoicePreviewScreen::init()
@@ -82,6 +95,7 @@ void TestPosInvoicePreviewScreen::init()
     QVERIFY(QTest::qWaitForWindowExposed(_stack.get(), TestSupport::waitLimitMs));
     _result = std::make_shared<std::optional<QVariant>>();
     _printFailure.reset();
+    _printHold.reset();
 }
 
 void TestPosInvoicePreviewScreen::cleanup()
@@ -93,7 +107,7 @@ void TestPosInvoicePreviewScreen::cleanup()
 PosInvoicePreviewScreen *TestPosInvoicePreviewScreen::_open(PosInvoice invoice)
 {
     PosInvoicePreviewServices services = PosInvoicePreviewServices::defaults();
-    services.print = [this](PosInvoice, PosDocumentLanguage) { return _printOutcome(_printFailure); };
+    services.print = [this](PosInvoice, PosDocumentLanguage) { return _printOutcome(_printHold, _printFailure); };
     services.loadSettings = _noSettings;
     auto *screen = new PosInvoicePreviewScreen(std::move(invoice), SampleReceipts::session(), services);
     TaskStarter::start(_stack.get(), _push(_stack.get(), screen, _result));
@@ -192,9 +206,26 @@ void TestPosInvoicePreviewScreen::printClosesThePageOnlyWhenItWorked()
     QCOMPARE(print->toolTip(), QStringLiteral("Imprimir"));
     QCOMPARE(print->toolButtonStyle(), Qt::ToolButtonIconOnly);
     QVERIFY(!print->icon().isNull());
+    // While it prints, an arc stands in place of the icon: the button is
+    // disabled and neither it nor the paper moves.
+    const QRect buttonPlace = print->geometry();
+    const QPoint paperPlace = screen->paper()->mapTo(screen, QPoint());
+    _printHold = Completion<bool>();
     _printFailure = QStringLiteral("Configure a impressora antes de imprimir.");
     QTest::mouseClick(screen->printButton(), Qt::LeftButton);
+    QTRY_VERIFY(screen->controller()->printing());
+    const auto *arc = print->findChild<BusyIndicator *>();
+    QVERIFY(arc && arc->isVisible());
+    QVERIFY(print->rect().contains(arc->geometry()));
+    QVERIFY(!print->isEnabled());
+    QVERIFY(print->icon().isNull());
+    screen->layout()->activate();
+    QCOMPARE(print->geometry(), buttonPlace);
+    QCOMPARE(screen->paper()->mapTo(screen, QPoint()), paperPlace);
+    _printHold->complete(true);
     QTRY_VERIFY(Toast::currentText(screen).startsWith(QStringLiteral("Falha ao imprimir: ")));
+    QVERIFY(!arc->isVisible());
+    QVERIFY(!print->icon().isNull());
     QCOMPARE(_stack->top(), screen);
     QVERIFY(screen->printButton()->isEnabled());
     QVERIFY(!_result->has_value());
@@ -219,19 +250,39 @@ void TestPosInvoicePreviewScreen::addressDialog()
     const int titleWidth = title->fontMetrics().horizontalAdvance(title->text());
     QVERIFY(title->width() >= titleWidth);
     QVERIFY(dialog->width() >= titleWidth + 160);
-    // The signed-in user's address is the first suggestion, in the field.
+    // The signed-in user's address is the first suggestion, in the field;
+    // the list is as tall as its one row.
     QCOMPARE(dialog->list()->count(), 1);
+    QVERIFY(dialog->list()->height() < 190);
+    QVERIFY(dialog->list()->visualItemRect(dialog->list()->item(0)).bottom() < dialog->list()->viewport()->height());
     QCOMPARE(dialog->field()->text(), QStringLiteral("operador@padaria.pt"));
     QCOMPARE(dialog->markedRow(), 0);
     dialog->field()->setText(QStringLiteral("outro@cliente.pt"));
     QCOMPARE(dialog->markedRow(), -1);
+    // The message under the field comes and goes without moving the form.
+    QPushButton *send = nullptr;
+    for (QPushButton *button : dialog->findChildren<QPushButton *>()) {
+        if (button->text() == QStringLiteral("Enviar"))
+            send = button;
+    }
+    QVERIFY(send);
+    const auto place = [&] {
+        dialog->layout()->activate();
+        return std::pair(send->geometry(), dialog->height());
+    };
+    const auto before = place();
     dialog->field()->setText(QStringLiteral("  "));
     dialog->accept();
     QVERIFY(dialog->isVisible());
+    QVERIFY(dialog->error()->isVisible());
     QCOMPARE(dialog->error()->text(), QStringLiteral("Indique o email."));
+    QCOMPARE(place(), before);
     dialog->field()->setText(QStringLiteral("sem-dominio@local"));
+    QVERIFY(!dialog->error()->isVisible());
+    QCOMPARE(place(), before);
     dialog->accept();
     QCOMPARE(dialog->error()->text(), QStringLiteral("Indique um email válido."));
+    QCOMPARE(place(), before);
     // The e-mail pill stays enabled while the dialog is open.
     QVERIFY(screen->emailPill()->isEnabled());
 
@@ -277,6 +328,12 @@ void TestPosInvoicePreviewScreen::addressRowsKeepTheMarkBesideTheAddress()
     QVERIFY(cut->shownLines().first().endsWith(QStringLiteral("…")));
     QCOMPARE(cut->toolTip(), longAddress);
     QCOMPARE(dialog.rowAddress(0)->shownLines(), QStringList{QStringLiteral("operador@padaria.pt")});
+    // Both rows stand whole; eight would scroll in 190 pixels.
+    QVERIFY(dialog.list()->visualItemRect(dialog.list()->item(1)).bottom() < dialog.list()->viewport()->height());
+    PosEmailSuggestionResult many;
+    for (int i = 0; i < 8; ++i)
+        many.candidates.append({QStringLiteral("cliente%1@padaria.pt").arg(i), QStringLiteral("Talões do NIF")});
+    QCOMPARE(PosEmailAddressDialog(many).list()->height(), 190);
 
     const QImage check = dialog.rowMark(0)->pixmap().toImage();
     const QImage envelope = dialog.rowMark(1)->pixmap().toImage();
@@ -285,6 +342,49 @@ void TestPosInvoicePreviewScreen::addressRowsKeepTheMarkBesideTheAddress()
     QCOMPARE(dialog.markedRow(), 1);
     QCOMPARE(dialog.rowMark(0)->pixmap().toImage(), envelope);
     QCOMPARE(dialog.rowMark(1)->pixmap().toImage(), check);
+}
+
+// In English the page and its dialog speak English; the receipt on it stays
+// the Portuguese document it is (its second language is the user's pick).
+void TestPosInvoicePreviewScreen::englishScreenAroundAPortugueseReceipt()
+{
+    QVERIFY(TestSupport::run(BvTranslations::load()).ok());
+    PosLocaleController::useConfiguredCode(QStringLiteral("en"));
+    const auto portuguese = qScopeGuard([] {
+        PosLocaleController::followDevice();
+        BvTranslations::clear();
+    });
+    PosInvoicePreviewScreen *screen = _open(SampleReceipts::simpleSale());
+    QTRY_COMPARE(_stack->top(), screen);
+    QCOMPARE(screen->printButton()->toolTip(), QStringLiteral("Print"));
+    // The fiscal check's refusal, with the items it names.
+    _printFailure = QStringLiteral("Impressao fiscal bloqueada: faltam uNike. Atualize os dados pelo GetPOS 2.0 antes "
+                                   "de imprimir.");
+    QTest::mouseClick(screen->printButton(), Qt::LeftButton);
+    QTRY_COMPARE(Toast::currentText(screen),
+                 QStringLiteral("Printing failed: Fiscal print blocked: uNike missing. Update the data through GetPOS "
+                                "2.0 before printing."));
+    QCOMPARE(screen->emailPill()->text(), QStringLiteral("Send by email"));
+    QCOMPARE(screen->languageBox()->itemText(0), QStringLiteral("None"));
+    QStringList texts;
+    for (const PosInvoiceSheetLayout::Item &item : screen->paper()->sheet().items())
+        texts.append(item.text);
+    QVERIFY(texts.contains(QStringLiteral("Fatura Simplificada")));
+    QVERIFY(texts.contains(QStringLiteral("CLIENTE")));
+    QTest::mouseClick(screen->emailPill(), Qt::LeftButton);
+    QTRY_VERIFY(screen->emailDialog() && screen->emailDialog()->isVisible());
+    PosEmailAddressDialog *dialog = screen->emailDialog();
+    QCOMPARE(dialog->windowTitle(), QStringLiteral("Send document by email"));
+    QCOMPARE(dialog->rowAddress(0)->parentWidget()->findChildren<QLabel *>().last()->text(), QStringLiteral("User"));
+    dialog->field()->clear();
+    dialog->accept();
+    QCOMPARE(dialog->error()->text(), QStringLiteral("Enter the email address."));
+    if (qEnvironmentVariableIsSet("BREVANT_SCREENSHOTS")) {
+        _stack->window()->grab().save(qEnvironmentVariable("BREVANT_SCREENSHOTS") + QStringLiteral("/preview-en.png"));
+        dialog->grab().save(qEnvironmentVariable("BREVANT_SCREENSHOTS") + QStringLiteral("/preview-email-en.png"));
+    }
+    dialog->reject();
+    QTRY_VERIFY(!screen->emailDialog());
 }
 
 QTEST_MAIN(TestPosInvoicePreviewScreen)

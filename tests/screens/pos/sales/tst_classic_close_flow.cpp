@@ -17,6 +17,7 @@
 #include "pos/services/close/pos_close_attempt_store.h"
 #include "pos/services/close/pos_close_journal.h"
 #include "pos/services/close/pos_pending_close_review.h"
+#include "screens/pos/payment/classic_payment_customer.h"
 #include "screens/pos/payment/classic_payment_document.h"
 #include "screens/pos/preview/pos_invoice_preview_controller.h"
 #include "screens/pos/sales/classic_workspace.h"
@@ -26,6 +27,7 @@
 #include "support/money_text.h"
 #include "support/task_starter.h"
 #include "texts/ferv_text.h"
+#include "texts/pos_text.h"
 
 #include <QCoroTimer>
 #include <QDir>
@@ -87,11 +89,19 @@ public:
 class PaymentStepPages : public ClosePages {
 public:
     QStringList seriesOffered;
+    // What the user does on the step before "Inserir/Fechar"; the notices
+    // the step gave.
+    std::function<void(ClassicPaymentController &)> user;
+    QStringList notices;
 
     QCoro::Task<std::optional<ClassicPaymentRequest>> pay(ClassicPaymentInput input) override
     {
         ClassicPaymentController controller(input);
+        QObject::connect(&controller, &ClassicPaymentController::notice,
+                         [this](const QString &text) { notices.append(text); });
         controller.start();
+        if (user)
+            user(controller);
         const ClassicPaymentDocument &document = controller.document();
         for (int wait = 0; wait < 500 && (document.loadingSeries() || document.seriesOptions().isEmpty()); ++wait)
             co_await QCoro::sleepFor(std::chrono::milliseconds(20));
@@ -343,6 +353,75 @@ private Q_SLOTS:
         QVERIFY(printer.tickets().front().contains("FATURA SIMPLIFICADA"));
         QVERIFY(preview.buildPdf().startsWith("%PDF"));
         QVERIFY(workspace.talao().isEmpty());
+    }
+
+    // A customer found by the tax number typed on the payment step takes
+    // the documents that need one: its code is a whole number, as the
+    // customer rule reads it. The final consumer is no customer.
+    void documentsThatNeedACustomer_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QString>("taxId");
+        QTest::addColumn<QString>("refusal"); // empty: issued to the customer
+        QTest::newRow("credit note") << "DB"
+                                     << "501234560" << QString();
+        QTest::newRow("invoice-receipt") << "RC"
+                                         << "501234560" << QString();
+        QTest::newRow("the shop's TC") << "TC"
+                                       << "234567899" << QString();
+        QTest::newRow("credit note to the final consumer")
+            << "DB"
+            << "999999990" << PosText::of().ui(QStringLiteral("customer")) + QStringLiteral(": ")
+                                  + PosText::of().ui(QStringLiteral("required"));
+    }
+
+    void documentsThatNeedACustomer()
+    {
+        QFETCH(QString, type);
+        QFETCH(QString, taxId);
+        QFETCH(QString, refusal);
+        DemoShop shop;
+        if (type == u"TC") {
+            // A terminal whose own document is the TC.
+            QJsonObject data = ClassicWorkspaceTest::demoData();
+            QJsonObject pos = data.value(QStringLiteral("pos")).toObject();
+            pos.insert(QStringLiteral("documentType"), type);
+            data.insert(QStringLiteral("pos"), pos);
+            shop.pos = DemoPos::fromJson(data);
+            DemoPos::install(shop.backend, shop.pos);
+        }
+        ClassicWorkspace workspace(shop.session(), PosTerminal::mesaZero);
+        auto pages = std::make_shared<PaymentStepPages>();
+        pages->user = [type, taxId](ClassicPaymentController &step) {
+            step.selectDocumentType(type);
+            step.customer().editTaxId(taxId);
+            step.document().setOriginalDocumentType(QStringLiteral("VB"));
+            step.document().setOriginalSeries(QStringLiteral("A"));
+            step.document().setOriginalNumber(QStringLiteral("12"));
+            step.document().setReason(QStringLiteral("Devolução"));
+        };
+        workspace.setPages(pages);
+        QVERIFY(TestSupport::run(workspace.start()).ok());
+        QVERIFY(_sell(workspace));
+        QVERIFY(TestSupport::run(workspace.action(QStringLiteral("Fechar"), nullptr, {})).ok());
+        if (!refusal.isEmpty()) {
+            QCOMPARE(pages->notices, QStringList{refusal});
+            QCOMPARE(_writesSent(shop), 0);
+            QVERIFY(shop.pos->documents().isEmpty());
+            return;
+        }
+        QCOMPARE(pages->notices, QStringList());
+        QCOMPARE(workspace.status(), std::nullopt);
+        QCOMPARE(shop.pos->documents().size(), 1);
+        const DemoPos::Document &issued = shop.pos->documents().front();
+        QCOMPARE(issued.type, type);
+        QCOMPARE(issued.customer.vat, taxId);
+        const std::optional<Row> customer = shop.pos->customer(QString(), taxId);
+        QVERIFY(customer);
+        QCOMPARE(issued.customer.entity, customer->value(u"Entidade"));
+        QCOMPARE(shop.backend.mobRequests(QStringLiteral("Pos.Vat")).front().elementText("Entity"),
+                 customer->value(u"Entidade"));
+        QCOMPARE(pages->receipts.size(), 1);
     }
 
     // The first POS.PartialClose is lost on the way (the connection drops):
@@ -875,7 +954,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("customerCode");
         QTest::addColumn<QString>("vatReply");
         QTest::addColumn<QString>("message");
-        QTest::newRow("tax number of a known customer") << "C0002"
+        QTest::newRow("tax number of a known customer") << "2"
                                                         << "demo" << QString();
         // The number is a customer's of the company's list: the document names it.
         QTest::newRow("tax number without customer") << ""
@@ -930,7 +1009,7 @@ private Q_SLOTS:
         QVERIFY(actions.indexOf(QStringLiteral("Pos.Vat")) < actions.indexOf(QStringLiteral("POS.Payment.Clear")));
         QCOMPARE(shop.pos->documents().size(), 1);
         QCOMPARE(shop.pos->documents().front().customer.vat, QStringLiteral("501234560"));
-        QCOMPARE(shop.pos->documents().front().customer.entity, QStringLiteral("C0002"));
+        QCOMPARE(shop.pos->documents().front().customer.entity, QStringLiteral("2"));
         QCOMPARE(pages->receipts.size(), 1);
     }
 
