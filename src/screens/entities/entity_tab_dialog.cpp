@@ -25,6 +25,8 @@ using Editor = EntityTabDialogController::Editor;
 
 constexpr int _windowMargin = 32;
 constexpr int _minimumWidth = 120;
+// The title, the button row and the margins around the fields.
+constexpr int _chromeHeight = 140;
 
 QLabel *_caption(const QString &text)
 {
@@ -118,6 +120,10 @@ void EntityTabDialog::_build()
     column->addWidget(_note);
     column->addStretch();
     scroll->setWidget(fields);
+    // Tall enough for its fields, up to the dialog's limit; past that they
+    // scroll.
+    const int room = parentWidget() ? int(parentWidget()->window()->height() * 0.9) - _chromeHeight : 0;
+    scroll->setMinimumHeight(qMax(0, qMin(fields->sizeHint().height(), room)));
     layout->addWidget(scroll, 1);
 
     auto *buttons = new QHBoxLayout;
