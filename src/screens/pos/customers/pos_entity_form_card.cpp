@@ -87,8 +87,9 @@ QWidget *_pair(QWidget *first, QWidget *second)
     auto *row = new QWidget;
     auto *layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(first, 1);
-    layout->addWidget(second, 1);
+    // Captions side by side on one line, whatever the height of each field.
+    layout->addWidget(first, 1, Qt::AlignTop);
+    layout->addWidget(second, 1, Qt::AlignTop);
     return row;
 }
 
