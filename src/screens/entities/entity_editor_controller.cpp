@@ -5,6 +5,7 @@
 #include "screens/entities/entity_sub_records.h"
 #include "services/client/brevant_error_text.h"
 #include "services/client/write_outcome.h"
+#include "services/entities/entity_tax_id_service.h"
 #include "support/guarded_operation.h"
 #include "support/task_starter.h"
 #include "texts/ferv_text.h"
@@ -95,6 +96,9 @@ void EntityEditorController::setField(const QString &key, const QString &text)
     if (!_fields.contains(key) || field(key) == text)
         return;
     _fields.insert(key, text);
+    // A number being typed is judged again when the field is left.
+    if (key == u"Contribuinte")
+        _taxIdShown = false;
     Q_EMIT changed();
 }
 
@@ -292,11 +296,57 @@ QString EntityEditorController::_requiredLabel(const QString &key)
     return FervText::tr(labels.value(key, key));
 }
 
+bool EntityEditorController::taxIdRefused() const
+{
+    const QString number = field(QStringLiteral("Contribuinte"));
+    if (number.trimmed().isEmpty())
+        return false;
+    const QString country = field(QStringLiteral("Pais"));
+    // A number stored before is not judged: the record stays editable.
+    if (!_isNew
+        && EntityTaxIdService::normalize(country, number)
+            == EntityTaxIdService::normalize(country, _opened.value(u"Contribuinte")))
+        return false;
+    return EntityTaxIdService::locallyValid(country, number) == false;
+}
+
+void EntityEditorController::taxIdLeft()
+{
+    if (_taxIdShown)
+        return;
+    _taxIdShown = true;
+    if (taxIdRefused())
+        Q_EMIT changed();
+}
+
 std::optional<QString> EntityEditorController::fieldError(const QString &key) const
 {
+    if (key == u"Contribuinte")
+        return _taxIdShown && taxIdRefused() ? std::optional(FervText::tr(QStringLiteral("NIF/DNI/VAT inválido.")))
+                                             : std::nullopt;
     if (!_validationShown || !requiredKeys().contains(key) || !field(key).trimmed().isEmpty())
         return std::nullopt;
     return FervText::tr(QStringLiteral("Obrigatório"));
+}
+
+std::optional<QString> EntityEditorController::saveError() const
+{
+    QStringList reasons;
+    if (_validationShown) {
+        QStringList blank;
+        for (const QString &key : requiredKeys()) {
+            if (field(key).trimmed().isEmpty())
+                blank << _requiredLabel(key);
+        }
+        if (!blank.isEmpty())
+            reasons << FervText::format(QStringLiteral("Campos obrigatórios por preencher: {p0}."),
+                                        {blank.join(QStringLiteral(", "))});
+    }
+    if (const std::optional<QString> taxId = fieldError(QStringLiteral("Contribuinte")))
+        reasons << *taxId;
+    if (!reasons.isEmpty())
+        return reasons.join(u' ');
+    return _saveError;
 }
 
 QCoro::Task<bool> EntityEditorController::save()
@@ -304,12 +354,20 @@ QCoro::Task<bool> EntityEditorController::save()
     if (_saving)
         co_return false;
     _validationShown = _tabIndex == EntitySubRecords::ficha;
-    if (const QStringList blank = blankRequiredFields(); !blank.isEmpty()) {
-        // The field's own mark may be out of sight: the reason goes on top
-        // too, and the view moves to the first such field.
-        _saveError = _requiredLabel(blank.first()) + QStringLiteral(": ") + FervText::tr(QStringLiteral("Obrigatório"));
+    _taxIdShown = true;
+    QStringList stops = blankRequiredFields();
+    if (taxIdRefused()) {
+        // Checked from every tab: the Ficha comes back to show the number.
+        stops.insert(stops.contains(u"Nome") ? 1 : 0, QStringLiteral("Contribuinte"));
+        if (_tabIndex != EntitySubRecords::ficha)
+            selectTab(EntitySubRecords::ficha);
+    }
+    if (!stops.isEmpty()) {
+        // The fields' own marks may be out of sight: the reasons go on top
+        // too, every one of them, and the view moves to the first field.
+        _saveError.reset();
         Q_EMIT changed();
-        Q_EMIT showField(blank.first());
+        Q_EMIT showField(stops.first());
         co_return false;
     }
     _saveError.reset();

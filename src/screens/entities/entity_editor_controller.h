@@ -1,10 +1,10 @@
 #pragma once
 
+#include "models/row.h"
 #include "screens/entities/entity_tab_dialog_controller.h"
 #include "services/entities/entity_files.h"
 #include "services/entities/entity_service.h"
 #include "services/values/lookup_values.h"
-#include "models/row.h"
 #include "support/guarded_operation.h"
 #include "support/latest_request.h"
 
@@ -89,8 +89,16 @@ public:
     bool saving() const { return _saving; }
     // Required Ficha fields left blank; only while the Ficha is shown.
     QStringList blankRequiredFields() const;
+    // A tax number its country's rule refuses ("NIF/DNI/VAT inválido."), typed for a
+    // new record or changed from the one read; a number read with the
+    // record is left as it is.
+    bool taxIdRefused() const;
+    // The tax-number field lost the focus: its check shows until the
+    // number is changed again.
+    void taxIdLeft();
     // "Obrigatório" under a required field left blank, after a save was
-    // refused for it.
+    // refused for it; "NIF/DNI/VAT inválido." under the tax number once it was left
+    // or a save was tried. Each goes as soon as the field is put right.
     std::optional<QString> fieldError(const QString &key) const;
     // Validates and saves; true once the record is saved, and saved() said
     // so when the back end accepted it at once. A refusal keeps
@@ -102,9 +110,11 @@ public:
     // holding every field sent) is edited from then on, so a repeat never
     // creates it twice.
     QCoro::Task<bool> save();
-    // Why the last save was refused ("Descrição postal: Obrigatório", or
-    // the server's message); none after a save that went through.
-    const std::optional<QString> &saveError() const { return _saveError; }
+    // Why the last save was refused: every required field still blank and
+    // a refused tax number, kept up to date as they are put right
+    // ("Campos obrigatórios por preencher: Morada, Localidade."), or the
+    // server's message; none after a save that went through.
+    std::optional<QString> saveError() const;
     // "Voltar": back to the list (closeRequested), unless a save runs.
     void close();
 
@@ -182,6 +192,7 @@ private:
     bool _private = false;
     bool _saving = false;
     bool _validationShown = false;
+    bool _taxIdShown = false;
 
     bool _lookupsLoading = false;
     QMap<List, QList<LookupEntry>> _lists;

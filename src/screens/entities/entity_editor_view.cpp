@@ -22,6 +22,7 @@
 #include <QPushButton>
 #include <QRegion>
 #include <QScrollArea>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -90,13 +91,17 @@ EntityEditorView::EntityEditorView(EntityEditorController *controller, QWidget *
     heading->addWidget(_mode);
     column->addLayout(heading);
 
-    // Why a save was refused, above everything it may be about.
+    // Why a save was refused, above everything it may be about. Its line
+    // keeps its place while empty, so the tabs and the form stay put as
+    // the reasons are put right.
     _saveError = new QLabel;
     _saveError->setObjectName(QStringLiteral("entity-editor-save-error"));
     _saveError->setTextFormat(Qt::PlainText);
     _saveError->setWordWrap(true);
     _saveError->setStyleSheet(QStringLiteral("color: %1; font-weight: bold;").arg(BvLook::Colour::fieldError.name()));
-    _saveError->hide();
+    QFont bold = _saveError->font();
+    bold.setBold(true);
+    _saveError->setMinimumHeight(QFontMetrics(bold).height());
     column->addWidget(_saveError);
 
     auto *strip = new QHBoxLayout;
@@ -150,10 +155,13 @@ EntityEditorView::EntityEditorView(EntityEditorController *controller, QWidget *
     scroll->setWidget(body);
     column->addWidget(scroll, 1);
     connect(_controller, &EntityEditorController::showField, this, [this, scroll](const QString &key) {
-        if (QWidget *field = _ficha->field(key)) {
-            scroll->ensureWidgetVisible(field);
-            field->setFocus(Qt::OtherFocusReason);
-        }
+        // Once the Ficha, brought back from another tab, is laid out.
+        QTimer::singleShot(0, this, [this, scroll, key] {
+            if (QWidget *field = _ficha->field(key); field && field->isVisible()) {
+                scroll->ensureWidgetVisible(field);
+                field->setFocus(Qt::OtherFocusReason);
+            }
+        });
     });
 
     auto *buttons = new QHBoxLayout;
@@ -209,7 +217,6 @@ void EntityEditorView::_refresh()
         _map->setAddress(address);
     }
     _saveError->setText(_controller->saveError().value_or(QString()));
-    _saveError->setVisible(_controller->saveError().has_value());
     _back->setEnabled(!saving);
     _save->setEnabled(!saving);
     // While saving, a small arc stands in place of the caption.

@@ -124,11 +124,15 @@ QLabel *_captionLabel(const QString &text)
     return label;
 }
 
+// An entry with no description of its own says so in the interface
+// language.
 QList<BvValueListEntry> _entries(const QList<LookupEntry> &values)
 {
     QList<BvValueListEntry> entries;
-    for (const LookupEntry &value : values)
-        entries.append({value.code, value.description});
+    for (const LookupEntry &value : values) {
+        const bool undescribed = value.description == LookupValues::untranslatedNoDescription();
+        entries.append({value.code, undescribed ? LookupValues::noDescription() : value.description});
+    }
     return entries;
 }
 
@@ -299,12 +303,21 @@ QWidget *EntityFichaPanel::_text(const QString &key, const QString &label, int w
         column->addWidget(edit);
         _editors.insert(key, edit);
     }
-    auto *message = new QLabel;
-    message->setTextFormat(Qt::PlainText);
-    message->setStyleSheet(QStringLiteral("color: %1;").arg(BvLook::css(BvLook::Colour::fieldError)));
-    message->hide();
-    column->addWidget(message);
-    _messages.insert(key, message);
+    if (EntityEditorController::requiredKeys().contains(key) || key == u"Contribuinte") {
+        // The message line keeps its place while empty, so the form never
+        // moves under the pointer as the message comes and goes.
+        auto *message = new QLabel;
+        message->setObjectName(QStringLiteral("entity-message-") + key);
+        message->setTextFormat(Qt::PlainText);
+        message->setStyleSheet(QStringLiteral("color: %1;").arg(BvLook::css(BvLook::Colour::fieldError)));
+        message->setFixedHeight(message->fontMetrics().height());
+        column->addWidget(message);
+        _messages.insert(key, message);
+    }
+    if (key == u"Contribuinte") {
+        auto *edit = static_cast<QLineEdit *>(_editors.value(key));
+        connect(edit, &QLineEdit::editingFinished, this, [this] { _controller->taxIdLeft(); });
+    }
     _boxes.insert(key, box);
     return box;
 }
@@ -404,11 +417,8 @@ void EntityFichaPanel::refresh()
         } else {
             _refreshLookup(key);
         }
-        if (QLabel *message = _messages.value(key)) {
-            const std::optional<QString> error = _controller->fieldError(key);
-            message->setText(error.value_or(QString()));
-            message->setVisible(error.has_value());
-        }
+        if (QLabel *message = _messages.value(key))
+            message->setText(_controller->fieldError(key).value_or(QString()));
     }
 
     const bool brazil = _controller->showsStateRegistration();
@@ -422,7 +432,7 @@ void EntityFichaPanel::refresh()
 
     QList<LookupEntry> types = _controller->list(List::entityTypes);
     if (types.isEmpty())
-        types = {{"C", "Cliente"}, {"S", "Fornecedor"}};
+        types = {{"C", FervText::tr(QStringLiteral("Cliente"))}, {"S", FervText::tr(QStringLiteral("Fornecedor"))}};
     _type->setEntries(_entries(types));
     _type->setInitialValue(_valueFor(types, _controller->type()));
     if (saving)

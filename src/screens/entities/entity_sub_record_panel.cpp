@@ -128,6 +128,11 @@ EntitySubRecordPanel::EntitySubRecordPanel(EntityEditorController *controller, Q
     _methodsBusy->setRange(0, 0);
     _methodsBusy->setTextVisible(false);
     _methodsBusy->setFixedHeight(3);
+    // Kept in place while no methods load: the methods table stays put
+    // under the pointer as a contact is chosen.
+    QSizePolicy kept = _methodsBusy->sizePolicy();
+    kept.setRetainSizeWhenHidden(true);
+    _methodsBusy->setSizePolicy(kept);
     methods->addWidget(_methodsBusy);
     _methodsTable = new SubRecordTable(QStringLiteral("entity-methods-table"));
     connect(_methodsTable, &SubRecordTable::rowTapped, this,

@@ -25,6 +25,8 @@ using Editor = EntityTabDialogController::Editor;
 
 constexpr int _windowMargin = 32;
 constexpr int _minimumWidth = 120;
+// The title, the button row and the margins around the fields.
+constexpr int _chromeHeight = 140;
 
 QLabel *_caption(const QString &text)
 {
@@ -118,6 +120,10 @@ void EntityTabDialog::_build()
     column->addWidget(_note);
     column->addStretch();
     scroll->setWidget(fields);
+    // Tall enough for its fields, up to the dialog's limit; past that they
+    // scroll.
+    const int room = parentWidget() ? int(parentWidget()->window()->height() * 0.9) - _chromeHeight : 0;
+    scroll->setMinimumHeight(qMax(0, qMin(fields->sizeHint().height(), room)));
     layout->addWidget(scroll, 1);
 
     auto *buttons = new QHBoxLayout;
@@ -136,6 +142,12 @@ void EntityTabDialog::_build()
     _save->setVisible(!_controller->setup().viewOnly);
     buttons->addWidget(_save);
     layout->addLayout(buttons);
+
+    // Enter in a field saves, through the save's own checks; it never
+    // deletes, closes or opens a search.
+    for (QPushButton *button : findChildren<QPushButton *>())
+        button->setAutoDefault(false);
+    _save->setDefault(!_controller->setup().viewOnly);
 }
 
 QWidget *EntityTabDialog::_editorFor(const QString &key)
@@ -211,21 +223,24 @@ QWidget *EntityTabDialog::_editorFor(const QString &key)
             else
                 controller->setRelatedText(text);
         });
-        row->addWidget(edit, 1);
-        auto *search = new QPushButton;
-        search->setObjectName(QStringLiteral("entity-tab-pick-") + key);
-        search->setIcon(QIcon(QStringLiteral(":/assets/icons/search.svg")));
-        search->setToolTip(FervText::tr(reference ? QStringLiteral("Pesquisar artigo")
-                                                  : QStringLiteral("Pesquisar entidade relacionada")));
-        search->setAccessibleName(search->toolTip());
-        connect(search, &QPushButton::clicked, this, [this, reference] {
-            TaskStarter::start(this, reference ? _controller->pickReference() : _controller->pickRelated());
-        });
-        row->addWidget(search);
-        column->addLayout(row);
+        auto *boxColumn = new QVBoxLayout;
+        boxColumn->setSpacing(2);
+        boxColumn->addWidget(edit);
         auto *hint = new QLabel(FervText::tr(QStringLiteral("Pesquisa após 3 caracteres")));
         hint->setStyleSheet(QStringLiteral("color: %1;").arg(BvLook::css(BvLook::Colour::captionText)));
-        column->addWidget(hint);
+        boxColumn->addWidget(hint);
+        row->addLayout(boxColumn, 1);
+        // The search button says what it looks for, beside the box.
+        auto *search = bvButton(
+            reference ? QStringLiteral("Pesquisar artigo") : QStringLiteral("Pesquisar entidade relacionada"),
+            [this, reference] {
+                TaskStarter::start(this, reference ? _controller->pickReference() : _controller->pickRelated());
+            },
+            true);
+        search->setObjectName(QStringLiteral("entity-tab-pick-") + key);
+        search->setIcon(QIcon(QStringLiteral(":/assets/icons/search.svg")));
+        row->addWidget(search, 0, Qt::AlignTop);
+        column->addLayout(row);
         _editors.insert(key, edit);
         _editorButtons.insert(key, search);
         return box;
@@ -246,8 +261,11 @@ void EntityTabDialog::_refresh()
             auto *list = static_cast<BvValueList *>(it.value());
             const QList<LookupEntry> offered = controller->offered(key);
             QList<BvValueListEntry> entries;
+            // An entry with no description says so in the interface language.
             for (const LookupEntry &value : offered)
-                entries.append({value.code, value.description});
+                entries.append({value.code, value.description == LookupValues::untranslatedNoDescription()
+                                                ? LookupValues::noDescription()
+                                                : value.description});
             list->setEntries(entries);
             list->setInitialValue(_listValue(offered, controller->value(key)));
             if (readOnly)
@@ -311,6 +329,7 @@ void EntityTabDialog::_refreshChips()
             // A round chip, as the program's other choices of a value.
             chip->setStyleSheet(BvLook::chipSheet(4));
             chip->setCursor(Qt::PointingHandCursor);
+            chip->setAutoDefault(false);
             connect(chip, &QPushButton::clicked, this, [this, value] { _controller->useVariableValue(value); });
             _chipsLayout->addWidget(chip);
         }

@@ -25,6 +25,8 @@ public:
     EntityTabDialogController *controller() const { return _controller; }
     // The editor of a key (a line edit, text edit, value list or search box).
     QWidget *editor(const QString &key) const { return _editors.value(key); }
+    // The button beside an editor: a file chooser or a search.
+    QPushButton *editorButton(const QString &key) const { return _editorButtons.value(key); }
     QPushButton *saveButton() const { return _save; }
     QPushButton *deleteButton() const { return _delete; }
     QLabel *errorLabel() const { return _error; }

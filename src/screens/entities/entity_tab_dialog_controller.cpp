@@ -12,6 +12,7 @@
 #include "widgets/dialogs.h"
 
 #include <QTimer>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -44,23 +45,24 @@ QString _trimmedFirst(const Row &row, const QStringList &keys)
 EntityTabDialogController::EntityTabDialogController(EntityTabDialogSetup setup, QObject *parent)
     : QObject(parent), _setup(std::move(setup)), _lookups(_setup.lookups), _referenceTimer(new QTimer(this)),
       _relatedTimer(new QTimer(this)),
-      _save(this, {.setBusy =
-                       [this](bool busy) {
-                           _busy = busy;
-                           if (busy)
-                               _error.reset();
-                           Q_EMIT changed();
-                       },
-                   .failed = [this](std::exception_ptr failure) { _error = BrevantErrorText::forDisplay(failure); }}),
-      _delete(this, {.setBusy =
-                         [this](bool busy) {
-                             _busy = busy;
-                             Q_EMIT changed();
-                         },
-                     .failed =
-                         [this](std::exception_ptr failure) {
-                             Q_EMIT notice(BrevantErrorText::forDisplay(failure));
-                         }})
+      _save(this,
+            {.setBusy =
+                 [this](bool busy) {
+                     _busy = busy;
+                     if (busy) {
+                         _error.reset();
+                         _checkRefused = false;
+                     }
+                     Q_EMIT changed();
+                 },
+             .failed = [this](std::exception_ptr failure) { _error = BrevantErrorText::forDisplay(failure); }}),
+      _delete(this,
+              {.setBusy =
+                   [this](bool busy) {
+                       _busy = busy;
+                       Q_EMIT changed();
+                   },
+               .failed = [this](std::exception_ptr failure) { Q_EMIT notice(BrevantErrorText::forDisplay(failure)); }})
 {
     for (const auto &[key, value] : _setup.initialValues)
         _values.append(key, value.isNull() ? QString("") : value);
@@ -189,6 +191,32 @@ bool EntityTabDialogController::numeric(const QString &key) const
 void EntityTabDialogController::_set(const QString &key, const QString &text)
 {
     _values.insert(key, text);
+    // A save refused by the checks: the message follows the values, and
+    // goes once they are put right.
+    if (_checkRefused) {
+        _error = _refusal();
+        _checkRefused = _error.has_value();
+    }
+}
+
+std::optional<QString> EntityTabDialogController::_refusal() const
+{
+    for (const QString &key : requiredKeys(_setup.title)) {
+        if (!_values.contains(key) || value(key).trimmed().isEmpty())
+            return BrevantErrorText::localize(
+                QStringLiteral("Preencha os campos e escolha um valor válido das listas."), _invalidRequest);
+    }
+    if (_setup.title == u"Preço") {
+        for (const QString &key :
+             {QStringLiteral("Inicio"), QStringLiteral("Fim"), QStringLiteral("Valor"), QStringLiteral("Desconto")}) {
+            if (!NumberText::pointText(value(key)))
+                return BrevantErrorText::localize(QStringLiteral("Indique um número válido em ") + key + u'.',
+                                                  _invalidRequest);
+        }
+    }
+    if (_setup.title == u"Acesso" && value(QStringLiteral("Password")) != value(QStringLiteral("ConfirmPassword")))
+        return BrevantErrorText::localize(QStringLiteral("As palavras-passe não coincidem."), _invalidRequest);
+    return std::nullopt;
 }
 
 void EntityTabDialogController::setValue(const QString &key, const QString &text)
@@ -441,27 +469,24 @@ QCoro::Task<bool> EntityTabDialogController::save()
 {
     if (_busy)
         co_return false;
-    for (const QString &key : requiredKeys(_setup.title)) {
-        if (!_values.contains(key) || value(key).trimmed().isEmpty()) {
-            _fail(BrevantErrorText::localize(QStringLiteral("Preencha os campos e escolha um valor válido das listas."),
-                                             _invalidRequest));
-            co_return false;
-        }
-    }
-    if (_setup.title == u"Preço") {
-        static const QStringList numbers{"Inicio", "Fim", "Valor", "Desconto"};
-        for (const QString &key : numbers) {
+    const QStringList required = requiredKeys(_setup.title);
+    const bool filled = std::all_of(required.cbegin(), required.cend(), [this](const QString &key) {
+        return _values.contains(key) && !value(key).trimmed().isEmpty();
+    });
+    if (filled && _setup.title == u"Preço") {
+        // Each number read takes its form with a point, up to the first
+        // that does not read.
+        for (const QString &key :
+             {QStringLiteral("Inicio"), QStringLiteral("Fim"), QStringLiteral("Valor"), QStringLiteral("Desconto")}) {
             const std::optional<QString> text = NumberText::pointText(value(key));
-            if (!text) {
-                _fail(BrevantErrorText::localize(QStringLiteral("Indique um número válido em ") + key + u'.',
-                                                 _invalidRequest));
-                co_return false;
-            }
+            if (!text)
+                break;
             _set(key, *text);
         }
     }
-    if (_setup.title == u"Acesso" && value(QStringLiteral("Password")) != value(QStringLiteral("ConfirmPassword"))) {
-        _fail(BrevantErrorText::localize(QStringLiteral("As palavras-passe não coincidem."), _invalidRequest));
+    if (const std::optional<QString> refusal = _refusal()) {
+        _checkRefused = true;
+        _fail(*refusal);
         co_return false;
     }
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "services/values/lookup_values.h"
 #include "models/row.h"
+#include "services/values/lookup_values.h"
 #include "support/guarded_operation.h"
 #include "widgets/row_search_dialog.h"
 
@@ -134,12 +134,16 @@ private:
     QCoro::Task<> _loadModels(QString brand);
     QCoro::Task<> _loadVariableValues();
     void _fail(const QString &text);
+    // The first check by record kind the values fail, as its message.
+    std::optional<QString> _refusal() const;
 
     EntityTabDialogSetup _setup;
     Row _values;
     QHash<QString, QList<LookupEntry>> _lookups;
     bool _busy = false;
     std::optional<QString> _error;
+    // `_error` is a check's refusal, kept up to date with the values.
+    bool _checkRefused = false;
     QString _referenceText;
     QString _relatedText;
     QTimer *_referenceTimer;

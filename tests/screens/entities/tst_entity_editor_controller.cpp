@@ -453,8 +453,19 @@ private Q_SLOTS:
         QVERIFY(!editor->fieldError("Nome"));
         QCOMPARE(editor->blankRequiredFields(),
                  (QStringList{"Morada1", "Localidade", "Codigo_Postal", "Descricao_Postal"}));
-        // The reason, for the top of the editor, names the first of them.
-        QCOMPARE(_text(editor->saveError()), QStringLiteral("Morada: Obrigatório"));
+        // The reason, for the top of the editor, names every one of them,
+        // and each goes as it is filled.
+        QCOMPARE(_text(editor->saveError()),
+                 QStringLiteral("Campos obrigatórios por preencher: Morada, Localidade, Código Postal, "
+                                "Descrição postal."));
+        editor->setField(QStringLiteral("Morada1"), QStringLiteral("Rua Nova"));
+        editor->setField(QStringLiteral("Codigo_Postal"), QStringLiteral("4000-001"));
+        QVERIFY(!editor->fieldError("Morada1"));
+        QCOMPARE(_text(editor->saveError()),
+                 QStringLiteral("Campos obrigatórios por preencher: Localidade, Descrição postal."));
+        editor->setField(QStringLiteral("Localidade"), QStringLiteral("Porto"));
+        editor->setField(QStringLiteral("Descricao_Postal"), QStringLiteral("Porto"));
+        QCOMPARE(_text(editor->saveError()), QStringLiteral("<none>"));
 
         // Away from the Ficha its checks are not on display: the service's
         // own check answers.
@@ -470,19 +481,126 @@ private Q_SLOTS:
         QVERIFY(!other->saving());
     }
 
+    // A tax number typed for a new record, or changed on an existing one,
+    // must pass its country's rule: the same check as the point of sale's
+    // forms. A number stored before is left as it is, so the record stays
+    // editable; a country without a rule is not judged.
+    void taxNumberCheckedByItsCountry_data()
+    {
+        QTest::addColumn<bool>("isNew");
+        QTest::addColumn<QString>("country");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("new, wrong check digit") << true << "PT"
+                                                << ""
+                                                << "508123450" << true;
+        QTest::newRow("new, valid") << true << "PT"
+                                    << ""
+                                    << "508123453" << false;
+        QTest::newRow("new, prefixed and spaced") << true << "pt"
+                                                  << ""
+                                                  << "PT 508 123 453" << false;
+        QTest::newRow("new, final consumer") << true << "PT"
+                                             << ""
+                                             << "999999990" << false;
+        QTest::newRow("new, blank") << true << "PT"
+                                    << ""
+                                    << "  " << false;
+        QTest::newRow("new, Spanish wrong letter") << true << "ES"
+                                                   << ""
+                                                   << "12345678A" << true;
+        QTest::newRow("new, Swiss") << true << "CH"
+                                    << ""
+                                    << "CHE123" << false;
+        QTest::newRow("existing, changed to wrong") << false << "PT"
+                                                    << "508123453"
+                                                    << "508123450" << true;
+        QTest::newRow("existing, stored wrong kept") << false << "PT"
+                                                     << "508123450"
+                                                     << "508 123 450" << false;
+    }
+
+    void taxNumberCheckedByItsCountry()
+    {
+        QFETCH(bool, isNew);
+        QFETCH(QString, country);
+        QFETCH(QString, stored);
+        QFETCH(QString, typed);
+        QFETCH(bool, refused);
+        Row record = isNew ? Row{{"Tipo_Entidade", "C"}} : _existing;
+        record.insert("Pais", country);
+        record.insert("Contribuinte", stored);
+        if (isNew) {
+            for (const auto &[key, value] : _made("", "")) {
+                if (key != u"Codigo")
+                    record.insert(key, value);
+            }
+        }
+        const char *action = isNew ? "Entity.Create" : "Entity.Update";
+        _backend->setReply(action, rowsReply({Row{{"Entidade", "C9"}}}));
+        auto editor = _editor(record, isNew);
+        editor->setField(QStringLiteral("Contribuinte"), typed);
+        // Shown once the field is left, before any save.
+        QVERIFY(!editor->fieldError("Contribuinte"));
+        editor->taxIdLeft();
+        QCOMPARE(editor->taxIdRefused(), refused);
+        QCOMPARE(editor->fieldError("Contribuinte").has_value(), refused);
+        QSignalSpy shown(editor.get(), &EntityEditorController::showField);
+        const auto saved = run(editor->save());
+        QVERIFY(saved.ok());
+        QCOMPARE(*saved.value, !refused);
+        QCOMPARE(_backend->requestsFor(action).size(), refused ? 0 : 1);
+        if (!refused)
+            return;
+        QCOMPARE(_text(editor->fieldError("Contribuinte")), QStringLiteral("NIF/DNI/VAT inválido."));
+        QCOMPARE(_text(editor->saveError()), QStringLiteral("NIF/DNI/VAT inválido."));
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown.first().first().toString(), QStringLiteral("Contribuinte"));
+        // Put right, the message goes at once; the save goes through.
+        editor->setField(QStringLiteral("Contribuinte"), country == u"ES" ? "12345678Z" : "508123453");
+        QVERIFY(!editor->fieldError("Contribuinte"));
+        QCOMPARE(_text(editor->saveError()), QStringLiteral("<none>"));
+        QVERIFY(run(editor->save()).ok());
+        QCOMPARE(_backend->requestsFor(action).size(), 1);
+    }
+
+    // Saving from another tab checks the number too, and brings the Ficha
+    // back to show it; with a blank name as well, the top line names both.
+    void refusedTaxNumberFromAnotherTab()
+    {
+        Row record = _existing;
+        record.insert("Contribuinte", "508123453");
+        auto editor = _editor(record, false);
+        editor->setField(QStringLiteral("Contribuinte"), QStringLiteral("508123450"));
+        editor->selectTab(EntitySubRecords::contacts);
+        QSignalSpy shown(editor.get(), &EntityEditorController::showField);
+        QVERIFY(run(editor->save()).ok());
+        QVERIFY(_backend->requestsFor("Entity.Update").isEmpty());
+        QCOMPARE(editor->tabIndex(), int(EntitySubRecords::ficha));
+        QCOMPARE(shown.first().first().toString(), QStringLiteral("Contribuinte"));
+
+        editor->setField(QStringLiteral("Nome"), QString());
+        QVERIFY(run(editor->save()).ok());
+        QCOMPARE(shown.last().first().toString(), QStringLiteral("Nome"));
+        QCOMPARE(_text(editor->saveError()),
+                 QStringLiteral("Campos obrigatórios por preencher: Nome. NIF/DNI/VAT inválido."));
+        QVERIFY(_backend->requestsFor("Entity.Update").isEmpty());
+    }
+
     void failedSaveShowsItsText()
     {
         _backend->setReply("Entity.Update",
                            rowsReply({Row{{"Erro", "1"}, {"Erro_Texto", "NIF já existe noutra entidade."}}}));
         auto editor = _editor(_existing, false);
-        editor->setField(QStringLiteral("Contribuinte"), QStringLiteral("509876543"));
+        editor->setField(QStringLiteral("Contribuinte"), QStringLiteral("509876544"));
         QSignalSpy notices(editor.get(), &EntityEditorController::notice);
         const auto saved = run(editor->save());
         QVERIFY(saved.ok() && !*saved.value);
         QCOMPARE(notices.size(), 1);
         QCOMPARE(notices.last().first().toString(), QStringLiteral("NIF já existe noutra entidade."));
         QCOMPARE(_text(editor->saveError()), QStringLiteral("NIF já existe noutra entidade."));
-        QCOMPARE(editor->field("Contribuinte"), QStringLiteral("509876543"));
+        QCOMPARE(editor->field("Contribuinte"), QStringLiteral("509876544"));
         QVERIFY(!editor->saving());
 
         // A failure that is not the back end's, raised before anything

@@ -5,10 +5,12 @@
 #include "fake_backend.h"
 #include "task_runner.h"
 
+#include "platform/url_opener.h"
 #include "screens/entities/entity_editor_controller.h"
 #include "screens/entities/entity_editor_view.h"
 #include "screens/entities/entity_ficha_panel.h"
 #include "screens/entities/entity_sub_record_panel.h"
+#include "screens/entities/entity_sub_records.h"
 #include "screens/entities/entity_tab_dialog.h"
 #include "support/json_support.h"
 #include "texts/bv_translations.h"
@@ -18,8 +20,6 @@
 #include "widgets/bv_value_list.h"
 #include "widgets/dialogs.h"
 #include "widgets/entity_google_map.h"
-#include "platform/url_opener.h"
-#include "screens/entities/entity_sub_records.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -48,6 +48,19 @@ QStringList _offered(QWidget *field)
             offered << entry.value.toString() + u'=' + entry.label;
     }
     return offered;
+}
+
+// With BREVANT_SCREENSHOTS naming a folder, a picture of the widget there.
+void _shot(QWidget *widget, const QString &name)
+{
+    if (qEnvironmentVariableIsSet("BREVANT_SCREENSHOTS"))
+        widget->grab().save(qEnvironmentVariable("BREVANT_SCREENSHOTS") + u'/' + name + ".png");
+}
+
+QCoro::Task<> _count(std::shared_ptr<int> calls)
+{
+    ++*calls;
+    co_return;
 }
 
 EntityTabDialog *_openDialog()
@@ -130,9 +143,10 @@ private Q_SLOTS:
         QTest::keyClick(street, Qt::Key_Backspace);
         QCOMPARE(view->controller()->field("Morada1"), QString());
         QTest::mouseClick(view->saveButton(), Qt::LeftButton);
-        QTRY_VERIFY(view->ficha()->fieldMessage("Morada1")->isVisible());
-        QCOMPARE(view->ficha()->fieldMessage("Morada1")->text(), QStringLiteral("Obrigatório"));
-        QVERIFY(!view->ficha()->fieldMessage("Nome")->isVisible());
+        QTRY_COMPARE(view->ficha()->fieldMessage("Morada1")->text(), QStringLiteral("Obrigatório"));
+        QVERIFY(view->ficha()->fieldMessage("Nome")->text().isEmpty());
+        // Only the fields that can be refused have a message line.
+        QVERIFY(!view->ficha()->fieldMessage("Telefone"));
         QTest::qWait(50);
         QVERIFY(_backend->requestsFor("Entity.Update").isEmpty());
         // Only Brazilian records show the state registrations.
@@ -163,7 +177,7 @@ private Q_SLOTS:
         auto *banner = view->findChild<QLabel *>("entity-editor-save-error");
         auto *scroll = view->findChild<QScrollArea *>("entity-editor-scroll");
         QVERIFY(banner && scroll);
-        QVERIFY(!banner->isVisible());
+        QVERIFY(banner->text().isEmpty());
         QWidget *postal = view->ficha()->field("Descricao_Postal");
         const auto inSight = [&] {
             return scroll->viewport()->rect().contains(
@@ -172,8 +186,7 @@ private Q_SLOTS:
         QVERIFY(!inSight()); // below the fold, as on a laptop screen
 
         QTest::mouseClick(view->saveButton(), Qt::LeftButton);
-        QTRY_VERIFY(banner->isVisible());
-        QCOMPARE(banner->text(), QStringLiteral("Descrição postal: Obrigatório"));
+        QTRY_COMPARE(banner->text(), QStringLiteral("Campos obrigatórios por preencher: Descrição postal."));
         QTRY_VERIFY(postal->hasFocus());
         QVERIFY(inSight());
         QVERIFY(_backend->requestsFor("Entity.Update").isEmpty());
@@ -186,10 +199,116 @@ private Q_SLOTS:
         QVERIFY(banner->isVisible());
     }
 
-    // In any language the Ficha's lists say "Sem descrição" as written: for
+    // Nothing moves under the pointer as the messages come and go: a
+    // required field's "Obrigatório" and the tax number's message keep their
+    // line while empty, and so does the reason on top. The user typing the
+    // first letter of a blank field, then moving to the next one, lands in
+    // it.
+    void messagesKeepTheirPlace()
+    {
+        Row record = _entity;
+        record.insert("Localidade", "");
+        record.insert("Descricao_Postal", "");
+        auto view = _editorWindow(record);
+        view->resize(1366, 768);
+        QWidget *locality = view->ficha()->field("Localidade");
+        QWidget *postal = view->ficha()->field("Codigo_Postal");
+        QWidget *description = view->ficha()->field("Descricao_Postal");
+        QWidget *tabs = view->tabButton(0);
+        // Within the form, so that a scroll to a refused field does not
+        // count; the tabs within the editor.
+        const auto at = [view = view.get()](QWidget *widget) {
+            return widget->mapTo(widget == view->tabButton(0) ? static_cast<QWidget *>(view) : view->ficha(),
+                                 QPoint(0, 0));
+        };
+        QTRY_VERIFY(!view->controller()->lookupsLoading());
+        const QPoint postalBefore = at(postal);
+        const QPoint descriptionBefore = at(description);
+        const QPoint tabsBefore = at(tabs);
+
+        QTest::mouseClick(view->saveButton(), Qt::LeftButton);
+        QTRY_COMPARE(view->ficha()->fieldMessage("Localidade")->text(), QStringLiteral("Obrigatório"));
+        QCOMPARE(view->ficha()->fieldMessage("Descricao_Postal")->text(), QStringLiteral("Obrigatório"));
+        QApplication::processEvents();
+        _shot(view.get(), QStringLiteral("entity-editor-required"));
+        QCOMPARE(at(tabs), tabsBefore);
+        QCOMPARE(at(postal), postalBefore);
+
+        locality->setFocus();
+        QTest::keyClick(locality, Qt::Key_L);
+        QApplication::processEvents();
+        QVERIFY(view->ficha()->fieldMessage("Localidade")->text().isEmpty());
+        QCOMPARE(at(postal), postalBefore);
+        QCOMPARE(at(description), descriptionBefore);
+        QCOMPARE(at(tabs), tabsBefore);
+        QTest::mouseClick(description, Qt::LeftButton, {}, QPoint(10, description->height() / 2));
+        QVERIFY(description->hasFocus());
+
+        // A wrong tax number shows on leaving the field, and goes as it is
+        // put right, the next field staying where it was.
+        auto *tax = qobject_cast<QLineEdit *>(view->ficha()->field("Contribuinte"));
+        QWidget *activity = view->ficha()->field("Actividade");
+        const QPoint activityBefore = at(activity);
+        tax->setFocus();
+        tax->selectAll();
+        QTest::keyClicks(tax, "508123450");
+        QTest::mouseClick(description, Qt::LeftButton, {}, QPoint(10, description->height() / 2));
+        QTRY_COMPARE(view->ficha()->fieldMessage("Contribuinte")->text(), QStringLiteral("NIF/DNI/VAT inválido."));
+        QApplication::processEvents();
+        QCOMPARE(at(activity), activityBefore);
+        _shot(view.get(), QStringLiteral("entity-editor-tax-number"));
+        tax->setFocus();
+        QTest::keyClick(tax, Qt::Key_Backspace);
+        QTest::keyClick(tax, Qt::Key_3);
+        QVERIFY(view->ficha()->fieldMessage("Contribuinte")->text().isEmpty());
+        QApplication::processEvents();
+        QCOMPARE(at(activity), activityBefore);
+    }
+
+    // The related entity's search box has a captioned search button beside
+    // it and the hint under it; Enter in a field saves through the save's
+    // checks, never deleting or closing.
+    void subRecordSearchButtonAndEnter()
+    {
+        auto saves = std::make_shared<int>(0);
+        auto deletes = std::make_shared<int>(0);
+        QWidget parent;
+        parent.resize(1366, 768);
+        EntityTabDialogSetup setup;
+        setup.title = QStringLiteral("Relacionado");
+        setup.initialValues = Row{{"Entidade", "C1"}, {"Relacionado", ""}, {"Observacoes", ""}, {"Data", ""}};
+        setup.hiddenKeys = {QStringLiteral("Entidade"), QStringLiteral("Data")};
+        setup.relatedSearch = [](QString) -> QCoro::Task<RowList> { co_return RowList{}; };
+        setup.canDelete = true;
+        setup.onSave = [saves](Row) { return _count(saves); };
+        setup.onDelete = [deletes] { return _count(deletes); };
+        EntityTabDialog dialog(setup, &parent);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog, TestSupport::waitLimitMs));
+        QPushButton *search = dialog.editorButton("Relacionado");
+        QVERIFY(search);
+        QCOMPARE(search->text(), QStringLiteral("Pesquisar entidade relacionada"));
+        QWidget *box = dialog.editor("Relacionado");
+        QVERIFY(search->geometry().left() >= box->geometry().right());
+
+        // Blank required related entity: Enter runs the save's check.
+        box->setFocus();
+        QTest::keyClick(box, Qt::Key_Return);
+        QTRY_VERIFY(!dialog.errorLabel()->text().isEmpty());
+        _shot(&dialog, QStringLiteral("entity-related-dialog"));
+        QCOMPARE(*saves, 0);
+        QCOMPARE(*deletes, 0);
+        QVERIFY(dialog.isVisible());
+        dialog.controller()->setValue(QStringLiteral("Relacionado"), QStringLiteral("C2"));
+        QTest::keyClick(box, Qt::Key_Return);
+        QTRY_COMPARE(*saves, 1);
+        QCOMPARE(*deletes, 0);
+    }
+
+    // The Ficha's lists say "Sem descrição" in the interface language: for
     // an entry the reply left undescribed, for the record's code the reply
     // lacks, and for a code whose list is not read.
-    void undescribedEntriesReadAsWritten()
+    void undescribedEntriesInTheInterfaceLanguage()
     {
         BvTranslations::loadFromJson(JsonSupport::readFile(QStringLiteral(":/assets/bv_translations.json")), "[]");
         PosLocaleController::useConfiguredCode(QStringLiteral("en"));
@@ -206,8 +325,8 @@ private Q_SLOTS:
         view.reset();
         PosLocaleController::followDevice();
         BvTranslations::clear();
-        QCOMPARE(countries, (QStringList{"ZZ=Sem descrição", "PT=Portugal", "AO=Sem descrição"}));
-        QCOMPARE(cities, (QStringList{"X1=Sem descrição"}));
+        QCOMPARE(countries, (QStringList{"ZZ=No description", "PT=Portugal", "AO=No description"}));
+        QCOMPARE(cities, (QStringList{"X1=No description"}));
     }
 
     // While the record saves, both buttons are disabled and an arc stands in

@@ -133,8 +133,11 @@ private Q_SLOTS:
         QVERIFY(run(dialog.save()).ok());
         QCOMPARE(dialog.error().value_or(QString()),
                  QStringLiteral("Preencha os campos e escolha um valor válido das listas."));
+        // The refusal follows the values: the blanks filled, it names the
+        // number that does not read.
         dialog.setValue("Referencia", "A1");
         dialog.setValue("Valor", "1,2,3");
+        QCOMPARE(dialog.error().value_or(QString()), QStringLiteral("Indique um número válido em Valor."));
         const auto refused = run(dialog.save());
         QVERIFY(refused.ok() && !*refused.value);
         QCOMPARE(dialog.error().value_or(QString()), QStringLiteral("Indique um número válido em Valor."));
@@ -146,6 +149,7 @@ private Q_SLOTS:
         QVERIFY(calls->saved.isEmpty());
 
         dialog.setValue("Valor", " 12,5 ");
+        QVERIFY(!dialog.error()); // put right, the message goes
         const auto saved = run(dialog.save());
         QVERIFY(saved.ok() && *saved.value);
         QVERIFY(!dialog.error());
@@ -164,6 +168,8 @@ private Q_SLOTS:
         QVERIFY(run(dialog.save()).ok());
         QCOMPARE(dialog.error().value_or(QString()), QStringLiteral("As palavras-passe não coincidem."));
         QVERIFY(calls->saved.isEmpty());
+        dialog.setValue("ConfirmPassword", "a");
+        QVERIFY(!dialog.error());
         // An existing access is only shown.
         EntityTabDialogSetup setup = _setup("Acesso", Row{{"User", "ana"}, {"Nivel", "7"}, {"Data", "2024"}}, calls);
         setup.viewOnly = true;

@@ -43,13 +43,15 @@ QLabel *_caption(QWidget *parent)
     return label;
 }
 
+// A message line that keeps its place while empty, so the card never moves
+// under the pointer as the message comes and goes.
 QLabel *_errorLabel(QWidget *parent)
 {
     auto *label = new QLabel(parent);
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
     label->setStyleSheet(QStringLiteral("color: %1;").arg(BvLook::css(BvLook::Colour::fieldError)));
-    label->hide();
+    label->setMinimumHeight(label->fontMetrics().height());
     return label;
 }
 
@@ -85,8 +87,9 @@ QWidget *_pair(QWidget *first, QWidget *second)
     auto *row = new QWidget;
     auto *layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(first, 1);
-    layout->addWidget(second, 1);
+    // Captions side by side on one line, whatever the height of each field.
+    layout->addWidget(first, 1, Qt::AlignTop);
+    layout->addWidget(second, 1, Qt::AlignTop);
     return row;
 }
 
@@ -363,7 +366,18 @@ QWidget *PosEntityFormCard::_buildRecordPanel()
     taxLine->addWidget(taxEdit, 1);
     taxLine->addWidget(_taxBusy);
     taxColumn->insertLayout(taxAt, taxLine);
+    // The circle and, for a customer read without a number, the help line
+    // keep their places while hidden: nothing moves as they come and go.
+    QSizePolicy keptBusy = _taxBusy->sizePolicy();
+    keptBusy.setRetainSizeWhenHidden(true);
+    _taxBusy->setSizePolicy(keptBusy);
     _taxHelp = _caption(tax);
+    QSizePolicy keptHelp = _taxHelp->sizePolicy();
+    keptHelp.setRetainSizeWhenHidden(
+        !c->isNew()
+        && PosEntityFormController::initialValue(c->record(), QStringLiteral("Contribuinte")).trimmed().isEmpty());
+    _taxHelp->setSizePolicy(keptHelp);
+    _taxHelp->setMinimumHeight(_taxHelp->fontMetrics().height());
     tax->layout()->addWidget(_taxHelp);
     _edits.value(QStringLiteral("Contribuinte"))->installEventFilter(this);
     identification.append(_pair(
@@ -506,7 +520,6 @@ void PosEntityFormCard::_refresh()
     _saveButton->setIcon(saving ? QIcon() : QIcon(QStringLiteral(":/assets/icons/save.svg")));
     BusyIndicator::showOnButton(_saveButton, saving, BusyIndicator::Spot::icon);
     _saveRefusal->setText(c->saveRefusal());
-    _saveRefusal->setVisible(!c->saveRefusal().isEmpty());
 
     for (auto it = _edits.cbegin(); it != _edits.cend(); ++it)
         _refreshField(it.key());
@@ -517,7 +530,6 @@ void PosEntityFormCard::_refresh()
         else if (c->showRequired() && c->field(it.key()).trimmed().isEmpty())
             error = FervText::tr(QStringLiteral("Obrigatório"));
         it.value()->setText(error);
-        it.value()->setVisible(!error.isEmpty());
     }
     _taxBusy->setVisible(c->taxId().taxIdChecking());
     _taxHelp->setText(c->taxId().taxIdHelp());

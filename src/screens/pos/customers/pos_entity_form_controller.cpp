@@ -14,6 +14,7 @@
 #include "texts/ferv_text.h"
 #include "texts/pos_text.h"
 
+#include <QHash>
 #include <QPointer>
 #include <QSet>
 #include <utility>
@@ -251,9 +252,21 @@ QStringList PosEntityFormController::missingRequired() const
 
 QString PosEntityFormController::saveRefusal() const
 {
-    if (!_showRequired || missingRequired().isEmpty())
+    if (!_showRequired)
         return QString();
-    return FervText::tr(QStringLiteral("Preencha os campos obrigatórios assinalados."));
+    // Every field still blank by its caption, so none is learnt one save at
+    // a time; the list shrinks as they are filled.
+    static const QHash<QString, QString> captions{{"Nome", "name"},
+                                                  {"Morada1", "address"},
+                                                  {"Localidade", "locality"},
+                                                  {"Codigo_Postal", "zipCode"},
+                                                  {"Descricao_Postal", "zipDescription"}};
+    QStringList blank;
+    for (const QString &key : missingRequired())
+        blank << bvText(captions.value(key, key));
+    if (blank.isEmpty())
+        return QString();
+    return FervText::format(QStringLiteral("Campos obrigatórios por preencher: {p0}."), {blank.join(u", ")});
 }
 
 QCoro::Task<> PosEntityFormController::save()

@@ -93,6 +93,11 @@ QProgressBar *_thinProgress(QWidget *parent)
     progress->setRange(0, 0);
     progress->setMaximumHeight(4);
     progress->setTextVisible(false);
+    // Its place is kept while no search runs, so the matches do not move
+    // under the pointer as each search starts and ends.
+    QSizePolicy kept = progress->sizePolicy();
+    kept.setRetainSizeWhenHidden(true);
+    progress->setSizePolicy(kept);
     return progress;
 }
 

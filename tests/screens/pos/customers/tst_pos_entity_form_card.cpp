@@ -11,7 +11,9 @@
 #include "texts/bv_translations.h"
 #include "texts/ferv_text.h"
 
+#include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
@@ -126,6 +128,46 @@ private Q_SLOTS:
         for (const QLabel *label : card.findChildren<QLabel *>())
             said = said || (label->isVisible() && label->text() == PosEntityFormController::bvText("none"));
         QVERIFY(said);
+    }
+
+    // A refused save names the blank fields on top and under each; nothing
+    // moves as the messages come, nor as they go with the first letter
+    // typed.
+    void refusedSaveMovesNothing()
+    {
+        Row record = _customer;
+        record.insert("Morada1", "Rua A");
+        record.insert("Localidade", "");
+        record.insert("Codigo_Postal", "");
+        record.insert("Descricao_Postal", "Lisboa");
+        PosEntityFormController *form = _form(record, false);
+        PosEntityFormCard card(form);
+        card.resize(1366, 1400);
+        card.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&card));
+        QLineEdit *locality = card.textField("Localidade");
+        QLineEdit *postal = card.textField("Codigo_Postal");
+        QLineEdit *description = card.textField("Descricao_Postal");
+        const auto at = [&card](QWidget *widget) { return widget->mapTo(&card, QPoint(0, 0)); };
+        const QPoint postalBefore = at(postal);
+        const QPoint descriptionBefore = at(description);
+
+        card.saveButton()->click();
+        auto *refusal = card.findChild<QLabel *>(QStringLiteral("save-refusal"));
+        QTRY_COMPARE(refusal->text(), QStringLiteral("Campos obrigatórios por preencher: Localidade, Código postal."));
+        QApplication::processEvents();
+        if (qEnvironmentVariableIsSet("BREVANT_SCREENSHOTS"))
+            card.grab().save(qEnvironmentVariable("BREVANT_SCREENSHOTS") + "/pos-card-required.png");
+        QCOMPARE(at(postal), postalBefore);
+        QCOMPARE(at(description), descriptionBefore);
+        locality->setFocus();
+        QTest::keyClick(locality, Qt::Key_L);
+        QTest::keyClick(postal, Qt::Key_1);
+        QCOMPARE(refusal->text(), QString());
+        QApplication::processEvents();
+        QCOMPARE(at(postal), postalBefore);
+        QCOMPARE(at(description), descriptionBefore);
+        QVERIFY(_backend->requestsFor("Entity.Update").isEmpty());
     }
 };
 

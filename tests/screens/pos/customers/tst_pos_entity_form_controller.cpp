@@ -158,22 +158,26 @@ private Q_SLOTS:
         QVERIFY(_backend->requestsFor("Entity.Create").isEmpty());
     }
 
-    // A save refused for a blank "Descrição postal" says why at the top and
-    // names that field for the card to take the user to; nothing is sent.
+    // A save refused for blank required fields names every one of them at
+    // the top, the list shrinking as they are filled, and hands the first
+    // to the card to take the user to; nothing is sent.
     void aRefusedSaveSaysWhyAndWhere()
     {
-        const Row record{{"Entidade", "7"},         {"Nome", "Ana"},     {"Pais", "PT"},
-                         {"Contribuinte", "501964843"}, {"Morada1", "Rua"}, {"Localidade", "L"},
-                         {"Codigo_Postal", "1000"}};
+        const Row record{{"Entidade", "7"},  {"Nome", "Ana"},    {"Pais", "PT"}, {"Contribuinte", "501964843"},
+                         {"Morada1", "Rua"}, {"Localidade", " "}};
         QVERIFY(run(_search->edit(record)).ok());
         auto *form = _form(*_search->openRecord(), false);
         QSignalSpy refused(form, &PosEntityFormController::saveRefused);
         QCOMPARE(form->saveRefusal(), QString());
         QVERIFY(run(form->save()).ok());
         QCOMPARE(refused.size(), 1);
-        QCOMPARE(refused.front().front().toString(), QStringLiteral("Descricao_Postal"));
-        QCOMPARE(form->saveRefusal(), QStringLiteral("Preencha os campos obrigatórios assinalados."));
+        QCOMPARE(refused.front().front().toString(), QStringLiteral("Localidade"));
+        QCOMPARE(form->saveRefusal(),
+                 QStringLiteral("Campos obrigatórios por preencher: Localidade, Código postal, Descrição postal."));
         QVERIFY(_backend->requestsFor("Entity.Update").isEmpty());
+        form->setField("Localidade", "Lisboa");
+        form->setField("Codigo_Postal", "1000");
+        QCOMPARE(form->saveRefusal(), QStringLiteral("Campos obrigatórios por preencher: Descrição postal."));
         form->setField("Descricao_Postal", "Lisboa");
         QCOMPARE(form->saveRefusal(), QString());
     }
@@ -206,7 +210,6 @@ private Q_SLOTS:
         QCOMPARE(form->field("Codigo_Postal"), code);
         QCOMPARE(form->field("Descricao_Postal"), description);
     }
-
 
     void cardTexts()
     {
