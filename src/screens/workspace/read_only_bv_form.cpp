@@ -100,7 +100,6 @@ void ReadOnlyBvForm::_build()
     auto *outer = new QVBoxLayout(content);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(18);
-    outer->setAlignment(Qt::AlignTop);
 
     auto *inner = new QWidget;
     auto *card = new QVBoxLayout(inner);
@@ -157,5 +156,8 @@ void ReadOnlyBvForm::_build()
     back->setObjectName(QStringLiteral("read-only-back"));
     back->setFixedWidth(110);
     outer->addWidget(back, 0, Qt::AlignHCenter);
+    // Room to spare goes below: a layout aligned to the top would give the
+    // fields' flow its one-line height and cut the lines below it.
+    outer->addStretch();
     _scroll->setWidget(content);
 }

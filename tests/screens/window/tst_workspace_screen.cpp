@@ -497,6 +497,8 @@ private Q_SLOTS:
         for (QWidget *widget : {static_cast<QWidget *>(last), static_cast<QWidget *>(back)}) {
             const QRect shown(widget->mapTo(scroll->viewport(), QPoint(0, 0)), widget->size());
             QVERIFY2(viewport.contains(shown), qPrintable(widget->objectName()));
+            // Whole on screen: no card around it cuts it.
+            QCOMPARE(widget->visibleRegion(), QRegion(widget->rect()));
             QCOMPARE(widget->height(), widget->sizeHint().expandedTo(widget->minimumSize()).height());
         }
         back->click();
