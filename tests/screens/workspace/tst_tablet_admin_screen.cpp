@@ -20,6 +20,8 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
 
@@ -148,6 +150,10 @@ private Q_SLOTS:
         // "Ativo" is a switch, not a box to tick.
         QVERIFY(qobject_cast<BvSwitch *>(dialog->activeSwitch()));
         QVERIFY(dialog->activeSwitch()->isChecked());
+        QTRY_VERIFY(dialog->isVisible());
+        QCoreApplication::processEvents();
+        // Its fields all in view: no scroll bar where the window has room.
+        QVERIFY(!dialog->findChild<QScrollArea *>()->verticalScrollBar()->isVisible());
         if (qEnvironmentVariableIsSet("BREVANT_SCREENSHOTS"))
             dialog->grab().save(qEnvironmentVariable("BREVANT_SCREENSHOTS") + QStringLiteral("/admin-edit-type.png"));
         qobject_cast<QPlainTextEdit *>(dialog->field("Observacoes"))->setPlainText(QStringLiteral("Obrigado"));
