@@ -74,8 +74,10 @@ protected:
 
 void drawDialogAsCard(QDialog *dialog)
 {
-    if (!dialog || dialog->findChild<CardFrame *>(QString(), Qt::FindDirectChildrenOnly))
+    // Once: a second frame would paint the card twice.
+    if (!dialog || dialog->property("bvCard").toBool())
         return;
+    dialog->setProperty("bvCard", true);
     dialog->setWindowFlag(Qt::FramelessWindowHint);
     dialog->installEventFilter(new CardFrame(dialog));
 }
