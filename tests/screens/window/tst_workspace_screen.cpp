@@ -160,6 +160,7 @@ private Q_SLOTS:
         QCOMPARE(_backend->requestsFor("Home.Read").size(), 1);
         QVERIFY(_find<WorkspaceDashboard>("dashboard")->isVisible());
         QVERIFY(!_find<QPushButton>("sign-out")->isVisible()); // no sign-out on the home module
+        QCoreApplication::processEvents();
         _shot("w1-dashboard");
     }
 
