@@ -444,6 +444,10 @@ QWidget *WorkspaceScreen::_buildBody()
     _progress->setRange(0, 0);
     _progress->setTextVisible(false);
     _progress->setFixedHeight(4);
+    // Its place is kept while no load runs, so the list never jumps.
+    QSizePolicy progressPolicy = _progress->sizePolicy();
+    progressPolicy.setRetainSizeWhenHidden(true);
+    _progress->setSizePolicy(progressPolicy);
 
     _content = new QStackedWidget;
     _errorCard = new QWidget;

@@ -103,6 +103,10 @@ void TabletAdminScreen::_build()
     _progress->setRange(0, 0);
     _progress->setTextVisible(false);
     _progress->setFixedHeight(3);
+    // Its place is kept while nothing runs, so the page never jumps.
+    QSizePolicy progressPolicy = _progress->sizePolicy();
+    progressPolicy.setRetainSizeWhenHidden(true);
+    _progress->setSizePolicy(progressPolicy);
     layout->addWidget(_progress);
 
     _error = _plain({}, this);

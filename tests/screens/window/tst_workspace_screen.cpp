@@ -534,6 +534,24 @@ private Q_SLOTS:
         QCOMPARE(bar->value(), 0);
     }
 
+    // A reload shows its progress bar in a place kept for it: the list
+    // stays where it was under the pointer.
+    void aReloadLeavesTheListWhereItIs()
+    {
+        QTRY_VERIFY(!_workspace->controller()->loading());
+        _workspace->select(Modules::categories);
+        auto *table = _find<WorkspaceTable>("module-table");
+        QTRY_VERIFY(!_workspace->controller()->loading() && table->isVisible());
+        QCoreApplication::processEvents();
+        const QPoint place = table->mapTo(_workspace, QPoint(0, 0));
+        _backend->setReply("Category.Query", FakeBackend::never());
+        _find<QToolButton>("refresh")->click();
+        QTRY_VERIFY(_workspace->controller()->loading());
+        QCoreApplication::processEvents();
+        QVERIFY(_find<QWidget>("list-pane")->findChild<QProgressBar *>()->isVisible());
+        QCOMPARE(table->mapTo(_workspace, QPoint(0, 0)), place);
+    }
+
     // A document row's "Eliminar" asks, deletes once the server confirms,
     // reloads the list and says so.
     void aDocumentRowIsDeletedAfterAsking()
