@@ -352,5 +352,7 @@ void LoginScreen::_arrange()
     }
     const int margin = wide ? 40 : 24;
     _card->setMaximumWidth(qMin(wide ? 1024 : 480, width() - 2 * margin));
-    _card->setMinimumWidth(qMin(wide ? 760 : 320, width() - 2 * margin));
+    // Narrow, the card takes its whole 480 where there is room: the inputs
+    // fill the form, as wide as they can be.
+    _card->setMinimumWidth(qMin(wide ? 760 : 480, width() - 2 * margin));
 }
