@@ -224,6 +224,7 @@ constexpr int paper = 14;
 constexpr int compactButton = 6; // the sign-in and PIN buttons
 constexpr int chip = 16;
 constexpr int signInCard = 18;
+constexpr int dialog = 16; // a dialog drawn as a card
 } // namespace Radius
 
 // Font sizes, as factors of the interface font's size.

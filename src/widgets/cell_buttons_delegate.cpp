@@ -1,6 +1,7 @@
 #include "widgets/cell_buttons_delegate.h"
 
 #include "widgets/bv_look.h"
+#include "widgets/shipped_icon.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -8,6 +9,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QStyleOptionToolButton>
@@ -56,8 +58,13 @@ const QIcon &CellButtonsDelegate::fileIcon(const QString &path)
     // Each new icon would read its file again and draw its pixmaps anew.
     static QHash<QString, QIcon> icons;
     auto found = icons.find(path);
-    if (found == icons.end())
-        found = icons.insert(path, QIcon(path));
+    if (found == icons.end()) {
+        // A shipped icon is read as every icon is (drawn PNGs where the
+        // build made them).
+        static const QRegularExpression shipped(QStringLiteral("^:/assets/icons/([^/]+)\\.svg$"));
+        const QRegularExpressionMatch match = shipped.match(path);
+        found = icons.insert(path, match.hasMatch() ? ShippedIcon::icon(match.captured(1)) : QIcon(path));
+    }
     return *found;
 }
 

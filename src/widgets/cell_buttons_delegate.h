@@ -80,7 +80,8 @@ public:
     ~CellButtonsDelegate() override;
 
     static CellButtons buttons(const QModelIndex &index);
-    // An icon file read once, however many cells draw it.
+    // An icon file read once, however many cells draw it; a shipped icon
+    // (":/assets/icons/<name>.svg") is read as ShippedIcon reads it.
     static const QIcon &fileIcon(const QString &path);
     // A cell where the view paints it, in its viewport: a table showing its
     // grid right to left paints a cell one pixel past its visual rect.

@@ -1,12 +1,16 @@
 #include "widgets/dialogs.h"
 
 #include "platform/platform_slot.h"
+#include "widgets/bv_look.h"
 #include "widgets/completion.h"
 #include "widgets/page_stack.h"
 
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QEvent>
 #include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
 #include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -39,7 +43,44 @@ QDialog *_messageDialog(QWidget *parent, const QString &title, const QString &te
     return dialog;
 }
 
+// The card look of a frameless dialog: its corners cut off by a mask, which
+// needs no compositor, and the white card with its border painted under
+// its content.
+class CardFrame : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        auto *dialog = static_cast<QWidget *>(watched);
+        if (event->type() == QEvent::Resize) {
+            QPainterPath shape;
+            shape.addRoundedRect(QRectF(dialog->rect()), BvLook::Radius::dialog, BvLook::Radius::dialog);
+            dialog->setMask(QRegion(shape.toFillPolygon().toPolygon()));
+        } else if (event->type() == QEvent::Paint) {
+            QPainter painter(dialog);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setPen(QPen(BvLook::Colour::paperBorder, 1.5));
+            painter.setBrush(BvLook::Colour::base);
+            painter.drawRoundedRect(QRectF(dialog->rect()).adjusted(0.75, 0.75, -0.75, -0.75),
+                                    BvLook::Radius::dialog - 0.75, BvLook::Radius::dialog - 0.75);
+        }
+        return false;
+    }
+};
+
 } // namespace
+
+void drawDialogAsCard(QDialog *dialog)
+{
+    // Once: a second frame would paint the card twice.
+    if (!dialog || dialog->property("bvCard").toBool())
+        return;
+    dialog->setProperty("bvCard", true);
+    dialog->setWindowFlag(Qt::FramelessWindowHint);
+    dialog->installEventFilter(new CardFrame(dialog));
+}
 
 QCoro::Task<int> openDialog(QDialog *dialog)
 {

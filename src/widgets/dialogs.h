@@ -14,6 +14,11 @@ class QWidget;
 // it closes it too. The caller still owns the dialog.
 QCoro::Task<int> openDialog(QDialog *dialog);
 
+// Draws a dialog as the screens' rounded card: white, with rounded corners
+// and a thin border, without the window's frame, so its title heads its
+// content. Called once, before the dialog first shows.
+void drawDialogAsCard(QDialog *dialog);
+
 // The confirm and message dialogs of the flows, behind an interface so that
 // tests answer them. Texts are shown as given: callers translate them.
 class Dialogs {

@@ -1,6 +1,7 @@
 #include "widgets/page_bar.h"
 
 #include "widgets/bv_look.h"
+#include "widgets/shipped_icon.h"
 
 #include <QHBoxLayout>
 #include <QIcon>
@@ -34,7 +35,7 @@ QToolButton *PageBar::iconButton(const QString &icon, const QString &name, QWidg
 {
     auto *button = new QToolButton(parent);
     button->setObjectName(name);
-    button->setIcon(QIcon(QStringLiteral(":/assets/icons/") + icon + QStringLiteral(".svg")));
+    button->setIcon(ShippedIcon::icon(icon));
     button->setIconSize(QSize(22, 22));
     button->setAutoRaise(true);
     return button;

@@ -35,8 +35,7 @@ RowSearchDialog::RowSearchDialog(RowPickRequest request, QWidget *parent)
 {
     // A white dialog with rounded corners.
     setObjectName(QStringLiteral("rowSearchDialog"));
-    setStyleSheet(QStringLiteral("#rowSearchDialog { background: %1; border-radius: 12px; }")
-                      .arg(BvLook::css(BvLook::Colour::base)));
+    drawDialogAsCard(this);
     auto *layout = new QVBoxLayout(this);
     // 820 inside its margins.
     const QMargins margins = layout->contentsMargins();

@@ -1,6 +1,7 @@
 // The dialogs seam (real and scripted) and the window's transient notice.
 #include "task_runner.h"
 
+#include "widgets/bv_look.h"
 #include "widgets/dialogs.h"
 #include "widgets/toast.h"
 
@@ -129,6 +130,36 @@ private Q_SLOTS:
         auto deleted = openDialog(dialog);
         delete dialog;
         QCOMPARE(*TestSupport::run(std::move(deleted)).value, int(QDialog::Rejected));
+    }
+
+    // A dialog drawn as a card has no window frame; its corners are cut
+    // round while its edges and inside stay whole, and its inside is white
+    // whatever resizes it.
+    void aDialogDrawnAsACardIsRounded()
+    {
+        QWidget parent;
+        auto *dialog = new QDialog(&parent);
+        drawDialogAsCard(dialog);
+        drawDialogAsCard(dialog); // twice is once
+        dialog->resize(300, 200);
+        auto task = openDialog(dialog);
+        QVERIFY(dialog->windowFlags().testFlag(Qt::FramelessWindowHint));
+        for (const QSize size : {QSize(300, 200), QSize(420, 260)}) {
+            dialog->resize(size);
+            QCoreApplication::processEvents();
+            const QRegion shape = dialog->mask();
+            const int right = size.width() - 1;
+            const int bottom = size.height() - 1;
+            for (const QPoint corner : {QPoint(0, 0), QPoint(right, 0), QPoint(0, bottom), QPoint(right, bottom)})
+                QVERIFY(!shape.contains(corner));
+            for (const QPoint whole : {QPoint(size.width() / 2, 0), QPoint(0, size.height() / 2),
+                                       QPoint(size.width() / 2, bottom), QPoint(right, size.height() / 2)})
+                QVERIFY(shape.contains(whole));
+            QCOMPARE(dialog->grab().toImage().pixelColor(size.width() / 2, size.height() / 2), BvLook::Colour::base);
+        }
+        dialog->done(0);
+        QVERIFY(TestSupport::run(std::move(task)).ok());
+        delete dialog;
     }
 
     void aNewNoticeReplacesTheShownOne()

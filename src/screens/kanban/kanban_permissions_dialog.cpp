@@ -1,5 +1,6 @@
 #include "screens/kanban/kanban_permissions_dialog.h"
 #include "widgets/bv_look.h"
+#include "widgets/bv_switch.h"
 
 #include "screens/kanban/kanban_permissions_controller.h"
 #include "support/guarded_operation.h"
@@ -13,7 +14,6 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QProgressBar>
@@ -36,56 +36,6 @@ QCoro::Task<std::optional<KanbanStateChoice>> _chooseState(QPointer<QWidget> par
     dialog->deleteLater();
     co_return chosen;
 }
-
-// A compact switch: a rounded track whose knob stands right when on, then
-// the permission's label.
-class PermissionSwitch : public QCheckBox {
-public:
-    using QCheckBox::QCheckBox;
-
-    static constexpr int trackWidth = 30;
-    static constexpr int trackHeight = 16;
-    static constexpr int spacing = 8;
-
-    QSize sizeHint() const override
-    {
-        const QFontMetrics metrics = fontMetrics();
-        return {trackWidth + spacing + metrics.horizontalAdvance(text()) + 2,
-                std::max(trackHeight, metrics.height()) + 6};
-    }
-    QSize minimumSizeHint() const override { return sizeHint(); }
-
-protected:
-    bool hitButton(const QPoint &position) const override { return rect().contains(position); }
-
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const bool on = isChecked();
-        const bool enabled = isEnabled();
-        const QRectF track(2, (height() - trackHeight) / 2.0, trackWidth - 4, trackHeight);
-        const qreal round = trackHeight / 2.0;
-        painter.setPen(Qt::NoPen);
-        if (on)
-            painter.setBrush(enabled ? BvLook::seed : BvLook::Colour::seedDisabled);
-        else
-            painter.setBrush(enabled ? BvLook::Colour::inactiveMark : BvLook::Colour::cardBorder);
-        painter.drawRoundedRect(track, round, round);
-        const qreal knob = (trackHeight - 4) / 2.0;
-        const qreal x = on ? track.right() - 2 - knob : track.left() + 2 + knob;
-        painter.setBrush(BvLook::Colour::onDark);
-        painter.drawEllipse(QPointF(x, track.center().y()), knob, knob);
-        if (hasFocus()) {
-            painter.setPen(QPen(BvLook::Colour::focusMark, 2));
-            painter.setBrush(Qt::NoBrush);
-            painter.drawRoundedRect(track.adjusted(-1, -1, 1, 1), round + 1, round + 1);
-        }
-        painter.setPen(palette().color(enabled ? QPalette::Active : QPalette::Disabled, QPalette::WindowText));
-        painter.drawText(QRect(trackWidth + spacing, 0, width() - trackWidth - spacing, height()),
-                         Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, text());
-    }
-};
 
 // The permission groups, three to a line from 850 wide, two from 520, else
 // one, each as wide as its share of the line.
@@ -169,7 +119,7 @@ KanbanPermissionsDialog::KanbanPermissionsDialog(KanbanService api, QString card
             boxLayout = new QVBoxLayout(box);
             groups->add(box);
         }
-        auto *toggle = new PermissionSwitch(FervText::tr(permission.label), box);
+        auto *toggle = new BvSwitch(FervText::tr(permission.label), box);
         toggle->setObjectName(QStringLiteral("kanban-permission-") + permission.id);
         const QString id = permission.id;
         connect(toggle, &QCheckBox::clicked, this, [this, id](bool on) {

@@ -4,6 +4,7 @@
 #include "texts/ferv_text.h"
 #include "texts/pos_text.h"
 #include "widgets/bv_look.h"
+#include "widgets/shipped_icon.h"
 
 #include <QIcon>
 #include <QLabel>
@@ -24,7 +25,7 @@ AppStartupFailure::AppStartupFailure(QString title, QWidget *parent)
     heading->setAlignment(Qt::AlignCenter);
 
     auto *icon = new QLabel;
-    icon->setPixmap(QIcon(QStringLiteral(":/assets/icons/error.svg")).pixmap(36, 36));
+    icon->setPixmap(ShippedIcon::icon(QStringLiteral("error")).pixmap(36, 36));
     icon->setAlignment(Qt::AlignCenter);
 
     _message->setTextFormat(Qt::PlainText);
@@ -32,7 +33,7 @@ AppStartupFailure::AppStartupFailure(QString title, QWidget *parent)
     _message->setAlignment(Qt::AlignCenter);
     _retry->setObjectName(QStringLiteral("retry"));
     // Filled, its arrow white on teal.
-    _retry->setIcon(QIcon(QStringLiteral(":/assets/icons/refresh-white.svg")));
+    _retry->setIcon(ShippedIcon::icon(QStringLiteral("refresh-white")));
     _retry->setStyleSheet(BvLook::buttonSheet());
     _retry->setMinimumHeight(BvLook::Space::buttonHeight);
     connect(_retry, &QPushButton::clicked, this, &AppStartupFailure::retry);

@@ -5,6 +5,7 @@
 #include "texts/ferv_text.h"
 #include "widgets/bv_look.h"
 #include "widgets/elided_combo_box.h"
+#include "widgets/shipped_icon.h"
 
 #include <QComboBox>
 #include <QCoroTask>
@@ -17,7 +18,7 @@ CompanySelector::CompanySelector(CompanyController *controller, QWidget *parent)
 {
     _selector->setObjectName(QStringLiteral("company-selector"));
     _retry->setObjectName(QStringLiteral("retryCompanies"));
-    _retry->setIcon(QIcon(QStringLiteral(":/assets/icons/refresh.svg")));
+    _retry->setIcon(ShippedIcon::icon(QStringLiteral("refresh")));
     BvLook::setButtonKind(_retry, BvLook::ButtonKind::text);
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

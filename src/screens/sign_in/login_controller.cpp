@@ -19,7 +19,6 @@ const QString _readFailed = QStringLiteral("Não foi possível ler a configuraç
 const QString _saveFailed = QStringLiteral("Não foi possível guardar a configuração.");
 const QString _notRemembered = QStringLiteral(
     "O cofre de senhas do sistema não respondeu: o início de sessão não fica memorizado.");
-const QString _serverTried = QStringLiteral("Servidor: %1");
 
 // A keyring that gave no answer in time is said to be silent; one that
 // answered, with a refusal or with a value that is no sign-in, gets the
@@ -57,16 +56,12 @@ LoginController::LoginController(std::shared_ptr<BrevantService> client, OpenCom
 
 QString LoginController::errorText() const
 {
-    if (!_error)
-        return QString();
-    const QString text = BrevantErrorText::localize(*_error);
-    return _errorServer.isEmpty() ? text : text + u'\n' + FervText::tr(_serverTried).arg(_errorServer);
+    return _error ? BrevantErrorText::localize(*_error) : QString();
 }
 
 void LoginController::_setError(const std::optional<QString> &text)
 {
     _error = text;
-    _errorServer.clear();
     Q_EMIT changed();
 }
 
@@ -74,12 +69,21 @@ void LoginController::setUser(const QString &user)
 {
     _user = user;
     _userInput();
+    // A corrected field loses its message; only a sign-in adds one.
+    if (_userError && !_user.trimmed().isEmpty()) {
+        _userError.reset();
+        Q_EMIT changed();
+    }
 }
 
 void LoginController::setPassword(const QString &password)
 {
     _password = password;
     _userInput();
+    if (_passwordError && !_password.isEmpty()) {
+        _passwordError.reset();
+        Q_EMIT changed();
+    }
 }
 
 QCoro::Task<> LoginController::_restoreCredentials(QString address, quint64 inputs, QString failed)
@@ -135,10 +139,6 @@ QCoro::Task<> LoginController::loadConfiguration(bool withCredentials)
             _credentialsSettled = false;
         }
         _useServer(*_client, connections.active().uri().toString());
-        // The message about a server that could not be reached goes once
-        // another server is set.
-        if (!_errorServer.isEmpty() && _errorServer != connections.active().uri().toString())
-            _setError(std::nullopt);
         _connections = connections;
         _loaded = true;
         Q_EMIT changed();
@@ -157,8 +157,6 @@ QCoro::Task<> LoginController::chooseConnection(QString id)
         co_await whileAlive(this, chosen.save());
         co_await whileAlive(this, _restoreCredentials(chosen.active().uri().toString(), inputs, _saveFailed));
         _useServer(*_client, chosen.active().uri().toString());
-        if (!_errorServer.isEmpty() && _errorServer != chosen.active().uri().toString())
-            _setError(std::nullopt);
         _connections = chosen;
         Q_EMIT changed();
     } catch (...) {
@@ -214,13 +212,8 @@ QCoro::Task<> LoginController::login(bool demo)
                 co_await _openCompanies(client->fork(), sessions);
         }
     } catch (const BrevantException &error) {
-        if (self) {
+        if (self)
             _error = BrevantErrorText::forDisplay(error);
-            // Which server could not be reached, so a wrong address shows.
-            const bool unreached = error.hasCode(BrevantException::connection)
-                || error.hasCode(BrevantException::timeout) || error.hasCode(BrevantException::notSent);
-            _errorServer = unreached ? client->api() : QString();
-        }
     } catch (...) {
     }
     _useServer(*client, address);

@@ -74,7 +74,6 @@ private:
     bool _loaded = false;
     bool _busy = false;
     std::optional<QString> _error;
-    QString _errorServer; // the address a connection error is about
     std::optional<QString> _userError;
     std::optional<QString> _passwordError;
     QString _user;

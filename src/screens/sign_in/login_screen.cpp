@@ -30,6 +30,7 @@
 #include <QTimer>
 #include <QUrl>
 #include <functional>
+#include <utility>
 
 namespace {
 
@@ -170,6 +171,13 @@ void LoginScreen::_build()
         label->setTextFormat(Qt::PlainText);
         label->setWordWrap(true);
         label->setStyleSheet(QStringLiteral("color: %1").arg(BvLook::css(BvLook::Colour::signInError)));
+        // A line is kept for each message, shown or not, so that a message
+        // that comes does not move "Entrar" from under the pointer.
+        // Two for the sign-in's own message, which most often takes two.
+        label->setMinimumHeight(label->fontMetrics().lineSpacing() * (label == _error ? 2 : 1));
+        QSizePolicy policy = label->sizePolicy();
+        policy.setRetainSizeWhenHidden(true);
+        label->setSizePolicy(policy);
     }
     _signIn = new QPushButton;
     _signIn->setObjectName(QStringLiteral("signIn"));
@@ -203,10 +211,14 @@ void LoginScreen::_build()
     formLayout->addWidget(_title);
     formLayout->addWidget(_connectionLabel);
     formLayout->addWidget(_connections);
-    formLayout->addWidget(_user);
-    formLayout->addWidget(_userError);
-    formLayout->addWidget(_password);
-    formLayout->addWidget(_passwordError);
+    // Each input with its message line just under it.
+    for (const auto &[input, message] : {std::pair<QWidget *, QWidget *>{_user, _userError}, {_password, _passwordError}}) {
+        auto *field = new QVBoxLayout;
+        field->setSpacing(2);
+        field->addWidget(input);
+        field->addWidget(message);
+        formLayout->addLayout(field);
+    }
     formLayout->addWidget(_error);
     formLayout->addWidget(_signIn);
     formLayout->addWidget(_demo);
@@ -340,5 +352,7 @@ void LoginScreen::_arrange()
     }
     const int margin = wide ? 40 : 24;
     _card->setMaximumWidth(qMin(wide ? 1024 : 480, width() - 2 * margin));
-    _card->setMinimumWidth(qMin(wide ? 760 : 320, width() - 2 * margin));
+    // Narrow, the card takes its whole 480 where there is room: the inputs
+    // fill the form, as wide as they can be.
+    _card->setMinimumWidth(qMin(wide ? 760 : 480, width() - 2 * margin));
 }

@@ -53,6 +53,9 @@
 #include "widgets/page_stack.h"
 #include "widgets/panel_rebuild.h"
 #include "widgets/pull_to_refresh.h"
+#include "widgets/scroll_to_top.h"
+#include "widgets/shipped_icon.h"
+#include "widgets/shipped_png.h"
 #include "widgets/toast.h"
 #include "widgets/unavailable_page.h"
 
@@ -83,7 +86,15 @@ using Modules = WorkspaceModules::Index;
 
 QIcon _icon(const QString &name)
 {
-    return QIcon(QStringLiteral(":/assets/icons/") + name + QStringLiteral(".svg"));
+    return ShippedIcon::icon(name);
+}
+
+// The brand image `side` across, read by the shipped PNG reader.
+QPixmap _logo(int side, qreal ratio)
+{
+    QPixmap logo = QPixmap::fromImage(ShippedPng::read(AppBrand::logo(), QSize(side, side) * ratio));
+    logo.setDevicePixelRatio(ratio);
+    return logo;
 }
 
 // The dim layer behind the open drawer; a tap closes the drawer.
@@ -256,7 +267,7 @@ QWidget *WorkspaceScreen::_buildRail()
     auto *layout = new QVBoxLayout(rail);
     layout->setContentsMargins(7, 10, 7, 10);
     auto *logo = new QLabel;
-    logo->setPixmap(QIcon(AppBrand::logo()).pixmap(40, 40));
+    logo->setPixmap(_logo(40, logo->devicePixelRatioF()));
     logo->setAlignment(Qt::AlignCenter);
     _railMenu = _railButton(QStringLiteral("menu-white"));
     _railMenu->setObjectName(QStringLiteral("rail-menu"));
@@ -433,6 +444,10 @@ QWidget *WorkspaceScreen::_buildBody()
     _progress->setRange(0, 0);
     _progress->setTextVisible(false);
     _progress->setFixedHeight(4);
+    // Its place is kept while no load runs, so the list never jumps.
+    QSizePolicy progressPolicy = _progress->sizePolicy();
+    progressPolicy.setRetainSizeWhenHidden(true);
+    _progress->setSizePolicy(progressPolicy);
 
     _content = new QStackedWidget;
     _errorCard = new QWidget;
@@ -460,6 +475,7 @@ QWidget *WorkspaceScreen::_buildBody()
     _table->setObjectName(QStringLiteral("module-table"));
     // The table grows with its rows; the page around it scrolls.
     _tableScroll = new QScrollArea;
+    _tableScroll->setObjectName(QStringLiteral("module-page"));
     _tableScroll->setWidgetResizable(true);
     _tableScroll->setFrameShape(QFrame::NoFrame);
     auto *tablePage = new QWidget;
@@ -541,7 +557,7 @@ void WorkspaceScreen::_buildDrawer()
     auto *head = new QHBoxLayout;
     head->setContentsMargins(16, 0, 16, 8);
     auto *logo = new QLabel;
-    logo->setPixmap(QIcon(AppBrand::logo()).pixmap(46, 46));
+    logo->setPixmap(_logo(46, logo->devicePixelRatioF()));
     // On one line, cut with an ellipsis should a translation not fit.
     _drawerName = new ElidedLabel;
     _drawerName->setObjectName(QStringLiteral("drawer-title"));
@@ -1007,6 +1023,9 @@ void WorkspaceScreen::_refreshBody()
             _ownBody = _makeOwnBody(module);
             _body->addWidget(_ownBody);
         }
+        // A module's list starts at its top, wherever the last one was left.
+        for (QScrollArea *page : {_tableScroll, _dashboardScroll})
+            scrollToTop(page, false);
         _table->setColumns(_controller->columns());
         _table->setSort(std::nullopt);
         _setDocumentRowAction(module);

@@ -5,20 +5,30 @@
 #include "widgets/bv_look.h"
 #include "widgets/flow_layout.h"
 #include "widgets/panel_rebuild.h"
+#include "widgets/scroll_to_top.h"
 
 #include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QShowEvent>
 #include <QVBoxLayout>
 
 ReadOnlyBvForm::ReadOnlyBvForm(QString title, Row record, std::function<void()> back, QWidget *parent)
     : QWidget(parent), _title(std::move(title)), _record(std::move(record)), _back(std::move(back))
 {
     setObjectName(QStringLiteral("read-only-card"));
-    _layout = new QVBoxLayout(this);
-    _layout->setAlignment(Qt::AlignTop);
+    // A record taller than the pane scrolls, its last field and "VOLTAR"
+    // within reach, nothing squeezed.
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    _scroll = new QScrollArea(this);
+    _scroll->setObjectName(QStringLiteral("read-only-scroll"));
+    _scroll->setWidgetResizable(true);
+    _scroll->setFrameShape(QFrame::NoFrame);
+    layout->addWidget(_scroll);
     _build();
     connect(PosLocaleController::instance(), &PosLocaleController::languageChanged, this, &ReadOnlyBvForm::_build);
 }
@@ -68,11 +78,26 @@ QList<ReadOnlyBvForm::Field> ReadOnlyBvForm::fields(const Row &record)
     return fields;
 }
 
+QScrollArea *ReadOnlyBvForm::scrollArea() const
+{
+    return _scroll;
+}
+
+void ReadOnlyBvForm::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // Opened from a list scrolled down: the card starts at its top.
+    if (!_shown && !event->spontaneous()) {
+        _shown = true;
+        scrollToTop(_scroll);
+    }
+}
+
 void ReadOnlyBvForm::_build()
 {
-    PanelRebuild::retire(_content);
-    _content = new QWidget(this);
-    auto *outer = new QVBoxLayout(_content);
+    PanelRebuild::retire(_scroll->takeWidget());
+    auto *content = new QWidget;
+    auto *outer = new QVBoxLayout(content);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(18);
 
@@ -131,5 +156,8 @@ void ReadOnlyBvForm::_build()
     back->setObjectName(QStringLiteral("read-only-back"));
     back->setFixedWidth(110);
     outer->addWidget(back, 0, Qt::AlignHCenter);
-    _layout->addWidget(_content);
+    // Room to spare goes below: a layout aligned to the top would give the
+    // fields' flow its one-line height and cut the lines below it.
+    outer->addStretch();
+    _scroll->setWidget(content);
 }

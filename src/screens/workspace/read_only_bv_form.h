@@ -7,10 +7,11 @@
 #include <QWidget>
 #include <functional>
 
-class QVBoxLayout;
+class QScrollArea;
 
 // One record of a workspace list as a card of read-only labelled fields,
-// with "VOLTAR" back to the list. It holds no state and reads nothing.
+// with "VOLTAR" back to the list, in a page that scrolls. It holds no state
+// and reads nothing.
 class ReadOnlyBvForm : public QWidget {
     Q_OBJECT
 public:
@@ -30,12 +31,18 @@ public:
     // The label of an element: its known label, else its own name.
     static QString label(const QString &key);
 
+    // The card scrolls when taller than its place.
+    QScrollArea *scrollArea() const;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     void _build();
 
     QString _title;
     Row _record;
     std::function<void()> _back;
-    QWidget *_content = nullptr;
-    QVBoxLayout *_layout;
+    QScrollArea *_scroll;
+    bool _shown = false;
 };

@@ -221,7 +221,7 @@ AdminEditForm TabletAdminController::editForm(const Row &row, bool create, bool 
         if (form.title.isEmpty())
             form.title = row.value(u"Tipo_Documento");
         shapes = {
-            {QStringLiteral("Ordem"), QStringLiteral("Ordem"), QStringLiteral("Sort order"), 20, 1},
+            {QStringLiteral("Ordem"), QStringLiteral("Ordem"), QStringLiteral("Order"), 20, 1},
             {QStringLiteral("Observacoes"), QStringLiteral("Observações"), QStringLiteral("Notes"), 2000, 3},
             {QStringLiteral("Texto_E_Mail"), QStringLiteral("Texto do email"), QStringLiteral("Email text"), 2000, 3}};
     }

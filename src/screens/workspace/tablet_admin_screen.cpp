@@ -6,12 +6,13 @@
 #include "support/task_starter.h"
 #include "texts/ferv_text.h"
 #include "widgets/bv_look.h"
+#include "widgets/bv_switch.h"
 #include "widgets/dialogs.h"
 #include "widgets/page_bar.h"
 #include "widgets/page_stack.h"
+#include "widgets/shipped_icon.h"
 #include "widgets/toast.h"
 
-#include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -102,6 +103,10 @@ void TabletAdminScreen::_build()
     _progress->setRange(0, 0);
     _progress->setTextVisible(false);
     _progress->setFixedHeight(3);
+    // Its place is kept while nothing runs, so the page never jumps.
+    QSizePolicy progressPolicy = _progress->sizePolicy();
+    progressPolicy.setRetainSizeWhenHidden(true);
+    _progress->setSizePolicy(progressPolicy);
     layout->addWidget(_progress);
 
     _error = _plain({}, this);
@@ -282,7 +287,7 @@ void TabletAdminScreen::_refreshSeries()
     heading->setObjectName(QStringLiteral("admin-series-title"));
     heading->setFont(BvLook::scaled(heading->font(), BvLook::FontSize::sectionTitle, true));
     head->addWidget(heading, 1);
-    auto *create = new QPushButton(QIcon(QStringLiteral(":/assets/icons/plus.svg")),
+    auto *create = new QPushButton(ShippedIcon::icon(QStringLiteral("plus")),
                                    c.t(QStringLiteral("Nova série"), QStringLiteral("New series")), _seriesPanel);
     create->setObjectName(QStringLiteral("admin-new-series"));
     create->setEnabled(!c.busy());
@@ -428,7 +433,7 @@ QCoro::Task<> TabletAdminScreen::send(Row series)
 }
 
 AdminEditDialog::AdminEditDialog(const AdminEditForm &form, const TabletAdminController *controller, QWidget *parent)
-    : QDialog(parent), _controller(controller), _active(new QCheckBox(this)), _error(new QLabel(this))
+    : QDialog(parent), _controller(controller), _active(new BvSwitch(this)), _error(new QLabel(this))
 {
     setObjectName(QStringLiteral("admin-edit"));
     setWindowTitle(form.title);

@@ -8,6 +8,7 @@
 #include "widgets/bv_value_list.h"
 #include "widgets/kanban_card_colors.h"
 #include "widgets/kanban_color_palette.h"
+#include "widgets/shipped_icon.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -167,7 +168,7 @@ void UserConfigForm::_build()
     _colourText->setTextFormat(Qt::PlainText);
     _palette = new QToolButton(column);
     _palette->setObjectName(QStringLiteral("user-color-palette"));
-    _palette->setIcon(QIcon(QStringLiteral(":/assets/icons/palette.svg")));
+    _palette->setIcon(ShippedIcon::icon(QStringLiteral("palette")));
     _palette->setToolTip(FervText::tr(QStringLiteral("Paleta de cores")));
     connect(_palette, &QToolButton::clicked, this, &UserConfigForm::_openPalette);
     colourLine->addWidget(_swatch);
@@ -194,7 +195,7 @@ void UserConfigForm::_build()
     _email->setInputMethodHints(Qt::ImhEmailCharactersOnly);
     layout->addWidget(_email);
 
-    _save = new QPushButton(QIcon(QStringLiteral(":/assets/icons/save.svg")),
+    _save = new QPushButton(ShippedIcon::icon(QStringLiteral("save")),
                             _controller->t(QStringLiteral("Gravar"), QStringLiteral("Save")), column);
     _save->setObjectName(QStringLiteral("user-save"));
     _save->setStyleSheet(BvLook::buttonSheet());

@@ -4,6 +4,7 @@
 #include "widgets/bv_look.h"
 #include "widgets/column_fit.h"
 #include "widgets/elided_label.h"
+#include "widgets/shipped_icon.h"
 
 #include <QAbstractTableModel>
 #include <QHBoxLayout>
@@ -442,7 +443,7 @@ void WorkspaceTable::_updateSortMarks()
         const QString icon = !sorted ? QStringLiteral("sort")
             : _sort->ascending       ? QStringLiteral("arrow-up")
                                      : QStringLiteral("arrow-down");
-        button->setIcon(QIcon(QStringLiteral(":/assets/icons/%1.svg").arg(icon)));
+        button->setIcon(ShippedIcon::icon(icon));
     }
 }
 

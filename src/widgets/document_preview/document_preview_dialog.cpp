@@ -11,6 +11,7 @@
 #include "widgets/dialogs.h"
 #include "widgets/document_preview/document_pdf_view.h"
 #include "widgets/flow_layout.h"
+#include "widgets/shipped_icon.h"
 #include "widgets/window_fit.h"
 
 #include <QComboBox>
@@ -98,7 +99,7 @@ void DocumentPreviewDialog::_build()
     _browser = new QPushButton(this);
     _browser->setObjectName(QStringLiteral("openInBrowser"));
     BvLook::setButtonKind(_browser, BvLook::ButtonKind::text);
-    _browser->setIcon(QIcon(QStringLiteral(":/assets/icons/open.svg")));
+    _browser->setIcon(ShippedIcon::icon(QStringLiteral("open")));
     connect(_browser, &QPushButton::clicked, this, [this] { TaskStarter::start(this, openInBrowser()); });
     layout->addWidget(_browser, 0, Qt::AlignLeft);
 
@@ -128,7 +129,7 @@ void DocumentPreviewDialog::_build()
     flow->addWidget(recipientBlock);
     _send = new QPushButton(row);
     _send->setObjectName(QStringLiteral("sendEmail"));
-    _send->setIcon(QIcon(QStringLiteral(":/assets/icons/mail.svg")));
+    _send->setIcon(ShippedIcon::icon(QStringLiteral("mail")));
     _send->setEnabled(false);
     flow->addWidget(_send);
     _close = new QPushButton(row);

@@ -324,7 +324,9 @@ private Q_SLOTS:
         QCOMPARE(controller->password(), QStringLiteral("pw2"));
     }
 
-    void unreachableServerIsNamedUntilTheServerChanges()
+    // A server that cannot be reached says so in the exception's words
+    // alone; the next sign-in starts without it.
+    void unreachableServerShowsTheMessage()
     {
         // A port nothing listens on.
         QTcpServer closed;
@@ -338,20 +340,15 @@ private Q_SLOTS:
         run(controller->login());
         QVERIFY(_opened.isEmpty());
         QCOMPARE(controller->errorText(),
-                 QStringLiteral("Não foi possível contactar o servidor. Verifique a ligação à Internet.\n"
-                                "Servidor: https://%1/service.asmx")
-                     .arg(gone));
+                 QStringLiteral("Não foi possível contactar o servidor. Verifique a ligação à Internet."));
 
-        // Read again with the same server ("Configuração" closed unchanged): kept.
-        run(controller->loadConfiguration());
-        QVERIFY(!controller->errorText().isEmpty());
-        // Another server set in "Configuração": the message goes.
+        // Another server set in "Configuração": the next sign-in clears it.
         _settings({gone, _server()}, QStringLiteral("api_2"));
         run(controller->loadConfiguration());
-        QCOMPARE(controller->errorText(), QString());
         controller->setUser("ana");
         controller->setPassword("pw");
         run(controller->login());
+        QCOMPARE(controller->errorText(), QString());
         QCOMPARE(_opened.size(), 1);
     }
 
@@ -366,6 +363,27 @@ private Q_SLOTS:
         QCOMPARE(controller->errorText(),
                  QStringLiteral("Acesso inválido ou sem sessão. Verifique o utilizador e a palavra-passe."));
         QCOMPARE(controller->user(), QStringLiteral("ana")); // inputs kept
+    }
+
+    // Each field's message goes as soon as the field is put right, the
+    // other's stays; typing into a wrong field adds none.
+    void aCorrectedFieldLosesItsMessage()
+    {
+        auto controller = _loaded();
+        controller->setUser("  ");
+        controller->setPassword("");
+        run(controller->login());
+        QVERIFY(controller->userError() && controller->passwordError());
+        controller->setUser("   ");
+        QVERIFY(controller->userError());
+        controller->setUser(" a");
+        QVERIFY(!controller->userError());
+        QVERIFY(controller->passwordError());
+        controller->setUser("");
+        QVERIFY(!controller->userError());
+        controller->setPassword(" ");
+        QVERIFY(!controller->passwordError());
+        QVERIFY(_backend->requests().isEmpty());
     }
 
     void validation_data()

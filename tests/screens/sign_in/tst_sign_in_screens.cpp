@@ -217,6 +217,46 @@ private Q_SLOTS:
         QTRY_VERIFY(TestSupport::isEnabledNow(_find<QPushButton>("signIn")));
     }
 
+    // A message under the inputs takes a line kept for it: "Entrar" stays
+    // under the pointer that pressed it, whether the form was refused or
+    // the server refused the sign-in.
+    void aMessageLeavesEntrarWhereItWas_data()
+    {
+        QTest::addColumn<QSize>("window");
+        QTest::newRow("laptop, logo beside the form") << QSize(1366, 768);
+        QTest::newRow("narrow, logo above the form") << QSize(720, 900);
+    }
+
+    void aMessageLeavesEntrarWhereItWas()
+    {
+        QFETCH(QSize, window);
+        _app = std::make_unique<FervApp>(new FervAppController);
+        _app->resize(window);
+        _app->show();
+        QTRY_VERIFY(qobject_cast<LoginScreen *>(_app->pages()->root()));
+        QTRY_VERIFY(qobject_cast<LoginScreen *>(_app->pages()->root())->controller()->loaded());
+        auto *signIn = _find<QPushButton>("signIn");
+        QTRY_VERIFY(signIn->isVisible());
+        QCoreApplication::processEvents();
+        const QPoint place = signIn->mapTo(_app.get(), QPoint(0, 0));
+        _shot(QStringLiteral("2a-before-%1").arg(window.width()));
+        auto *login = qobject_cast<LoginScreen *>(_app->pages()->root());
+        QTest::mouseClick(signIn, Qt::LeftButton);
+        QTRY_VERIFY(login->controller()->userError().has_value());
+        QCoreApplication::processEvents();
+        QCOMPARE(signIn->mapTo(_app.get(), QPoint(0, 0)), place);
+        _shot(QStringLiteral("2b-fill-in-%1").arg(window.width()));
+
+        _backend->enqueue("Access", FakeBackend::ok(FakeBackend::rows({}, "Session")));
+        _type(_find<QLineEdit>("user"), "ana");
+        _type(_find<QLineEdit>("password"), "errada");
+        QTest::mouseClick(signIn, Qt::LeftButton);
+        QTRY_VERIFY(TestSupport::isShown(_find<QLabel>("error")));
+        QCoreApplication::processEvents();
+        QCOMPARE(signIn->mapTo(_app.get(), QPoint(0, 0)), place);
+        _shot(QStringLiteral("3b-refused-in-place-%1").arg(window.width()));
+    }
+
     // The footer's link is the operator's web site, a place to visit: it
     // reads as a web site, never as an address of the server signed in to
     // (here the device's saved one), and opens the site in the browser.

@@ -160,6 +160,7 @@ private Q_SLOTS:
         QCOMPARE(_backend->requestsFor("Home.Read").size(), 1);
         QVERIFY(_find<WorkspaceDashboard>("dashboard")->isVisible());
         QVERIFY(!_find<QPushButton>("sign-out")->isVisible()); // no sign-out on the home module
+        QCoreApplication::processEvents();
         _shot("w1-dashboard");
     }
 
@@ -458,6 +459,97 @@ private Q_SLOTS:
         _find<QPushButton>("read-only-back")->click();
         QTRY_VERIFY(table->isVisible());
         QVERIFY(!_workspace->controller()->records().anyOpen());
+    }
+
+    // A delivery taller than the pane on a laptop screen scrolls: it opens
+    // at its top, and its last field and "VOLTAR" are reached whole, not
+    // squeezed or cut.
+    void aTallDeliveryScrollsToItsLastFieldAndBack()
+    {
+        QTRY_VERIFY(!_workspace->controller()->loading());
+        Row tall{{"Documento", "GR 1"}, {"Entidade", "Café"}};
+        for (int field = 1; field <= 40; ++field)
+            tall.append(QStringLiteral("Campo_%1").arg(field), QStringLiteral("valor %1").arg(field));
+        tall.append(QStringLiteral("Observacoes"), QStringLiteral("Entregar de manhã"));
+        tall.append(QStringLiteral("Ultimo"), QStringLiteral("fim"));
+        _backend->setReply("Delivery.Read", FakeBackend::ok(FakeBackend::rows({tall})));
+        _stack->resize(1366, 768);
+        _workspace->select(Modules::deliveries);
+        _workspace->controller()->setSearchText(QStringLiteral("caf"), false);
+        QVERIFY(TestSupport::run(_workspace->controller()->load()).ok());
+        auto *table = _find<WorkspaceTable>("module-table");
+        QTRY_VERIFY(table->isVisible());
+        Q_EMIT table->rowActivated(_workspace->controller()->rows().first());
+        QTRY_VERIFY(TestSupport::isShown(_find<ReadOnlyBvForm>("read-only-card")));
+        auto *card = _find<ReadOnlyBvForm>("read-only-card");
+        QScrollArea *scroll = card->scrollArea();
+        QCoreApplication::processEvents();
+        QScrollBar *bar = scroll->verticalScrollBar();
+        QVERIFY2(bar->maximum() > 0, "the record fits: no scrolling to check");
+        QCOMPARE(bar->value(), 0);
+        _shot("w3-tall-delivery-top");
+
+        auto *last = card->findChild<QWidget *>("field-Ultimo")->findChild<QLineEdit *>();
+        auto *back = _find<QPushButton>("read-only-back");
+        bar->setValue(bar->maximum());
+        QCoreApplication::processEvents();
+        _shot("w3-tall-delivery-bottom");
+        const QRect viewport = scroll->viewport()->rect();
+        for (QWidget *widget : {static_cast<QWidget *>(last), static_cast<QWidget *>(back)}) {
+            const QRect shown(widget->mapTo(scroll->viewport(), QPoint(0, 0)), widget->size());
+            QVERIFY2(viewport.contains(shown), qPrintable(widget->objectName()));
+            // Whole on screen: no card around it cuts it.
+            QCOMPARE(widget->visibleRegion(), QRegion(widget->rect()));
+            QCOMPARE(widget->height(), widget->sizeHint().expandedTo(widget->minimumSize()).height());
+        }
+        back->click();
+        QTRY_VERIFY(table->isVisible());
+    }
+
+    // A module chosen shows its list from the top, wherever the list of the
+    // module before was left.
+    void aChosenModuleShowsItsListFromTheTop()
+    {
+        QTRY_VERIFY(!_workspace->controller()->loading());
+        RowList deliveries;
+        RowList categories;
+        for (int row = 1; row <= 60; ++row) {
+            deliveries << Row{{"Documento", QStringLiteral("GR %1").arg(row)}, {"Entidade", "Café"}};
+            categories << Row{{"Codigo", QStringLiteral("C%1").arg(row)}, {"Descricao", "Padaria"}};
+        }
+        _backend->setReply("Delivery.Query", FakeBackend::ok(FakeBackend::rows(deliveries)));
+        _backend->setReply("Category.Query", FakeBackend::ok(FakeBackend::rows(categories)));
+        _stack->resize(1366, 768);
+        _workspace->select(Modules::deliveries);
+        _workspace->controller()->setSearchText(QStringLiteral("caf"), false);
+        QVERIFY(TestSupport::run(_workspace->controller()->load()).ok());
+        auto *table = _find<WorkspaceTable>("module-table");
+        QTRY_VERIFY(table->isVisible() && table->view()->model()->rowCount() == 60);
+        QScrollBar *bar = _find<QScrollArea>("module-page")->verticalScrollBar();
+        QTRY_VERIFY(bar->maximum() > 0);
+        bar->setValue(bar->maximum());
+
+        _workspace->select(Modules::categories);
+        QTRY_VERIFY(!_workspace->controller()->loading() && table->isVisible());
+        QCOMPARE(bar->value(), 0);
+    }
+
+    // A reload shows its progress bar in a place kept for it: the list
+    // stays where it was under the pointer.
+    void aReloadLeavesTheListWhereItIs()
+    {
+        QTRY_VERIFY(!_workspace->controller()->loading());
+        _workspace->select(Modules::categories);
+        auto *table = _find<WorkspaceTable>("module-table");
+        QTRY_VERIFY(!_workspace->controller()->loading() && table->isVisible());
+        QCoreApplication::processEvents();
+        const QPoint place = table->mapTo(_workspace, QPoint(0, 0));
+        _backend->setReply("Category.Query", FakeBackend::never());
+        _find<QToolButton>("refresh")->click();
+        QTRY_VERIFY(_workspace->controller()->loading());
+        QCoreApplication::processEvents();
+        QVERIFY(_find<QWidget>("list-pane")->findChild<QProgressBar *>()->isVisible());
+        QCOMPARE(table->mapTo(_workspace, QPoint(0, 0)), place);
     }
 
     // A document row's "Eliminar" asks, deletes once the server confirms,

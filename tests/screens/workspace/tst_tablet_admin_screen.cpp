@@ -10,6 +10,7 @@
 #include "services/client/write_outcome.h"
 #include "support/task_starter.h"
 #include "texts/pos_locale_controller.h"
+#include "widgets/bv_switch.h"
 #include "widgets/dialogs.h"
 #include "widgets/page_stack.h"
 
@@ -19,6 +20,8 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
 
@@ -144,7 +147,13 @@ private Q_SLOTS:
         QCOMPARE(qobject_cast<QLineEdit *>(dialog->field("Ordem"))->text(), QStringLiteral("1"));
         QCOMPARE(qobject_cast<QPlainTextEdit *>(dialog->field("Observacoes"))->toPlainText(), QString());
         QCOMPARE(qobject_cast<QPlainTextEdit *>(dialog->field("Texto_E_Mail"))->toPlainText(), QString());
+        // "Ativo" is a switch, not a box to tick.
+        QVERIFY(qobject_cast<BvSwitch *>(dialog->activeSwitch()));
         QVERIFY(dialog->activeSwitch()->isChecked());
+        QTRY_VERIFY(dialog->isVisible());
+        QCoreApplication::processEvents();
+        // Its fields all in view: no scroll bar where the window has room.
+        QVERIFY(!dialog->findChild<QScrollArea *>()->verticalScrollBar()->isVisible());
         if (qEnvironmentVariableIsSet("BREVANT_SCREENSHOTS"))
             dialog->grab().save(qEnvironmentVariable("BREVANT_SCREENSHOTS") + QStringLiteral("/admin-edit-type.png"));
         qobject_cast<QPlainTextEdit *>(dialog->field("Observacoes"))->setPlainText(QStringLiteral("Obrigado"));
