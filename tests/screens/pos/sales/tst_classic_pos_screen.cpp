@@ -6,8 +6,10 @@
 #include "demo_pos.h"
 #include "fake_backend.h"
 #include "pos_operation_test.h"
+#include "task_runner.h"
 
 #include "platform/preference_store.h"
+#include "pos/services/tickets/product_image_cache.h"
 #include "screens/pos/payment/classic_payment_document.h"
 #include "screens/pos/payment/classic_payment_screen.h"
 #include "screens/pos/shared/classic_brand_header.h"
@@ -132,17 +134,22 @@ struct DemoTerminal {
     std::shared_ptr<const DemoCatalogue> catalogue;
     std::unique_ptr<ClassicPosHost> host;
 
+    // Opens the screen; again after close(), on the same back end, as the
+    // workspace opens it again in one session.
     ClassicPosHost *open(QSize size)
     {
-        QFile file(qEnvironmentVariable("BREVANT_SOURCE_DIR") + QStringLiteral("/tools/fake_backend/demo_data.json"));
-        if (!file.open(QIODevice::ReadOnly))
-            qFatal("the demo data does not read");
-        const QJsonObject data = QJsonDocument::fromJson(file.readAll()).object();
-        if (!backend.listenTrusted())
-            qFatal("the fake back end did not start");
-        DemoPos::install(backend, DemoPos::fromJson(data));
-        catalogue = DemoCatalogue::fromJson(data.value(QStringLiteral("catalogue")).toObject());
-        installDemoCatalogue(backend, catalogue);
+        if (!catalogue) {
+            QFile file(qEnvironmentVariable("BREVANT_SOURCE_DIR")
+                       + QStringLiteral("/tools/fake_backend/demo_data.json"));
+            if (!file.open(QIODevice::ReadOnly))
+                qFatal("the demo data does not read");
+            const QJsonObject data = QJsonDocument::fromJson(file.readAll()).object();
+            if (!backend.listenTrusted())
+                qFatal("the fake back end did not start");
+            DemoPos::install(backend, DemoPos::fromJson(data));
+            catalogue = DemoCatalogue::fromJson(data.value(QStringLiteral("catalogue")).toObject());
+            installDemoCatalogue(backend, catalogue);
+        }
         GlobalData::Fields fields{.empresa = QStringLiteral("1"),
                                   .sessao = PosOperationTest::sessionId,
                                   .codigoLingua = QStringLiteral("PT"),
@@ -159,6 +166,13 @@ struct DemoTerminal {
         if (!QTest::qWaitFor([ws] { return !ws->busy() && !ws->categories().isEmpty(); }, TestSupport::waitLimitMs))
             qFatal("the point of sale did not start");
         return host.get();
+    }
+
+    // The screen goes as the workspace lets it go: later, from the loop.
+    void close()
+    {
+        host.release()->deleteLater();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 };
 
@@ -604,6 +618,39 @@ private Q_SLOTS:
         const QString folder = QDir(QDir::currentPath()).filePath(QStringLiteral("screenshots"));
         QDir().mkpath(folder);
         QVERIFY(host.grab().toImage().save(QDir(folder).filePath(QStringLiteral("classic_pos_demo.png"))));
+    }
+
+    // The sales screen opened three times in one session (POS, back, POS,
+    // back, POS) on a cache emptied first: every time each article of the
+    // first page shows its picture, and the first time the pictures came
+    // from the back end.
+    void picturesEachTimeTheScreenOpens()
+    {
+        QVERIFY(TestSupport::run(ProductImageCache::shared().clearAll()).ok());
+        DemoTerminal shop;
+        for (int opening = 1; opening <= 3; ++opening) {
+            ClassicPosHost &host = *shop.open(QSize(1366, 768));
+            ClassicArticleGrid *grid = host.screen()->articleGrid();
+            QList<ClassicArticleImage *> images;
+            for (int slot = 0; slot < ClassicArticleGrid::slotCount; ++slot) {
+                if (ClassicArticleImage *image = grid->cell(slot)->image())
+                    images.append(image);
+            }
+            QVERIFY2(!images.isEmpty(), "the demo's first page shows no picture");
+            QVERIFY(QTest::qWaitFor(
+                [&images] {
+                    return std::none_of(images.cbegin(), images.cend(), [](const ClassicArticleImage *image) {
+                        return image->state() == ClassicArticleImage::State::loading;
+                    });
+                },
+                TestSupport::waitLimitMs));
+            for (const ClassicArticleImage *image : std::as_const(images))
+                QVERIFY2(image->state() == ClassicArticleImage::State::loaded,
+                         qPrintable(QStringLiteral("opening %1: %2 failed").arg(opening).arg(image->key())));
+            if (opening == 1)
+                QVERIFY(!shop.backend.getRequests().isEmpty());
+            shop.close();
+        }
     }
 
     // "Fechar" opens the payment page on the sales screen's canvas, at
