@@ -637,11 +637,17 @@ void ClassicPosScreen::keyPressEvent(QKeyEvent *event)
         pressKeypadKey(typed);
     } else if (typed == u"," || typed == u".") {
         pressKeypadKey(QStringLiteral(","));
+    } else if (typed == u"*" || typed == u"C") {
+        pressKeypadKey(typed);
     } else if (event->key() == Qt::Key_Backspace && _workspace) {
         if (typingCommand())
             setPositionText(_position.chopped(qMin<qsizetype>(1, _position.size())));
         else
             _workspace->pressKey(_keypad, QStringLiteral("backspace"));
+    } else if (_workspace && typed.size() == 1 && typed.front().isPrint() && !typed.front().isSpace()) {
+        // Any other character (a minus sign, a letter) is no key of the
+        // keypad: it says so rather than vanish, so "-2" never sells 2.
+        _workspace->pressKey(_keypad, typed);
     } else {
         QWidget::keyPressEvent(event);
         return;

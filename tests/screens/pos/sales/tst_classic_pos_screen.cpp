@@ -421,9 +421,14 @@ private Q_SLOTS:
         QTest::addColumn<QString>("field");
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("quantity") << "field-quantity" << "12" << "12";
-        QTest::newRow("price with a point") << "field-value" << "2.5" << "2,5";
-        QTest::newRow("discount, a digit taken back") << "field-discount" << "15\b" << "1";
+        QTest::addColumn<QString>("status");
+        QTest::newRow("quantity") << "field-quantity" << "12" << "12" << "";
+        QTest::newRow("price with a point") << "field-value" << "2.5" << "2,5" << "";
+        QTest::newRow("discount, a digit taken back") << "field-discount" << "15\b" << "1" << "";
+        // A minus sign is no key: said, and still said after the digit.
+        QTest::newRow("a minus sign") << "field-quantity" << "-2" << "2" << "Tecla desconhecida.";
+        QTest::newRow("a letter") << "field-value" << "3x" << "3" << "Tecla desconhecida.";
+        QTest::newRow("C empties the field") << "field-quantity" << "12C4" << "4" << "";
     }
 
     void keyboardTypesIntoTheChosenField()
@@ -442,6 +447,9 @@ private Q_SLOTS:
                 QTest::keyClicks(screen, QString(key));
         }
         QCOMPARE(qobject_cast<QLabel *>(screen->control(field))->text(), shown);
+        QFETCH(QString, status);
+        QCOMPARE(window.workspace()->status().value_or(QString()), status);
+        QCOMPARE(qobject_cast<QLabel *>(screen->control(QStringLiteral("status-line")))->text(), status);
     }
 
     void regionsByTerminal_data()
