@@ -15,6 +15,7 @@
 #include "screens/pos/shared/classic_brand_header.h"
 #include "screens/pos/shared/classic_button.h"
 #include "screens/pos/shared/classic_canvas.h"
+#include "screens/pos/shared/classic_label.h"
 #include "screens/pos/sales/classic_grids.h"
 #include "screens/pos/host/classic_pos_host.h"
 #include "screens/pos/sales/classic_pos_screen.h"
@@ -190,12 +191,21 @@ QStringList _clipped(QWidget *root)
     for (QLabel *label : root->findChildren<QLabel *>()) {
         if (!label->isVisibleTo(root) || label->text().isEmpty())
             continue;
-        const QRect area = label->contentsRect();
-        const int flags = int(label->alignment()) | (label->wordWrap() ? Qt::TextWordWrap : 0);
-        const QRect needed = label->fontMetrics().boundingRect(area, flags, label->text());
         // Some labels shrink their text until it fits, by design.
         if (label->property("shrinksToFit").toBool())
             continue;
+        QRect area = label->contentsRect();
+        QRect needed;
+        if (const auto *lined = dynamic_cast<const ClassicLabel *>(label)) {
+            // Set in the line height of the screen's design.
+            area = lined->textArea().toRect();
+            needed = QRectF(QPointF(), ClassicLineText::size(label->text(), label->font(), area.width(),
+                                                             lined->textOptions()))
+                         .toAlignedRect();
+        } else {
+            const int flags = int(label->alignment()) | (label->wordWrap() ? Qt::TextWordWrap : 0);
+            needed = label->fontMetrics().boundingRect(area, flags, label->text());
+        }
         if (needed.width() > area.width() || needed.height() > area.height() + 1)
             clipped << QStringLiteral("%1 \"%2\" needs %3x%4 in %5x%6")
                            .arg(label->objectName(), label->text())
@@ -210,8 +220,8 @@ QStringList _clipped(QWidget *root)
         if (auto *article = qobject_cast<ClassicArticleButton *>(button); article && article->image())
             continue;
         const QRectF area = button->captionArea();
-        const int flags = Qt::AlignCenter | (button->singleLine() ? 0 : Qt::TextWordWrap);
-        const QRectF needed = QFontMetricsF(button->captionFont()).boundingRect(area, flags, button->caption());
+        const QSizeF needed =
+            ClassicLineText::size(button->caption(), button->captionFont(), area.width(), button->captionOptions());
         if (needed.width() > area.width() + 0.5 || needed.height() > area.height() + 0.5)
             clipped << QStringLiteral("%1 \"%2\" needs %3x%4 in %5x%6")
                            .arg(button->objectName(), button->caption())
