@@ -105,7 +105,11 @@ QCoro::Task<QByteArray> ProductImageCache::load(QString scope, QUrl address)
     const QString key = keyFor(scope, address);
     if (const auto hit = _memoryIndex.find(key); hit != _memoryIndex.end()) {
         _memory.splice(_memory.end(), _memory, *hit);
-        co_return _memory.back().bytes;
+        // A copy: co_return of a member's lvalue would move the bytes out of
+        // the cache (QCoro's return_value takes a forwarded lvalue by
+        // std::move), leaving the next hit empty.
+        QByteArray bytes = _memory.back().bytes;
+        co_return bytes;
     }
 
     auto running = _inFlight.find(key);
@@ -183,6 +187,11 @@ QCoro::Task<QByteArray> ProductImageCache::_download(QUrl address)
                                                                       : ImageLoadException::Kind::Connection,
                                  text);
     }
+    if (response.failure != Failure::None) {
+        static const char *const kinds[] = {"", "timed out", "no connection", "untrusted certificate", "too large"};
+        qCWarning(_imagesLog).noquote() << "image not downloaded:" << address.toDisplayString() << "-"
+                                        << kinds[int(response.failure)] << response.error;
+    }
     switch (response.failure) {
     case Failure::Timeout:
         throw ImageLoadException(ImageLoadException::Kind::Timeout, timeoutMessage());
@@ -195,14 +204,15 @@ QCoro::Task<QByteArray> ProductImageCache::_download(QUrl address)
         break;
     }
     if (HttpsOnly::isRedirect(response.status)) {
-        qCInfo(_imagesLog) << "image refused: a redirect elsewhere" << response.status;
+        qCWarning(_imagesLog).noquote() << "image refused:" << address.toDisplayString() << "- a redirect elsewhere"
+                                        << response.status;
         throw ImageLoadException(ImageLoadException::Kind::InvalidReply, HttpsOnly::redirectedElsewhere());
     }
     const bool accepted = response.status == 200 && response.contentType.toLower().startsWith("image/")
         && !response.body.isEmpty() && response.body.size() <= limits.maxImageBytes && isWholeImage(response.body);
     if (!accepted) {
-        qCInfo(_imagesLog) << "image refused:" << response.status << response.contentType << response.body.size()
-                           << "bytes";
+        qCWarning(_imagesLog).noquote() << "image refused:" << address.toDisplayString() << "- status"
+                                        << response.status << response.contentType << response.body.size() << "bytes";
         throw ImageLoadException(ImageLoadException::Kind::InvalidReply, invalidReplyMessage());
     }
     co_return response.body;

@@ -13,7 +13,6 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMenu>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QToolButton>
@@ -62,9 +61,6 @@ void EmbeddedPosScreen::_build()
     connect(_back, &QToolButton::clicked, this, &EmbeddedPosScreen::_leave);
     _title = bar->title();
     _title->setObjectName(QStringLiteral("posTitle"));
-    _menu = bar->addButton(QStringLiteral("menu"), QStringLiteral("posMenu"));
-    _menu->setVisible(!PosHostMenu::entries().isEmpty());
-    connect(_menu, &QToolButton::clicked, this, &EmbeddedPosScreen::_openMenu);
     _settings = bar->addButton(QStringLiteral("settings"), QStringLiteral("posSettings"));
     connect(_settings, &QToolButton::clicked, this, [this] { TaskStarter::start(this, configure()); });
     layout->addWidget(bar);
@@ -102,7 +98,6 @@ void EmbeddedPosScreen::_retranslate()
 {
     _back->setToolTip(FervText::tr(QStringLiteral("Voltar ao Brevant")));
     _title->setText(FervText::format(QStringLiteral("POS · {p0}"), {_controller->session().descricao}));
-    _menu->setToolTip(FervText::tr(QStringLiteral("Mais")));
     _settings->setToolTip(FervText::tr(QStringLiteral("Configuração POS")));
     _failureText->setText(FervText::tr(QStringLiteral("Não foi possível ler a configuração do POS.")));
     _denied->setText(PosText::current().posAccessDenied());
@@ -178,39 +173,6 @@ QCoro::Task<> EmbeddedPosScreen::configure()
     co_await ConfigScreen::openForPos(this);
     if (self)
         self->_reloadConfig();
-}
-
-void EmbeddedPosScreen::_openMenu()
-{
-    const QList<PosHostMenuEntry> entries = PosHostMenu::entries();
-    if (entries.isEmpty())
-        return;
-    auto *menu = new QMenu(this);
-    menu->setAttribute(Qt::WA_DeleteOnClose);
-    for (const PosHostMenuEntry &entry : entries) {
-        QAction *action = entry.icon.isEmpty()
-            ? menu->addAction(FervText::tr(entry.title))
-            : menu->addAction(QIcon(QStringLiteral(":/assets/icons/") + entry.icon + QStringLiteral(".svg")),
-                              FervText::tr(entry.title));
-        QPointer<EmbeddedPosScreen> self = this;
-        connect(action, &QAction::triggered, this, [self, create = entry.create] {
-            PageStack *stack = self ? PageStack::of(self) : nullptr;
-            if (!stack || !create)
-                return;
-            TaskStarter::start(self, stack->push(create(self->_controller->data())));
-        });
-    }
-    const QRect button(_menu->mapToGlobal(QPoint(0, 0)), _menu->size());
-    const QWidget *top = window();
-    const QRect frame(top->mapToGlobal(QPoint(0, 0)), top->size());
-    menu->popup(menuPosition(button, menu->sizeHint(), frame));
-}
-
-QPoint EmbeddedPosScreen::menuPosition(const QRect &button, const QSize &menu, const QRect &window)
-{
-    const int rightAligned = button.right() + 1 - menu.width();
-    const int x = qMax(window.left(), qMin(rightAligned, window.right() + 1 - menu.width()));
-    return {x, button.bottom() + 1};
 }
 
 void EmbeddedPosScreen::_leave()

@@ -34,11 +34,6 @@ public:
     // closed, reads them again and chooses the screen again.
     QCoro::Task<> configure();
 
-    // Where the host menu opens: under the button, its right edge on the
-    // button's, moved left or right only as far as keeps it inside the
-    // window (all in global coordinates).
-    static QPoint menuPosition(const QRect &button, const QSize &menu, const QRect &window);
-
 private:
     void _build();
     void _retranslate();
@@ -47,12 +42,10 @@ private:
     void _leave();
     void _dropScreen();
     void _onExpired();
-    void _openMenu();
 
     EmbeddedPosController *_controller;
     QToolButton *_back = nullptr;
     QLabel *_title = nullptr;
-    QToolButton *_menu = nullptr;
     QToolButton *_settings = nullptr;
     QStackedWidget *_body = nullptr;
     QWidget *_loading = nullptr;

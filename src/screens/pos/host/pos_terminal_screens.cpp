@@ -1,7 +1,6 @@
 #include "screens/pos/host/pos_terminal_screens.h"
 
 #include "screens/pos/host/classic_pos_host.h"
-#include "screens/pos/customers/pos_entity_search_screen.h"
 #include "screens/pos/stock/pos_stock_screen.h"
 #include "screens/pos/vendedor/pos_vendedor_screen.h"
 #include "widgets/unavailable_page.h"
@@ -35,12 +34,6 @@ QHash<PosTerminal, PosTerminalScreens::Creator> &_overrides()
 {
     static QHash<PosTerminal, PosTerminalScreens::Creator> overrides;
     return overrides;
-}
-
-QList<PosHostMenuEntry> &_added()
-{
-    static QList<PosHostMenuEntry> added;
-    return added;
 }
 
 QString _title(PosTerminal terminal)
@@ -87,20 +80,4 @@ void PosTerminalScreens::setCreatorForTesting(PosTerminal terminal, Creator crea
         _overrides().insert(terminal, std::move(creator));
     else
         _overrides().remove(terminal);
-}
-
-QList<PosHostMenuEntry> PosHostMenu::entries()
-{
-    // Built-in entries come first.
-    QList<PosHostMenuEntry> entries{
-        {QStringLiteral("Clientes"), QStringLiteral("person"),
-         [](const GlobalData &data) -> QWidget * { return new PosEntitySearchScreen(data); }},
-    };
-    entries += _added();
-    return entries;
-}
-
-void PosHostMenu::addEntry(PosHostMenuEntry entry)
-{
-    _added().append(std::move(entry));
 }

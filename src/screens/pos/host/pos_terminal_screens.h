@@ -4,8 +4,6 @@
 #include "pos/models/global_data.h"
 
 #include <QCoroTask>
-#include <QList>
-#include <QString>
 #include <functional>
 
 class QWidget;
@@ -38,20 +36,3 @@ QWidget *create(const PosScreenContext &context);
 void setCreatorForTesting(PosTerminal terminal, Creator creator);
 
 } // namespace PosTerminalScreens
-
-// Further point-of-sale pages that the host's menu opens above itself, each
-// made with the point-of-sale session and closing itself through its page
-// stack. The host shows its menu button only when there is an entry.
-struct PosHostMenuEntry {
-    QString title; // Portuguese, shown translated
-    QString icon; // a name under :/assets/icons/, or empty
-    std::function<QWidget *(const GlobalData &)> create;
-};
-
-namespace PosHostMenu {
-
-QList<PosHostMenuEntry> entries();
-// Adds an entry after the built-in ones, for the rest of the process.
-void addEntry(PosHostMenuEntry entry);
-
-} // namespace PosHostMenu

@@ -36,6 +36,7 @@ ClassicPaymentCustomer::ClassicPaymentCustomer(const ClassicPaymentInput &input,
     const bool anonymous = code.isEmpty() || (numeric && number < 1) || (code == u"99999990" && finalName);
     if (input.customerChosen && !anonymous) {
         _customer = PosEntitySearchResult{code, input.customerName, input.taxId, input.customerEmail};
+        _fromTicket = true;
         _lastValidatedTaxId = input.taxId.trimmed();
     }
     _taxId = anonymous && finalName ? QString() : input.taxId;
@@ -123,6 +124,7 @@ QCoro::Task<bool> ClassicPaymentCustomer::_check(QString taxId)
         co_return false;
     }
     _customer = found;
+    _fromTicket = false;
     if (found) {
         if (_name == nameBefore)
             _name = found->name;

@@ -25,6 +25,10 @@ public:
 
     // The customer the tax number names, once checked or as the ticket had it.
     const std::optional<PosEntitySearchResult> &record() const { return _customer; }
+    // The ticket came with its customer chosen: shown as text, not edited
+    // here. A customer the check found keeps the fields, in their place,
+    // the number open to correction (a new number lets the customer go).
+    bool chosenOnTicket() const { return _customer && _fromTicket; }
     const QString &taxIdText() const { return _taxId; }
     // An edit of the tax field by the user.
     void editTaxId(const QString &text);
@@ -53,6 +57,7 @@ private:
     QString _country;
     std::function<QCoro::Task<std::optional<PosEntitySearchResult>>(QString taxId)> _findByTaxId;
     std::optional<PosEntitySearchResult> _customer;
+    bool _fromTicket = false;
     QString _lastValidatedTaxId;
     std::optional<Completion<bool>> _runningCheck;
     LatestRequest _checks;

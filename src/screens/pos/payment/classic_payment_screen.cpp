@@ -264,8 +264,9 @@ void ClassicPaymentScreen::_buildCustomer()
     _emailField = _field({494, 237, 220, 28});
     _emailField->setInputMethodHints(Qt::ImhEmailCharactersOnly);
     _taxText = _label({494, 120, 220, 25}, 14, true);
-    _nameText = _label({494, 151, 234, 20}, 14);
-    _emailText = _label({494, 207, 220, 25}, 12);
+    // A long name or address shrinks rather than being cut.
+    _nameText = _label({494, 151, 234, 20}, 14, false, Qt::AlignLeft, true);
+    _emailText = _label({494, 207, 220, 25}, 12, false, Qt::AlignLeft, true);
 
     connect(_taxField, &QLineEdit::textEdited, &_controller->customer(), &ClassicPaymentCustomer::editTaxId);
     connect(_taxField, &QLineEdit::returnPressed, this,
@@ -521,7 +522,7 @@ QLabel *ClassicPaymentScreen::_summaryLabel(const QString &text, bool bold, doub
 void ClassicPaymentScreen::_refreshCustomer()
 {
     const ClassicPaymentCustomer &c = _controller->customer();
-    const bool chosen = c.record().has_value();
+    const bool chosen = c.chosenOnTicket();
     const bool showEmail = chosen && !c.record()->email.trimmed().isEmpty();
     for (QWidget *field : {static_cast<QWidget *>(_taxField), static_cast<QWidget *>(_nameField),
                            static_cast<QWidget *>(_emailField), static_cast<QWidget *>(_nameCaption)})
@@ -543,7 +544,7 @@ void ClassicPaymentScreen::_refreshDocument()
 {
     const ClassicPaymentController &c = *_controller;
     const ClassicPaymentDocument &d = c.document();
-    const bool chosen = c.customer().record().has_value();
+    const bool chosen = c.customer().chosenOnTicket();
     const int shift = !chosen ? 60 : (!c.customer().record()->email.trimmed().isEmpty() ? 29 : 0);
     for (const auto &[widget, rect] : std::as_const(_documentControls))
         _canvas->move(widget, rect.translated(0, shift));

@@ -9,6 +9,7 @@
 #include "widgets/shipped_icon.h"
 
 #include <QEasingCurve>
+#include <QLoggingCategory>
 #include <QPainter>
 #include <QTimer>
 #include <QVariantAnimation>
@@ -17,14 +18,21 @@
 
 namespace {
 
+Q_LOGGING_CATEGORY(_picturesLog, "brevant.pos.images")
+
 QCoro::Task<std::optional<QByteArray>> _fetch(QString scope, QUrl address)
 {
+    const QString shown = address.toDisplayString();
     try {
         co_return co_await ProductImageCache::shared().load(std::move(scope), std::move(address));
+    } catch (const std::exception &error) {
+        // The tile shows only that it failed; the log says why.
+        qCWarning(_picturesLog).noquote() << "article picture not shown:" << shown << "-"
+                                          << QString::fromUtf8(error.what());
     } catch (...) {
-        // The cache has said what went wrong; the picture shows it failed.
-        co_return std::nullopt;
+        qCWarning(_picturesLog).noquote() << "article picture not shown:" << shown << "- an unknown failure";
     }
+    co_return std::nullopt;
 }
 
 int _points(const QWidget *widget, double points)
@@ -92,6 +100,8 @@ void ClassicArticleImage::_loaded(int load, const QByteArray &bytes, bool failed
         _picture = picture;
         _state = State::loaded;
     } else {
+        if (!failed)
+            qCWarning(_picturesLog).noquote() << "article picture not shown:" << _key << "- the bytes do not decode";
         _state = State::failed;
     }
     Q_EMIT stateChanged(_state);

@@ -182,8 +182,7 @@ template<typename W> W *ClassicPosScreen::_keyed(W *widget, const QString &key)
 
 QLabel *ClassicPosScreen::_label(QRect rect, double points, bool bold, Qt::Alignment alignment, const QString &key)
 {
-    auto *label = new QLabel;
-    label->setTextFormat(Qt::PlainText);
+    auto *label = new ClassicLabel(textLineHeight);
     label->setAlignment(alignment | Qt::AlignVCenter);
     label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(_slate()));
     return _keyed(_canvas->place(label, rect, points, bold), key);
@@ -238,22 +237,20 @@ void ClassicPosScreen::_build()
     }
 
     _clock = _label({885, 19, 76, 18}, 14, true, Qt::AlignCenter, QStringLiteral("clock"));
-    _accessDate = new ClassicFitLabel;
-    _accessDate->setTextFormat(Qt::PlainText);
+    _accessDate = new ClassicFitLabel(textLineHeight);
     _accessDate->setAlignment(Qt::AlignCenter);
     _accessDate->setStyleSheet(QStringLiteral("color: %1;").arg(_slate()));
     _keyed(_canvas->place(_accessDate, {885, 46, 76, 30}, 12, true), QStringLiteral("access-date"));
 
     // Position row.
     if (!ws->mesaZero()) {
-        _positionLabel = new ClassicFitLabel;
-        _positionLabel->setTextFormat(Qt::PlainText);
+        _positionLabel = new ClassicFitLabel(textLineHeight);
         _positionLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
         _positionLabel->setStyleSheet(QStringLiteral("color: %1;").arg(_slate()));
         _keyed(_canvas->place(_positionLabel, {14, 91, 65, 25}, 14, true), QStringLiteral("position-label"));
         const int width = ws->positionKind() == _card ? 80 : 52;
         if (ws->offersTableSelector()) {
-            _positionChooser = new ClassicFitLabel;
+            _positionChooser = new ClassicFitLabel(textLineHeight);
             _positionChooser->setAlignment(Qt::AlignCenter);
             _positionChooser->setStyleSheet(
                 QStringLiteral("color: %1; background: %2; border-radius: 5px;").arg(_slate(), _white()));
@@ -637,11 +634,17 @@ void ClassicPosScreen::keyPressEvent(QKeyEvent *event)
         pressKeypadKey(typed);
     } else if (typed == u"," || typed == u".") {
         pressKeypadKey(QStringLiteral(","));
+    } else if (typed == u"*" || typed == u"C") {
+        pressKeypadKey(typed);
     } else if (event->key() == Qt::Key_Backspace && _workspace) {
         if (typingCommand())
             setPositionText(_position.chopped(qMin<qsizetype>(1, _position.size())));
         else
             _workspace->pressKey(_keypad, QStringLiteral("backspace"));
+    } else if (_workspace && typed.size() == 1 && typed.front().isPrint() && !typed.front().isSpace()) {
+        // Any other character (a minus sign, a letter) is no key of the
+        // keypad: it says so rather than vanish, so "-2" never sells 2.
+        _workspace->pressKey(_keypad, typed);
     } else {
         QWidget::keyPressEvent(event);
         return;

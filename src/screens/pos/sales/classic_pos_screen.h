@@ -2,6 +2,7 @@
 
 #include "pos/models/classic_keypad.h"
 #include "pos/models/classic_ticket_panel.h"
+#include "screens/pos/shared/classic_line_text.h"
 
 #include <QCoroTask>
 #include <QDateTime>
@@ -34,6 +35,8 @@ class ClassicPosScreen : public QWidget {
     Q_OBJECT
 public:
     static constexpr int bannerMs = 1400;
+    // The screen's texts stand in lines 1.15 times their size high.
+    static constexpr double textLineHeight = ClassicLineText::salesScreenLineHeight;
 
     explicit ClassicPosScreen(ClassicWorkspace *workspace, QWidget *parent = nullptr);
     ~ClassicPosScreen() override;

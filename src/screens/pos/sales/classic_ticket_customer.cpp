@@ -103,23 +103,22 @@ QCoro::Task<> ClassicTicketCustomer::selectEntity()
         co_return;
     // The e-mail is completed by the apply when the search gave none.
     const QString taxId = chosen->taxId.trimmed();
-    // Its save ends with true also when the workspace went meanwhile.
-    const bool applied = co_await whileAlive(&ws, _apply(taxId, *chosen));
-    if (!applied)
-        co_return;
+    co_await whileAlive(&ws, _apply(taxId, *chosen));
+    // Said also after a tax number refused as invalid: the number chosen is
+    // what the refusal was about.
     const PosText t = ws.text();
     Q_EMIT ws.notice(taxId.isEmpty() ? t.ui(QStringLiteral("selectedEntity"))
                                      : t.ui(QStringLiteral("taxId")) + QStringLiteral(": ") + taxId);
 }
 
-QCoro::Task<bool> ClassicTicketCustomer::_apply(QString taxId, std::optional<PosEntitySearchResult> customer)
+QCoro::Task<> ClassicTicketCustomer::_apply(QString taxId, std::optional<PosEntitySearchResult> customer)
 {
     ClassicWorkspace &ws = _workspace;
     const QString vat = taxId.trimmed();
     if (!vat.isEmpty() && EntityTaxIdService::locallyValid(ws.companyCountry(), vat) == false) {
         const PosText t = ws.text();
         co_await ws._notice(t.ui(QStringLiteral("taxId")), t.ui(QStringLiteral("taxIdInvalid")));
-        co_return false;
+        co_return;
     }
     std::optional<PosEntitySearchResult> found = std::move(customer);
     if (!vat.isEmpty() && !found)
@@ -133,7 +132,6 @@ QCoro::Task<bool> ClassicTicketCustomer::_apply(QString taxId, std::optional<Pos
     Q_EMIT ws.changed();
     if (!ws.activeMesa().isEmpty())
         co_await ws.run([this] { return _save(); });
-    co_return true;
 }
 
 // A guarded operation of the workspace: a workspace gone meanwhile ends it

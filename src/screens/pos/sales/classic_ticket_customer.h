@@ -32,8 +32,8 @@ public:
     static QString taxIdUnconfirmedText();
 
 private:
-    // False when the tax number was refused (nothing stored).
-    QCoro::Task<bool> _apply(QString taxId, std::optional<PosEntitySearchResult> customer);
+    // A tax number refused is said in a notice and stores nothing.
+    QCoro::Task<> _apply(QString taxId, std::optional<PosEntitySearchResult> customer);
     // Writes the customer to the open ticket (a guarded operation).
     QCoro::Task<> _save();
     QCoro::Task<PosEntitySearchResult> _withEmail(PosEntitySearchResult customer);

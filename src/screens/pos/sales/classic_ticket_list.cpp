@@ -1,10 +1,10 @@
 #include "screens/pos/sales/classic_ticket_list.h"
 
 #include "screens/pos/shared/classic_canvas.h"
+#include "screens/pos/shared/classic_line_text.h"
 #include "support/money_text.h"
 #include "widgets/bv_look.h"
 
-#include <QFontMetricsF>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -29,9 +29,15 @@ QFont _font(double points)
     return font;
 }
 
+// In the sales screen's lines, 1.15 times the size high.
+ClassicLineText::Options _set(Qt::Alignment alignment, bool wrap = true)
+{
+    return {.lineHeight = ClassicLineText::salesScreenLineHeight, .alignment = alignment, .wrap = wrap};
+}
+
 double _wrappedHeight(const QFont &font, double width, const QString &text)
 {
-    return QFontMetricsF(font).boundingRect(QRectF(0, 0, std::max(1.0, width), 1e6), Qt::TextWordWrap, text).height();
+    return ClassicLineText::size(text, font, std::max(1.0, width), _set(Qt::AlignLeft)).height();
 }
 
 QString _title(int row, const ClassicTicketLine &line)
@@ -72,11 +78,12 @@ protected:
             const QRectF description(2, top, descriptionWidth, titleHeight);
             p.setFont(main);
             p.setPen(text);
-            p.drawText(description, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap, _title(row, line));
+            ClassicLineText::draw(p, description, _title(row, line), _set(Qt::AlignLeft | Qt::AlignVCenter));
             const QRectF quantity(width - quantityWidth - amountWidth, top, quantityWidth, titleLine);
             const QRectF amount(width - amountWidth, top, amountWidth - 2, titleLine);
-            p.drawText(quantity, Qt::AlignRight | Qt::AlignVCenter, line.quantity);
-            p.drawText(amount, Qt::AlignRight | Qt::AlignVCenter, MoneyText::formatCents(line.totalCents));
+            const ClassicLineText::Options figure = _set(Qt::AlignRight | Qt::AlignVCenter, false);
+            ClassicLineText::draw(p, quantity, line.quantity, figure);
+            ClassicLineText::draw(p, amount, MoneyText::formatCents(line.totalCents), figure);
             if (!line.details.trimmed().isEmpty()) {
                 p.setFont(detail);
                 p.setPen(BvLook::Colour::classicButtonBorder);
@@ -84,8 +91,8 @@ protected:
                 double at = description.bottom();
                 for (const QString &note : line.details.split(u'\n')) {
                     const double height = _wrappedHeight(detail, detailWidth, note);
-                    p.drawText(QRectF(2 + detailIndent, at, detailWidth, height), Qt::AlignLeft | Qt::TextWordWrap,
-                               note);
+                    ClassicLineText::draw(p, QRectF(2 + detailIndent, at, detailWidth, height), note,
+                                          _set(Qt::AlignLeft));
                     at += height;
                 }
             }

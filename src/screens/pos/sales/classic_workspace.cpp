@@ -381,9 +381,13 @@ void ClassicWorkspace::pressKey(ClassicKeypad *keypad, const QString &key)
         return;
     }
     const ClassicKeypad::Refusal refusal = keypad->press(key);
-    if (refusal != ClassicKeypad::Refusal::none)
+    if (refusal != ClassicKeypad::Refusal::none) {
         _refuse(ClassicKeypad::refusalText(refusal), false);
-    else if (_status && _status == _lastRefusal)
+        // A character typed that is no key (a minus sign) stays said past
+        // the digits after it: "-2" must not read as a plain 2.
+        if (refusal == ClassicKeypad::Refusal::unknownKey)
+            _lastRefusal.reset();
+    } else if (_status && _status == _lastRefusal)
         _setStatus(std::nullopt);
 }
 

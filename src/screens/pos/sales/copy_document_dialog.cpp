@@ -62,6 +62,10 @@ CopyDocumentDialog::CopyDocumentDialog(TypesLoader loadTypes, QWidget *parent)
 
     _busy = new BusyIndicator(BvLook::seed, 24, form);
     _busy->setObjectName(QStringLiteral("copy-loading"));
+    // Its room stays when the list has loaded: the fields below never move.
+    QSizePolicy busyPolicy = _busy->sizePolicy();
+    busyPolicy.setRetainSizeWhenHidden(true);
+    _busy->setSizePolicy(busyPolicy);
     fields->addWidget(_busy, 0, Qt::AlignHCenter);
     auto *statusRow = new QHBoxLayout;
     _status = new QLabel(form);
@@ -97,6 +101,11 @@ CopyDocumentDialog::CopyDocumentDialog(TypesLoader loadTypes, QWidget *parent)
     _numberError = _message(QStringLiteral("copy-number-error"));
     fields->addWidget(_numberError);
     layout->addWidget(form);
+    // A field changed loses its message; the form is checked again only on
+    // confirming.
+    connect(_type, &QComboBox::currentIndexChanged, this, [this] { _forget(_errors.documentType); });
+    connect(_series, &QLineEdit::textEdited, this, [this] { _forget(_errors.series); });
+    connect(_number, &QLineEdit::textEdited, this, [this] { _forget(_errors.number); });
 
     auto *actions = new QHBoxLayout;
     actions->addStretch();
@@ -124,6 +133,13 @@ QLabel *CopyDocumentDialog::_message(const QString &name)
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
     label->setStyleSheet(QStringLiteral("color: %1;").arg(BvLook::css(BvLook::Colour::fieldError)));
+    // Its line is kept while hidden, so that the form never jumps.
+    label->setText(QStringLiteral("X"));
+    label->setMinimumHeight(label->sizeHint().height());
+    label->clear();
+    QSizePolicy policy = label->sizePolicy();
+    policy.setRetainSizeWhenHidden(true);
+    label->setSizePolicy(policy);
     label->hide();
     return label;
 }
@@ -177,6 +193,14 @@ void CopyDocumentDialog::_fillTypes()
     for (const auto &[code, description] : std::as_const(_types))
         _type->addItem(description, code);
     _type->setCurrentIndex(selected ? _type->findData(*selected) : -1);
+}
+
+void CopyDocumentDialog::_forget(std::optional<QString> &error)
+{
+    if (!error)
+        return;
+    error.reset();
+    _refresh();
 }
 
 void CopyDocumentDialog::_setState(State state)

@@ -18,7 +18,7 @@ class QPushButton;
 // the list its loader reads, a series and a number. It does not talk to the
 // server itself: the loader is handed in, and throws when the list cannot
 // be read. Fields are checked only when "Copiar documento" is pressed, each
-// message under its field.
+// message under its field, gone once that field is changed.
 class CopyDocumentDialog : public QDialog {
     Q_OBJECT
 public:
@@ -56,6 +56,8 @@ private:
     void _fillTypes();
     void _retranslate();
     void _refresh();
+    // A message of a field the user changed goes.
+    void _forget(std::optional<QString> &error);
     QLabel *_message(const QString &name);
 
     TypesLoader _loadTypes;

@@ -9,8 +9,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmapCache>
-#include <QTextLayout>
-#include <QTextOption>
 #include <algorithm>
 #include <cmath>
 
@@ -98,6 +96,11 @@ QRectF ClassicButton::captionArea() const
     return QRectF(rect()).adjusted(3, 2, -3, -2);
 }
 
+ClassicLineText::Options ClassicButton::captionOptions() const
+{
+    return {.lineHeight = captionLineHeight, .alignment = Qt::AlignCenter, .wrap = !singleLine()};
+}
+
 QSize ClassicButton::sizeHint() const
 {
     return {90, 44};
@@ -127,16 +130,15 @@ void ClassicButton::paintEvent(QPaintEvent *)
         return;
 
     p.setFont(captionFont());
-    QTextOption option(Qt::AlignCenter);
-    option.setWrapMode(singleLine() ? QTextOption::NoWrap : QTextOption::WordWrap);
+    const ClassicLineText::Options options = captionOptions();
     const QRectF area = captionArea();
     const QString text = caption();
     // The light shadow lies one design point off, at the canvas's scale.
     const qreal shadow = ClassicCanvas::scaleOf(this);
     p.setPen(BvLook::Colour::classicCaptionEmboss);
-    p.drawText(area.translated(shadow, shadow), text, option);
+    ClassicLineText::draw(p, area.translated(shadow, shadow), text, options);
     p.setPen(BvLook::Colour::classicCaption);
-    p.drawText(area, text, option);
+    ClassicLineText::draw(p, area, text, options);
 }
 
 void ClassicButton::resizeEvent(QResizeEvent *event)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "screens/pos/shared/classic_line_text.h"
+
 #include <QAbstractButton>
 #include <QPointer>
 #include <QString>
@@ -13,6 +15,9 @@
 class ClassicButton : public QAbstractButton {
     Q_OBJECT
 public:
+    // Caption lines are 1.12 times the caption's size high.
+    static constexpr double captionLineHeight = 1.12;
+
     ClassicButton(const QString &label, const QString &sprite, QWidget *parent = nullptr);
 
     const QString &label() const { return _label; }
@@ -36,6 +41,8 @@ public:
     // points, scaled with the canvas).
     QFont captionFont() const;
     QRectF captionArea() const;
+    // Centred, in lines of captionLineHeight, wrapped unless singleLine.
+    ClassicLineText::Options captionOptions() const;
 
     QSize sizeHint() const override;
 

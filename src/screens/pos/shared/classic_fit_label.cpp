@@ -1,27 +1,24 @@
 #include "screens/pos/shared/classic_fit_label.h"
 
-#include <QPainter>
-
-ClassicFitLabel::ClassicFitLabel()
+ClassicFitLabel::ClassicFitLabel(double lineHeight) : ClassicLabel(lineHeight)
 {
     setProperty("shrinksToFit", true);
 }
 
-void ClassicFitLabel::paintEvent(QPaintEvent *)
+QRectF ClassicFitLabel::textArea() const
 {
-    QPainter p(this);
-    // The box and border its style sheet gives it, as a plain label draws them.
-    drawFrame(&p);
+    return QRectF(contentsRect()).adjusted(2, 0, -2, 0);
+}
+
+QFont ClassicFitLabel::drawnFont() const
+{
     QFont fitted = font();
-    const QRect area = contentsRect().adjusted(2, 0, -2, 0);
-    const int flags = int(alignment());
+    const QRectF area = textArea();
     const auto fits = [&] {
-        const QRect needed = QFontMetrics(fitted).boundingRect(area, flags, text());
+        const QSizeF needed = ClassicLineText::size(text(), fitted, area.width(), textOptions());
         return needed.width() <= area.width() && needed.height() <= area.height();
     };
     while (fitted.pixelSize() > 6 && !fits())
         fitted.setPixelSize(fitted.pixelSize() - 1);
-    p.setFont(fitted);
-    p.setPen(palette().color(QPalette::WindowText));
-    p.drawText(area, flags, text());
+    return fitted;
 }

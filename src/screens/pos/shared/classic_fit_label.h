@@ -1,13 +1,16 @@
 #pragma once
 
-#include <QLabel>
+#include "screens/pos/shared/classic_label.h"
 
 // A label of the classic screens that shrinks its font until its text fits
 // its rectangle (a table or card number, a date), rather than clip it.
-class ClassicFitLabel : public QLabel {
+class ClassicFitLabel : public ClassicLabel {
 public:
-    ClassicFitLabel();
+    explicit ClassicFitLabel(double lineHeight = 0);
+
+    // The contents less two pixels each side.
+    QRectF textArea() const override;
 
 protected:
-    void paintEvent(QPaintEvent *event) override;
+    QFont drawnFont() const override;
 };

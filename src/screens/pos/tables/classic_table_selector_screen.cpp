@@ -266,6 +266,14 @@ void ClassicTableSelectorScreen::_build()
     _error->setTextFormat(Qt::PlainText);
     _error->setWordWrap(true);
     _error->setStyleSheet(QStringLiteral("color: %1;").arg(BvLook::css(BvLook::Colour::formError)));
+    // Its line is kept while hidden: on a narrow window the tiles under it
+    // never move when it appears.
+    _error->setText(QStringLiteral("X"));
+    _error->setMinimumHeight(_error->sizeHint().height());
+    _error->clear();
+    QSizePolicy errorPolicy = _error->sizePolicy();
+    errorPolicy.setRetainSizeWhenHidden(true);
+    _error->setSizePolicy(errorPolicy);
     left->addWidget(_error);
     left->addStretch();
     _halves->addWidget(_left, 0, Qt::AlignTop);

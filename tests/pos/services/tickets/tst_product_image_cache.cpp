@@ -119,8 +119,9 @@ private Q_SLOTS:
         QVERIFY(_backend->requests().isEmpty());
     }
 
-    // Downloaded once; then from memory; a new cache (a new start of the
-    // program) finds it on disk.
+    // Downloaded once; then from memory, whole at every hit (a hit hands
+    // out a copy, never the memory's own bytes); a new cache (a new start
+    // of the program) finds it on disk.
     void memoryThenDiskThenDownload()
     {
         const QByteArray png = _png();
@@ -128,7 +129,9 @@ private Q_SLOTS:
         const auto cache = _cache();
         QCOMPARE(*run(cache->load(_scope, _address(QStringLiteral("/imagens/cafe.png")))).value, png);
         QCOMPARE(_onDisk(QStringLiteral("/imagens/cafe.png")), png);
-        QCOMPARE(*run(cache->load(_scope, _address(QStringLiteral("/imagens/cafe.png")))).value, png);
+        for (int hit = 1; hit <= 3; ++hit)
+            QCOMPARE(*run(cache->load(_scope, _address(QStringLiteral("/imagens/cafe.png")))).value, png);
+        QCOMPARE(cache->memoryBytes(), png.size());
         QCOMPARE(_backend->getRequests().size(), 1);
 
         const auto restarted = _cache();

@@ -199,6 +199,12 @@ private Q_SLOTS:
         QCOMPARE(host->controller()->terminal(), PosTerminal::mesaZero);
         QCOMPARE(PosLocaleController::configuredCode().value_or(QString()), QStringLiteral("pt-PT"));
         QCOMPARE(host->findChild<QLabel *>("posTitle")->text(), QStringLiteral("POS · Loja 1"));
+        // The bar holds back, title and settings, nothing more.
+        QStringList barButtons;
+        for (const QToolButton *button :
+             host->findChild<QToolButton *>("backToWorkspace")->parentWidget()->findChildren<QToolButton *>())
+            barButtons << button->objectName();
+        QCOMPARE(barButtons, (QStringList{"backToWorkspace", "posSettings"}));
         auto *classic = qobject_cast<ClassicPosHost *>(host->terminalScreen());
         QVERIFY(classic);
         QCOMPARE(classic->workspace()->terminal(), PosTerminal::mesaZero);
@@ -217,28 +223,6 @@ private Q_SLOTS:
         QVERIFY(denied->isVisible());
         QCOMPARE(denied->text(), PosText::current().posAccessDenied());
         _shot("pos-host-denied");
-    }
-
-    // The host menu opens under its button without passing the window's
-    // edges; a menu wider than the room starts at the window's left.
-    void theMenuStaysInsideTheWindow_data()
-    {
-        QTest::addColumn<QRect>("button");
-        QTest::addColumn<QSize>("menu");
-        QTest::addColumn<QPoint>("at");
-        // The window is QRect(100, 50, 1100, 720).
-        QTest::newRow("button at the right edge") << QRect(1160, 60, 40, 30) << QSize(220, 300) << QPoint(980, 90);
-        QTest::newRow("button in the middle") << QRect(600, 60, 40, 30) << QSize(220, 300) << QPoint(420, 90);
-        QTest::newRow("button near the left edge") << QRect(110, 60, 40, 30) << QSize(220, 300) << QPoint(100, 90);
-        QTest::newRow("menu wider than the window") << QRect(600, 60, 40, 30) << QSize(1500, 300) << QPoint(100, 90);
-    }
-
-    void theMenuStaysInsideTheWindow()
-    {
-        QFETCH(QRect, button);
-        QFETCH(QSize, menu);
-        QFETCH(QPoint, at);
-        QCOMPARE(EmbeddedPosScreen::menuPosition(button, menu, QRect(100, 50, 1100, 720)), at);
     }
 
     void aNewKindFromTheSettingsShowsWithoutReopening()

@@ -5,6 +5,7 @@
 
 #include "platform/preference_store.h"
 #include "pos/models/global_data.h"
+#include "screens/pos/payment/classic_payment_customer.h"
 #include "screens/pos/payment/classic_payment_document.h"
 #include "screens/pos/payment/classic_payment_screen.h"
 #include "screens/pos/payment/pos_partial_close_screen.h"
@@ -16,6 +17,7 @@
 #include "widgets/elided_label.h"
 #include "widgets/page_stack.h"
 
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -59,6 +61,15 @@ template<typename T> QCoro::Task<> keep(QCoro::Task<std::optional<T>> task, std:
 {
     answer->value = co_await std::move(task);
     answer->done = true;
+}
+
+// The close flow's lookup, as it answers for a number of a customer.
+QCoro::Task<std::optional<PosEntitySearchResult>> _lojaAzul(QString taxId)
+{
+    co_return PosEntitySearchResult{.entityCode = QStringLiteral("77"),
+                                    .name = QStringLiteral("Loja Azul, Lda"),
+                                    .taxId = taxId,
+                                    .email = QStringLiteral("compras@lojaazul.pt")};
 }
 
 } // namespace
@@ -190,6 +201,61 @@ private Q_SLOTS:
         QCOMPARE(answer->value->amount, QStringLiteral("12.50"));
         QCOMPARE(answer->value->paymentParts.size(), 2);
         QCOMPARE(answer->value->paymentType, QStringLiteral("V"));
+    }
+
+    // A number the check finds a customer for: the tax number, name and
+    // e-mail stay fields in their place, with the customer's name and
+    // e-mail, nothing below them moves, and the number stays open to
+    // correction: a new one lets the customer go. A customer the ticket came
+    // with shows as text, the document details nearer.
+    void aFoundCustomerKeepsTheFieldsInPlace()
+    {
+        auto answer = std::make_shared<Answer<ClassicPaymentRequest>>();
+        ClassicPaymentInput in = _input();
+        in.findCustomerByTaxId = _lojaAzul;
+        ClassicPaymentScreen *screen = _openPayment(answer, in);
+        auto *tax = qobject_cast<QLineEdit *>(screen->control("payment-tax-id-input"));
+        QWidget *warehouse = screen->control("payment-warehouse");
+        const QList<QLineEdit *> fields = screen->findChildren<QLineEdit *>();
+        QHash<QWidget *, QRect> before;
+        for (QWidget *widget : fields)
+            before.insert(widget, widget->geometry());
+        const QRect warehouseBefore = warehouse->geometry();
+
+        tax->setFocus();
+        QTest::keyClicks(tax, QStringLiteral("501234560"));
+        QTest::keyClick(tax, Qt::Key_Return);
+        QTRY_VERIFY(screen->controller()->customer().record().has_value());
+        QVERIFY(!screen->controller()->customer().validating());
+        QVERIFY(tax->isVisible());
+        QVERIFY(!tax->isReadOnly());
+        for (QWidget *widget : fields)
+            QCOMPARE(widget->geometry(), before.value(widget));
+        QCOMPARE(warehouse->geometry(), warehouseBefore);
+        QStringList shown;
+        for (const QLineEdit *field : fields) {
+            if (field->isVisible())
+                shown << field->text();
+        }
+        QVERIFY(shown.contains(QStringLiteral("Loja Azul, Lda")));
+        QVERIFY(shown.contains(QStringLiteral("compras@lojaazul.pt")));
+
+        QTest::keyClick(tax, Qt::Key_Backspace);
+        QCOMPARE(screen->controller()->customer().record(), std::nullopt);
+        QCOMPARE(screen->controller()->customer().nameText(), QString());
+        QCOMPARE(warehouse->geometry(), warehouseBefore);
+
+        QTest::mouseClick(buttonWithText(screen, ui("back")), Qt::LeftButton);
+        QTRY_VERIFY(answer->done);
+        in.customerChosen = true;
+        in.customerCode = QStringLiteral("77");
+        in.customerName = QStringLiteral("Loja Azul, Lda");
+        in.taxId = QStringLiteral("501234560");
+        in.customerEmail = QStringLiteral("compras@lojaazul.pt");
+        answer = std::make_shared<Answer<ClassicPaymentRequest>>();
+        screen = _openPayment(answer, in);
+        QVERIFY(!screen->control("payment-tax-id-input")->isVisible());
+        QVERIFY(screen->control("payment-warehouse")->geometry().top() < warehouseBefore.top());
     }
 
     // A part row: the method's code in bold in a narrow column, its label,

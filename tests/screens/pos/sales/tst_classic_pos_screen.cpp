@@ -6,13 +6,16 @@
 #include "demo_pos.h"
 #include "fake_backend.h"
 #include "pos_operation_test.h"
+#include "task_runner.h"
 
 #include "platform/preference_store.h"
+#include "pos/services/tickets/product_image_cache.h"
 #include "screens/pos/payment/classic_payment_document.h"
 #include "screens/pos/payment/classic_payment_screen.h"
 #include "screens/pos/shared/classic_brand_header.h"
 #include "screens/pos/shared/classic_button.h"
 #include "screens/pos/shared/classic_canvas.h"
+#include "screens/pos/shared/classic_label.h"
 #include "screens/pos/sales/classic_grids.h"
 #include "screens/pos/host/classic_pos_host.h"
 #include "screens/pos/sales/classic_pos_screen.h"
@@ -132,17 +135,22 @@ struct DemoTerminal {
     std::shared_ptr<const DemoCatalogue> catalogue;
     std::unique_ptr<ClassicPosHost> host;
 
+    // Opens the screen; again after close(), on the same back end, as the
+    // workspace opens it again in one session.
     ClassicPosHost *open(QSize size)
     {
-        QFile file(qEnvironmentVariable("BREVANT_SOURCE_DIR") + QStringLiteral("/tools/fake_backend/demo_data.json"));
-        if (!file.open(QIODevice::ReadOnly))
-            qFatal("the demo data does not read");
-        const QJsonObject data = QJsonDocument::fromJson(file.readAll()).object();
-        if (!backend.listenTrusted())
-            qFatal("the fake back end did not start");
-        DemoPos::install(backend, DemoPos::fromJson(data));
-        catalogue = DemoCatalogue::fromJson(data.value(QStringLiteral("catalogue")).toObject());
-        installDemoCatalogue(backend, catalogue);
+        if (!catalogue) {
+            QFile file(qEnvironmentVariable("BREVANT_SOURCE_DIR")
+                       + QStringLiteral("/tools/fake_backend/demo_data.json"));
+            if (!file.open(QIODevice::ReadOnly))
+                qFatal("the demo data does not read");
+            const QJsonObject data = QJsonDocument::fromJson(file.readAll()).object();
+            if (!backend.listenTrusted())
+                qFatal("the fake back end did not start");
+            DemoPos::install(backend, DemoPos::fromJson(data));
+            catalogue = DemoCatalogue::fromJson(data.value(QStringLiteral("catalogue")).toObject());
+            installDemoCatalogue(backend, catalogue);
+        }
         GlobalData::Fields fields{.empresa = QStringLiteral("1"),
                                   .sessao = PosOperationTest::sessionId,
                                   .codigoLingua = QStringLiteral("PT"),
@@ -160,6 +168,13 @@ struct DemoTerminal {
             qFatal("the point of sale did not start");
         return host.get();
     }
+
+    // The screen goes as the workspace lets it go: later, from the loop.
+    void close()
+    {
+        host.release()->deleteLater();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 };
 
 void _click(QWidget *widget)
@@ -176,12 +191,21 @@ QStringList _clipped(QWidget *root)
     for (QLabel *label : root->findChildren<QLabel *>()) {
         if (!label->isVisibleTo(root) || label->text().isEmpty())
             continue;
-        const QRect area = label->contentsRect();
-        const int flags = int(label->alignment()) | (label->wordWrap() ? Qt::TextWordWrap : 0);
-        const QRect needed = label->fontMetrics().boundingRect(area, flags, label->text());
         // Some labels shrink their text until it fits, by design.
         if (label->property("shrinksToFit").toBool())
             continue;
+        QRect area = label->contentsRect();
+        QRect needed;
+        if (const auto *lined = dynamic_cast<const ClassicLabel *>(label)) {
+            // Set in the line height of the screen's design.
+            area = lined->textArea().toRect();
+            needed = QRectF(QPointF(), ClassicLineText::size(label->text(), label->font(), area.width(),
+                                                             lined->textOptions()))
+                         .toAlignedRect();
+        } else {
+            const int flags = int(label->alignment()) | (label->wordWrap() ? Qt::TextWordWrap : 0);
+            needed = label->fontMetrics().boundingRect(area, flags, label->text());
+        }
         if (needed.width() > area.width() || needed.height() > area.height() + 1)
             clipped << QStringLiteral("%1 \"%2\" needs %3x%4 in %5x%6")
                            .arg(label->objectName(), label->text())
@@ -196,8 +220,8 @@ QStringList _clipped(QWidget *root)
         if (auto *article = qobject_cast<ClassicArticleButton *>(button); article && article->image())
             continue;
         const QRectF area = button->captionArea();
-        const int flags = Qt::AlignCenter | (button->singleLine() ? 0 : Qt::TextWordWrap);
-        const QRectF needed = QFontMetricsF(button->captionFont()).boundingRect(area, flags, button->caption());
+        const QSizeF needed =
+            ClassicLineText::size(button->caption(), button->captionFont(), area.width(), button->captionOptions());
         if (needed.width() > area.width() + 0.5 || needed.height() > area.height() + 0.5)
             clipped << QStringLiteral("%1 \"%2\" needs %3x%4 in %5x%6")
                            .arg(button->objectName(), button->caption())
@@ -407,9 +431,14 @@ private Q_SLOTS:
         QTest::addColumn<QString>("field");
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("quantity") << "field-quantity" << "12" << "12";
-        QTest::newRow("price with a point") << "field-value" << "2.5" << "2,5";
-        QTest::newRow("discount, a digit taken back") << "field-discount" << "15\b" << "1";
+        QTest::addColumn<QString>("status");
+        QTest::newRow("quantity") << "field-quantity" << "12" << "12" << "";
+        QTest::newRow("price with a point") << "field-value" << "2.5" << "2,5" << "";
+        QTest::newRow("discount, a digit taken back") << "field-discount" << "15\b" << "1" << "";
+        // A minus sign is no key: said, and still said after the digit.
+        QTest::newRow("a minus sign") << "field-quantity" << "-2" << "2" << "Tecla desconhecida.";
+        QTest::newRow("a letter") << "field-value" << "3x" << "3" << "Tecla desconhecida.";
+        QTest::newRow("C empties the field") << "field-quantity" << "12C4" << "4" << "";
     }
 
     void keyboardTypesIntoTheChosenField()
@@ -428,6 +457,9 @@ private Q_SLOTS:
                 QTest::keyClicks(screen, QString(key));
         }
         QCOMPARE(qobject_cast<QLabel *>(screen->control(field))->text(), shown);
+        QFETCH(QString, status);
+        QCOMPARE(window.workspace()->status().value_or(QString()), status);
+        QCOMPARE(qobject_cast<QLabel *>(screen->control(QStringLiteral("status-line")))->text(), status);
     }
 
     void regionsByTerminal_data()
@@ -604,6 +636,39 @@ private Q_SLOTS:
         const QString folder = QDir(QDir::currentPath()).filePath(QStringLiteral("screenshots"));
         QDir().mkpath(folder);
         QVERIFY(host.grab().toImage().save(QDir(folder).filePath(QStringLiteral("classic_pos_demo.png"))));
+    }
+
+    // The sales screen opened three times in one session (POS, back, POS,
+    // back, POS) on a cache emptied first: every time each article of the
+    // first page shows its picture, and the first time the pictures came
+    // from the back end.
+    void picturesEachTimeTheScreenOpens()
+    {
+        QVERIFY(TestSupport::run(ProductImageCache::shared().clearAll()).ok());
+        DemoTerminal shop;
+        for (int opening = 1; opening <= 3; ++opening) {
+            ClassicPosHost &host = *shop.open(QSize(1366, 768));
+            ClassicArticleGrid *grid = host.screen()->articleGrid();
+            QList<ClassicArticleImage *> images;
+            for (int slot = 0; slot < ClassicArticleGrid::slotCount; ++slot) {
+                if (ClassicArticleImage *image = grid->cell(slot)->image())
+                    images.append(image);
+            }
+            QVERIFY2(!images.isEmpty(), "the demo's first page shows no picture");
+            QVERIFY(QTest::qWaitFor(
+                [&images] {
+                    return std::none_of(images.cbegin(), images.cend(), [](const ClassicArticleImage *image) {
+                        return image->state() == ClassicArticleImage::State::loading;
+                    });
+                },
+                TestSupport::waitLimitMs));
+            for (const ClassicArticleImage *image : std::as_const(images))
+                QVERIFY2(image->state() == ClassicArticleImage::State::loaded,
+                         qPrintable(QStringLiteral("opening %1: %2 failed").arg(opening).arg(image->key())));
+            if (opening == 1)
+                QVERIFY(!shop.backend.getRequests().isEmpty());
+            shop.close();
+        }
     }
 
     // "Fechar" opens the payment page on the sales screen's canvas, at

@@ -246,6 +246,28 @@ private Q_SLOTS:
         QCOMPARE(notices.front().front().toString(), notice);
     }
 
+    // A customer from the search whose tax number fails its country's
+    // check: refused (nothing stored, nothing sent), and the number it was
+    // about is said after the refusal.
+    void chosenCustomerWithAnInvalidTaxId()
+    {
+        Shop shop;
+        Started s = _start(shop);
+        s.pages->chosen = PosEntitySearchResult{.entityCode = QStringLiteral("77"),
+                                                .name = QStringLiteral("Loja Azul"),
+                                                .taxId = QStringLiteral("123456780"),
+                                                .email = QStringLiteral("loja@example.pt")};
+        QSignalSpy notices(s.workspace.get(), &ClassicWorkspace::notice);
+        const int before = int(shop.backend.requests().size());
+        QVERIFY(TestSupport::run(s.workspace->action(QStringLiteral("Entidades"), nullptr, {})).ok());
+        QCOMPARE(s.pages->informed, QStringList{QStringLiteral("NIF | NIF inválido.")});
+        QCOMPARE(notices.size(), 1);
+        QCOMPARE(notices.front().front().toString(), QStringLiteral("NIF: 123456780"));
+        QCOMPARE(s.workspace->entity(), std::nullopt);
+        QCOMPARE(s.workspace->vat(), QString());
+        QCOMPARE(shop.backend.requests().size(), before);
+    }
+
     // The server answers the write but the ticket read back does not carry
     // what was written: the write fails, the close must not go on.
     void unconfirmedWriteFails_data()

@@ -187,7 +187,8 @@ private Q_SLOTS:
     }
 
     // Each invalid field says why under itself, and the dialog stays; a valid
-    // form copies the document into the table's ticket.
+    // form copies the document into the table's ticket, from the button or
+    // Enter.
     void validationThenCopy()
     {
         Till till;
@@ -207,17 +208,27 @@ private Q_SLOTS:
 
         dialog->seriesField()->setText(QStringLiteral("   "));
         dialog->numberField()->setText(QStringLiteral("12a"));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        const QRect numberBefore = dialog->numberField()->geometry();
         QTest::mouseClick(confirm, Qt::LeftButton);
         QVERIFY(dialog->isVisible());
         for (const auto &[name, key] : messages) {
             QVERIFY2(_child<QLabel>(dialog, name)->isVisible(), name);
             QCOMPARE(_child<QLabel>(dialog, name)->text(), _ui(key));
         }
+        // The messages take places kept for them: nothing moves.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QCOMPARE(dialog->numberField()->geometry(), numberBefore);
 
+        // A field corrected loses its message; the others keep theirs until
+        // the next confirming.
         dialog->typeBox()->setCurrentIndex(1);
-        dialog->seriesField()->setText(QStringLiteral(" B "));
+        QTest::keyClicks(dialog->seriesField(), QStringLiteral(" B "));
+        QVERIFY(!_child<QLabel>(dialog, "copy-type-error")->isVisible());
+        QVERIFY(!_child<QLabel>(dialog, "copy-series-error")->isVisible());
+        QVERIFY(_child<QLabel>(dialog, "copy-number-error")->isVisible());
         dialog->numberField()->setText(QStringLiteral(" 0042 "));
-        QTest::mouseClick(confirm, Qt::LeftButton);
+        QTest::keyClick(dialog->numberField(), Qt::Key_Return);
         QTRY_VERIFY_WITH_TIMEOUT(till.copyEnded, TestSupport::waitLimitMs);
         const QList<FakeBackend::Request> copies = till.backend.mobRequests(QStringLiteral("POS.Copy"));
         QCOMPARE(copies.size(), 1);

@@ -1,10 +1,12 @@
 #include "screens/pos/shared/classic_brand_header.h"
 #include "screens/pos/shared/classic_button.h"
 #include "screens/pos/shared/classic_canvas.h"
+#include "screens/pos/shared/classic_label.h"
 
 #include <QAccessible>
 #include <QApplication>
 #include <QImage>
+#include <QPainter>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -39,6 +41,49 @@ private Q_SLOTS:
     {
         QVERIFY(ClassicButton(QStringLiteral("Fechar"), {}).singleLine());
         QVERIFY(!ClassicButton(QStringLiteral("Elim. tudo"), {}).singleLine());
+    }
+
+    // Lines of text stand as high as the design gives, a multiple of the
+    // size (the font's own spacing would set them apart otherwise): two
+    // lines' glyphs start that far apart.
+    void linesAsHighAsTheDesignGives_data()
+    {
+        QTest::addColumn<double>("lineHeight");
+        QTest::newRow("sales screen texts") << 1.15;
+        QTest::newRow("button captions") << ClassicButton::captionLineHeight;
+        QTest::newRow("a larger one") << 1.6;
+    }
+    void linesAsHighAsTheDesignGives()
+    {
+        QFETCH(double, lineHeight);
+        QFont font(QStringLiteral("Arial"), -1, QFont::Bold);
+        font.setPixelSize(40);
+        const QString text = QStringLiteral("H\nH");
+        const ClassicLineText::Options options{.lineHeight = lineHeight, .alignment = Qt::AlignCenter};
+        QCOMPARE(ClassicLineText::size(text, font, 200, options).height(), 80 * lineHeight);
+
+        ClassicLabel label(lineHeight);
+        label.setFont(font);
+        label.setAlignment(Qt::AlignCenter);
+        label.setText(text);
+        label.resize(200, 200);
+        QImage image(label.size(), QImage::Format_ARGB32);
+        image.fill(Qt::white);
+        label.render(&image);
+        // The first row of ink of each H, in the column through both.
+        QList<int> tops;
+        bool inInk = false;
+        for (int y = 0; y < image.height(); ++y) {
+            bool ink = false;
+            for (int x = 0; x < image.width() && !ink; ++x)
+                ink = qGray(image.pixel(x, y)) < 128;
+            if (ink && !inInk)
+                tops.append(y);
+            inInk = ink;
+        }
+        QCOMPARE(tops.size(), 2);
+        QVERIFY2(std::abs(tops[1] - tops[0] - 40 * lineHeight) <= 1,
+                 qPrintable(QStringLiteral("%1 apart").arg(tops[1] - tops[0])));
     }
 
     void brandHeader()

@@ -255,6 +255,13 @@ private Q_SLOTS:
         QTRY_VERIFY(mapped(tile).x() > mapped(open).x() + open->width()); // side by side
         window.stack.resize(520, 900);
         QTRY_VERIFY(mapped(tile).y() > mapped(open).y() + open->height()); // one under the other
+        // The message under "Abrir" has its room kept: the tiles stay put.
+        const QPoint before = mapped(tile);
+        QTest::mouseClick(window.find<QPushButton>("table-key-C"), Qt::LeftButton);
+        QTest::mouseClick(open, Qt::LeftButton);
+        QVERIFY(window.find<QLabel>("table-error")->isVisible());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QCOMPARE(mapped(tile), before);
 
         QTest::mouseClick(window.find<QToolButton>("table-leave"), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(closed, TestSupport::waitLimitMs);
