@@ -83,6 +83,12 @@ CurrentAccountCancelDialog::CurrentAccountCancelDialog(CurrentAccountService ser
     _error->setTextFormat(Qt::PlainText);
     _error->setWordWrap(true);
     _error->setStyleSheet(QStringLiteral("color: %1;").arg(BvLook::css(BvLook::Colour::fieldError)));
+    // Its line is kept while it says nothing: a message never moves
+    // "Anular" under the pointer.
+    _error->setMinimumHeight(_error->fontMetrics().lineSpacing());
+    QSizePolicy kept = _error->sizePolicy();
+    kept.setRetainSizeWhenHidden(true);
+    _error->setSizePolicy(kept);
     _error->hide();
     layout->addWidget(_error);
     auto *buttons = new QHBoxLayout;
