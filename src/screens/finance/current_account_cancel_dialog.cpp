@@ -97,6 +97,8 @@ CurrentAccountCancelDialog::CurrentAccountCancelDialog(CurrentAccountService ser
     _confirm = new QPushButton(this);
     _confirm->setObjectName(QStringLiteral("confirm"));
     _confirm->setStyleSheet(BvLook::buttonSheet());
+    // The sheet pads only sideways: the height is the shared buttons'.
+    _confirm->setFixedHeight(BvLook::Space::buttonHeight);
     buttons->addWidget(_close);
     buttons->addWidget(_confirm);
     layout->addLayout(buttons);
