@@ -36,6 +36,7 @@ void CatalogCurrentAccountController::setArticle(const QString &reference)
         return;
     _article = trimmed;
     _reference = trimmed;
+    _recheckShown();
     clear();
     if (!trimmed.isEmpty())
         TaskStarter::start(this, search());
@@ -44,18 +45,21 @@ void CatalogCurrentAccountController::setArticle(const QString &reference)
 void CatalogCurrentAccountController::typeReference(const QString &text)
 {
     _reference = text.left(50);
+    _recheckShown();
     clear();
 }
 
 void CatalogCurrentAccountController::typeStart(const QString &text)
 {
     _start = text;
+    _recheckShown();
     clear();
 }
 
 void CatalogCurrentAccountController::typeEnd(const QString &text)
 {
     _end = text;
+    _recheckShown();
     clear();
 }
 
@@ -87,6 +91,32 @@ QString CatalogCurrentAccountController::referenceError() const
 QString CatalogCurrentAccountController::dateError(const QString &text)
 {
     return strictIsoDate(text) ? QString() : QStringLiteral("Indique uma data válida (aaaa-mm-dd).");
+}
+
+bool CatalogCurrentAccountController::_checkForm()
+{
+    const QString reference = referenceError();
+    const QString start = dateError(_start);
+    const QString end = dateError(_end);
+    if (reference != _referenceMessage || start != _startMessage || end != _endMessage) {
+        _referenceMessage = reference;
+        _startMessage = start;
+        _endMessage = end;
+        Q_EMIT changed();
+    }
+    return reference.isEmpty() && start.isEmpty() && end.isEmpty();
+}
+
+// A field put right loses its message at once; one still wrong keeps it
+// until the next search checks the form again.
+void CatalogCurrentAccountController::_recheckShown()
+{
+    if (!_referenceMessage.isEmpty())
+        _referenceMessage = referenceError();
+    if (!_startMessage.isEmpty())
+        _startMessage = dateError(_start);
+    if (!_endMessage.isEmpty())
+        _endMessage = dateError(_end);
 }
 
 void CatalogCurrentAccountController::setPerPage(int perPage)
@@ -138,7 +168,7 @@ void CatalogCurrentAccountController::clear()
 
 QCoro::Task<> CatalogCurrentAccountController::search()
 {
-    if (!referenceError().isEmpty() || !dateError(_start).isEmpty() || !dateError(_end).isEmpty())
+    if (!_checkForm())
         co_return;
     const LatestRequest::Ticket ticket = _requests.next();
     _lastRange = _start + u'|' + _end;

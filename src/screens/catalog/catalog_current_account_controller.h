@@ -43,6 +43,11 @@ public:
     // The checking messages (Portuguese sources), empty when the input is good.
     QString referenceError() const;
     static QString dateError(const QString &text);
+    // The messages shown under the fields: set by every search, whatever
+    // started it, and dropped as soon as the field is put right.
+    const QString &referenceMessage() const { return _referenceMessage; }
+    const QString &startMessage() const { return _startMessage; }
+    const QString &endMessage() const { return _endMessage; }
 
     bool loading() const { return _loading; }
     // Already user text, or empty.
@@ -70,6 +75,9 @@ Q_SIGNALS:
     void searchStarted();
 
 private:
+    bool _checkForm();
+    void _recheckShown();
+
     CatalogService _service;
     QString _article;
     QString _reference;
@@ -77,6 +85,9 @@ private:
     QString _start;
     QString _end;
     QString _lastRange;
+    QString _referenceMessage;
+    QString _startMessage;
+    QString _endMessage;
     RowList _rows;
     bool _loading = false;
     QString _error;

@@ -86,7 +86,7 @@ CatalogCurrentAccountPanel::CatalogCurrentAccountPanel(CatalogCurrentAccountCont
     _reference = new QLineEdit(_controller->reference());
     _reference->setObjectName(QStringLiteral("account-reference"));
     _reference->setMaxLength(50);
-    _referenceError = CatalogLinePanel::errorLabel();
+    _referenceError = CatalogLinePanel::fieldMessage(QStringLiteral("account-reference-message"));
     referenceBox->addWidget(_referenceLabel);
     referenceBox->addWidget(_reference);
     referenceBox->addWidget(_referenceError);
@@ -103,7 +103,12 @@ CatalogCurrentAccountPanel::CatalogCurrentAccountPanel(CatalogCurrentAccountCont
     inputs->addWidget(_dateField(_end, _endLabel, _endError, false), 2);
     _search = new QPushButton;
     _search->setObjectName(QStringLiteral("account-search"));
-    inputs->addWidget(_search, 0, Qt::AlignBottom);
+    // Level with the fields, above the line their messages keep.
+    auto *searchColumn = new QVBoxLayout;
+    searchColumn->addStretch();
+    searchColumn->addWidget(_search);
+    searchColumn->addWidget(CatalogLinePanel::fieldMessage());
+    inputs->addLayout(searchColumn);
     outer->addLayout(inputs);
 
     auto *frame = new QFrame;
@@ -186,7 +191,8 @@ QWidget *CatalogCurrentAccountPanel::_dateField(QLineEdit *&field, QLabel *&labe
     field = new QLineEdit(start ? _controller->start() : _controller->end());
     field->setObjectName(start ? QStringLiteral("account-start") : QStringLiteral("account-end"));
     field->installEventFilter(this);
-    error = CatalogLinePanel::errorLabel();
+    error = CatalogLinePanel::fieldMessage(start ? QStringLiteral("account-start-message")
+                                                 : QStringLiteral("account-end-message"));
     auto *calendar = new QToolButton;
     calendar->setIcon(ShippedIcon::icon(QStringLiteral("calendar")));
     calendar->setObjectName(start ? QStringLiteral("account-start-calendar") : QStringLiteral("account-end-calendar"));
@@ -238,9 +244,6 @@ void CatalogCurrentAccountPanel::showEvent(QShowEvent *event)
 
 void CatalogCurrentAccountPanel::searchPressed()
 {
-    _showError(_referenceError, _controller->referenceError());
-    _showError(_startError, CatalogCurrentAccountController::dateError(_start->text()));
-    _showError(_endError, CatalogCurrentAccountController::dateError(_end->text()));
     TaskStarter::start(_controller, _controller->search());
 }
 
@@ -275,6 +278,9 @@ void CatalogCurrentAccountPanel::_refresh()
         _end->setText(account.end());
     if (_view->value().toString() != account.view())
         _view->setInitialValue(account.view());
+    _showError(_referenceError, account.referenceMessage());
+    _showError(_startError, account.startMessage());
+    _showError(_endError, account.endMessage());
     _title->setText(_t(CatalogAccount::view(account.view()).title));
     _search->setEnabled(!account.loading());
     _progress->setVisible(account.loading());

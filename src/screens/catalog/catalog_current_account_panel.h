@@ -31,7 +31,8 @@ public:
     QLabel *pageText() const { return _pageText; }
     QLabel *emptyText() const { return _empty; }
     void follow();
-    // "Pesquisar": shows the checking messages, then searches.
+    // "Pesquisar" and Enter in the reference: searches; the search shows the
+    // checking messages, as on every other road that starts it.
     void searchPressed();
 
 protected:

@@ -210,7 +210,13 @@ void CatalogFormController::setText(const QString &key, const QString &text)
     if (!_texts.contains(key) || _texts.value(key) == text)
         return;
     _texts.insert(key, text);
-    _fieldErrors.remove(key);
+    // A field put right loses its message at once; one still wrong keeps it.
+    if (_fieldErrors.contains(key)) {
+        if (const auto message = _inputError(key))
+            _fieldErrors.insert(key, *message);
+        else
+            _fieldErrors.remove(key);
+    }
     Q_EMIT changed();
 }
 
@@ -323,15 +329,21 @@ Row CatalogFormController::values() const
     return values;
 }
 
+// The check of one input: the two required ones of the Ficha, then the
+// number rules.
+std::optional<QString> CatalogFormController::_inputError(const QString &key) const
+{
+    const QString typed = text(key);
+    if ((key == u"Referencia" || key == u"Descricao") && typed.trimmed().isEmpty())
+        return QStringLiteral("Obrigatório");
+    return catalogFieldError(key, typed);
+}
+
 bool CatalogFormController::_validateTab()
 {
     _fieldErrors.clear();
-    const QStringList required{QStringLiteral("Referencia"), QStringLiteral("Descricao")};
     for (const QString &key : tabInputs(_tab)) {
-        const QString typed = text(key);
-        if (_tab == ficha && required.contains(key) && typed.trimmed().isEmpty())
-            _fieldErrors.insert(key, QStringLiteral("Obrigatório"));
-        else if (const auto message = catalogFieldError(key, typed))
+        if (const auto message = _inputError(key))
             _fieldErrors.insert(key, *message);
     }
     return _fieldErrors.isEmpty();

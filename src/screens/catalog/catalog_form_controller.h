@@ -129,6 +129,7 @@ private:
                               RowList before);
     QCoro::Task<> _loadLookups();
     bool _validateTab();
+    std::optional<QString> _inputError(const QString &key) const;
     QString _orderMessage(const QString &first, const QString &second) const;
 
     CatalogService _service;

@@ -87,9 +87,15 @@ LanguageEditor::LanguageEditor(RowList options, std::optional<Row> typed, QWidge
         entries << BvValueListEntry{option.value(u"Codigo_Lingua"), option.value(u"Descricao")};
     _language = new BvValueList({}, entries);
     _language->setSearchable(true);
-    _language->setOnChanged([this](const QVariant &value) { _code = value.toString(); });
+    _language->setObjectName(QStringLiteral("language-choice"));
+    // A field put right loses its message at once.
+    _language->setOnChanged([this](const QVariant &value) {
+        _code = value.toString();
+        if (!_code.isEmpty())
+            _languageError->hide();
+    });
     layout->addWidget(_language);
-    _languageError = CatalogLinePanel::errorLabel();
+    _languageError = CatalogLinePanel::fieldMessage(QStringLiteral("language-choice-error"));
     layout->addWidget(_languageError);
     auto *descriptionLabel = new QLabel;
     layout->addWidget(descriptionLabel);
@@ -97,7 +103,11 @@ LanguageEditor::LanguageEditor(RowList options, std::optional<Row> typed, QWidge
     _description->setObjectName(QStringLiteral("language-description"));
     _description->setMaxLength(100);
     layout->addWidget(_description);
-    _descriptionError = CatalogLinePanel::errorLabel();
+    _descriptionError = CatalogLinePanel::fieldMessage(QStringLiteral("language-description-error"));
+    connect(_description, &QLineEdit::textEdited, this, [this](const QString &text) {
+        if (!text.trimmed().isEmpty())
+            _descriptionError->hide();
+    });
     layout->addWidget(_descriptionError);
     layout->addStretch();
     scroll->setWidget(content);

@@ -83,9 +83,11 @@ CatalogLineEditorDialog::CatalogLineEditorDialog(CatalogLinkKind kind, std::opti
             auto *edit = new QLineEdit(_state.text(number.key));
             edit->setObjectName(QStringLiteral("line-number-") + number.key);
             edit->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-            connect(edit, &QLineEdit::textChanged, this,
-                    [this, key = number.key](const QString &text) { _state.setText(key, text); });
-            QLabel *error = CatalogLinePanel::errorLabel();
+            QLabel *error = CatalogLinePanel::fieldMessage(QStringLiteral("line-error-") + number.key);
+            connect(edit, &QLineEdit::textChanged, this, [this, key = number.key, error](const QString &text) {
+                _state.setText(key, text);
+                error->setVisible(_state.invalid().contains(key));
+            });
             boxLayout->addWidget(label);
             boxLayout->addWidget(edit);
             boxLayout->addWidget(error);

@@ -37,4 +37,15 @@ QLabel *errorLabel()
     return label;
 }
 
+QLabel *fieldMessage(const QString &name)
+{
+    QLabel *label = errorLabel();
+    label->setObjectName(name);
+    label->setMinimumHeight(label->fontMetrics().lineSpacing());
+    QSizePolicy kept = label->sizePolicy();
+    kept.setRetainSizeWhenHidden(true);
+    label->setSizePolicy(kept);
+    return label;
+}
+
 } // namespace CatalogLinePanel

@@ -23,6 +23,9 @@ void bind(CatalogLineList *list, CatalogLineController *controller);
 CatalogLineList::View view(const CatalogLineController &controller);
 // A red line under a field, hidden until it has a message.
 QLabel *errorLabel();
+// The same line under a field the form checks, keeping its place while it
+// has no message: a message that comes or goes never moves what is below.
+QLabel *fieldMessage(const QString &name = {});
 
 // Opens a line editor and completes with its result() once "Gravar" closed
 // it, or nothing.

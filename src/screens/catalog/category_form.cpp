@@ -36,6 +36,17 @@ QLabel *_errorLabel()
     return error;
 }
 
+// A line that keeps its place while it says nothing: a message that comes
+// or goes never moves "CRIAR" or "SALVAR" under the pointer.
+template<typename W> W *_kept(W *widget)
+{
+    widget->setMinimumHeight(widget->fontMetrics().lineSpacing());
+    QSizePolicy kept = widget->sizePolicy();
+    kept.setRetainSizeWhenHidden(true);
+    widget->setSizePolicy(kept);
+    return widget;
+}
+
 } // namespace
 
 BvCategoryForm::BvCategoryForm(CategoryFormController *controller, QWidget *parent)
@@ -109,11 +120,12 @@ BvCategoryForm::BvCategoryForm(CategoryFormController *controller, QWidget *pare
     _progress->setFixedHeight(4);
     block->addWidget(_progress);
     auto *errorRow = new QHBoxLayout;
-    _error = _errorLabel();
+    _error = _kept(_errorLabel());
     _error->setObjectName(QStringLiteral("category-error"));
     _retry = bvButton(QStringLiteral("Tentar novamente"), [this] { TaskStarter::start(this, _controller->load()); },
                       true);
     _retry->setObjectName(QStringLiteral("category-retry"));
+    _kept(_retry);
     errorRow->addWidget(_error, 1);
     errorRow->addWidget(_retry);
     block->addLayout(errorRow);
@@ -148,7 +160,8 @@ QWidget *BvCategoryForm::_text(const QString &key, const QString &label, int max
     edit->setObjectName(QStringLiteral("field-") + key);
     edit->setMaxLength(maxLength);
     connect(edit, &QLineEdit::textEdited, this, [this, key](const QString &text) { _controller->setText(key, text); });
-    QLabel *error = _errorLabel();
+    // Only the code and the description are checked.
+    QLabel *error = key == u"Categoria" || key == u"Descricao" ? _kept(_errorLabel()) : _errorLabel();
     error->setObjectName(QStringLiteral("error-") + key);
     layout->addWidget(caption);
     layout->addWidget(edit);
@@ -170,7 +183,7 @@ QWidget *BvCategoryForm::_option(const QString &key, const QString &label)
     combo->setObjectName(QStringLiteral("option-") + key);
     connect(combo, &QComboBox::activated, this,
             [this, key, combo](int index) { _controller->choose(key, combo->itemData(index).toString()); });
-    QLabel *error = _errorLabel();
+    QLabel *error = _kept(_errorLabel());
     error->setObjectName(QStringLiteral("error-") + key);
     layout->addWidget(caption);
     layout->addWidget(combo);

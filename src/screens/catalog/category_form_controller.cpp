@@ -48,7 +48,10 @@ void CategoryFormController::setText(const QString &key, const QString &text)
     if (!_texts.contains(key) || _texts.value(key) == text)
         return;
     _texts.insert(key, text);
-    _fieldErrors.remove(key);
+    // A required field put right loses its message at once; one still blank
+    // keeps it.
+    if (!text.trimmed().isEmpty())
+        _fieldErrors.remove(key);
     Q_EMIT changed();
 }
 

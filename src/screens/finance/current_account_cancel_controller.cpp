@@ -25,25 +25,43 @@ CurrentAccountCancelController::CurrentAccountCancelController(CurrentAccountSer
 void CurrentAccountCancelController::setSituation(const QString &value)
 {
     _situation = value.isEmpty() ? QStringLiteral("1") : value;
+    _dropCheckIfRight();
 }
 
 void CurrentAccountCancelController::setReason(const QString &text)
 {
     _reason = text.trimmed();
+    _dropCheckIfRight();
+}
+
+// A choice or a reason put right loses its message at once; one still
+// wrong keeps it until the next "Anular".
+void CurrentAccountCancelController::_dropCheckIfRight()
+{
+    const bool right = (_check == Check::situation && _situation == u"1")
+                       || (_check == Check::reason && _reason.size() > 5);
+    if (!right)
+        return;
+    _check = Check::none;
+    _error.reset();
+    Q_EMIT updated();
 }
 
 QCoro::Task<> CurrentAccountCancelController::cancelDocument()
 {
     if (busy() || !canCancelHere())
         co_return;
+    _check = Check::none;
     if (_situation != u"1") {
         _error = BrevantErrorText::localize(QStringLiteral("Selecione a situação Anulado."),
                                             BrevantException::invalidRequest);
+        _check = Check::situation;
         Q_EMIT updated();
         co_return;
     }
     if (_reason.size() <= 5) {
         _error = FervText::tr(QStringLiteral("Indique um motivo com mais de 5 caracteres."));
+        _check = Check::reason;
         Q_EMIT updated();
         co_return;
     }

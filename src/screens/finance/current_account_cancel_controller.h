@@ -42,6 +42,9 @@ Q_SIGNALS:
 
 private:
     QCoro::Task<> _cancel();
+    // Which check of "Anular" the error shows, if any: put right, it goes.
+    enum class Check { none, situation, reason };
+    void _dropCheckIfRight();
 
     CurrentAccountService _service;
     Row _opened; // the row as the grid gave it, for the document read again
@@ -53,5 +56,6 @@ private:
     bool _settled = false;
     bool _documentChanged = false;
     std::optional<QString> _error;
+    Check _check = Check::none;
     GuardedOperation _operation;
 };

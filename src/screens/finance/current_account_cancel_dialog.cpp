@@ -83,6 +83,12 @@ CurrentAccountCancelDialog::CurrentAccountCancelDialog(CurrentAccountService ser
     _error->setTextFormat(Qt::PlainText);
     _error->setWordWrap(true);
     _error->setStyleSheet(QStringLiteral("color: %1;").arg(BvLook::css(BvLook::Colour::fieldError)));
+    // Its line is kept while it says nothing: a message never moves
+    // "Anular" under the pointer.
+    _error->setMinimumHeight(_error->fontMetrics().lineSpacing());
+    QSizePolicy kept = _error->sizePolicy();
+    kept.setRetainSizeWhenHidden(true);
+    _error->setSizePolicy(kept);
     _error->hide();
     layout->addWidget(_error);
     auto *buttons = new QHBoxLayout;
@@ -91,6 +97,8 @@ CurrentAccountCancelDialog::CurrentAccountCancelDialog(CurrentAccountService ser
     _confirm = new QPushButton(this);
     _confirm->setObjectName(QStringLiteral("confirm"));
     _confirm->setStyleSheet(BvLook::buttonSheet());
+    // The sheet pads only sideways: the height is the shared buttons'.
+    _confirm->setFixedHeight(BvLook::Space::buttonHeight);
     buttons->addWidget(_close);
     buttons->addWidget(_confirm);
     layout->addLayout(buttons);

@@ -95,6 +95,7 @@ CurrentAccountView::CurrentAccountView(WorkspaceController *workspace, Workspace
     _errorText->setWordWrap(true);
     _retry = new QPushButton(_errorCard);
     _retry->setStyleSheet(BvLook::buttonSheet(true));
+    _retry->setFixedHeight(BvLook::Space::buttonHeight);
     connect(_retry, &QPushButton::clicked, this, [this] { TaskStarter::start(this, _workspace->load()); });
     errorLayout->addWidget(_errorText);
     errorLayout->addWidget(_retry, 0, Qt::AlignLeft);

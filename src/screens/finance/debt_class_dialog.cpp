@@ -59,6 +59,8 @@ DebtClassDialog::DebtClassDialog(const QString &currentClass, Save save, QWidget
     _ok = new QPushButton(FervText::tr(QStringLiteral("Gravar")), this);
     _ok->setObjectName(QStringLiteral("save"));
     _ok->setStyleSheet(BvLook::buttonSheet());
+    // The sheet pads only sideways: the height is the shared buttons'.
+    _ok->setFixedHeight(BvLook::Space::buttonHeight);
     buttons->addWidget(_cancel);
     buttons->addWidget(_ok);
     layout->addLayout(buttons);

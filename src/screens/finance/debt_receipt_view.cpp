@@ -236,6 +236,9 @@ QWidget *DebtReceiptView::_buildFilters()
     _print->setObjectName(QStringLiteral("print"));
     _search->setStyleSheet(BvLook::buttonSheet());
     _print->setStyleSheet(BvLook::buttonSheet(true));
+    // The sheets pad only sideways: the height is the shared buttons'.
+    for (QPushButton *button : {_search, _print})
+        button->setFixedHeight(BvLook::Space::buttonHeight);
     connect(_search, &QPushButton::clicked, this, [this] { TaskStarter::start(this, _controller->search()); });
     connect(_print, &QPushButton::clicked, this, [this] { TaskStarter::start(this, _controller->printStatement()); });
     customer->addWidget(_search, 0, Qt::AlignBottom);
@@ -263,6 +266,7 @@ QWidget *DebtReceiptView::_buildFilters()
     _allocate = new QPushButton(this);
     _allocate->setObjectName(QStringLiteral("allocate"));
     _allocate->setStyleSheet(BvLook::buttonSheet(true));
+    _allocate->setFixedHeight(BvLook::Space::buttonHeight);
     connect(_allocate, &QPushButton::clicked, _controller, &DebtReceiptController::allocate);
     amounts->addWidget(_allocate, 1, 1);
     amounts->addWidget(label("PAGAR/RECEBER"), 0, 2);
@@ -276,6 +280,7 @@ QWidget *DebtReceiptView::_buildFilters()
     _process = new QPushButton(this);
     _process->setObjectName(QStringLiteral("process"));
     _process->setStyleSheet(BvLook::buttonSheet());
+    _process->setFixedHeight(BvLook::Space::buttonHeight);
     connect(_process, &QPushButton::clicked, this, [this] { TaskStarter::start(this, _controller->process()); });
     amounts->addWidget(_process, 1, 3);
     amounts->setColumnStretch(4, 1);

@@ -79,7 +79,14 @@ void FiscalView::_build()
         calendar->setIcon(ShippedIcon::icon(QStringLiteral("calendar")));
         QLineEdit *const input = field;
         connect(calendar, &QToolButton::clicked, this, [this, input] { _pickDate(input); });
+        // The message keeps its line while hidden: one that comes or goes
+        // never moves the grid under the pointer.
         fieldError = _errorLabel(this);
+        fieldError->setObjectName(name + QStringLiteral("Error"));
+        fieldError->setMinimumHeight(fieldError->fontMetrics().lineSpacing());
+        QSizePolicy kept = fieldError->sizePolicy();
+        kept.setRetainSizeWhenHidden(true);
+        fieldError->setSizePolicy(kept);
         auto *box = new QHBoxLayout;
         box->setSpacing(4);
         box->addWidget(field);
@@ -142,8 +149,6 @@ void FiscalView::_retranslate()
     _entity->setDecoration({text("Entidade"), {}, {}});
     _startLabel->setText(text("Início"));
     _endLabel->setText(text("Fim"));
-    for (QLineEdit *date : {_start, _end})
-        date->setPlaceholderText(text("aaaa-mm-dd"));
     _search->setText(text("Pesquisar"));
     _print->setText(text("Imprimir"));
     _email->setText(text("Email"));

@@ -57,6 +57,7 @@ void FiscalViewController::setStartText(const QString &text)
         return;
     _start = text;
     _clear();
+    _recheckDates();
     Q_EMIT changed();
 }
 
@@ -66,6 +67,7 @@ void FiscalViewController::setEndText(const QString &text)
         return;
     _end = text;
     _clear();
+    _recheckDates();
     Q_EMIT changed();
 }
 
@@ -126,6 +128,22 @@ bool FiscalViewController::_validateDates()
     _startError = startReads && ordered ? std::nullopt : std::optional<QString>(invalid);
     _endError = endReads && ordered ? std::nullopt : std::optional<QString>(invalid);
     return !_startError && !_endError;
+}
+
+// A date put right loses its message at once (with the other, when the two
+// were out of order); one still wrong keeps it until the next search.
+void FiscalViewController::_recheckDates()
+{
+    const bool start = _startError.has_value();
+    const bool end = _endError.has_value();
+    if (!start && !end)
+        return;
+    _validateDates();
+    // Typing never brings a message of its own.
+    if (!start)
+        _startError.reset();
+    if (!end)
+        _endError.reset();
 }
 
 QCoro::Task<> FiscalViewController::_prepare()

@@ -74,6 +74,7 @@ private:
     FiscalFilters _filters() const;
     void _clear();
     bool _validateDates();
+    void _recheckDates();
 
     FiscalService _service;
     OpenReport _openReport;

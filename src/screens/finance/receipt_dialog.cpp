@@ -106,6 +106,8 @@ void ReceiptDialog::_build()
     _cancel = new QPushButton(FervText::tr(QStringLiteral("Cancelar")), this);
     _cancel->setObjectName(QStringLiteral("cancel"));
     _cancel->setStyleSheet(BvLook::buttonSheet(true));
+    // The sheets pad only sideways: the height is the shared buttons'.
+    _cancel->setFixedHeight(BvLook::Space::buttonHeight);
     connect(_cancel, &QPushButton::clicked, this, &ReceiptDialog::reject);
     header->addWidget(_cancel, 0, Qt::AlignTop);
     outer->addLayout(header);
@@ -179,6 +181,7 @@ void ReceiptDialog::_build()
     _add = new QPushButton(FervText::tr(QStringLiteral("Adicionar pagamento")), this);
     _add->setObjectName(QStringLiteral("addPayment"));
     _add->setStyleSheet(BvLook::buttonSheet(true));
+    _add->setFixedHeight(BvLook::Space::buttonHeight);
     connect(_add, &QPushButton::clicked, this, [this] { TaskStarter::start(this, _controller->addPayment()); });
     payment->addWidget(_add, 4, 0);
     outer->addLayout(payment);
@@ -211,6 +214,7 @@ void ReceiptDialog::_build()
     _issue = new QPushButton(FervText::tr(QStringLiteral("Processar recebimento")), this);
     _issue->setObjectName(QStringLiteral("issue"));
     _issue->setStyleSheet(BvLook::buttonSheet());
+    _issue->setFixedHeight(BvLook::Space::buttonHeight);
     connect(_issue, &QPushButton::clicked, this, [this] { TaskStarter::start(this, _controller->issue()); });
     outer->addWidget(_issue, 0, Qt::AlignRight);
     resize(760, 640);

@@ -97,6 +97,17 @@ void CatalogLineEditorState::choose(const Row &article)
     _description = _firstOf(article, "Descricao", "Nome");
 }
 
+void CatalogLineEditorState::setText(const QString &key, const QString &text)
+{
+    _texts.insert(key, text);
+    if (!_invalid.contains(key))
+        return;
+    for (const CatalogLineForm::Number &number : _form.numbers) {
+        if (number.key == key && CatalogLineValue::validNumber(text, number.digits, number.decimals))
+            _invalid.remove(key);
+    }
+}
+
 std::optional<Row> CatalogLineEditorState::save()
 {
     _invalid.clear();

@@ -54,7 +54,9 @@ public:
     // Takes the article picked: Referencia, else Codigo; Descricao, else Nome.
     void choose(const Row &article);
     QString text(const QString &key) const { return _texts.value(key); }
-    void setText(const QString &key, const QString &text) { _texts.insert(key, text); }
+    // A number put right leaves invalid() at once; one still wrong stays
+    // there until the next save checks it again.
+    void setText(const QString &key, const QString &text);
     bool flag(const QString &key) const { return _flags.value(key); }
     void setFlag(const QString &key, bool on) { _flags.insert(key, on); }
 

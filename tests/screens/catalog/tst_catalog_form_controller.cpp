@@ -173,6 +173,13 @@ private Q_SLOTS:
         QCOMPARE(form->fieldError("Descricao"), std::optional<QString>("Obrigatório"));
         QCOMPARE(form->error(), std::optional<QString>("Obrigatório"));
         QVERIFY(_saves().isEmpty());
+        // Still blank, the field keeps its message; put right, it loses it
+        // at once, and the other field keeps its own.
+        form->setText("Referencia", "  ");
+        QCOMPARE(form->fieldError("Referencia"), std::optional<QString>("Obrigatório"));
+        form->setText("Referencia", "PAO01");
+        QCOMPARE(form->fieldError("Referencia"), std::nullopt);
+        QCOMPARE(form->fieldError("Descricao"), std::optional<QString>("Obrigatório"));
     }
 
     // A create is read back; a read whose stamp differs leaves the article

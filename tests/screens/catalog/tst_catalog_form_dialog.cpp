@@ -37,6 +37,7 @@
 #include "widgets/dialogs.h"
 #include "widgets/page_stack.h"
 #include "widgets/shipped_icon.h"
+#include "widgets/value_list_dialog.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -432,8 +433,18 @@ private Q_SLOTS:
         QVERIFY(languageEditor->isVisible());
         QCOMPARE(languageEditor->languageError()->text(), QStringLiteral("Escolha a língua."));
         QCOMPARE(languageEditor->descriptionError()->text(), QStringLiteral("Indique a descrição."));
-        languageEditor->chooseLanguage(QStringLiteral("DE"));
+        // Each field put right loses its message at once, the other keeps its own.
+        auto *choice = languageEditor->findChild<BvValueList *>(QStringLiteral("language-choice"));
+        choice->openPicker();
+        QTRY_VERIFY(choice->findChild<ValueListDialog *>());
+        auto *entries = choice->findChild<ValueListDialog *>()->findChild<QListWidget *>();
+        const auto german = entries->findItems(QStringLiteral("Alemão"), Qt::MatchExactly);
+        QCOMPARE(german.size(), 1);
+        QTest::mouseClick(entries->viewport(), Qt::LeftButton, {}, entries->visualItemRect(german.first()).center());
+        QTRY_VERIFY(!languageEditor->languageError()->isVisible());
+        QVERIFY(languageEditor->descriptionError()->isVisible());
         _type(languageEditor->description(), "Kaffee");
+        QVERIFY(!languageEditor->descriptionError()->isVisible());
         languageEditor->save();
         QTRY_COMPARE(languages->rows().size(), 4);
         QTRY_VERIFY(!languages->busy());

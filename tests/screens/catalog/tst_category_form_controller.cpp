@@ -167,6 +167,13 @@ private Q_SLOTS:
         QCOMPARE(form->fieldError("Codigo_Iva_Empresa"), std::optional<QString>("Escolha uma opção válida."));
         QCOMPARE(form->fieldError("Categoria"), std::nullopt);
         QVERIFY(_backend->requestsFor("Category.Update").isEmpty());
+        // Still blank, the description keeps its message; put right, it
+        // loses it at once, and the list keeps its own.
+        form->setText("Descricao", "  ");
+        QCOMPARE(form->fieldError("Descricao"), std::optional<QString>("Obrigatório"));
+        form->setText("Descricao", "Bebidas");
+        QCOMPARE(form->fieldError("Descricao"), std::nullopt);
+        QCOMPARE(form->fieldError("Codigo_Iva_Empresa"), std::optional<QString>("Escolha uma opção válida."));
     }
 
     // An unconfirmed save may have been written: the category is read again

@@ -98,7 +98,17 @@ private Q_SLOTS:
             QCOMPARE(sent.first().elementText("Query"), QStringLiteral("42"));
             QCOMPARE(sent.first().elementText("Documento"), QStringLiteral("42"));
             QCOMPARE(sent.first().elementText("Motivo"), QStringLiteral("Erros!"));
+            return;
         }
+        // Still wrong, the message stays; put right, it goes at once.
+        dialog->setReason(QStringLiteral("Erro"));
+        QCOMPARE(dialog->errorText(), error);
+        if (situation != u"1")
+            dialog->setSituation(QStringLiteral("1"));
+        else
+            dialog->setReason(QStringLiteral(" Erros! "));
+        QCOMPARE(dialog->errorText(), QString());
+        QVERIFY(_backend->requestsFor("Document.Cancel").isEmpty());
     }
 
     void unconfirmedReplyKeepsTheDialogOpen_data()

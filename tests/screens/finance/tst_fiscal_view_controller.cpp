@@ -129,6 +129,16 @@ private Q_SLOTS:
         QCOMPARE(controller->startError().value_or(controller->endError().value_or(QString())),
                  QStringLiteral("Data inválida."));
         QVERIFY(_backend->requestsFor("Fiscal.Query").isEmpty());
+        // An edit that leaves the dates wrong keeps the messages; dates put
+        // right lose them at once, before any search.
+        controller->setStartText(start + QStringLiteral(" "));
+        QCOMPARE(controller->startError().has_value(), startWrong);
+        QCOMPARE(controller->endError().has_value(), endWrong);
+        controller->setStartText(QStringLiteral("2024-04-01"));
+        controller->setEndText(QStringLiteral("2024-05-01"));
+        QVERIFY(!controller->startError());
+        QVERIFY(!controller->endError());
+        QVERIFY(_backend->requestsFor("Fiscal.Query").isEmpty());
     }
 
     void aSearchOvertakenByADateChangeIsDropped()

@@ -140,6 +140,12 @@ private Q_SLOTS:
             QVERIFY(!result);
             QCOMPARE(state.check(), CatalogLineEditorState::Check::invalidNumber);
             QCOMPARE(state.invalid(), QSet<QString>{key});
+            // Still wrong, the field keeps its mark; put right, it loses it
+            // before any save.
+            state.setText(key, text + QStringLiteral("x"));
+            QCOMPARE(state.invalid(), QSet<QString>{key});
+            state.setText(key, QStringLiteral("3"));
+            QVERIFY(state.invalid().isEmpty());
         } else {
             QVERIFY(result);
             QCOMPARE(result->value(key), sent);
