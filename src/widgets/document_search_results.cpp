@@ -303,6 +303,10 @@ DocumentSearchResults::DocumentSearchResults(DocumentSearchCellText cellText, Do
     _progress->setRange(0, 0);
     _progress->setMaximumHeight(4);
     _progress->setTextVisible(false);
+    // Its line is kept while nothing loads: what is under it stays put.
+    QSizePolicy kept = _progress->sizePolicy();
+    kept.setRetainSizeWhenHidden(true);
+    _progress->setSizePolicy(kept);
     layout->addWidget(_progress);
 
     _model = new DocumentSearchResultsModel(_grid, this);

@@ -74,6 +74,10 @@ RowSearchDialog::RowSearchDialog(RowPickRequest request, QWidget *parent)
     _progress->setRange(0, 0);
     _progress->setMaximumHeight(4);
     _progress->setTextVisible(false);
+    // Its line is kept while nothing loads: what is under it stays put.
+    QSizePolicy kept = _progress->sizePolicy();
+    kept.setRetainSizeWhenHidden(true);
+    _progress->setSizePolicy(kept);
     layout->addWidget(_progress);
 
     _list->setObjectName(QStringLiteral("row-search-rows"));

@@ -27,6 +27,8 @@ using Line = DemoCompany::Line;
 constexpr int _firstKey = 1;
 // The seeded document that shows every complementary panel.
 constexpr int _showcase = 16;
+// The days after which the company's customers pay, and its documents fall due.
+constexpr int _paymentDays = 30;
 
 const QStringList _types{"FT", "FS", "FR", "NC", "GR"};
 
@@ -173,13 +175,22 @@ QString _state(const Document &document)
                               : QStringLiteral("Aberto");
 }
 
+// Whether the document credits its customer: a credit note or a receipt,
+// or another document whose lines come to less than nothing (a returned
+// article, a quantity below zero).
+bool _credits(const Document &document)
+{
+    const bool creditType = document.type == u"NC" || document.type == u"RC";
+    return creditType != (document.netCents() < 0);
+}
+
 // What a document amounts to, as its head and its row in the list carry
-// it: without VAT on the debit side (a credit note's and a receipt's on
-// the credit side), its VAT and its total.
+// it: without VAT on the debit side, or on the credit side when it credits
+// the customer, its VAT and its total.
 Row _amounts(const Document &document)
 {
-    const bool credit = document.type == u"NC" || document.type == u"RC";
-    const qint64 net = document.netCents();
+    const bool credit = _credits(document);
+    const qint64 net = qAbs(document.netCents());
     return Row{{"Valor_Debito", MoneyText::formatCents(credit ? 0 : net)},
                {"Valor_Credito", MoneyText::formatCents(credit ? net : 0)},
                {"Valor_Impostos", MoneyText::formatCents(document.taxCents())},
@@ -194,7 +205,7 @@ Row _header(const DemoCompany &company, const Document &document)
     for (const auto &[name, value] : document.header)
         header.insert(name, value);
     const DemoCompany::Customer customer = company.namedCustomer(document);
-    const bool credit = document.type == u"NC" || document.type == u"RC";
+    const bool credit = _credits(document);
     const Row kept{{"Documento", document.internalId},
                    {"Numero", document.internalId},
                    {"Tipo_Documento", document.type},
@@ -367,7 +378,7 @@ void _seedSections(Document &document, int n, bool showcase)
                                   {"UserID", "demo"}});
     }
     if (document.type == u"FT" && total > 0)
-        document.duplicates = _bills(2, total, document.date.date().addDays(30), 15, 4);
+        document.duplicates = _bills(2, total, document.date.date().addDays(_paymentDays), 15, 4);
     if (showcase || n % 5 == 2) {
         document.imports.append(Row{{"DI", QStringLiteral("24PT%1").arg(310000000 + n * 977)},
                                     {"DI_Data", date},
@@ -398,7 +409,7 @@ void _seed(DemoCompany &company, const QList<Row> &customers, int count)
         document.type = _types[i % _types.size()];
         document.series = QStringLiteral("A");
         document.date = QDateTime(start.addDays(i * 3), QTime(9, 0).addSecs(i * 60));
-        document.due = document.date.date().addDays(30);
+        document.due = document.date.date().addDays(_paymentDays);
         _setCustomer(document, customers[i % customers.size()]);
         const int lines = 1 + (i * 7) % 5;
         for (int l = 0; l < lines && !goods.isEmpty(); ++l) {
@@ -427,7 +438,7 @@ void _seed(DemoCompany &company, const QList<Row> &customers, int count)
         draft.type = QStringLiteral("FT");
         draft.series = QStringLiteral("A");
         draft.date = std::min(QDateTime(QDate::currentDate(), QTime(0, 5 + i)), QDateTime::currentDateTime());
-        draft.due = draft.date.date().addDays(30);
+        draft.due = draft.date.date().addDays(_paymentDays);
         draft.closed = false;
         _setCustomer(draft, customers[i % customers.size()]);
         company.add(std::move(draft), key);
@@ -498,7 +509,7 @@ FakeBackend::Reply _create(DemoCompany &company, const Request &request)
     document.series = series;
     document.closed = false;
     document.date = QDateTime(date.isValid() ? date : QDate::currentDate(), QTime::currentTime());
-    document.due = document.date.date().addDays(30);
+    document.due = document.date.date().addDays(_paymentDays);
     _setCustomer(document, customer);
     _write(company, document, fields);
     // Its lines: of the company's articles, at the price, discount and VAT
@@ -658,7 +669,7 @@ QString _copyDocument(DemoCompany &company, const Document &source, const Row &c
     copy.series = source.series;
     copy.closed = false;
     copy.date = QDateTime::currentDateTime();
-    copy.due = copy.date.date().addDays(30);
+    copy.due = copy.date.date().addDays(_paymentDays);
     copy.lines = source.lines;
     _setCustomer(copy, customer);
     return company.issue(std::move(copy)).internalId;
@@ -914,6 +925,17 @@ void installDemoDocuments(FakeBackend &backend)
         return _reply({});
     });
     _installSections(backend, company);
+    // A customer's record names its payment days, which a new document's
+    // due date counts from; the list's and the search's "Dias" is another
+    // figure (the customer's band of days without an invoice).
+    const auto record = backend.responder(QStringLiteral("Entity.Read"));
+    backend.setResponder(QStringLiteral("Entity.Read"), [company, record](const Request &request) {
+        Row customer = company->customer(request.elementText(QStringLiteral("Query")).trimmed());
+        if (customer.isEmpty())
+            return record ? record(request) : _reply({});
+        customer.insert(QStringLiteral("Dias"), QString::number(_paymentDays));
+        return _reply({customer});
+    });
     // The company's articles, as the document editor reads one (by query
     // text) for a line: its price with VAT, as the catalog has it, and
     // without, as the line takes it. The catalog's own screens name the

@@ -41,6 +41,14 @@ DocumentDeleteDialog::DocumentDeleteDialog(QString document, QString languageCod
     _error->setTextFormat(Qt::PlainText);
     _error->setWordWrap(true);
     _error->setStyleSheet(QStringLiteral("color: %1;").arg(BvLook::css(BvLook::Colour::fieldError)));
+    // The progress line and two lines of message keep their space while
+    // empty: the buttons stay under the pointer when a refusal comes.
+    for (QWidget *kept : std::initializer_list<QWidget *>{_progress, _error}) {
+        QSizePolicy policy = kept->sizePolicy();
+        policy.setRetainSizeWhenHidden(true);
+        kept->setSizePolicy(policy);
+    }
+    _error->setMinimumHeight(2 * _error->fontMetrics().lineSpacing());
     layout->addWidget(title);
     layout->addWidget(question);
     layout->addWidget(_progress);

@@ -276,6 +276,10 @@ QCoro::Task<> DocumentEditorController::save()
     }
     if (!self)
         co_return;
+    // "GRAVAR" says it went: a saved document otherwise looks as before.
+    // A created one says so by opening in its own editor.
+    if (!failure && !creating)
+        Q_EMIT notice(FervText::tr(QStringLiteral("Documento gravado.")));
     if (failure && creating) {
         // The document found created opens in a fresh editor, which may end this one.
         co_await whileAlive(this, _settleCreate(failure, write, listKey, listed));

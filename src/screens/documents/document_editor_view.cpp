@@ -35,7 +35,6 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
-#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -201,6 +200,14 @@ const QStringList &_timeKeys()
     return keys;
 }
 
+// The fields whose checks show a message under them: each keeps the line
+// for it while empty, so that a message moves nothing below.
+bool _checked(const QString &key)
+{
+    static const QStringList lineKeys{"LinhaQuantidade", "LinhaPreco", "LinhaDesconto"};
+    return _dateKeys().contains(key) || _timeKeys().contains(key) || lineKeys.contains(key);
+}
+
 // The fields typed on a numeric keyboard.
 const QStringList &_numberKeys()
 {
@@ -262,13 +269,24 @@ DocumentEditorView::DocumentEditorView(DocumentEditorController *controller, QWi
     setObjectName(QStringLiteral("document-editor"));
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    // The action bar and the message lines stand above the document, which
+    // scrolls under them: a refusal is seen wherever the page is, and its
+    // line is kept while empty, so nothing moves when one comes or goes.
+    _top = new QWidget(this);
+    _top->setObjectName(QStringLiteral("document-top"));
+    // Its margins follow the card's place; they never hold the window wide.
+    _top->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    auto *top = new QVBoxLayout(_top);
+    top->setSpacing(10);
+    outer->addWidget(_top);
     auto *scroll = new QScrollArea(this);
     _scroll = scroll;
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     // The card stands centred in a wider window.
     scroll->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    outer->addWidget(scroll);
+    outer->addWidget(scroll, 1);
     auto *card = new QWidget;
     card->setMaximumWidth(1240);
     // The viewport behind it already paints the same window colour.
@@ -277,24 +295,40 @@ DocumentEditorView::DocumentEditorView(DocumentEditorController *controller, QWi
     layout->setSpacing(10);
     // Placed while still empty; everything below is built inside it.
     scroll->setWidget(card);
+    card->installEventFilter(this);
 
     if (!_controller->isNew())
-        layout->addWidget(_buildActionBar(card));
-    auto *errorRow = new QHBoxLayout;
-    _error = new QLabel(card);
+        top->addWidget(_buildActionBar(_top));
+    // The error line, with "Ler novamente" after a failed first read, and
+    // a line per section read that failed, in a space kept for one line.
+    auto *messages = new QWidget(_top);
+    messages->setObjectName(QStringLiteral("document-messages"));
+    auto *lines = new QVBoxLayout(messages);
+    lines->setContentsMargins(0, 0, 0, 0);
+    lines->setSpacing(2);
+    _errorRow = new QWidget(messages);
+    auto *errorRow = new QHBoxLayout(_errorRow);
+    errorRow->setContentsMargins(0, 0, 0, 0);
+    _error = new QLabel(_errorRow);
     _error->setObjectName(QStringLiteral("document-error"));
     _error->setTextFormat(Qt::PlainText);
     _error->setWordWrap(true);
     _red(_error);
     errorRow->addWidget(_error, 1);
-    _retry = _button(QStringLiteral("retry"), QStringLiteral("Ler novamente"), false, false, card);
+    _retry = new QPushButton(FervText::tr(QStringLiteral("Ler novamente")), _errorRow);
+    _retry->setObjectName(QStringLiteral("document-retry"));
+    _retry->setProperty("sourceLabel", QStringLiteral("Ler novamente"));
+    BvLook::setButtonKind(_retry, BvLook::ButtonKind::text);
+    _buttons.insert(QStringLiteral("retry"), _retry);
     connect(_retry, &QPushButton::clicked, this, [this] { TaskStarter::start(_controller, _controller->reload()); });
     errorRow->addWidget(_retry);
-    layout->addLayout(errorRow);
-    _sectionErrors = new QLabel(card);
+    lines->addWidget(_errorRow);
+    _sectionErrors = new QLabel(messages);
     _sectionErrors->setTextFormat(Qt::PlainText);
     _red(_sectionErrors);
-    layout->addWidget(_sectionErrors);
+    lines->addWidget(_sectionErrors);
+    messages->setMinimumHeight(std::max(_retry->sizeHint().height(), _error->fontMetrics().lineSpacing()));
+    top->addWidget(messages);
 
     if (_controller->isNew()) {
         layout->addWidget(_buildNewForm(card));
@@ -312,6 +346,10 @@ DocumentEditorView::DocumentEditorView(DocumentEditorController *controller, QWi
         _sections->addWidget(main);
         mainLayout->addWidget(_title(QStringLiteral("Linhas do documento"), main));
         mainLayout->addWidget(_buildCreator(main));
+        // The lines table's own title, over its header row.
+        QLabel *tableTitle = _title(QStringLiteral("Linhas do documento"), main);
+        tableTitle->setObjectName(QStringLiteral("document-lines-title"));
+        mainLayout->addWidget(tableTitle);
         auto *linesScroll = new QScrollArea(main);
         _lines = new DocumentLinesView;
         _lines->setObjectName(QStringLiteral("document-lines"));
@@ -427,6 +465,11 @@ QWidget *DocumentEditorView::_buildActionBar(QWidget *parent)
     bar->addButton(finalise);
     auto *print = _button(QStringLiteral("print"), QStringLiteral("A4"), false, true, bar->buttonArea());
     print->setProperty("bvButton", "text");
+    // Shown once the document is closed, in a place kept for it: the other
+    // buttons stay where they were.
+    QSizePolicy kept = print->sizePolicy();
+    kept.setRetainSizeWhenHidden(true);
+    print->setSizePolicy(kept);
     connect(print, &QPushButton::clicked, this,
             [this] { TaskStarter::start(_controller, _controller->actions().printDocument()); });
     bar->addButton(print);
@@ -468,6 +511,18 @@ QWidget *DocumentEditorView::_field(const QString &key, const QString &label, in
         _pickers.insert(key, pick);
     } else {
         layout->addWidget(edit);
+    }
+    if (_checked(key)) {
+        // Cut to the field's width; the whole text is its tooltip.
+        auto *message = new ElidedLabel({}, 1, box);
+        message->setObjectName(QStringLiteral("document-message-") + key);
+        _red(message);
+        QSizePolicy kept = message->sizePolicy();
+        kept.setRetainSizeWhenHidden(true);
+        message->setSizePolicy(kept);
+        message->hide();
+        layout->addWidget(message);
+        _fieldErrors.insert(key, message);
     }
     _size(box, width, fitted);
     _edits.insert(key, edit);
@@ -529,6 +584,30 @@ void DocumentEditorView::resizeEvent(QResizeEvent *event)
     QWidget::resizeEvent(event);
     // The widths follow the window's.
     _fitInputs();
+    _alignTop();
+}
+
+bool DocumentEditorView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (_scroll && watched == _scroll->widget() && (event->type() == QEvent::Resize || event->type() == QEvent::Move))
+        _alignTop();
+    return QWidget::eventFilter(watched, event);
+}
+
+void DocumentEditorView::_alignTop()
+{
+    const QWidget *card = _scroll ? _scroll->widget() : nullptr;
+    if (!card || !_top)
+        return;
+    const int left = card->mapTo(this, QPoint(0, 0)).x();
+    const int right = width() - left - card->width();
+    const QMargins inner = card->layout()->contentsMargins();
+    const QMargins wanted(left + inner.left(), inner.top(), std::max(0, right) + inner.right(), 0);
+    if (_top->layout()->contentsMargins() == wanted)
+        return;
+    _top->layout()->setContentsMargins(wanted);
+    // Laid out now, with the card, not at the next turn of the event loop.
+    _top->layout()->activate();
 }
 
 void DocumentEditorView::_fitInputs()
@@ -838,20 +917,10 @@ void DocumentEditorView::_refresh()
         const QString value = c.field(it.key());
         if (it.value()->text() != value)
             it.value()->setText(value);
-        const auto error = c.fieldError(it.key());
-        QLabel *label = _fieldErrors.value(it.key());
-        // The line under a field is made the first time it has a message.
-        if (!label && error) {
-            QWidget *box = it.value()->parentWidget();
-            label = new QLabel(box);
-            label->setTextFormat(Qt::PlainText);
-            _red(label);
-            box->layout()->addWidget(label);
-            _fieldErrors.insert(it.key(), label);
-        }
-        if (label) {
-            label->setText(error.value_or(QString()));
-            label->setVisible(error.has_value());
+        if (ElidedLabel *message = _fieldErrors.value(it.key())) {
+            const auto error = c.fieldError(it.key());
+            message->setText(error.value_or(QString()));
+            message->setVisible(error.has_value());
         }
     }
     for (auto it = _notes.cbegin(); it != _notes.cend(); ++it) {
@@ -897,14 +966,10 @@ void DocumentEditorView::_refresh()
             _setEnabled(it.value(), !busy);
     }
 
-    const QString error = c.errorText().value_or(QString());
-    const bool newError = c.errorText().has_value() && (_error->isHidden() || _error->text() != error);
-    _error->setText(error);
+    _error->setText(c.errorText().value_or(QString()));
     _error->setVisible(c.errorText().has_value());
-    // A refusal of a line written far down the page must not go unseen.
-    if (newError)
-        QTimer::singleShot(0, _error, [this] { _scroll->ensureWidgetVisible(_error); });
     _retry->setVisible(c.loadFailed());
+    _errorRow->setVisible(c.errorText().has_value() || c.loadFailed());
     QStringList sections;
     for (const auto &[section, text] : c.sections().errors())
         sections << DocumentService::sectionRead(section) + QStringLiteral(": ") + text;

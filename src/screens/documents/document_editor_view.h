@@ -47,6 +47,7 @@ public:
     QPropertyAnimation *scrollToTop(bool animated = true);
 
 protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
 
@@ -84,6 +85,9 @@ private:
     void _setEnabled(QWidget *widget, bool enabled);
     void _refreshLines();
     void _retranslate();
+    // The bar and message lines above the scrolling document stand as wide
+    // as its card, and where it stands.
+    void _alignTop();
 
     DocumentEditorController *_controller;
     int _section = 0;
@@ -92,7 +96,8 @@ private:
     QHash<QString, QPlainTextEdit *> _notes;
     QHash<QString, QToolButton *> _pickers;
     QToolButton *_productSearch = nullptr;
-    QHash<QString, QLabel *> _fieldErrors;
+    // The message line of each field that has a check, kept while empty.
+    QHash<QString, ElidedLabel *> _fieldErrors;
     QHash<QString, BvValueList *> _lists;
     QHash<QString, DocumentEditorController::List> _listSources;
     QList<QWidget *> _headerInputs;
@@ -100,7 +105,10 @@ private:
     QHash<QString, QPushButton *> _buttons;
     // The control whose focus waits on its parent while it is disabled.
     QPointer<QWidget> _focusParked;
+    // Above the scrolling card: the action bar and the message lines.
+    QWidget *_top = nullptr;
     QLabel *_error = nullptr;
+    QWidget *_errorRow = nullptr;
     QScrollArea *_scroll = nullptr;
     QPushButton *_retry = nullptr;
     QLabel *_sectionErrors = nullptr;

@@ -8,6 +8,7 @@
 #include "widgets/bv_look.h"
 #include "widgets/bv_value_list.h"
 #include "widgets/dialogs.h"
+#include "widgets/elided_label.h"
 #include "widgets/flow_layout.h"
 #include "widgets/shipped_icon.h"
 
@@ -31,8 +32,23 @@ QLabel *_errorLabel(QWidget *parent)
     return label;
 }
 
+// A field's message line, kept while empty so that a message moves no
+// field; cut to the field's width, the whole text its tooltip.
+ElidedLabel *_fieldMessage(QWidget *parent)
+{
+    auto *label = new ElidedLabel({}, 1, parent);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, BvLook::Colour::fieldError);
+    label->setPalette(palette);
+    QSizePolicy kept = label->sizePolicy();
+    kept.setRetainSizeWhenHidden(true);
+    label->setSizePolicy(kept);
+    label->hide();
+    return label;
+}
+
 // A field: its label above, the input, its message below.
-QWidget *_framed(const QString &label, QWidget *input, QLabel *error, int width)
+QWidget *_framed(const QString &label, QWidget *input, QWidget *error, int width)
 {
     auto *box = new QWidget;
     auto *layout = new QVBoxLayout(box);
@@ -179,13 +195,13 @@ QLineEdit *DocumentLineDialog::_input(const QString &key, const QString &label, 
     edit->setFixedWidth(width);
     connect(edit, &QLineEdit::textChanged, this, [this, key](const QString &text) { _values.insert(key, text); });
     _inputs.insert(key, edit);
-    _errors.insert(key, _errorLabel(this));
+    _errors.insert(key, _fieldMessage(this));
     return edit;
 }
 
 std::optional<QString> DocumentLineDialog::fieldError(const QString &key) const
 {
-    const QLabel *label = _errors.value(key);
+    const ElidedLabel *label = _errors.value(key);
     if (!label || label->isHidden())
         return std::nullopt;
     return label->text();
@@ -195,7 +211,7 @@ void DocumentLineDialog::save()
 {
     bool valid = true;
     const auto show = [&](const QString &key, const std::optional<QString> &error) {
-        if (QLabel *label = _errors.value(key)) {
+        if (ElidedLabel *label = _errors.value(key)) {
             label->setText(error.value_or(QString()));
             label->setVisible(error.has_value());
         }

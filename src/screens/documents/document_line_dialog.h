@@ -7,6 +7,7 @@
 #include <optional>
 
 class BvValueList;
+class ElidedLabel;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -43,7 +44,7 @@ private:
     QPushButton *_save = nullptr;
     Row _values; // the 13 line keys, as typed
     QHash<QString, QLineEdit *> _inputs;
-    QHash<QString, QLabel *> _errors;
+    QHash<QString, ElidedLabel *> _errors;
     QPlainTextEdit *_notes = nullptr;
     std::optional<Row> _result;
 };

@@ -78,6 +78,11 @@ WorkspaceDocumentCard::WorkspaceDocumentCard(WorkspaceController &workspace, Wor
     _pick->setFixedWidth(44);
     flow->addWidget(_pick);
     connect(_clear, &QToolButton::clicked, this, [this] { _documents.clearEntity(); });
+    // Shown only with a customer chosen, in a place kept for it: clearing
+    // moves neither the type list nor "NOVO".
+    QSizePolicy kept = _clear->sizePolicy();
+    kept.setRetainSizeWhenHidden(true);
+    _clear->setSizePolicy(kept);
     flow->addWidget(_clear);
     _types->setObjectName(QStringLiteral("document-types"));
     _types->setFixedWidth(240);

@@ -16,13 +16,16 @@
 
 #include <QComboBox>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QVBoxLayout>
+#include <algorithm>
 
 // The recipient list and its label, as wide as the dialog asks; it can
 // still be narrowed with the dialog.
@@ -80,7 +83,7 @@ DocumentPreviewDialog::~DocumentPreviewDialog() = default;
 void DocumentPreviewDialog::_build()
 {
     auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(16, 16, 16, 16);
+    layout->setContentsMargins(innerMargin, innerMargin, innerMargin, innerMargin);
     layout->setSpacing(0);
 
     _title = new QLabel(this);
@@ -142,6 +145,10 @@ void DocumentPreviewDialog::_build()
     _progress->setRange(0, 0);
     _progress->setMaximumHeight(4);
     _progress->setTextVisible(false);
+    // Its line is kept while nothing loads: what is under it stays put.
+    QSizePolicy kept = _progress->sizePolicy();
+    kept.setRetainSizeWhenHidden(true);
+    _progress->setSizePolicy(kept);
     layout->addWidget(_progress);
 
     auto *errorRow = new QWidget(this);
@@ -164,9 +171,18 @@ void DocumentPreviewDialog::_build()
     _note->setWordWrap(true);
     layout->addWidget(_note);
 
-    // At most 1500 wide, as tall as the screen allows.
-    setMaximumWidth(1500);
-    fitWindowToScreen(this, {1500, QWIDGETSIZE_MAX});
+    // At most 1500 wide, 16 in from the screen's sides, and as tall as the
+    // screen less 48.
+    setMaximumWidth(maximumWidth);
+    const QSize room = _screenRoom();
+    fitWindowToScreen(this, {std::min(maximumWidth, room.width() - 2 * screenInset), room.height() - 48});
+}
+
+QSize DocumentPreviewDialog::_screenRoom() const
+{
+    const QWidget *owner = parentWidget() ? parentWidget()->window() : this;
+    const QScreen *screen = owner->screen() ? owner->screen() : QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry().size() : QSize(maximumWidth, QWIDGETSIZE_MAX);
 }
 
 bool DocumentPreviewDialog::eventFilter(QObject *watched, QEvent *event)

@@ -25,6 +25,10 @@ class DocumentPreviewDialog : public QDialog {
 public:
     // Gives the e-mail addresses offered for the document.
     using RecipientLoader = std::function<QCoro::Task<QStringList>()>;
+    static constexpr int maximumWidth = 1500;
+    // Kept free between the dialog and the screen's sides.
+    static constexpr int screenInset = 16;
+    static constexpr int innerMargin = 16;
 
     DocumentPreviewDialog(QUrl reportUrl, RecipientLoader loadRecipients = {}, QWidget *parent = nullptr);
     ~DocumentPreviewDialog() override;
@@ -50,6 +54,8 @@ protected:
 
 private:
     void _build();
+    // The screen the dialog opens on, less its panels.
+    QSize _screenRoom() const;
     void _retranslate();
     void _refresh();
     void _setStatus(std::optional<QString> text, bool isError);

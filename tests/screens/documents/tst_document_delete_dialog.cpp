@@ -73,6 +73,8 @@ private Q_SLOTS:
         QCOMPARE(remove->text(), "Delete");
         QCOMPARE(back->text(), "Back");
 
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        const QPoint place = remove->mapTo(&dialog, QPoint(0, 0));
         remove->click();
         QVERIFY(dialog.busy());
         QVERIFY(!remove->isEnabled() && !back->isEnabled());
@@ -82,6 +84,9 @@ private Q_SLOTS:
         QVERIFY(dialog.isVisible());
         QCOMPARE(error->text(), "Cannot delete: the document has lines.");
         QVERIFY(remove->isEnabled() && back->isEnabled());
+        // The refusal takes a line kept for it: "Delete" stays where it was.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QCOMPARE(remove->mapTo(&dialog, QPoint(0, 0)), place);
 
         // A failure without a deletion code shows its general text.
         QVERIFY(TestSupport::run(dialog.runDelete()).ok());

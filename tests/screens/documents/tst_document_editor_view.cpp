@@ -27,6 +27,7 @@
 #include "widgets/bv_look.h"
 #include "widgets/bv_value_list.h"
 #include "widgets/page_stack.h"
+#include "widgets/toast.h"
 
 #include <QDialog>
 #include <QIcon>
@@ -311,7 +312,9 @@ private Q_SLOTS:
             if (width >= 1100) {
                 QCOMPARE(at(view.button("tab-main")).top(), back.top());
                 QCOMPARE(back.left() - tabs.right() - 1, 12);
-                QCOMPARE(finalise.right(), bar->width() - 1);
+                // "A4", last, keeps its place while it is not shown.
+                QCOMPARE(at(view.button("print")).left() - finalise.right() - 1, 8);
+                QCOMPARE(at(view.button("print")).right(), bar->width() - 1);
             } else {
                 QCOMPARE(at(bar->buttonArea()).top() - tabs.bottom() - 1, 8);
                 QVERIFY(back.top() > at(view.button("tab-data")).bottom());
@@ -630,6 +633,64 @@ private Q_SLOTS:
         QCOMPARE(view.focusWidget(), create);
     }
 
+    // Nothing moves under the pointer. A line refused for its price says so
+    // above the document, in view, without scrolling it, and under the
+    // price in a line kept for it; the corrected price loses its message.
+    // "GRAVAR" says it saved. "A4" comes with the closed state in a place
+    // kept for it.
+    void messagesAndTheA4MoveNothing()
+    {
+        _backend->setReply("Document.Line.Create", rowsReply({Row{{"Numero_Linha_Documento", "9"}}}));
+        auto editor = _openEditor();
+        DocumentEditorView &view = *editor;
+        view.resize(1366, 640);
+        DocumentEditorController *controller = view.controller();
+        QTRY_VERIFY_WITH_TIMEOUT(controller->loaded(), TestSupport::waitLimitMs);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QScrollBar *bar = view.findChild<QScrollArea *>()->verticalScrollBar();
+        QVERIFY(bar->maximum() > 0);
+        bar->setValue(bar->maximum());
+        const int scrolled = bar->value();
+        const auto place = [&view](QWidget *widget) { return QRect(widget->mapTo(&view, QPoint(0, 0)), widget->size()); };
+        const QRect lines = place(view.linesTable());
+        const QRect finalise = place(view.button("finalise"));
+        const auto still = [&] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            return bar->value() == scrolled && place(view.linesTable()) == lines
+                   && place(view.button("finalise")) == finalise;
+        };
+        auto *priceMessage = view.findChild<ElidedLabel *>("document-message-LinhaPreco");
+        QVERIFY(priceMessage && !priceMessage->isVisible());
+
+        controller->setField("LinhaProduto", "PAO");
+        controller->setField("LinhaPreco", "abc");
+        QTest::mouseClick(view.button("create-line"), Qt::LeftButton);
+        auto *error = view.findChild<QLabel *>("document-error");
+        QTRY_VERIFY(error->isVisible() && !error->visibleRegion().isEmpty());
+        QVERIFY2(error->text().startsWith(u"Preco: Número inválido"), qPrintable(error->text()));
+        QVERIFY(priceMessage->isVisible());
+        QVERIFY(!priceMessage->text().isEmpty());
+        QCOMPARE(_backend->requestsFor("Document.Line.Create").size(), 0);
+        QVERIFY(still());
+        QTest::keyClick(view.input("LinhaPreco"), Qt::Key_Backspace);
+        QVERIFY(!priceMessage->isVisible());
+        QVERIFY(still());
+
+        QSignalSpy notices(controller, &DocumentEditorController::notice);
+        QTest::mouseClick(view.button("save"), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(notices.size(), 1, TestSupport::waitLimitMs);
+        QCOMPARE(notices.first().first().toString(), "Documento gravado.");
+        QCOMPARE(Toast::currentText(&view), "Documento gravado.");
+        QCOMPARE(_backend->requestsFor("Document.Update").size(), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(!controller->busy(), TestSupport::waitLimitMs);
+        QVERIFY(still());
+
+        QVERIFY(!view.button("print")->isVisible());
+        controller->setField("Estado", "Fechado");
+        QVERIFY(view.button("print")->isVisible());
+        QVERIFY(still());
+    }
+
     // The header is read-only on the main section and editable on the data
     // section; nothing that writes the whole header is offered before the
     // document is read back, and a failed first read offers to read again.
@@ -672,8 +733,8 @@ private Q_SLOTS:
         QTest::keyClicks(view.input("Data_Vencimento"), "x");
         QTest::mouseClick(view.button("save"), Qt::LeftButton);
         QCOMPARE(controller->fieldError("Data_Vencimento").value_or(""), "Use uma data válida (aaaa-mm-dd)");
-        const auto shown = view.input("Data_Vencimento")->parentWidget()->findChildren<QLabel *>();
-        QVERIFY(std::any_of(shown.cbegin(), shown.cend(), [](QLabel *label) {
+        const auto shown = view.input("Data_Vencimento")->parentWidget()->findChildren<ElidedLabel *>();
+        QVERIFY(std::any_of(shown.cbegin(), shown.cend(), [](ElidedLabel *label) {
             return label->isVisible() && label->text() == u"Use uma data válida (aaaa-mm-dd)";
         }));
         QCOMPARE(_backend->requestsFor("Document.Update").size(), 0);

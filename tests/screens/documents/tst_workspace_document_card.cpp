@@ -111,6 +111,20 @@ private Q_SLOTS:
         QCOMPARE(screen->controller()->searchText(), QStringLiteral("FT 12"));
         if (qEnvironmentVariableIsSet("BREVANT_SCREENSHOTS"))
             stack.grab().save(qEnvironmentVariable("BREVANT_SCREENSHOTS") + "/document-card.png");
+
+        // "Limpar cliente" shows only with a customer chosen; clearing moves
+        // neither the type list nor "NOVO" under the pointer.
+        auto *clear = card->findChild<QToolButton *>("document-clear-customer");
+        auto *types = card->findChild<QWidget *>("document-types");
+        auto *add = card->findChild<QPushButton *>("document-new");
+        QTRY_VERIFY(clear->isVisible());
+        const QPoint typesAt = types->pos();
+        const QPoint newAt = add->pos();
+        QTest::mouseClick(clear, Qt::LeftButton);
+        QTRY_VERIFY(!clear->isVisible());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QCOMPARE(types->pos(), typesAt);
+        QCOMPARE(add->pos(), newAt);
     }
 };
 

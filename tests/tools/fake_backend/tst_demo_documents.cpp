@@ -25,9 +25,11 @@
 #include "services/client/brevant_service.h"
 #include "services/documents/document_delete.h"
 #include "services/documents/document_delete_text.h"
+#include "services/documents/document_rules.h"
 #include "services/workspace/workspace_modules.h"
 #include "services/workspace/workspace_service.h"
 #include "support/money_text.h"
+#include "texts/bv_number_format.h"
 #include "texts/pos_locale_controller.h"
 #include "widgets/dialogs.h"
 
@@ -483,6 +485,7 @@ private Q_SLOTS:
         QVERIFY(scroll);
         QTRY_VERIFY(scroll->verticalScrollBar()->maximum() > 0);
         scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+        const int scrolled = scroll->verticalScrollBar()->value();
         const qsizetype before = controller->lines().size();
         controller->setField("LinhaProduto", "PAS02");
         controller->setField("LinhaPreco", "1,45");
@@ -493,6 +496,38 @@ private Q_SLOTS:
         auto *error = view.findChild<QLabel *>("document-error");
         QVERIFY(error);
         QTRY_VERIFY(error->isVisible() && !error->visibleRegion().isEmpty());
+        // Seen where it stands: the page is not scrolled to it.
+        QCOMPARE(scroll->verticalScrollBar()->value(), scrolled);
+    }
+
+    // A line below zero that takes the document under nothing credits the
+    // customer: its amount stands on the credit side, as the editor's
+    // "Crédito" and the list show it; the amounts themselves are shown
+    // without their sign.
+    void aDocumentBelowZeroStandsOnTheCreditSide()
+    {
+        WorkspaceDocuments documents(*_workspace);
+        const QString key = _made(1);
+        QVERIFY(run(documents.openDocument(Row{{"Documento", key}})).ok());
+        std::unique_ptr<DocumentEditorController> controller(_editor(*_workspace->records().row(WorkspaceRecord::document)));
+        QTRY_VERIFY_WITH_TIMEOUT(controller->loaded(), TestSupport::waitLimitMs);
+        QCOMPARE(controller->field("Tipo"), "FT");
+        QCOMPARE(DocumentRules::displayPositive(controller->field("Credito_Total")), bvFormatNumber(0, 2));
+        controller->setField("LinhaProduto", "PAS02");
+        controller->setField("LinhaQuantidade", "-100");
+        controller->setField("LinhaPreco", "1,45");
+        QVERIFY(run(controller->lineEditor().createLine()).ok());
+        QVERIFY2(!controller->errorText(), qPrintable(controller->errorText().value_or("")));
+        const auto read = run(_service->query(_session, QStringLiteral("Document.Read"), 0, key));
+        QVERIFY(read.ok() && !read.value->isEmpty());
+        const Row &header = read.value->first();
+        QCOMPARE(header.value(u"Debito"), "0");
+        QCOMPARE(MoneyText::readCents(header.value(u"Valor_Debito")).value_or(-1), qint64(0));
+        QVERIFY(MoneyText::readCents(header.value(u"Valor_Credito")).value_or(0) > 0);
+        QCOMPARE(DocumentRules::displayPositive(controller->field("Sub_Total")), bvFormatNumber(0, 2));
+        const QString credit = DocumentRules::displayPositive(controller->field("Credito_Total"));
+        QCOMPARE(credit, bvFormatNumber(double(*MoneyText::readCents(header.value(u"Valor_Credito"))) / 100, 2));
+        QVERIFY(!DocumentRules::displayPositive(controller->field("Total")).startsWith(u'-'));
     }
 
     // A finalised document keeps its lines: the demo refuses to delete one,
@@ -523,6 +558,9 @@ private Q_SLOTS:
         const auto open = _workspace->records().row(WorkspaceRecord::document);
         QVERIFY(open.has_value());
         QCOMPARE(open->value(u"Entidade"), "3");
+        // Due after the customer's payment days, as its other documents.
+        const QDate today = QDate::currentDate();
+        QCOMPARE(open->value(u"Data_Vencimento"), today.addDays(30).toString(Qt::ISODate));
         std::unique_ptr<DocumentEditorController> editor(_editor(*open, true));
         QVERIFY(run(editor->lineEditor().saveLine(Row{{"Referencia", "PAD01"}, {"Quantidade", "2"}, {"Preco", "0,35"}}, true)).ok());
         QVERIFY(run(editor->save()).ok());

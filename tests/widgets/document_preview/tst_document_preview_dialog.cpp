@@ -19,6 +19,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QScreen>
 #include <QTest>
 
 namespace {
@@ -114,6 +115,19 @@ private Q_SLOTS:
         dialog.show();
         QVERIFY(_waitFor([&dialog] { return dialog.pdfView()->state() == DocumentPdfView::State::shown; }));
         TestSupport::checkFitsSmallScreen(&dialog, {QStringLiteral("sendEmail"), QStringLiteral("close")});
+    }
+
+    // 16 in from the screen's sides (never past 1500 wide), as tall as the
+    // screen less 48, with 16 of margin inside.
+    void keepsItsInsetFromTheScreen()
+    {
+        QWidget main;
+        main.show();
+        DocumentPreviewDialog dialog(_reportUrl(), {}, &main);
+        const QSize room = main.screen()->availableGeometry().size();
+        QCOMPARE(dialog.width(), std::min(DocumentPreviewDialog::maximumWidth, room.width() - 2 * 16));
+        QCOMPARE(dialog.height(), room.height() - 48);
+        QCOMPARE(dialog.layout()->contentsMargins(), QMargins(16, 16, 16, 16));
     }
 
     // An error page, a 404 and a broken body: the fixed text inside the
