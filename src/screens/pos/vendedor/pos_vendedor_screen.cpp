@@ -419,6 +419,7 @@ QWidget *PosVendedorScreen::_formPage()
     body->addWidget(_colorLabel);
     _color = new QComboBox(card);
     _color->setObjectName(QStringLiteral("vendedorColor"));
+    VendedorWidgets::readableList(_color);
     for (EntityColor colour : EntityColors::values())
         _color->addItem(_icon(QStringLiteral("palette")), QString(), EntityColors::code(colour));
     connect(_color, &QComboBox::activated, this,
@@ -495,6 +496,7 @@ QWidget *PosVendedorScreen::_formPage()
     _addressLabel = _text(_addressRow, BvLook::FontSize::hint, false, BvLook::Colour::captionText);
     _address = new ElidedComboBox(_addressRow);
     _address->setObjectName(QStringLiteral("vendedorAddress"));
+    VendedorWidgets::readableList(_address);
     connect(_address, &QComboBox::activated, this, [this](int index) {
         if (index >= 0 && index < _shownAddresses.size())
             _controller->form().chooseAddress(_shownAddresses.at(index).code);

@@ -1,6 +1,7 @@
 #include "screens/pos/vendedor/vendedor_lookup_field.h"
 
 #include "pos/services/vendedor/vendedor_replies.h"
+#include "screens/pos/vendedor/vendedor_widgets.h"
 #include "texts/pos_text.h"
 #include "widgets/bv_look.h"
 #include "widgets/elided_combo_box.h"
@@ -33,6 +34,7 @@ VendedorLookupField::VendedorLookupField(const QString &icon, QWidget *parent)
     row->addWidget(symbol);
     _combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     _combo->setMinimumContentsLength(8);
+    VendedorWidgets::readableList(_combo);
     row->addWidget(_combo, 1);
     _readOnly->setReadOnly(true);
     row->addWidget(_readOnly, 1);
