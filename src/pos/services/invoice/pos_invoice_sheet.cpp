@@ -141,7 +141,7 @@ void Builder::_header()
             _text(second, _paper() ? _small(700) : _smallBold(), Align::center);
     }
     if (_inv.secondCopy)
-        _text(PosInvoice::secondCopyText(), _smallBold(), Align::center);
+        _text(PosInvoice::secondCopyText(), _bold(), Align::center);
     const QString number = documentNumber(_inv);
     if (!number.isEmpty())
         _text(QStringLiteral("Documento: ") + number, _title(), Align::center);

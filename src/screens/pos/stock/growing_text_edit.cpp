@@ -2,7 +2,6 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QEvent>
-#include <QScrollBar>
 #include <QTextBlock>
 #include <QTextLayout>
 
@@ -25,8 +24,9 @@ int GrowingTextEdit::_heightFor(int lines) const
 {
     const QMargins frame = contentsMargins();
     const QMargins viewport = viewportMargins();
+    // Two points to spare: a line's box may round up past its spacing.
     return lines * fontMetrics().lineSpacing() + int(2 * document()->documentMargin()) + frame.top() + frame.bottom()
-           + viewport.top() + viewport.bottom();
+           + viewport.top() + viewport.bottom() + 2;
 }
 
 QSize GrowingTextEdit::sizeHint() const
@@ -65,6 +65,8 @@ void GrowingTextEdit::_fit()
         lines += qMax(1, block.layout() ? block.layout()->lineCount() : 1);
     const int shown = qBound(1, lines, _maxLines);
     const int height = _heightFor(shown);
+    // A scroll bar only once the text is longer than the box may grow.
+    setVerticalScrollBarPolicy(lines > _maxLines ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
     if (shown == _shown && maximumHeight() == height)
         return;
     _shown = shown;
