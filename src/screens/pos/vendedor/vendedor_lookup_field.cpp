@@ -26,7 +26,12 @@ VendedorLookupField::VendedorLookupField(const QString &icon, QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(2);
+    // Captioned as the form's text fields are.
     _label->setTextFormat(Qt::PlainText);
+    _label->setFont(BvLook::scaled(_label->font(), BvLook::FontSize::hint));
+    QPalette captionPalette = _label->palette();
+    captionPalette.setColor(QPalette::WindowText, BvLook::Colour::captionText);
+    _label->setPalette(captionPalette);
     layout->addWidget(_label);
     auto *row = new QHBoxLayout;
     auto *symbol = new QLabel(this);
