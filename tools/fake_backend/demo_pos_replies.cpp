@@ -194,8 +194,8 @@ Row _documentRow(const DemoCompany &owner, const DemoPos::Document &document)
                                 MoneyText::formatCentsWithPoint(document.taxCents()),
                                 MoneyText::formatCentsWithPoint(document.totalCents()))
                            .arg(document.hash.left(4));
-    // The history names one way of paying: the one used, or "Multiplos"
-    // when the parts were paid in several (as the receipt names them).
+    // The history names one way of paying: the one used, or "Múltiplos"
+    // when the parts were paid in several kinds.
     qint64 paid = 0;
     QStringList kinds;
     for (const DemoPos::Payment &payment : document.payments) {
@@ -203,7 +203,7 @@ Row _documentRow(const DemoCompany &owner, const DemoPos::Document &document)
         if (!kinds.contains(payment.type.trimmed().toUpper()))
             kinds.append(payment.type.trimmed().toUpper());
     }
-    const QString paymentType = kinds.size() > 1 ? QStringLiteral("Multiplos") : kinds.value(0, document.paymentType);
+    const QString paymentType = kinds.size() > 1 ? QStringLiteral("Múltiplos") : kinds.value(0, document.paymentType);
     Row row{{"Talao", _ticketOf(document)},
             {"Documento", document.internalId},
             {"Tipo_Documento", document.type},

@@ -111,6 +111,11 @@ QString PosInvoice::thanksText()
     return QStringLiteral("Obrigado pela sua visita");
 }
 
+QString PosInvoice::secondCopyText()
+{
+    return QStringLiteral("2.\u00AA VIA");
+}
+
 bool PosInvoice::isDeliveryNote() const
 {
     return documentType.trimmed().toUpper() == QLatin1String("TL")

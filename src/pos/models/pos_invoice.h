@@ -97,6 +97,9 @@ struct PosInvoice {
     QString thanks = thanksText();
     QString certification;
     QString atSubmission; // possibly empty
+    // A document printed again from the history: every layout says so under
+    // its title (secondCopyText), so a copy never passes for the original.
+    bool secondCopy = false;
 
     // What every layout prints. A delivery note (type TL or title "TALAO DE
     // ENTREGA") shows goods without values: every amount "0,00", no tax rows,
@@ -110,6 +113,7 @@ struct PosInvoice {
     bool isDeliveryNote() const;
 
     static QString thanksText(); // "Obrigado pela sua visita"
+    static QString secondCopyText(); // "2.ª VIA"
 
     bool operator==(const PosInvoice &other) const = default;
 };

@@ -267,6 +267,13 @@ QWidget *ConfigScreen::_buildForm()
     _nameCounter->setAlignment(Qt::AlignRight);
     _nameError = ConfigWidgets::error(form);
     _nameError->setObjectName(QStringLiteral("apiNameError"));
+    // The name's message stands beside its counter, on the line the
+    // counter always takes.
+    auto *nameLine = new QWidget(form);
+    auto *nameLineLayout = new QHBoxLayout(nameLine);
+    nameLineLayout->setContentsMargins(0, 0, 0, 0);
+    nameLineLayout->addWidget(_nameError, 1);
+    nameLineLayout->addWidget(_nameCounter, 0, Qt::AlignTop);
     _serverCaption = ConfigWidgets::caption(form);
     _server = new QLineEdit(form);
     _server->setObjectName(QStringLiteral("apiServer"));
@@ -287,7 +294,7 @@ QWidget *ConfigScreen::_buildForm()
     for (QWidget *widget : std::initializer_list<QWidget *>{_savedApis, _singleApi, _activeApiCaption, _activeApi})
         api->addWidget(widget);
     api->addLayout(buttons);
-    for (QWidget *widget : std::initializer_list<QWidget *>{_nameCaption, _name, _nameCounter, _nameError,
+    for (QWidget *widget : std::initializer_list<QWidget *>{_nameCaption, _name, nameLine,
                                                             _serverCaption, _server, _serverError, _useHttps, _preview,
                                                             _testCountryCaption, _testCountry, _testCountryHelp})
         api->addWidget(widget);

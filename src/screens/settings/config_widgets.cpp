@@ -108,14 +108,15 @@ QLabel *error(QWidget *parent)
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
     label->setStyleSheet(QStringLiteral("color: %1").arg(BvLook::css(BvLook::Colour::formError)));
-    label->hide();
+    // The line keeps its place while empty: a message that comes on saving
+    // or goes on typing never moves the form under the pointer.
+    label->setMinimumHeight(label->fontMetrics().lineSpacing());
     return label;
 }
 
 void showError(QLabel *label, const std::optional<QString> &text)
 {
     label->setText(text.value_or(QString()));
-    label->setVisible(text.has_value());
 }
 
 void fill(QComboBox *combo, const QList<std::pair<QString, QVariant>> &items, const QVariant &current)

@@ -55,7 +55,7 @@ namespace ConfigWidgets {
 QLabel *caption(QWidget *parent = nullptr);
 // A grey explanation line.
 QLabel *help(QWidget *parent = nullptr);
-// A red message under a field, hidden while empty.
+// A red message under a field; its line stays while empty.
 QLabel *error(QWidget *parent = nullptr);
 void showError(QLabel *label, const std::optional<QString> &text);
 

@@ -88,6 +88,11 @@ QLineEdit *PinDialogBase::_addField(const QString &objectName, const QString &la
     auto *box = static_cast<QVBoxLayout *>(layout());
     box->addWidget(label);
     box->addWidget(field);
+    // A PIN typed again is a new try: the message about the last one goes.
+    connect(field, &QLineEdit::textEdited, this, [this] {
+        if (!_busy)
+            _setError(std::nullopt);
+    });
     return field;
 }
 
@@ -99,7 +104,9 @@ void PinDialogBase::_finishLayout()
     _error->setTextFormat(Qt::PlainText);
     _error->setWordWrap(true);
     _error->setStyleSheet(QStringLiteral("color: %1").arg(BvLook::css(BvLook::Colour::formError)));
-    _error->hide();
+    // The line keeps its place while empty, so the buttons stay where they
+    // were clicked when a message comes or goes.
+    _error->setMinimumHeight(_error->fontMetrics().lineSpacing());
     box->addWidget(_error);
 
     auto *buttons = new QHBoxLayout;
@@ -129,7 +136,7 @@ void PinDialogBase::_finishLayout()
 
 QString PinDialogBase::errorText() const
 {
-    return _error && !_error->isHidden() ? _error->text() : QString();
+    return _error ? _error->text() : QString();
 }
 
 void PinDialogBase::_setBusy(bool busy)
@@ -145,7 +152,6 @@ void PinDialogBase::_setBusy(bool busy)
 void PinDialogBase::_setError(const std::optional<QString> &text)
 {
     _error->setText(text.value_or(QString()));
-    _error->setVisible(text.has_value());
 }
 
 VerifyPinDialog::VerifyPinDialog(std::shared_ptr<ConfigurationPinService> service, PosText text, QWidget *parent)

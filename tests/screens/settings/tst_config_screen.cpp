@@ -176,15 +176,24 @@ private Q_SLOTS:
         // Something that is no server is refused and the page stays.
         auto *server = _find<QLineEdit>(settings, "apiServer");
         _retype(server, QStringLiteral("ftp://127.0.0.1"));
-        QTest::mouseClick(_find<QPushButton>(settings, "save"), Qt::LeftButton);
-        QTRY_VERIFY(TestSupport::isShown(_find<QLabel>(settings, "apiServerError")));
-        QCOMPARE(_find<QLabel>(settings, "apiServerError")->text(),
-                 QStringLiteral("Use só o servidor; escolha HTTPS no botão"));
+        // The message's line is there before it and stays after it: the save
+        // button does not move.
+        auto *save = _find<QPushButton>(settings, "save");
+        QApplication::processEvents();
+        const QPoint saveAt = save->mapTo(settings, QPoint(0, 0));
+        QTest::mouseClick(save, Qt::LeftButton);
+        auto *serverError = _find<QLabel>(settings, "apiServerError");
+        QTRY_COMPARE(serverError->text(), QStringLiteral("Use só o servidor; escolha HTTPS no botão"));
+        QVERIFY(TestSupport::isShown(serverError));
         QCOMPARE(_app->pages()->depth(), 2);
+        QApplication::processEvents();
+        QCOMPARE(save->mapTo(settings, QPoint(0, 0)), saveAt);
 
         const QString address = QStringLiteral("127.0.0.1:%1").arg(_backend->port());
         _retype(server, address);
-        QVERIFY(!_find<QLabel>(settings, "apiServerError")->isVisible());
+        QCOMPARE(serverError->text(), QString());
+        QApplication::processEvents();
+        QCOMPARE(save->mapTo(settings, QPoint(0, 0)), saveAt);
         QCOMPARE(_find<QLabel>(settings, "apiPreview")->text(),
                  QStringLiteral("Vai usar: https://%1/service.asmx").arg(address));
         _retype(_find<QLineEdit>(settings, "apiName"), QStringLiteral("Loja"));

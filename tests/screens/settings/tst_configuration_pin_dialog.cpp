@@ -172,6 +172,36 @@ private Q_SLOTS:
         QTRY_COMPARE(_answer, std::optional<bool>(true));
     }
 
+    // A message answers the last try: typing again takes it away, and its
+    // line keeps its place, so the buttons never move under the pointer.
+    void theMessageGoesWithTheNextDigitAndNothingMoves_data()
+    {
+        QTest::addColumn<bool>("create");
+        QTest::newRow("verify") << false;
+        QTest::newRow("create") << true;
+    }
+
+    void theMessageGoesWithTheNextDigitAndNothingMoves()
+    {
+        QFETCH(bool, create);
+        PinDialogBase *dialog = _dialog(create);
+        const QString field = create ? QStringLiteral("newPin") : QStringLiteral("pin");
+        auto *confirm = dialog->findChild<QPushButton *>("confirm");
+        QApplication::processEvents();
+        const QPoint before = confirm->mapTo(dialog, QPoint(0, 0));
+        _type(dialog, field, "12");
+        _confirm(dialog);
+        QCOMPARE(dialog->errorText(), QStringLiteral("O PIN deve ter exatamente 4 dígitos."));
+        QApplication::processEvents();
+        QCOMPARE(confirm->mapTo(dialog, QPoint(0, 0)), before);
+        _type(dialog, field, "3");
+        QCOMPARE(dialog->errorText(), QString());
+        QApplication::processEvents();
+        QCOMPARE(confirm->mapTo(dialog, QPoint(0, 0)), before);
+        dialog->reject();
+        QTRY_COMPARE(_answer, std::optional<bool>(false));
+    }
+
     void withoutAPinEveryPinIsWrong()
     {
         PinDialogBase *dialog = _dialog(false);

@@ -128,7 +128,8 @@ private Q_SLOTS:
         QVERIFY(receipt.ok() && receipt.value->has_value());
         const std::optional<PosInvoicePayment> payment = receipt.value->value().payment;
         QVERIFY(payment);
-        QCOMPARE(payment->method, QStringLiteral("Multiplos"));
+        QCOMPARE(payment->method, QStringLiteral("Múltiplos"));
+        QVERIFY(receipt.value->value().secondCopy);
         QCOMPARE(payment->paidAmount, QStringLiteral("6,66"));
         QCOMPARE(payment->status, QStringLiteral("Totalmente pago"));
         QCOMPARE(receipt.value->value().total, QStringLiteral("6,66"));

@@ -204,6 +204,8 @@ Formatter::Layout TextLayout::run()
         if (!second.isEmpty() && second.toUpper() != title.toUpper())
             _addWrapCenter(second);
     }
+    if (inv.secondCopy)
+        _add(Formatter::center(PosInvoice::secondCopyText(), _width));
     if (Formatter::isTablePreview(inv))
         _add(Formatter::center(QStringLiteral("NAO E DOCUMENTO FISCAL"), _width));
     _addRuleLine();

@@ -140,6 +140,8 @@ void Builder::_header()
         if (!second.isEmpty() && second.compare(title, Qt::CaseInsensitive) != 0)
             _text(second, _paper() ? _small(700) : _smallBold(), Align::center);
     }
+    if (_inv.secondCopy)
+        _text(PosInvoice::secondCopyText(), _bold(), Align::center);
     const QString number = documentNumber(_inv);
     if (!number.isEmpty())
         _text(QStringLiteral("Documento: ") + number, _title(), Align::center);

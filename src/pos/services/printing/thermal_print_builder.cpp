@@ -134,6 +134,8 @@ void Invoice80::run()
         if (!second.isEmpty() && second.toUpper() != title.toUpper())
             _out.text(second, _boldCentred);
     }
+    if (_inv.secondCopy)
+        _out.text(PosInvoice::secondCopyText(), _boldCentred);
     if (Formatter::isTablePreview(_inv))
         _out.text(QStringLiteral("NAO E DOCUMENTO FISCAL"), _smallCentred);
     if (Formatter::hasValue(_inv.uniqueId))

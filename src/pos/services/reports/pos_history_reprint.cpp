@@ -94,7 +94,9 @@ QCoro::Task<PosInvoice> rebuild(GlobalData session, PosHistoryDocument document)
     pedido.clienteNome = _present(document.customerName).value_or(pedido.clienteNome);
     pedido.creditReference = _present(_lookup(raw, aliases.creditOrigin));
     pedido.creditReason = _present(_lookup(raw, aliases.creditReason));
-    co_return PosInvoiceBuilder::fromPedido(session, fiscal, pedido);
+    PosInvoice invoice = PosInvoiceBuilder::fromPedido(session, fiscal, pedido);
+    invoice.secondCopy = true;
+    co_return invoice;
 }
 
 } // namespace PosHistoryReprint

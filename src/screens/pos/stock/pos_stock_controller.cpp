@@ -228,10 +228,19 @@ QCoro::Task<bool> PosStockController::sendProduct(ProdutoPos product, bool askCl
         co_return false;
     }
     // A blank quantity is one; letters are refused rather than sent as some
-    // other number.
+    // other number, and the notice names the text it could not read.
     const std::optional<QString> quantity = StockReplies::quantity(line.quantity, QStringLiteral("1"));
     const std::optional<QString> gross = StockReplies::quantity(line.gross, QStringLiteral("0"));
-    if (!quantity || !gross || (StockReplies::value(*quantity) <= 0 && StockReplies::value(*gross) <= 0)) {
+    if (!quantity || !gross) {
+        _setNotice(quantity ? QStringLiteral("Não foi possível ler a quantidade bruta «{p0}». Escreva um número, "
+                                             "como 2 ou 1234,5.")
+                            : QStringLiteral("Não foi possível ler a quantidade «{p0}». Escreva um número, como 2 "
+                                             "ou 1234,5."),
+                   (quantity ? line.gross : line.quantity).trimmed());
+        Q_EMIT changed();
+        co_return false;
+    }
+    if (StockReplies::value(*quantity) <= 0 && StockReplies::value(*gross) <= 0) {
         _setNotice(QStringLiteral("Informe uma quantidade."));
         Q_EMIT changed();
         co_return false;

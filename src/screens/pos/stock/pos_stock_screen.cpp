@@ -1,5 +1,6 @@
 #include "screens/pos/stock/pos_stock_screen.h"
 
+#include "screens/pos/stock/growing_text_edit.h"
 #include "screens/pos/stock/pos_stock_scan_dialog.h"
 #include "screens/pos/stock/pos_supplier_search_screen.h"
 #include "screens/pos/stock/stock_barcode_scanner_page.h"
@@ -313,9 +314,9 @@ QWidget *PosStockScreen::_voiceCard()
     column->addLayout(header);
     _voiceLabel = _text(card, BvLook::FontSize::hint, false, BvLook::Colour::captionText);
     column->addWidget(_voiceLabel);
-    _voiceText = new QPlainTextEdit(card);
+    // One line while empty, growing to three with what is typed or heard.
+    _voiceText = new GrowingTextEdit(3, card);
     _voiceText->setObjectName(QStringLiteral("stockVoiceText"));
-    _voiceText->setMaximumHeight(_voiceText->fontMetrics().lineSpacing() * 3 + 16);
     column->addWidget(_voiceText);
     auto *buttons = new QHBoxLayout;
     _add = new QPushButton(_icon(QStringLiteral("plus")), {}, card);

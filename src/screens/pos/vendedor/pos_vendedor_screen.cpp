@@ -386,17 +386,22 @@ QWidget *PosVendedorScreen::_formPage()
     QLineEdit *tax = _field(Field::taxId, body, QStringLiteral("hash"));
     tax->setInputMethodHints(Qt::ImhPreferUppercase);
     tax->installEventFilter(this);
-    auto *taxLine = new QHBoxLayout;
-    auto *taxTexts = new QVBoxLayout;
-    // The note under the number (a found customer's name) stops at three lines.
-    _vatNote = VendedorWidgets::cappedText(card, 3, BvLook::FontSize::hint, false, BvLook::Colour::mutedText);
+    // The note under the number (a found customer's name) stops at three
+    // lines. Its first line is kept while nothing shows, so the fields below
+    // stay put as the number is typed and checked.
+    auto *taxLine = new QWidget(card);
+    taxLine->setObjectName(QStringLiteral("vendedorVatLine"));
+    auto *taxTexts = new QVBoxLayout(taxLine);
+    taxTexts->setContentsMargins(0, 0, 0, 0);
+    taxTexts->setSpacing(0);
+    _vatNote = VendedorWidgets::cappedText(taxLine, 3, BvLook::FontSize::hint, false, BvLook::Colour::mutedText);
     _vatNote->setObjectName(QStringLiteral("vendedorVatNote"));
-    _vatError = _text(card, BvLook::FontSize::hint, true, BvLook::Colour::fieldError);
+    _vatError = _text(taxLine, BvLook::FontSize::hint, true, BvLook::Colour::fieldError);
     _vatError->setObjectName(QStringLiteral("vendedorVatError"));
     taxTexts->addWidget(_vatNote);
     taxTexts->addWidget(_vatError);
-    taxLine->addLayout(taxTexts, 1);
-    body->addLayout(taxLine);
+    taxLine->setMinimumHeight(QFontMetrics(_vatError->font()).lineSpacing());
+    body->addWidget(taxLine);
     // The retry sits at the end of the field itself, as its trailing control.
     _vatRetry = tax->addAction(_icon(QStringLiteral("refresh")), QLineEdit::TrailingPosition);
     _vatRetry->setObjectName(QStringLiteral("vendedorVatRetry"));
@@ -414,6 +419,7 @@ QWidget *PosVendedorScreen::_formPage()
     body->addWidget(_colorLabel);
     _color = new QComboBox(card);
     _color->setObjectName(QStringLiteral("vendedorColor"));
+    VendedorWidgets::readableList(_color);
     for (EntityColor colour : EntityColors::values())
         _color->addItem(_icon(QStringLiteral("palette")), QString(), EntityColors::code(colour));
     connect(_color, &QComboBox::activated, this,
@@ -490,6 +496,7 @@ QWidget *PosVendedorScreen::_formPage()
     _addressLabel = _text(_addressRow, BvLook::FontSize::hint, false, BvLook::Colour::captionText);
     _address = new ElidedComboBox(_addressRow);
     _address->setObjectName(QStringLiteral("vendedorAddress"));
+    VendedorWidgets::readableList(_address);
     connect(_address, &QComboBox::activated, this, [this](int index) {
         if (index >= 0 && index < _shownAddresses.size())
             _controller->form().chooseAddress(_shownAddresses.at(index).code);

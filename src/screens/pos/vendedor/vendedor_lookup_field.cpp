@@ -1,6 +1,7 @@
 #include "screens/pos/vendedor/vendedor_lookup_field.h"
 
 #include "pos/services/vendedor/vendedor_replies.h"
+#include "screens/pos/vendedor/vendedor_widgets.h"
 #include "texts/pos_text.h"
 #include "widgets/bv_look.h"
 #include "widgets/elided_combo_box.h"
@@ -25,7 +26,12 @@ VendedorLookupField::VendedorLookupField(const QString &icon, QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(2);
+    // Captioned as the form's text fields are.
     _label->setTextFormat(Qt::PlainText);
+    _label->setFont(BvLook::scaled(_label->font(), BvLook::FontSize::hint));
+    QPalette captionPalette = _label->palette();
+    captionPalette.setColor(QPalette::WindowText, BvLook::Colour::captionText);
+    _label->setPalette(captionPalette);
     layout->addWidget(_label);
     auto *row = new QHBoxLayout;
     auto *symbol = new QLabel(this);
@@ -33,6 +39,7 @@ VendedorLookupField::VendedorLookupField(const QString &icon, QWidget *parent)
     row->addWidget(symbol);
     _combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     _combo->setMinimumContentsLength(8);
+    VendedorWidgets::readableList(_combo);
     row->addWidget(_combo, 1);
     _readOnly->setReadOnly(true);
     row->addWidget(_readOnly, 1);

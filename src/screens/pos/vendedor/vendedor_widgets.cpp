@@ -2,11 +2,13 @@
 
 #include "widgets/elided_label.h"
 
+#include <QComboBox>
 #include <QHash>
 #include <QIcon>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QStyledItemDelegate>
 
 namespace VendedorWidgets {
 
@@ -41,14 +43,21 @@ QString inputSheet()
                           "border-radius: %4px; padding: 5px 7px; }"
                           "QLineEdit:focus, QPlainTextEdit:focus, QComboBox:focus { border: 2px solid %3; "
                           "padding: 4px 6px; }"
-                          // The open list: the entry under the pointer in the seed, readable.
+                          // The open list: the entry under the pointer in the seed, readable
+                          // (with readableList), each entry a comfortable touch high.
                           "QComboBox QAbstractItemView { background: %5; color: %6;"
-                          " selection-background-color: %7; selection-color: %8; }")
+                          " selection-background-color: %7; selection-color: %8; }"
+                          "QComboBox QAbstractItemView::item { min-height: 32px; padding: 0px 8px; }")
         .arg(BvLook::css(BvLook::Colour::inputFill), BvLook::css(BvLook::Colour::inputOutline),
              BvLook::css(BvLook::Colour::inputFocus))
         .arg(BvLook::Radius::button)
         .arg(BvLook::css(BvLook::Colour::base), BvLook::css(BvLook::Colour::text), BvLook::css(BvLook::seed),
              BvLook::css(BvLook::Colour::onDark));
+}
+
+void readableList(QComboBox *combo)
+{
+    combo->setItemDelegate(new QStyledItemDelegate(combo));
 }
 
 QLabel *symbol(const QString &icon, int size, QWidget *parent)

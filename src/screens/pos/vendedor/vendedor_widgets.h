@@ -7,6 +7,7 @@
 #include <functional>
 
 class ElidedLabel;
+class QComboBox;
 class QLabel;
 class QMouseEvent;
 class QPaintEvent;
@@ -23,6 +24,10 @@ ElidedLabel *cappedText(QWidget *parent, int maxLines, double size = 1.0, bool b
 // The style sheet of the terminal's inputs: a light fill and an outline that
 // turns orange while the input has the focus.
 QString inputSheet();
+// Makes the list a drop-down of the sheet above opens draw its entries as a
+// list, in the sheet's colours: drawn as menu entries they would take the
+// box's own fill, the entry under the pointer white on light grey.
+void readableList(QComboBox *combo);
 // One of the shipped icons as a picture.
 QLabel *symbol(const QString &icon, int size, QWidget *parent);
 

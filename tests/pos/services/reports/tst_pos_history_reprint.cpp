@@ -5,9 +5,13 @@
 #include "pos_operation_test.h"
 #include "task_runner.h"
 
+#include "pos/services/invoice/pos_invoice_portugal_text_formatter.h"
+#include "pos/services/invoice/pos_invoice_sheet.h"
+#include "pos/services/printing/thermal_print_builder.h"
 #include "pos/services/reports/pos_history_reprint.h"
 #include "support/format_exception.h"
 
+#include <QRegularExpression>
 #include <QTest>
 
 using TestSupport::run;
@@ -97,6 +101,39 @@ private Q_SLOTS:
         QCOMPARE(receipt.creditReference, "FS A/12");
         QCOMPARE(receipt.creditReason, "Devolução");
         QCOMPARE(receipt.table.value_or(QString()), "4");
+    }
+
+    // A reprint says it is one under its title on the screen and PDF sheet,
+    // the 58 mm text and the 80 mm ticket; the document as first issued
+    // does not.
+    void theCopyIsMarkedOnEveryLayout()
+    {
+        FakeBackend backend;
+        QVERIFY(backend.listenTrusted());
+        backend.setMobReply("POS.Get", FakeBackend::ok(_ticketReply()));
+        backend.setMobReply("Pos.IVA", FakeBackend::drop());
+        const auto outcome = run(
+            PosHistoryReprint::rebuild(PosOperationTest::session(backend), PosHistoryDocument::fromRow(_historyRow)));
+        QVERIFY(outcome.ok());
+        PosInvoice receipt = *outcome.value;
+        const QString mark = QStringLiteral("2.ª VIA");
+        for (const bool copy : {true, false}) {
+            receipt.secondCopy = copy;
+            const QStringList text = PosInvoicePortugalTextFormatter::format(receipt, PosDocumentLanguage::none);
+            const qsizetype title = text.indexOf(QRegularExpression(QStringLiteral("^\\s*DEVOLUCAO BALCAO\\s*$")));
+            QVERIFY(title >= 0);
+            QCOMPARE(text.value(title + 1).trimmed() == mark, copy);
+            QStringList sheet;
+            for (const PosInvoiceSheet::Block &block :
+                 PosInvoiceSheet::build(receipt, PosInvoiceSheet::Target::pdf, false, PosDocumentLanguage::none)) {
+                for (const PosInvoiceSheet::Text &cell : block.cells)
+                    sheet.append(cell.text);
+            }
+            QCOMPARE(sheet.contains(mark), copy);
+            const QByteArray ticket =
+                ThermalPrintBuilder::buildInvoice(receipt, PrinterPaperSize::mm80, PosDocumentLanguage::none);
+            QCOMPARE(ticket.contains("2.\xaa VIA"), copy);
+        }
     }
 
     // The receipt's e-mail asks for the document by its internal id: the

@@ -193,10 +193,14 @@ private Q_SLOTS:
         QTest::newRow("receipt") << true << "12" << "1,25" << "0" << "sim" << "12|Entrance|1.25|0|Br";
         QTest::newRow("blank quantity is one") << false << "" << "" << "2,5" << "1" << "0|Stock|1|2.5|Br";
         QTest::newRow("blank quantity, blank gross") << true << "12" << "  " << "" << "1" << "12|Entrance|1|0|Br";
-        QTest::newRow("letters refused") << false << "" << "dez" << "0" << "1" << _lit("Informe uma quantidade.");
-        QTest::newRow("gross letters refused") << false << "" << "1" << "x" << "1" << _lit("Informe uma quantidade.");
-        QTest::newRow("grouped quantity refused")
-            << true << "12" << "1.234,5" << "0" << "1" << _lit("Informe uma quantidade.");
+        // What does not read is named as unread, not as missing.
+        const QString unread = QStringLiteral("Não foi possível ler a quantidade «{p0}». Escreva um número, como 2 "
+                                              "ou 1234,5.");
+        QTest::newRow("letters refused") << false << "" << " dez " << "0" << "1" << _lit(unread, "dez");
+        QTest::newRow("gross letters refused")
+            << false << "" << "1" << "x" << "1"
+            << _lit("Não foi possível ler a quantidade bruta «{p0}». Escreva um número, como 2 ou 1234,5.", "x");
+        QTest::newRow("grouped quantity refused") << true << "12" << "1.234,5" << "0" << "1" << _lit(unread, "1.234,5");
         QTest::newRow("0 and 0") << false << "" << "0" << "0" << "1" << _lit("Informe uma quantidade.");
         QTest::newRow("receipt without supplier")
             << true << "" << "1" << "0" << "1" << _lit("Na entrada, informe o fornecedor.");

@@ -18,7 +18,9 @@
 #include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
 
@@ -209,6 +211,35 @@ private Q_SLOTS:
         speak->click();
         QCOMPARE(_drawn(speak->icon()), _drawn("microphone"));
         SpeechRecognizer::setInstance(nullptr);
+    }
+
+    // The voice text is one line high while empty and grows with its lines
+    // up to three; a fourth scrolls, and emptied it is one line again.
+    void voiceTextGrowsFromOneLineToThree()
+    {
+        PosStockScreen screen(_session("1"), {});
+        screen.resize(900, 700);
+        screen.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&screen));
+        auto *voice = _named<QPlainTextEdit>(&screen, "stockVoiceText");
+        const int lineHeight = voice->fontMetrics().lineSpacing();
+        const int oneLine = voice->height();
+        QVERIFY2(oneLine < 2 * lineHeight + 20, qPrintable(QString::number(oneLine)));
+        const QStringList lines{"45 do L50", "12 do por1234 cor 0", "3 do A1", "4 do B2"};
+        int shown = oneLine;
+        for (int count = 2; count <= 4; ++count) {
+            voice->setPlainText(lines.mid(0, count).join(u'\n'));
+            const int expected = oneLine + (std::min(count, 3) - 1) * lineHeight;
+            QTRY_COMPARE(voice->height(), expected);
+            QVERIFY(voice->height() >= shown);
+            shown = voice->height();
+        }
+        // Every line of the three shown is whole: nothing scrolls until a fourth.
+        QCOMPARE(voice->verticalScrollBar()->maximum() > 0, true);
+        voice->setPlainText(lines.mid(0, 3).join(u'\n'));
+        QTRY_COMPARE(voice->verticalScrollBar()->maximum(), 0);
+        voice->clear();
+        QTRY_COMPARE(voice->height(), oneLine);
     }
 
     // The supplier button opens the search page; a picked supplier fills

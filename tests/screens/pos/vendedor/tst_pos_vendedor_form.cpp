@@ -23,6 +23,7 @@
 
 #include <QSignalSpy>
 #include <QTest>
+#include <algorithm>
 
 using TestSupport::run;
 
@@ -316,7 +317,11 @@ private Q_SLOTS:
         _backend->clearRequests();
         run(controller->form().saveClient());
         QCOMPARE(_backend->mobRequests("SaveEntity").first().children("xml").value(u"Query"), "91");
-        QCOMPARE(_backend->mobRequests("ReadEntity").first().elementText("Query"), "91");
+        // The record is read by its code (a lookup by the tax number may
+        // have gone first, its timer running out on a slow machine).
+        QVERIFY(std::ranges::any_of(_backend->mobRequests("ReadEntity"), [](const FakeBackend::Request &read) {
+            return read.elementText("Query") == u"91";
+        }));
         QCOMPARE(controller->state().notice, WriteOutcomes::rereadText(found));
         QCOMPARE(controller->state().customerCode, "91");
         QCOMPARE(controller->state().field(Field::phone), "253 000 001");

@@ -19,6 +19,7 @@
 #include "widgets/bv_look.h"
 #include "widgets/elided_label.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
@@ -220,6 +221,50 @@ private Q_SLOTS:
         alias->setFocus();
         QTRY_VERIFY(edgeToFocus(name) > 100);
         QVERIFY(edgeToFocus(alias) < 30);
+    }
+
+    // An open list draws the entry under the pointer in the seed with its
+    // text in white, and the others on white: never white on the box's
+    // light grey. Looked at in a real window too (xcb under Xvfb).
+    void openListsDrawTheCurrentEntryInTheSeed()
+    {
+        _backend->setMobReply("ReadCountry", FakeBackend::okMobRows({{{"Pais", "PT"}, {"Descricao", "Portugal"}},
+                                                                     {{"Pais", "ES"}, {"Descricao", "Espanha"}},
+                                                                     {{"Pais", "FR"}, {"Descricao", "França"}}}));
+        PosVendedorScreen screen(_session("1"), {});
+        screen.resize(700, 900);
+        screen.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&screen));
+        screen.controller()->form().newClient();
+        // The full list comes with the refresh, once the start's read is done.
+        QToolButton *refresh = _named<VendedorLookupField>(&screen, "vendedorCountry")->refreshButton();
+        QTRY_VERIFY(refresh->isEnabled());
+        QTest::mouseClick(refresh, Qt::LeftButton);
+        QComboBox *countries = _named<VendedorLookupField>(&screen, "vendedorCountry")->comboBox();
+        QTRY_VERIFY(countries->isVisible() && countries->count() == 3);
+        QComboBox *colours = _named<QComboBox>(&screen, "vendedorColor");
+        for (QComboBox *list : {countries, colours}) {
+            list->showPopup();
+            QAbstractItemView *view = list->view();
+            QTRY_VERIFY(view->isVisible());
+            view->setCurrentIndex(view->model()->index(1, 0));
+            const QImage drawn = view->viewport()->grab().toImage();
+            // Right of the text, inside each entry.
+            const auto fill = [&](int row) {
+                const QRect entry = view->visualRect(view->model()->index(row, 0));
+                return drawn.pixelColor(entry.right() - 4, entry.center().y());
+            };
+            // The style shades the seed a little.
+            const auto near = [](const QColor &a, const QColor &b) {
+                return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue())
+                    < 16;
+            };
+            QVERIFY2(near(fill(1), BvLook::seed), qPrintable(fill(1).name()));
+            QVERIFY2(near(fill(0), BvLook::Colour::base), qPrintable(fill(0).name()));
+            QVERIFY2(near(fill(2), BvLook::Colour::base), qPrintable(fill(2).name()));
+            list->hidePopup();
+            QTRY_VERIFY(!view->isVisible());
+        }
     }
 
     // A list whose read fails says why under its field, beside the retry
