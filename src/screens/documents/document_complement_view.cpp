@@ -8,6 +8,7 @@
 #include "widgets/bv_value_list.h"
 #include "widgets/entity_google_map.h"
 #include "widgets/flow_layout.h"
+#include "widgets/shipped_icon.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -440,7 +441,7 @@ QWidget *DocumentComplementView::_filesPanel()
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(_heading(QStringLiteral("Ficheiros do documento")));
     auto *choose = _button(QStringLiteral("choose-file"), QStringLiteral("ESCOLHER"));
-    choose->setIcon(QIcon(QStringLiteral(":/assets/icons/attach.svg")));
+    choose->setIcon(ShippedIcon::icon(QStringLiteral("attach")));
     connect(choose, &QPushButton::clicked, this, [this] { TaskStarter::start(_complement, _complement->chooseFile()); });
     auto *add = _button(QStringLiteral("add-file"), QStringLiteral("ADICIONAR"), true);
     connect(add, &QPushButton::clicked, this, [this] { TaskStarter::start(_complement, _complement->saveFile()); });

@@ -17,6 +17,7 @@
 #include "widgets/elided_label.h"
 #include "widgets/flow_layout.h"
 #include "widgets/scroll_to_top.h"
+#include "widgets/shipped_icon.h"
 #include "widgets/time_picker.h"
 #include "widgets/toast.h"
 
@@ -45,7 +46,7 @@ using List = DocumentEditorController::List;
 // Read once: each new icon parses its SVG again and draws its pixmap anew.
 const QIcon &_searchIcon()
 {
-    static const QIcon icon(QStringLiteral(":/assets/icons/search.svg"));
+    static const QIcon icon = ShippedIcon::icon(QStringLiteral("search"));
     return icon;
 }
 
@@ -501,7 +502,7 @@ QWidget *DocumentEditorView::_field(const QString &key, const QString &label, in
         row->addWidget(edit, 1);
         auto *pick = new QToolButton(box);
         pick->setObjectName(QStringLiteral("document-pick-") + key);
-        pick->setIcon(QIcon(date ? QStringLiteral(":/assets/icons/calendar.svg") : QStringLiteral(":/assets/icons/clock.svg")));
+        pick->setIcon(ShippedIcon::icon(date ? QStringLiteral("calendar") : QStringLiteral("clock")));
         pick->setToolTip(FervText::tr(date ? QStringLiteral("Escolher data") : QStringLiteral("Escolher hora")));
         connect(pick, &QToolButton::clicked, this, [this, key, date] {
             TaskStarter::start(this, date ? _pickDate(key) : _pickTime(key));

@@ -3,6 +3,7 @@
 #include "services/documents/document_rules.h"
 #include "texts/ferv_text.h"
 #include "widgets/cell_buttons_delegate.h"
+#include "widgets/shipped_icon.h"
 
 #include <QApplication>
 #include <QHeaderView>
@@ -18,13 +19,13 @@ namespace {
 // Read once: each new icon parses its SVG again and draws its pixmaps anew.
 const QIcon &_editIcon()
 {
-    static const QIcon icon(QStringLiteral(":/assets/icons/pencil.svg"));
+    static const QIcon icon = ShippedIcon::icon(QStringLiteral("pencil"));
     return icon;
 }
 
 const QIcon &_removeIcon()
 {
-    static const QIcon icon(QStringLiteral(":/assets/icons/trash.svg"));
+    static const QIcon icon = ShippedIcon::icon(QStringLiteral("trash"));
     return icon;
 }
 

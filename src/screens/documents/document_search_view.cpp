@@ -11,6 +11,7 @@
 #include "widgets/date_picker.h"
 #include "widgets/document_search_company_header.h"
 #include "widgets/document_search_results.h"
+#include "widgets/shipped_icon.h"
 
 #include <QFrame>
 #include <QGridLayout>
@@ -124,7 +125,7 @@ QWidget *DocumentSearchView::_dateField(bool start)
     field->setObjectName(start ? QStringLiteral("startDate") : QStringLiteral("endDate"));
     field->setInputMethodHints(Qt::ImhDate);
     calendar = new QToolButton(box);
-    calendar->setIcon(QIcon(QStringLiteral(":/assets/icons/calendar.svg")));
+    calendar->setIcon(ShippedIcon::icon(QStringLiteral("calendar")));
     connect(calendar, &QToolButton::clicked, this, [this, start] { _pickDate(start); });
     connect(field, &QLineEdit::textEdited, this, [this, start](const QString &text) { _setDate(start, text); });
     connect(field, &QLineEdit::returnPressed, this, &DocumentSearchView::_startSearch);

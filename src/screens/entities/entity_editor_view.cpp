@@ -10,6 +10,7 @@
 #include "widgets/busy_indicator.h"
 #include "widgets/bv_look.h"
 #include "widgets/entity_google_map.h"
+#include "widgets/shipped_icon.h"
 #include "widgets/strip_tab.h"
 #include "widgets/toast.h"
 
@@ -168,7 +169,7 @@ EntityEditorView::EntityEditorView(EntityEditorController *controller, QWidget *
     _back = bvButton(
         QStringLiteral("Voltar"), [this] { _controller->close(); }, true);
     _back->setObjectName(QStringLiteral("entity-editor-back"));
-    _back->setIcon(QIcon(QStringLiteral(":/assets/icons/close.svg")));
+    _back->setIcon(ShippedIcon::icon(QStringLiteral("close")));
     buttons->addWidget(_back, 1);
     _save = bvButton(QString(), [this] { TaskStarter::start(this, _controller->save()); });
     _save->setObjectName(QStringLiteral("entity-editor-save"));

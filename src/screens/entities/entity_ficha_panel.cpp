@@ -6,6 +6,7 @@
 #include "widgets/bv_look.h"
 #include "widgets/bv_value_list.h"
 #include "widgets/flow_layout.h"
+#include "widgets/shipped_icon.h"
 #include "widgets/toast.h"
 
 #include <QBoxLayout>
@@ -347,7 +348,7 @@ QWidget *EntityFichaPanel::_lookup(const QString &key, const QString &label, int
     auto *button = new QToolButton;
     button->setObjectName(QStringLiteral("entity-refresh-") + key);
     button->setIcon(
-        QIcon(fixedList ? QStringLiteral(":/assets/icons/list.svg") : QStringLiteral(":/assets/icons/refresh.svg")));
+        ShippedIcon::icon(fixedList ? QStringLiteral("list") : QStringLiteral("refresh")));
     button->setIconSize(QSize(18, 18));
     button->setAutoRaise(true);
     FervText::build(button, [button] {

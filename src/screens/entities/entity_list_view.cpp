@@ -9,6 +9,7 @@
 #include "widgets/entity_display.h"
 #include "widgets/flow_layout.h"
 #include "widgets/scroll_to_top.h"
+#include "widgets/shipped_icon.h"
 #include "widgets/toast.h"
 
 #include <QAbstractButton>
@@ -129,7 +130,7 @@ protected:
         painter.drawText(textRect, Qt::AlignVCenter | Qt::TextSingleLine, shown);
 
         // The icons are drawn in one colour: tint them.
-        QPixmap mark = QIcon(QStringLiteral(":/assets/icons/") + markName() + QStringLiteral(".svg"))
+        QPixmap mark = ShippedIcon::icon(markName())
                            .pixmap(QSize(_iconSize, _iconSize), devicePixelRatioF());
         QPainter tint(&mark);
         tint.setCompositionMode(QPainter::CompositionMode_SourceIn);
@@ -247,7 +248,7 @@ void EntityListView::_build()
     _new = bvButton(
         QStringLiteral("NOVO"), [this] { _controller->newEntity(); }, true);
     _new->setObjectName(QStringLiteral("entity-new"));
-    _new->setIcon(QIcon(QStringLiteral(":/assets/icons/plus.svg")));
+    _new->setIcon(ShippedIcon::icon(QStringLiteral("plus")));
     flow->addWidget(_new);
     layout->addWidget(bar);
 

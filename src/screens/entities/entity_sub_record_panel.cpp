@@ -83,7 +83,7 @@ EntitySubRecordPanel::EntitySubRecordPanel(EntityEditorController *controller, Q
     _chooseFile = bvButton(
         QStringLiteral("Escolher ficheiro"), [this] { TaskStarter::start(this, _controller->chooseFile()); }, true);
     _chooseFile->setObjectName(QStringLiteral("entity-file-choose"));
-    _chooseFile->setIcon(QIcon(QStringLiteral(":/assets/icons/attach.svg")));
+    _chooseFile->setIcon(ShippedIcon::icon(QStringLiteral("attach")));
     files->addWidget(_chooseFile);
     _fileName = new QLabel;
     _fileName->setObjectName(QStringLiteral("entity-file-name"));

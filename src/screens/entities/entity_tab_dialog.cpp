@@ -8,6 +8,7 @@
 #include "widgets/dialogs.h"
 #include "widgets/flow_layout.h"
 #include "widgets/panel_rebuild.h"
+#include "widgets/shipped_icon.h"
 #include "widgets/toast.h"
 
 #include <QHBoxLayout>
@@ -238,7 +239,7 @@ QWidget *EntityTabDialog::_editorFor(const QString &key)
             },
             true);
         search->setObjectName(QStringLiteral("entity-tab-pick-") + key);
-        search->setIcon(QIcon(QStringLiteral(":/assets/icons/search.svg")));
+        search->setIcon(ShippedIcon::icon(QStringLiteral("search")));
         row->addWidget(search, 0, Qt::AlignTop);
         column->addLayout(row);
         _editors.insert(key, edit);

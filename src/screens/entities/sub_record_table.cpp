@@ -5,6 +5,7 @@
 #include "widgets/bv_look.h"
 #include "widgets/cell_buttons_delegate.h"
 #include "widgets/row_table_model.h"
+#include "widgets/shipped_icon.h"
 
 #include <QHeaderView>
 #include <QIcon>
@@ -22,9 +23,9 @@ constexpr int _iconSide = 18;
 
 const QIcon &_icon(Action action)
 {
-    static const QIcon edit(QStringLiteral(":/assets/icons/edit.svg"));
-    static const QIcon open(QStringLiteral(":/assets/icons/open.svg"));
-    static const QIcon trash(QStringLiteral(":/assets/icons/trash.svg"));
+    static const QIcon edit = ShippedIcon::icon(QStringLiteral("edit"));
+    static const QIcon open = ShippedIcon::icon(QStringLiteral("open"));
+    static const QIcon trash = ShippedIcon::icon(QStringLiteral("trash"));
     switch (action) {
     case Action::open:
         return open;

@@ -12,6 +12,7 @@
 #include "widgets/busy_indicator.h"
 #include "widgets/bv_look.h"
 #include "widgets/page_stack.h"
+#include "widgets/shipped_icon.h"
 #include "widgets/toast.h"
 
 #include <QCheckBox>
@@ -60,7 +61,7 @@ public:
         auto *barLayout = new QHBoxLayout(bar);
         auto *back = new QToolButton(bar);
         back->setObjectName(QStringLiteral("backToPos"));
-        back->setIcon(QIcon(QStringLiteral(":/assets/icons/arrow-left.svg")));
+        back->setIcon(ShippedIcon::icon(QStringLiteral("arrow-left")));
         back->setAutoRaise(true);
         auto *title = new QLabel(bar);
         QFont font = BvLook::scaled(title->font(), BvLook::FontSize::barTitle, true);
@@ -187,7 +188,7 @@ QWidget *ConfigScreen::_buildLocked()
     auto *boxLayout = new QVBoxLayout(box);
     boxLayout->setSpacing(12);
     auto *lock = new QLabel(box);
-    lock->setPixmap(QIcon(QStringLiteral(":/assets/icons/lock.svg")).pixmap(56, 56));
+    lock->setPixmap(ShippedIcon::icon(QStringLiteral("lock")).pixmap(56, 56));
     lock->setAlignment(Qt::AlignCenter);
     _lockedTitle = new QLabel(box);
     _lockedTitle->setFont(BvLook::scaled(_lockedTitle->font(), BvLook::FontSize::lockedTitle, true));
@@ -201,7 +202,7 @@ QWidget *ConfigScreen::_buildLocked()
     _lockedBack = new QPushButton(box);
     _lockedBack->setObjectName(QStringLiteral("lockedBack"));
     BvLook::setButtonKind(_lockedBack, BvLook::ButtonKind::text);
-    _lockedBack->setIcon(QIcon(QStringLiteral(":/assets/icons/arrow-left.svg")));
+    _lockedBack->setIcon(ShippedIcon::icon(QStringLiteral("arrow-left")));
     boxLayout->addWidget(lock);
     boxLayout->addWidget(_lockedTitle);
     boxLayout->addWidget(_lockedHelp);
@@ -251,10 +252,10 @@ QWidget *ConfigScreen::_buildForm()
     auto *buttons = new QHBoxLayout;
     _addApi = new QPushButton(form);
     _addApi->setObjectName(QStringLiteral("addApi"));
-    _addApi->setIcon(QIcon(QStringLiteral(":/assets/icons/plus.svg")));
+    _addApi->setIcon(ShippedIcon::icon(QStringLiteral("plus")));
     _deleteApi = new QToolButton(form);
     _deleteApi->setObjectName(QStringLiteral("deleteApi"));
-    _deleteApi->setIcon(QIcon(QStringLiteral(":/assets/icons/trash.svg")));
+    _deleteApi->setIcon(ShippedIcon::icon(QStringLiteral("trash")));
     buttons->addWidget(_addApi);
     buttons->addWidget(_deleteApi);
     buttons->addStretch();
@@ -324,7 +325,7 @@ QWidget *ConfigScreen::_buildForm()
     _refreshPrinters = new QPushButton(_bluetoothBox);
     _refreshPrinters->setObjectName(QStringLiteral("refreshList"));
     BvLook::setButtonKind(_refreshPrinters, BvLook::ButtonKind::text);
-    _refreshPrinters->setIcon(QIcon(QStringLiteral(":/assets/icons/refresh.svg")));
+    _refreshPrinters->setIcon(ShippedIcon::icon(QStringLiteral("refresh")));
     bluetooth->addWidget(_pairedCaption);
     bluetooth->addWidget(_printersLoading);
     bluetooth->addWidget(_pairedPrinters);

@@ -6,6 +6,7 @@
 #include "texts/ferv_text.h"
 #include "texts/pos_locale_catalog.h"
 #include "texts/pos_text.h"
+#include "widgets/shipped_icon.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -119,7 +120,7 @@ void ConfigVoiceSection::refresh(const PosText &text)
 
     const bool playing = _options->previewing();
     _preview->setIcon(
-        QIcon(playing ? QStringLiteral(":/assets/icons/hourglass.svg") : QStringLiteral(":/assets/icons/speaker.svg")));
+        ShippedIcon::icon(playing ? QStringLiteral("hourglass") : QStringLiteral("speaker")));
     _preview->setText(config(playing ? "playing" : "listenSample"));
     _preview->setEnabled(_options->previewEnabled());
 

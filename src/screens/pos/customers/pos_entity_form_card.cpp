@@ -14,6 +14,7 @@
 #include "widgets/bv_value_list.h"
 #include "widgets/dialogs.h"
 #include "widgets/row_table_model.h"
+#include "widgets/shipped_icon.h"
 #include "widgets/strip_tab.h"
 #include "widgets/toast.h"
 
@@ -202,12 +203,12 @@ PosEntityFormCard::PosEntityFormCard(PosEntityFormController *controller, QWidge
     layout->addWidget(_pages, 1);
 
     auto *buttons = new QHBoxLayout;
-    _backButton = new QPushButton(QIcon(QStringLiteral(":/assets/icons/close.svg")), QString(), this);
+    _backButton = new QPushButton(ShippedIcon::icon(QStringLiteral("close")), QString(), this);
     _backButton->setObjectName(QStringLiteral("card-back"));
     _backButton->setStyleSheet(BvLook::buttonSheet(true));
     _backButton->setFixedHeight(BvLook::Space::buttonHeight);
     connect(_backButton, &QPushButton::clicked, this, [this] { _controller->close(); });
-    _saveButton = new QPushButton(QIcon(QStringLiteral(":/assets/icons/save.svg")), QString(), this);
+    _saveButton = new QPushButton(ShippedIcon::icon(QStringLiteral("save")), QString(), this);
     _saveButton->setObjectName(QStringLiteral("card-save"));
     _saveButton->setStyleSheet(BvLook::buttonSheet(false));
     _saveButton->setFixedHeight(BvLook::Space::buttonHeight);
@@ -273,7 +274,7 @@ QWidget *PosEntityFormCard::_lookup(const QString &key, const QString &label, Po
     });
     auto *again = new QToolButton(box);
     again->setObjectName(QStringLiteral("refresh-") + key);
-    again->setIcon(QIcon(QStringLiteral(":/assets/icons/refresh.svg")));
+    again->setIcon(ShippedIcon::icon(QStringLiteral("refresh")));
     again->setAutoRaise(true);
     connect(again, &QToolButton::clicked, this, [this, refresh] { TaskStarter::start(_controller, refresh()); });
     _refreshButtons.append(again);
@@ -517,7 +518,7 @@ void PosEntityFormCard::_refresh()
     _backButton->setEnabled(!saving);
     _saveButton->setEnabled(!saving);
     // While saving, a small arc stands where the save icon is.
-    _saveButton->setIcon(saving ? QIcon() : QIcon(QStringLiteral(":/assets/icons/save.svg")));
+    _saveButton->setIcon(saving ? QIcon() : ShippedIcon::icon(QStringLiteral("save")));
     BusyIndicator::showOnButton(_saveButton, saving, BusyIndicator::Spot::icon);
     _saveRefusal->setText(c->saveRefusal());
 

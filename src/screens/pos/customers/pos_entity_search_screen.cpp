@@ -56,7 +56,7 @@ public:
             editText = FervText::tr(QStringLiteral("Editar"));
         auto *editButton = bvButton(editText, std::move(edit), true, this);
         editButton->setObjectName(QStringLiteral("editEntity"));
-        editButton->setIcon(QIcon(QStringLiteral(":/assets/icons/edit.svg")));
+        editButton->setIcon(ShippedIcon::icon(QStringLiteral("edit")));
         auto *pickButton = bvButton(text.ui(QStringLiteral("select")), _pick, false, this);
         pickButton->setObjectName(QStringLiteral("pickEntity"));
         layout->addWidget(editButton);
@@ -144,7 +144,7 @@ PosEntitySearchScreen::PosEntitySearchScreen(GlobalData session, QWidget *parent
     _newButton = bvButton(
         {}, [this] { _controller->newRecord(); }, true, _listPage);
     _newButton->setObjectName(QStringLiteral("newEntity"));
-    _newButton->setIcon(QIcon(QStringLiteral(":/assets/icons/plus.svg")));
+    _newButton->setIcon(ShippedIcon::icon(QStringLiteral("plus")));
     header->addWidget(_searchHeading, 1);
     header->addWidget(_newButton);
     list->addLayout(header);
@@ -155,10 +155,10 @@ PosEntitySearchScreen::PosEntitySearchScreen(GlobalData session, QWidget *parent
     _fieldLabel = new QLabel(_listPage);
     _field = new QLineEdit(_listPage);
     _fieldLabel->setBuddy(_field);
-    _field->addAction(QIcon(QStringLiteral(":/assets/icons/search.svg")), QLineEdit::LeadingPosition)
+    _field->addAction(ShippedIcon::icon(QStringLiteral("search")), QLineEdit::LeadingPosition)
         ->setObjectName(QStringLiteral("searchIcon"));
     // Offered while there is something to clear, blanks aside.
-    _clearAction = _field->addAction(QIcon(QStringLiteral(":/assets/icons/close.svg")), QLineEdit::TrailingPosition);
+    _clearAction = _field->addAction(ShippedIcon::icon(QStringLiteral("close")), QLineEdit::TrailingPosition);
     _clearAction->setObjectName(QStringLiteral("clearSearch"));
     _clearAction->setVisible(false);
     connect(_clearAction, &QAction::triggered, _field, &QLineEdit::clear);
@@ -175,7 +175,7 @@ PosEntitySearchScreen::PosEntitySearchScreen(GlobalData session, QWidget *parent
     _searchButton = bvButton(
         {}, [this] { _controller->runSearchNow(); }, false, _listPage);
     _searchButton->setObjectName(QStringLiteral("searchEntities"));
-    _searchButton->setIcon(QIcon(QStringLiteral(":/assets/icons/search-white.svg")));
+    _searchButton->setIcon(ShippedIcon::icon(QStringLiteral("search-white")));
     _searchButton->setFixedHeight(56);
     searchLine->addLayout(fieldColumn, 1);
     searchLine->addWidget(_searchButton, 0, Qt::AlignBottom);

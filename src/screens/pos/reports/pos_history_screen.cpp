@@ -223,7 +223,7 @@ PosHistoryScreen::PosHistoryScreen(GlobalData session, Pages pages, QWidget *par
     _search->setObjectName(QStringLiteral("historySearch"));
     _search->addAction(ShippedIcon::icon(QStringLiteral("search")), QLineEdit::LeadingPosition);
     // Shown while something other than blanks is typed.
-    _clearSearch = _search->addAction(QIcon(QStringLiteral(":/assets/icons/clear.svg")), QLineEdit::TrailingPosition);
+    _clearSearch = _search->addAction(ShippedIcon::icon(QStringLiteral("clear")), QLineEdit::TrailingPosition);
     _clearSearch->setObjectName(QStringLiteral("historySearchClear"));
     _clearSearch->setVisible(false);
     connect(_clearSearch, &QAction::triggered, _search, &QLineEdit::clear);

@@ -157,7 +157,7 @@ void PosReportScreen::_refreshView()
     _title->setText(text.ui(QStringLiteral("reports")));
     _print->setToolTip(text.ui(QStringLiteral("print")));
     const bool printing = _controller->printing();
-    _print->setIcon(printing ? QIcon() : QIcon(QStringLiteral(":/assets/icons/printer.svg")));
+    _print->setIcon(printing ? QIcon() : ShippedIcon::icon(QStringLiteral("printer")));
     _printBusy->move((_print->width() - _printBusy->width()) / 2, (_print->height() - _printBusy->height()) / 2);
     _printBusy->setVisible(printing);
     _refresh->setToolTip(text.ui(QStringLiteral("refresh")));

@@ -8,6 +8,7 @@
 #include "texts/pos_text.h"
 #include "widgets/bv_look.h"
 #include "widgets/dialogs.h"
+#include "widgets/shipped_icon.h"
 
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
@@ -61,7 +62,7 @@ QWidget *_resultRow(const ProdutoPos &product)
 QToolButton *_iconButton(const QString &icon, const QString &tip, QWidget *parent)
 {
     auto *button = new QToolButton(parent);
-    button->setIcon(QIcon(icon));
+    button->setIcon(ShippedIcon::icon(icon));
     button->setIconSize(QSize(22, 22));
     button->setToolTip(tip);
     button->setAccessibleName(tip);
@@ -101,8 +102,8 @@ ClassicArticleSearchDialog::ClassicArticleSearchDialog(GlobalData session, QStri
     _field->setAccessibleName(_ui("productSearchHint"));
     _field->setClearButtonEnabled(true);
     searchRow->addWidget(_field, 1);
-    _scan = _iconButton(QStringLiteral(":/assets/icons/barcode.svg"), _ui("scanBarcode"), content);
-    _search = _iconButton(QStringLiteral(":/assets/icons/search.svg"), _ui("search"), content);
+    _scan = _iconButton(QStringLiteral("barcode"), _ui("scanBarcode"), content);
+    _search = _iconButton(QStringLiteral("search"), _ui("search"), content);
     for (QToolButton *button : {_scan, _search}) {
         keepOffKeyboard(button);
         searchRow->addWidget(button);

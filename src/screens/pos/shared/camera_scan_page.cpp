@@ -3,6 +3,7 @@
 #include "texts/pos_text.h"
 #include "widgets/bv_look.h"
 #include "widgets/camera_preview.h"
+#include "widgets/shipped_icon.h"
 
 #include <QHBoxLayout>
 #include <QIcon>
@@ -72,7 +73,7 @@ CameraScanPage::CameraScanPage(BarcodeScanPageController::Kind kind, QWidget *pa
     _cameraMessage->setWordWrap(true);
     _cameraMessage->setObjectName(QStringLiteral("cameraMessage"));
     panelLayout->addWidget(_cameraMessage);
-    _keyboard = new QPushButton(QIcon(QStringLiteral(":/assets/icons/barcode.svg")),
+    _keyboard = new QPushButton(ShippedIcon::icon(QStringLiteral("barcode")),
                                 PosText::current().literal(QStringLiteral("Usar leitor de teclado")), panelBox);
     _keyboard->setObjectName(QStringLiteral("cameraKeyboard"));
     _keyboard->setStyleSheet(BvLook::buttonSheet());
@@ -109,7 +110,7 @@ QLabel *CameraScanPage::panelText(const QString &text)
 QToolButton *CameraScanPage::barButton(const QString &icon, const QString &tooltip)
 {
     auto *button = new QToolButton(this);
-    button->setIcon(QIcon(QStringLiteral(":/assets/icons/%1.svg").arg(icon)));
+    button->setIcon(ShippedIcon::icon(icon));
     button->setIconSize({28, 28});
     button->setAutoRaise(true);
     button->setToolTip(tooltip);

@@ -4,6 +4,7 @@
 #include "pos/services/stock/stock_replies.h"
 #include "texts/pos_text.h"
 #include "widgets/bv_look.h"
+#include "widgets/shipped_icon.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -34,7 +35,7 @@ PosStockScanDialog::PosStockScanDialog(QWidget *parent)
     layout->addWidget(help);
     _code = new QLineEdit(this);
     _code->setObjectName(QStringLiteral("scanCode"));
-    _code->addAction(QIcon(QStringLiteral(":/assets/icons/barcode.svg")), QLineEdit::LeadingPosition);
+    _code->addAction(ShippedIcon::icon(QStringLiteral("barcode")), QLineEdit::LeadingPosition);
     _code->setPlaceholderText(_ui("scanProduct"));
     layout->addWidget(_code);
     auto *row = new QHBoxLayout;
@@ -53,7 +54,7 @@ PosStockScanDialog::PosStockScanDialog(QWidget *parent)
     _lastRead->setObjectName(QStringLiteral("scanLastRead"));
     _lastRead->setTextFormat(Qt::PlainText);
     layout->addWidget(_lastRead);
-    auto *exit = new QPushButton(QIcon(QStringLiteral(":/assets/icons/close.svg")), _ui("exit"), this);
+    auto *exit = new QPushButton(ShippedIcon::icon(QStringLiteral("close")), _ui("exit"), this);
     exit->setObjectName(QStringLiteral("scanExit"));
     keepOffKeyboard(exit);
     layout->addWidget(exit, 0, Qt::AlignRight);

@@ -12,6 +12,7 @@
 #include "widgets/elided_label.h"
 #include "widgets/page_stack.h"
 #include "screens/pos/shared/session_company_footer.h"
+#include "widgets/shipped_icon.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
@@ -45,7 +46,7 @@ QLabel *_text(QWidget *parent, double size = 1.0, bool bold = false, const QColo
 
 QIcon _icon(const QString &name)
 {
-    return QIcon(QStringLiteral(":/assets/icons/%1.svg").arg(name));
+    return ShippedIcon::icon(name);
 }
 
 // The icon drawn whole in one colour, so that it reads in that colour

@@ -7,6 +7,7 @@
 #include "widgets/bv_look.h"
 #include "widgets/page_stack.h"
 #include "widgets/panel_rebuild.h"
+#include "widgets/shipped_icon.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -33,7 +34,7 @@ PosSupplierSearchScreen::PosSupplierSearchScreen(GlobalData session, QWidget *pa
     setObjectName(QStringLiteral("posSupplierSearchScreen"));
     auto *layout = new QVBoxLayout(this);
     auto *bar = new QHBoxLayout;
-    _back = new QPushButton(QIcon(QStringLiteral(":/assets/icons/arrow-left.svg")), {}, this);
+    _back = new QPushButton(ShippedIcon::icon(QStringLiteral("arrow-left")), {}, this);
     _back->setObjectName(QStringLiteral("supplierBack"));
     _back->setStyleSheet(BvLook::buttonSheet(true));
     _title = VendedorWidgets::text(this, BvLook::FontSize::barTitle, true);
@@ -47,8 +48,8 @@ PosSupplierSearchScreen::PosSupplierSearchScreen(GlobalData session, QWidget *pa
     auto *row = new QHBoxLayout;
     _field = new QLineEdit(this);
     _field->setObjectName(QStringLiteral("supplierSearchQuery"));
-    _field->addAction(QIcon(QStringLiteral(":/assets/icons/delivery.svg")), QLineEdit::LeadingPosition);
-    _searchButton = new QPushButton(QIcon(QStringLiteral(":/assets/icons/search.svg")), {}, this);
+    _field->addAction(ShippedIcon::icon(QStringLiteral("delivery")), QLineEdit::LeadingPosition);
+    _searchButton = new QPushButton(ShippedIcon::icon(QStringLiteral("search")), {}, this);
     _searchButton->setObjectName(QStringLiteral("supplierSearchButton"));
     row->addWidget(_field, 1);
     row->addWidget(_searchButton);

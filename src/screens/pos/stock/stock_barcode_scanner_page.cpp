@@ -36,7 +36,7 @@ StockBarcodeScannerPage::StockBarcodeScannerPage(QWidget *parent)
     setObjectName(QStringLiteral("stockBarcodeScannerPage"));
     setWindowTitle(_ui("scanProduct"));
     title()->setText(_ui("scanProduct"));
-    _exit = new QPushButton(QIcon(QStringLiteral(":/assets/icons/camera-close.svg")), _ui("exit"), this);
+    _exit = new QPushButton(ShippedIcon::icon(QStringLiteral("camera-close")), _ui("exit"), this);
     _exit->setObjectName(QStringLiteral("scanExit"));
     BvLook::setButtonKind(_exit, BvLook::ButtonKind::textOnDark);
     _exit->setFocusPolicy(Qt::NoFocus);

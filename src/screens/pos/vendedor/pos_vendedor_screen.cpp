@@ -17,6 +17,7 @@
 #include "widgets/elided_combo_box.h"
 #include "widgets/elided_label.h"
 #include "screens/pos/shared/session_company_footer.h"
+#include "widgets/shipped_icon.h"
 #include "widgets/toast.h"
 
 #include <QAction>
@@ -53,7 +54,7 @@ QLabel *_symbol(const QString &icon, int size, QWidget *parent)
 
 QIcon _icon(const QString &name)
 {
-    return QIcon(QStringLiteral(":/assets/icons/%1.svg").arg(name));
+    return ShippedIcon::icon(name);
 }
 
 QString _ui(const QString &key)

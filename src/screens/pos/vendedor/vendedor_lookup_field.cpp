@@ -5,6 +5,7 @@
 #include "texts/pos_text.h"
 #include "widgets/bv_look.h"
 #include "widgets/elided_combo_box.h"
+#include "widgets/shipped_icon.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -35,7 +36,7 @@ VendedorLookupField::VendedorLookupField(const QString &icon, QWidget *parent)
     layout->addWidget(_label);
     auto *row = new QHBoxLayout;
     auto *symbol = new QLabel(this);
-    symbol->setPixmap(QIcon(QStringLiteral(":/assets/icons/%1.svg").arg(icon)).pixmap(18, 18));
+    symbol->setPixmap(ShippedIcon::icon(icon).pixmap(18, 18));
     row->addWidget(symbol);
     _combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     _combo->setMinimumContentsLength(8);
@@ -43,7 +44,7 @@ VendedorLookupField::VendedorLookupField(const QString &icon, QWidget *parent)
     row->addWidget(_combo, 1);
     _readOnly->setReadOnly(true);
     row->addWidget(_readOnly, 1);
-    _refresh->setIcon(QIcon(QStringLiteral(":/assets/icons/refresh.svg")));
+    _refresh->setIcon(ShippedIcon::icon(QStringLiteral("refresh")));
     row->addWidget(_refresh);
     layout->addLayout(row);
     _failure->setObjectName(QStringLiteral("vendedorLookupFailure"));

@@ -1,6 +1,7 @@
 #include "screens/pos/vendedor/vendedor_widgets.h"
 
 #include "widgets/elided_label.h"
+#include "widgets/shipped_icon.h"
 
 #include <QComboBox>
 #include <QHash>
@@ -67,7 +68,7 @@ QLabel *symbol(const QString &icon, int size, QWidget *parent)
     const QString key = icon + u'@' + QString::number(size);
     auto found = drawn.constFind(key);
     if (found == drawn.constEnd())
-        found = drawn.insert(key, QIcon(QStringLiteral(":/assets/icons/%1.svg").arg(icon)).pixmap(size, size));
+        found = drawn.insert(key, ShippedIcon::icon(icon).pixmap(size, size));
     auto *label = new QLabel(parent);
     label->setPixmap(*found);
     return label;
