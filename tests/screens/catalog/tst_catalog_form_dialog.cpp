@@ -1,6 +1,7 @@
 // The catalog road in a real window, against the demo shop's catalog: the
 // list, an article opened, its Complemento and then its Ficha saved, back
 // on the list; and a category created from its module.
+#include "widget_reads.h"
 #include "demo_catalog_editor.h"
 #include "demo_catalog_links.h"
 #include "demo_catalog_movements.h"
@@ -175,7 +176,7 @@ private Q_SLOTS:
         QTRY_COMPARE(editor->controller()->currentTab(), int(CatalogFormController::ficha));
         _type(editor->field("Preco_Venda"), "-1");
         QTest::mouseClick(editor->saveButton(), Qt::LeftButton);
-        QTRY_VERIFY(editor->findChild<QLabel *>("error-Preco_Venda")->isVisible());
+        QTRY_VERIFY(TestSupport::isShown(editor->findChild<QLabel *>("error-Preco_Venda")));
         QCOMPARE(editor->findChild<QLabel *>("form-error")->text(),
                  QStringLiteral("O preço de venda deve estar entre 0 e 999999,99."));
         _shot("c3-ficha-error");
@@ -226,7 +227,7 @@ private Q_SLOTS:
         QVERIFY(!dialog.field("Cor")->isReadOnly());
         QVERIFY(dialog.check("Mono")->isEnabled());
         QTest::mouseClick(dialog.saveButton(), Qt::LeftButton);
-        QTRY_COMPARE(dialog.findChild<QLabel *>("form-error")->text(), QStringLiteral("GRAVAR: Ficha → Complemento"));
+        QTRY_COMPARE(TestSupport::textOf(dialog.findChild<QLabel *>("form-error")), QStringLiteral("GRAVAR: Ficha → Complemento"));
 
         // A service article has no Complemento.
         QTest::mouseClick(dialog.tabButton(CatalogFormController::ficha), Qt::LeftButton);

@@ -173,7 +173,7 @@ private Q_SLOTS:
         QVERIFY(!entitiesBusy->isVisibleTo(&view));
         QVERIFY(refresh->isVisibleTo(&view));
 
-        TaskStarter::start(&account, account.changeEntity("C0003"));
+        TaskStarter::start(&account, account.changeEntity("3"));
         QVERIFY(addressBusy->isVisibleTo(&view));
         QTRY_VERIFY_WITH_TIMEOUT(!account.addressesLoading(), TestSupport::waitLimitMs);
         QVERIFY(!addressBusy->isVisibleTo(&view));
@@ -194,7 +194,7 @@ private Q_SLOTS:
         view.show();
         TaskStarter::start(&account, account.prepare());
         QTRY_VERIFY_WITH_TIMEOUT(account.entities().size() == 8 && !account.entitiesLoading(), TestSupport::waitLimitMs);
-        TaskStarter::start(&account, account.changeEntity("C0003"));
+        TaskStarter::start(&account, account.changeEntity("3"));
         QTRY_VERIFY_WITH_TIMEOUT(!account.addressesLoading(), TestSupport::waitLimitMs);
         account.setStartDate(QDate::currentDate().addYears(-1).toString(Qt::ISODate));
         QTest::mouseClick(view.findChild<QPushButton *>("search"), Qt::LeftButton);

@@ -1,5 +1,6 @@
 // The repair editor page on screen: what a new repair offers, the tab bar's
 // width, money cells, and the controls held back while a tab loads.
+#include "widget_reads.h"
 #include "backend_test.h"
 #include "task_runner.h"
 
@@ -118,7 +119,7 @@ private Q_SLOTS:
         page.controller()->setValue("Entidade", "A");
         TestSupport::run(page.controller()->save());
         QCOMPARE(_backend->requestsFor("FERV/Repair.Create").size(), 1);
-        QTRY_COMPARE(page.findChild<QLabel *>("ferv-repair-message")->text(),
+        QTRY_COMPARE(TestSupport::textOf(page.findChild<QLabel *>("ferv-repair-message")),
                      RepairService::createdText(WriteOutcomes::Reread::failed));
         QVERIFY(page.findChild<QPushButton *>("ferv-save")->isEnabled());
         const QWidget *fault = page.findChild<QWidget *>("field-Descricao");
@@ -410,7 +411,7 @@ private Q_SLOTS:
         QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->visualRect(table->model()->index(1, 0)).center());
         QVERIFY(page.controller()->chosenVariable());
         QCOMPARE(page.controller()->chosenVariable()->value(u"Variavel"), "V2");
-        QTRY_COMPARE(page.findChild<QPushButton *>("ferv-variable-save")->text(), "Alterar");
+        QTRY_COMPARE(TestSupport::textOf(page.findChild<QPushButton *>("ferv-variable-save")), QStringLiteral("Alterar"));
 
         QVERIFY(table->buttons(2).at(0).enabled);
         QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->buttonRect(2, "ferv-delete").center());
