@@ -27,6 +27,7 @@ protected:
     // `mail`: the SMTP server the back end mails through, as the demo's.
     void startDemo(const std::optional<DemoPos::MailServer> &mail = std::nullopt)
     {
+        TestSupport::raisePosTimeLimits();
         _backend = std::make_unique<FakeBackend>();
         QVERIFY(_backend->listenTrusted());
         QVERIFY(installDemoShop(*_backend, {demoShopData(), demoShopDataFile(QStringLiteral("demo_entities.json"))},

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "pos/services/transport/shared_functions.h"
 #include "services/client/brevant_service.h"
 
 #include <QUrl>
@@ -17,6 +18,12 @@ inline std::shared_ptr<BrevantService> demoService(const QUrl &url)
     auto service = BrevantService::create({.api = url.toString()});
     service->setTimeLimits({.standard = std::chrono::minutes(5), .supplierImport = std::chrono::minutes(5)});
     return service;
+}
+
+// The same for every point-of-sale request of the test program.
+inline void raisePosTimeLimits()
+{
+    SharedFunctions::setLeastTimeLimit(std::chrono::minutes(5));
 }
 
 } // namespace TestSupport

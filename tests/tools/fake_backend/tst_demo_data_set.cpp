@@ -139,6 +139,7 @@ class TestDemoDataSet : public QObject {
 private Q_SLOTS:
     void init()
     {
+        TestSupport::raisePosTimeLimits();
         _backend = std::make_unique<FakeBackend>();
         QVERIFY(_backend->listenTrusted());
         _pos = installDemoShop(*_backend, {demoShopData(), demoShopDataFile(QStringLiteral("demo_entities.json"))});

@@ -1,5 +1,6 @@
 // The demo shop's point of sale: selling on it with the client's own
 // operations and readers, as the touch point of sale will.
+#include "demo_service.h"
 #include "demo_pos.h"
 #include "fake_backend.h"
 #include "smtp_server.h"
@@ -131,6 +132,7 @@ class TestDemoPos : public QObject {
 private Q_SLOTS:
     void init()
     {
+        TestSupport::raisePosTimeLimits();
         _backend = std::make_unique<FakeBackend>();
         QVERIFY(_backend->listenTrusted());
         _pos = DemoPos::fromJson(_demoData());

@@ -1,6 +1,7 @@
 // The sales reports and the history on the demo shop's seeded day: the four
 // reports with the day's figures in words, and the history listing,
 // searching and rebuilding the credit note.
+#include "demo_service.h"
 #include "demo_pos_reports.h"
 #include "demo_shop.h"
 #include "task_runner.h"
@@ -42,6 +43,7 @@ class TestDemoPosReports : public QObject {
 private Q_SLOTS:
     void initTestCase()
     {
+        TestSupport::raisePosTimeLimits();
         PreferenceStore::setInstance(std::make_shared<MemoryPreferenceStore>());
         QVERIFY(run(PosTranslationAssets::load()).ok());
         QVERIFY(run(BvTranslations::load()).ok());

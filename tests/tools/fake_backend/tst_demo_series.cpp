@@ -40,6 +40,8 @@ class TestDemoSeries : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    void initTestCase() { TestSupport::raisePosTimeLimits(); }
+
     void everyScreenOffersTheSameSeries()
     {
         Shop shop;

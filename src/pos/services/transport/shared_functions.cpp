@@ -7,12 +7,14 @@
 #include "services/settings/config_service.h"
 
 #include <QLoggingCategory>
+#include <algorithm>
 
 namespace {
 
 Q_LOGGING_CATEGORY(_transport, "brevant.pos.transport")
 
 const QString _servicePath = QStringLiteral("/service.asmx");
+std::chrono::milliseconds _leastTimeLimit{0};
 
 // A reply that says the session expired: the user is warned and leaves the
 // point of sale, and the request fails with the expired session. When the
@@ -122,6 +124,11 @@ QCoro::Task<std::optional<QString>> SharedFunctions::soapPost(QString soapAction
     co_return std::move(done.reply);
 }
 
+void SharedFunctions::setLeastTimeLimit(std::chrono::milliseconds least)
+{
+    _leastTimeLimit = least;
+}
+
 QString SharedFunctions::noReplyText(NoReply why)
 {
     return SoapTransport::noReplyText(why);
@@ -148,7 +155,7 @@ QCoro::Task<SharedFunctions::Exchange> SharedFunctions::exchange(QString soapAct
     }
 
     SoapTransport::Reply reply = co_await _soap().post(*target, _compactXml(envelope).toUtf8(), soapAction.toUtf8(),
-                                                       timeout, std::move(abort), kind);
+                                                       std::max(timeout, _leastTimeLimit), std::move(abort), kind);
     if (!reply.answered()) {
         Exchange done = failed(reply.noReply);
         // A server that speaks only plain http where the address says http.

@@ -65,6 +65,10 @@ public:
                                           std::chrono::milliseconds timeout = defaultTimeout,
                                           std::shared_ptr<RequestAbort> abort = {},
                                           HttpClient::PostKind kind = HttpClient::PostKind::write);
+    // Raises every time limit below `least` to it. The program never calls
+    // it: tests that drive the in-process demo back end on a loaded machine
+    // do, as they check what the demo answers, not how long it takes.
+    static void setLeastTimeLimit(std::chrono::milliseconds least);
     // What the user is told when no reply came: the transport's words, the
     // same as the back office's.
     static QString noReplyText(NoReply why);
