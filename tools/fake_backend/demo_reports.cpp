@@ -43,11 +43,13 @@ const RowList &_fallbackCustomers()
 }
 
 // When the tax authority registered a document: ten minutes after it was
-// issued, never later than now; it was sent three minutes after that, or
+// issued, never later than now nor on a later day (every list shows a
+// document on one day); it was sent three minutes after that, or
 // now, whichever came first.
 QDateTime _registered(const Document &document)
 {
-    return std::min(document.date.addSecs(600), QDateTime::currentDateTime());
+    const QDateTime dayEnd(document.date.date(), QTime(23, 59));
+    return std::min({document.date.addSecs(600), std::max(dayEnd, document.date), QDateTime::currentDateTime()});
 }
 
 QString _stamp(const QDateTime &moment)
