@@ -55,6 +55,21 @@ class TestDocumentEditorView : public QObject {
     PageStack *_stack = nullptr;
     WorkspaceScreen *_workspace = nullptr;
 
+    // The editor loaded in a window lower than its page, so the page
+    // scrolls; a new line is accepted as line 9. None when it does not load.
+    std::unique_ptr<DocumentEditorView> _openShortEditor()
+    {
+        _backend->setReply("Document.Line.Create", rowsReply({Row{{"Numero_Linha_Documento", "9"}}}));
+        auto editor = _openEditor();
+        editor->resize(1366, 640);
+        if (!QTest::qWaitFor([&editor] { return editor->controller()->loaded(); }, TestSupport::waitLimitMs))
+            return {};
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        if (editor->findChild<QScrollArea *>()->verticalScrollBar()->maximum() <= 0)
+            return {};
+        return editor;
+    }
+
     // An editor of document 17 over the fake back end, on screen.
     std::unique_ptr<DocumentEditorView> _openEditor()
     {
@@ -610,15 +625,11 @@ private Q_SLOTS:
     // scrolled the page under the pointer, and comes back with the button.
     void creatingALineKeepsThePageStill()
     {
-        _backend->setReply("Document.Line.Create", rowsReply({Row{{"Numero_Linha_Documento", "9"}}}));
-        auto editor = _openEditor();
+        auto editor = _openShortEditor();
+        QVERIFY(editor);
         DocumentEditorView &view = *editor;
-        view.resize(1366, 640);
         DocumentEditorController *controller = view.controller();
-        QTRY_VERIFY_WITH_TIMEOUT(controller->loaded(), TestSupport::waitLimitMs);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         QScrollBar *bar = view.findChild<QScrollArea *>()->verticalScrollBar();
-        QVERIFY(bar->maximum() > 0);
         bar->setValue(0);
         controller->setField("LinhaProduto", "PAO");
         controller->setField("LinhaPreco", "10");
@@ -640,15 +651,11 @@ private Q_SLOTS:
     // kept for it.
     void messagesAndTheA4MoveNothing()
     {
-        _backend->setReply("Document.Line.Create", rowsReply({Row{{"Numero_Linha_Documento", "9"}}}));
-        auto editor = _openEditor();
+        auto editor = _openShortEditor();
+        QVERIFY(editor);
         DocumentEditorView &view = *editor;
-        view.resize(1366, 640);
         DocumentEditorController *controller = view.controller();
-        QTRY_VERIFY_WITH_TIMEOUT(controller->loaded(), TestSupport::waitLimitMs);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         QScrollBar *bar = view.findChild<QScrollArea *>()->verticalScrollBar();
-        QVERIFY(bar->maximum() > 0);
         bar->setValue(bar->maximum());
         const int scrolled = bar->value();
         const auto place = [&view](QWidget *widget) { return QRect(widget->mapTo(&view, QPoint(0, 0)), widget->size()); };
