@@ -116,6 +116,22 @@ class TestWorkspaceScreen : public QObject {
 
     template<typename T> T *_find(const QString &name) const { return _stack->findChild<T *>(name); }
 
+    // The deliveries found for "caf", the first opened as its read-only
+    // card; none when the card does not show.
+    ReadOnlyBvForm *_openFirstDelivery()
+    {
+        _workspace->select(Modules::deliveries);
+        _workspace->controller()->setSearchText(QStringLiteral("caf"), false);
+        if (!TestSupport::run(_workspace->controller()->load()).ok())
+            return nullptr;
+        const auto tableShown = [this] { return TestSupport::isShown(_find<WorkspaceTable>("module-table")); };
+        if (!QTest::qWaitFor(tableShown, TestSupport::waitLimitMs))
+            return nullptr;
+        Q_EMIT _find<WorkspaceTable>("module-table")->rowActivated(_workspace->controller()->rows().first());
+        const auto cardShown = [this] { return TestSupport::isShown(_find<ReadOnlyBvForm>("read-only-card")); };
+        return QTest::qWaitFor(cardShown, TestSupport::waitLimitMs) ? _find<ReadOnlyBvForm>("read-only-card") : nullptr;
+    }
+
     void _shot(const QString &name)
     {
         if (qEnvironmentVariableIsSet("BREVANT_SCREENSHOTS"))
@@ -442,14 +458,9 @@ private Q_SLOTS:
         _backend->setReply("Delivery.Read",
                            FakeBackend::ok(FakeBackend::rows({Row{{"Estado", "Em trânsito"}, {"Total", "9,90"},
                                                                   {"Morada", "Rua do Sol 4"}}})));
-        _workspace->select(Modules::deliveries);
-        _workspace->controller()->setSearchText(QStringLiteral("caf"), false);
-        QVERIFY(TestSupport::run(_workspace->controller()->load()).ok());
+        ReadOnlyBvForm *card = _openFirstDelivery();
+        QVERIFY(card);
         auto *table = _find<WorkspaceTable>("module-table");
-        QTRY_VERIFY(table->isVisible());
-        Q_EMIT table->rowActivated(_workspace->controller()->rows().first());
-        QTRY_VERIFY(TestSupport::isShown(_find<ReadOnlyBvForm>("read-only-card")));
-        auto *card = _find<ReadOnlyBvForm>("read-only-card");
         QCOMPARE(_backend->requestsFor("Delivery.Read").first().elementText("Query"), QStringLiteral("GR 1"));
         QStringList shown;
         for (const QLineEdit *field : card->findChildren<QLineEdit *>())
@@ -474,14 +485,9 @@ private Q_SLOTS:
         tall.append(QStringLiteral("Ultimo"), QStringLiteral("fim"));
         _backend->setReply("Delivery.Read", FakeBackend::ok(FakeBackend::rows({tall})));
         _stack->resize(1366, 768);
-        _workspace->select(Modules::deliveries);
-        _workspace->controller()->setSearchText(QStringLiteral("caf"), false);
-        QVERIFY(TestSupport::run(_workspace->controller()->load()).ok());
+        ReadOnlyBvForm *card = _openFirstDelivery();
+        QVERIFY(card);
         auto *table = _find<WorkspaceTable>("module-table");
-        QTRY_VERIFY(table->isVisible());
-        Q_EMIT table->rowActivated(_workspace->controller()->rows().first());
-        QTRY_VERIFY(TestSupport::isShown(_find<ReadOnlyBvForm>("read-only-card")));
-        auto *card = _find<ReadOnlyBvForm>("read-only-card");
         QScrollArea *scroll = card->scrollArea();
         QCoreApplication::processEvents();
         QScrollBar *bar = scroll->verticalScrollBar();
