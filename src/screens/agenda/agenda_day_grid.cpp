@@ -40,7 +40,7 @@ void AgendaDayGrid::setDays(QList<Day> days)
     _days = std::move(days);
     _focusCell = 0;
     _focusChip = -1;
-    _cachedWidth = -1;
+    _laid.clear();
     _relayout();
     updateGeometry();
     update();
@@ -48,10 +48,12 @@ void AgendaDayGrid::setDays(QList<Day> days)
 
 QList<AgendaDayGrid::Cell> AgendaDayGrid::_natural(int width, int *total) const
 {
-    if (width == _cachedWidth) {
-        if (total)
-            *total = _cachedHeight;
-        return _cached;
+    for (const Laid &laid : _laid) {
+        if (laid.width == width) {
+            if (total)
+                *total = laid.height;
+            return laid.cells;
+        }
     }
     QFont bold = font();
     bold.setBold(true);
@@ -104,9 +106,10 @@ QList<AgendaDayGrid::Cell> AgendaDayGrid::_natural(int width, int *total) const
         y += rowHeight + _gap;
     }
     const int height = _days.isEmpty() ? 2 * _outer : y - _gap + _outer;
-    _cachedWidth = width;
-    _cached = cells;
-    _cachedHeight = height;
+    constexpr qsizetype kept = 4;
+    if (_laid.size() >= kept)
+        _laid.removeLast();
+    _laid.prepend(Laid{width, height, cells});
     if (total)
         *total = height;
     return cells;
@@ -254,7 +257,7 @@ void AgendaDayGrid::resizeEvent(QResizeEvent *event)
 void AgendaDayGrid::changeEvent(QEvent *event)
 {
     if (event->type() == QEvent::FontChange) {
-        _cachedWidth = -1;
+        _laid.clear();
         _relayout();
         updateGeometry();
         update();

@@ -84,9 +84,15 @@ private:
     bool _month;
     QList<Day> _days;
     QList<Cell> _cells;
-    mutable int _cachedWidth = -1;
-    mutable int _cachedHeight = 0;
-    mutable QList<Cell> _cached;
+    // The layouts of the last few widths asked: a layout pass asks the
+    // size hint's width and the real one in turn, and each layout wraps
+    // every shown booking's name.
+    struct Laid {
+        int width = 0;
+        int height = 0;
+        QList<Cell> cells;
+    };
+    mutable QList<Laid> _laid;
     qsizetype _focusCell = 0;
     qsizetype _focusChip = -1;
 };
