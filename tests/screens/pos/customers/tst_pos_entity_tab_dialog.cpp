@@ -2,6 +2,7 @@
 // everything typed; a delete goes out at once and closes it accepted; a
 // write in flight shows a progress circle in place of "Salvar"; the texts
 // follow the interface language.
+#include "dialog_card.h"
 #include "task_runner.h"
 
 #include "screens/pos/customers/pos_entity_search_controller.h"
@@ -13,9 +14,11 @@
 #include "texts/pos_locale_controller.h"
 #include "texts/pos_text.h"
 #include "widgets/busy_indicator.h"
+#include "widgets/bv_look.h"
 #include "widgets/toast.h"
 
 #include <QFormLayout>
+#include <QImage>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -158,6 +161,25 @@ private Q_SLOTS:
         QVERIFY(english.contains(QStringLiteral("Close")));
         QVERIFY(english.contains(QStringLiteral("Name")));
         QVERIFY(!english.contains(QStringLiteral("Fechar")));
+    }
+
+    // A card without the window's frame, its corners cut round, edged in the
+    // accent colour and headed by its title.
+    void aRoundedCardEdgedInTheAccent()
+    {
+        QWidget parent;
+        PosEntityTabDialog dialog(
+            "Contacto", Row{{"Entidade", "7"}, {"Nome", "Rui"}}, {}, true, [](Row) { return _succeed(); },
+            [] { return _succeed(); }, &parent);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QVERIFY(TestSupport::isRoundedCard(&dialog));
+        QVERIFY(TestSupport::titleHeadsContent(&dialog));
+        const QImage drawn = dialog.grab().toImage();
+        for (const QPoint edge : {QPoint(0, drawn.height() / 2), QPoint(drawn.width() / 2, 0),
+                                  QPoint(drawn.width() - 1, drawn.height() / 2)})
+            QCOMPARE(drawn.pixelColor(edge), BvLook::seed);
+        QCOMPARE(drawn.pixelColor(drawn.width() - 8, drawn.height() / 2), BvLook::Colour::base);
     }
 
     void listsCountCase()
