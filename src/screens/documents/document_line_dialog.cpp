@@ -34,6 +34,10 @@ QLabel *_errorLabel(QWidget *parent)
     return label;
 }
 
+// The VAT list's width, and the most it grows to show its entries whole.
+constexpr int _vatWidth = 160;
+constexpr int _widestVat = 300;
+
 // Lines a field's message may wrap to; past them it is cut, the whole text
 // its tooltip.
 constexpr int _messageLines = 6;
@@ -128,7 +132,8 @@ DocumentLineDialog::DocumentLineDialog(DocumentLineSetup setup, QWidget *parent)
     _vat->setObjectName(QStringLiteral("line-vat"));
     _vat->setSearchable(false);
     _vat->setOnChanged([this](const QVariant &value) { _values.insert(QStringLiteral("IVA"), value.toString()); });
-    flow->addWidget(_framed("IVA", _vat, nullptr, 160));
+    _vatBox = _framed("IVA", _vat, nullptr, _vatWidth);
+    flow->addWidget(_vatBox);
 
     const QString warehouse = _values.value(u"Armazem").trimmed();
     auto *warehouses = new BvValueList(BvFieldDecoration{}, _entries(LookupValues::offered(_setup.warehouses, warehouse)));
@@ -189,6 +194,8 @@ void DocumentLineDialog::_retranslate()
                                        [&vat](const LookupEntry &entry) { return entry.code == vat; }))
         vatCodes.prepend(LookupEntry{vat, vatLabel});
     _vat->setEntries(_entries(vatCodes));
+    // Wide enough for "Intermédia 13%" and its like, whole.
+    _vatBox->setFixedWidth(std::clamp(_vat->widthForEntries(), _vatWidth, _widestVat));
     const QString chosen = _values.value(u"IVA").trimmed();
     _vat->setInitialValue(chosen.isEmpty() ? QVariant() : QVariant(chosen));
 }

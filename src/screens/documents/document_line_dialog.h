@@ -40,6 +40,7 @@ private:
 
     DocumentLineSetup _setup;
     BvValueList *_vat = nullptr;
+    QWidget *_vatBox = nullptr;
     QPushButton *_article = nullptr;
     QLabel *_title = nullptr;
     QLabel *_message = nullptr;

@@ -1,10 +1,14 @@
-// The line dialog's field messages: each shows whole under its field,
+// The line dialog shows its texts whole: a field's message under its field,
 // wrapped to the field's width, in room kept for it before it shows, so
-// nothing in the form moves as a message comes or goes.
+// nothing in the form moves as a message comes or goes; the VAT list's
+// chosen entry.
 #include "screens/documents/document_line_dialog.h"
 #include "texts/pos_locale_controller.h"
+#include "widgets/bv_value_list.h"
 #include "widgets/elided_label.h"
 
+#include <QApplication>
+#include <QScopeGuard>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -87,6 +91,30 @@ private Q_SLOTS:
         QVERIFY(dialog.isVisible());
         QVERIFY(!dialog.fieldError(key));
         QVERIFY(still());
+    }
+
+    // The VAT list shows any of its entries whole, at the desktop's larger
+    // type too, where 160 cut "Intermédia 13%" to "Intermédia…".
+    void theVatListShowsItsEntriesWhole()
+    {
+        const QFont before = QApplication::font();
+        QFont larger = before;
+        larger.setPointSizeF(11);
+        QApplication::setFont(larger);
+        const auto restore = qScopeGuard([&before] { QApplication::setFont(before); });
+        QWidget window;
+        window.resize(1400, 900);
+        const QList<LookupEntry> codes{{"N", "Normal 23%"}, {"I", "Intermédia 13%"}, {"R", "Reduzida 6%"}};
+        for (const LookupEntry &code : codes) {
+            const Row line{{"Linha", "1"}, {"Referencia", "PAO"}, {"Descricao", "Pão"}, {"IVA", code.code}};
+            DocumentLineDialog dialog(DocumentLineSetup{.line = line, .vatCodes = codes}, &window);
+            dialog.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+            auto *vat = dialog.findChild<BvValueList *>("line-vat");
+            QCOMPARE(vat->displayedText(), code.description);
+            QCOMPARE(vat->findChild<ElidedLabel *>()->shownLines(), QStringList{code.description});
+            QVERIFY(vat->width() >= 160);
+        }
     }
 };
 
