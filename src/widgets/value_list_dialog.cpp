@@ -32,7 +32,7 @@ int _contentWidthFor(const QListWidget *list, const QWidget *dialog)
     const QStyle *style = list->style();
     // The item's text margins, the list's frame and its scroll bar.
     const int needed = text + 2 * (style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list) + 1)
-                     + 2 * list->frameWidth() + style->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, list) + 8;
+        + 2 * list->frameWidth() + style->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, list) + 8;
     int most = needed;
     if (const QScreen *screen = dialog->screen()) {
         const QMargins margins = dialog->layout()->contentsMargins();

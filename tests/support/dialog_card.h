@@ -22,8 +22,8 @@ inline bool isRoundedCard(QDialog *dialog)
         if (shape.contains(corner))
             return false;
     }
-    for (const QPoint edge : {QPoint(right / 2, 0), QPoint(0, bottom / 2), QPoint(right / 2, bottom),
-                              QPoint(right, bottom / 2)}) {
+    for (const QPoint edge :
+         {QPoint(right / 2, 0), QPoint(0, bottom / 2), QPoint(right / 2, bottom), QPoint(right, bottom / 2)}) {
         if (!shape.contains(edge))
             return false;
     }

@@ -151,7 +151,8 @@ private Q_SLOTS:
         auto tries = std::make_shared<int>(0);
         auto failures = std::make_shared<QList<std::exception_ptr>>();
         QWidget parent;
-        DocumentDeleteDialog dialog("42", "PT", [failures, tries] { return _remove(failures, tries); }, {}, &parent);
+        DocumentDeleteDialog dialog(
+            "42", "PT", [failures, tries] { return _remove(failures, tries); }, {}, &parent);
         dialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
         QVERIFY(TestSupport::isRoundedCard(&dialog));

@@ -540,8 +540,9 @@ private Q_SLOTS:
     void lineCreatorRowOrWrap()
     {
         QFETCH(int, windowWidth);
-        _backend->setReply("Lookup.Vat", rowsReply({Row{{"Codigo_Iva_Empresa", "N"}, {"Descricao", "Normal 23%"}},
-                                                    Row{{"Codigo_Iva_Empresa", "I"}, {"Descricao", "Intermédia 13%"}}}));
+        _backend->setReply("Lookup.Vat",
+                           rowsReply({Row{{"Codigo_Iva_Empresa", "N"}, {"Descricao", "Normal 23%"}},
+                                      Row{{"Codigo_Iva_Empresa", "I"}, {"Descricao", "Intermédia 13%"}}}));
         auto editor = _openEditor();
         DocumentEditorView &view = *editor;
         view.resize(windowWidth, 900);

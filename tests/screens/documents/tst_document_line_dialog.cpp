@@ -8,10 +8,10 @@
 #include "widgets/elided_label.h"
 
 #include <QApplication>
-#include <QScopeGuard>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
 
 class TestDocumentLineDialog : public QObject {
