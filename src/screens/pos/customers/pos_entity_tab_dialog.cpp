@@ -79,7 +79,11 @@ PosEntityTabDialog::PosEntityTabDialog(QString title, Row fields, QHash<QString,
 
     auto *form = new QFormLayout;
     for (const auto &[key, value] : _values) {
-        const QList<LookupEntry> entries = withCurrent(lookups.value(key), value);
+        // Only a key given a list is one: the current text alone would make
+        // any filled field (a contact's name, a street) a list of one entry
+        // that cannot be typed over.
+        const QList<LookupEntry> entries = lookups.contains(key) ? withCurrent(lookups.value(key), value)
+                                                                 : QList<LookupEntry>();
         QWidget *field = nullptr;
         if (!entries.isEmpty() && !isReadOnly(key)) {
             QList<BvValueListEntry> items;
