@@ -11,6 +11,7 @@
 #include "widgets/value_list_dialog.h"
 
 #include <QCoroTask>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QHash>
 #include <QLabel>
@@ -19,6 +20,7 @@
 #include <QPainterPath>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 
@@ -188,6 +190,19 @@ QString BvValueList::displayedText() const
             return entryLabel(entry.label);
     }
     return {};
+}
+
+int BvValueList::widthForEntries() const
+{
+    const QFontMetrics metrics(_content->font());
+    int text = 0;
+    for (const BvValueListEntry &entry : _entries)
+        text = std::max(text, metrics.horizontalAdvance(entryLabel(entry.label)));
+    // The box's margins, the arrow and the space before it, and a point's
+    // slack for the rounding of a text's width.
+    const auto *row = static_cast<const QHBoxLayout *>(_box->layout());
+    const QMargins margins = row->contentsMargins();
+    return margins.left() + text + 1 + row->spacing() + _iconSize + margins.right();
 }
 
 void BvValueList::openPicker()

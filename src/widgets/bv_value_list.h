@@ -59,6 +59,9 @@ public:
 
     // The label of the chosen entry as shown (uncut); empty when none is chosen.
     QString displayedText() const;
+    // The field's width at which any of its entries, once chosen, shows
+    // whole: for short lists whose every entry should read in full.
+    int widthForEntries() const;
 
     // Opens the pick dialog, as a tap does; nothing when disabled or open.
     void openPicker();

@@ -9,12 +9,37 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScreen>
+#include <QStyle>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 
 constexpr int _contentWidth = 520;
 constexpr int _contentHeight = 380;
+// Kept free on each side of a dialog widened to the screen.
+constexpr int _screenMargin = 48;
+
+// 520, or more when an entry would be cut at that width, but never wider
+// than the screen.
+int _contentWidthFor(const QListWidget *list, const QWidget *dialog)
+{
+    const QFontMetrics metrics(list->font());
+    int text = 0;
+    for (int i = 0; i < list->count(); ++i)
+        text = std::max(text, metrics.horizontalAdvance(list->item(i)->text()));
+    const QStyle *style = list->style();
+    // The item's text margins, the list's frame and its scroll bar.
+    const int needed = text + 2 * (style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list) + 1)
+        + 2 * list->frameWidth() + style->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, list) + 8;
+    int most = needed;
+    if (const QScreen *screen = dialog->screen()) {
+        const QMargins margins = dialog->layout()->contentsMargins();
+        most = screen->availableGeometry().width() - 2 * _screenMargin - margins.left() - margins.right();
+    }
+    return std::max(_contentWidth, std::min(needed, most));
+}
 
 } // namespace
 
@@ -33,7 +58,6 @@ ValueListDialog::ValueListDialog(const QString &title, QList<BvValueListEntry> e
 
     auto *content = new QWidget(this);
     content->setObjectName(QStringLiteral("content"));
-    content->setFixedSize(_contentWidth, _contentHeight);
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -64,6 +88,7 @@ ValueListDialog::ValueListDialog(const QString &title, QList<BvValueListEntry> e
         item->setSizeHint(QSize(0, 40));
     }
     column->addWidget(_list, 1);
+    content->setFixedSize(_contentWidthFor(_list, this), _contentHeight);
     connect(_list, &QListWidget::itemClicked, this, &ValueListDialog::_choose);
     connect(_list, &QListWidget::itemActivated, this, &ValueListDialog::_choose);
 

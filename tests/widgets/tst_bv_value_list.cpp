@@ -7,11 +7,13 @@
 #include "widgets/elided_label.h"
 #include "widgets/value_list_dialog.h"
 
+#include <QApplication>
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -394,6 +396,53 @@ private Q_SLOTS:
         const QStringList lines = shown->shownLines();
         QCOMPARE(lines.size(), 1);
         QVERIFY(lines.first().endsWith(u'…'));
+    }
+
+    // At the width it asks for, any entry of a short list shows whole once
+    // chosen; a point narrower, the longest is cut.
+    void widthForEntriesShowsEachWhole()
+    {
+        const QList<BvValueListEntry> vat{{"N", "Normal 23%"}, {"I", "Intermédia 13%"}, {"R", "Reduzida 6%"}};
+        _makeField(vat);
+        const int width = _field->widthForEntries();
+        auto *shown = _field->findChild<ElidedLabel *>();
+        for (const BvValueListEntry &entry : vat) {
+            _field->setInitialValue(entry.value);
+            _field->setFixedWidth(width);
+            QCoreApplication::processEvents();
+            QCOMPARE(shown->shownLines(), QStringList{entry.label});
+        }
+        _field->setInitialValue("I");
+        _field->setFixedWidth(width - 2);
+        QCoreApplication::processEvents();
+        QVERIFY(shown->shownLines().value(0).endsWith(u'…'));
+    }
+
+    // The list opens 520 wide, wider for an entry that would be cut there,
+    // but never wider than the screen.
+    void theListIsAsWideAsItsLongestEntry()
+    {
+        // Past 520 by a good margin, well inside the screen.
+        QString longest = QStringLiteral("Isento nos termos do artigo 9.º do CIVA");
+        while (QFontMetrics(QApplication::font()).horizontalAdvance(longest) < 600)
+            longest += QStringLiteral(", operações conexas");
+        _makeField({{1, QStringLiteral("Normal 23%")}, {2, longest}});
+        ValueListDialog *dialog = _tap();
+        QVERIFY(dialog && dialog->isVisible());
+        QListWidget *list = _list(dialog);
+        const int needed = list->fontMetrics().horizontalAdvance(longest);
+        const int screen = dialog->screen()->availableGeometry().width();
+        QVERIFY2(needed > 520 && needed < screen - 150, qPrintable(QString::number(needed)));
+        QVERIFY(dialog->findChild<QWidget *>(QStringLiteral("content"))->width() > 520);
+        for (int row = 0; row < list->count(); ++row)
+            QVERIFY2(list->visualItemRect(list->item(row)).width() > needed,
+                     qPrintable(QString::number(list->visualItemRect(list->item(row)).width())));
+        dialog->reject();
+
+        _makeField({{1, longest.repeated(4)}});
+        dialog = _tap();
+        QVERIFY(dialog && dialog->isVisible());
+        QVERIFY(dialog->width() <= screen);
     }
 
     void aFieldDeletedWhileItsDialogIsOpenIsNotCalled()

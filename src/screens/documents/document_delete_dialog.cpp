@@ -23,12 +23,14 @@ DocumentDeleteDialog::DocumentDeleteDialog(QString document, QString languageCod
     setObjectName(QStringLiteral("documentDeleteDialog"));
     setMinimumWidth(380);
     setWindowTitle(_text(QStringLiteral("delete")));
-    setStyleSheet(QStringLiteral("#documentDeleteDialog { background: %1; border-radius: 12px; }")
-                      .arg(BvLook::css(BvLook::Colour::base)));
+    // A white card with rounded corners; its title heads the content, as
+    // the window's own title bar is gone.
+    drawDialogAsCard(this);
     auto *layout = new QVBoxLayout(this);
-    auto *title = new QLabel(_text(QStringLiteral("delete")), this);
+    auto *title = new QLabel(windowTitle(), this);
+    title->setObjectName(QStringLiteral("title"));
     title->setTextFormat(Qt::PlainText);
-    title->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 600;"));
+    title->setFont(BvLook::scaled(title->font(), BvLook::FontSize::dialogTitle, true));
     auto *question = new QLabel(_text(QStringLiteral("question")), this);
     question->setTextFormat(Qt::PlainText);
     question->setWordWrap(true);

@@ -129,10 +129,9 @@ public:
         _description = description;
     }
 
-protected:
-    void resizeEvent(QResizeEvent *event) override
+    // Shares the row again, after a field other than those two changed width.
+    void rearrange()
     {
-        QWidget::resizeEvent(event);
         if (!_product || !_description)
             return;
         const int room = width();
@@ -153,6 +152,13 @@ protected:
         const int free = std::max(0, room - others - (count - 1) * 8);
         _product->setFixedWidth(free / 2);
         _description->setFixedWidth(free - free / 2);
+    }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QWidget::resizeEvent(event);
+        rearrange();
     }
 
 private:
@@ -555,6 +561,20 @@ QWidget *DocumentEditorView::_notesField(const QString &key, const QString &labe
     return box;
 }
 
+void DocumentEditorView::_fitVat(BvValueList *vat)
+{
+    // Wide enough for "Intermédia 13%" and its like, whole; the product
+    // and the description share what is left.
+    constexpr int narrowest = 120;
+    constexpr int widest = 240;
+    QWidget *box = vat->parentWidget();
+    const int width = std::clamp(vat->widthForEntries(), narrowest, widest);
+    if (box->minimumWidth() == width && box->maximumWidth() == width)
+        return;
+    box->setFixedWidth(width);
+    static_cast<LineCreator *>(_lineCreator)->rearrange();
+}
+
 void DocumentEditorView::_size(QWidget *box, int width, bool fitted)
 {
     if (!fitted) {
@@ -709,6 +729,7 @@ QWidget *DocumentEditorView::_buildHeader(QWidget *parent)
 QWidget *DocumentEditorView::_buildCreator(QWidget *parent)
 {
     auto *creator = new LineCreator(parent);
+    _lineCreator = creator;
     creator->setObjectName(QStringLiteral("document-line-creator"));
     FlowLayout *flow = creator->flow();
     flow->addWidget(_field(QStringLiteral("LinhaEAN"), QStringLiteral("EAN"), 110, false, creator, false));
@@ -965,6 +986,8 @@ void DocumentEditorView::_refresh()
             _setEnabled(it.value(), !busy && linesOpen);
         else if (!_headerInputs.contains(it.value()))
             _setEnabled(it.value(), !busy);
+        if (it.key() == u"LinhaIVA")
+            _fitVat(it.value());
     }
 
     _error->setText(c.errorText().value_or(QString()));

@@ -74,6 +74,8 @@ private:
     QWidget *_list(const QString &key, const QString &label, DocumentEditorController::List list, int width,
                    bool header = false, QWidget *parent = nullptr, bool fitted = true);
     void _size(QWidget *box, int width, bool fitted);
+    // The line creator's VAT list as wide as its entries need.
+    void _fitVat(BvValueList *vat);
     // Every fitted input to the window's width.
     void _fitInputs();
     QPushButton *_button(const QString &name, const QString &label, bool filled, bool inBar, QWidget *parent);
@@ -107,6 +109,7 @@ private:
     QPointer<QWidget> _focusParked;
     // Above the scrolling card: the action bar and the message lines.
     QWidget *_top = nullptr;
+    QWidget *_lineCreator = nullptr;
     QLabel *_error = nullptr;
     QWidget *_errorRow = nullptr;
     QScrollArea *_scroll = nullptr;

@@ -13,6 +13,7 @@
 #include "widgets/shipped_icon.h"
 
 #include <QDialogButtonBox>
+#include <QFontMetrics>
 #include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
@@ -20,6 +21,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 
@@ -32,11 +34,19 @@ QLabel *_errorLabel(QWidget *parent)
     return label;
 }
 
-// A field's message line, kept while empty so that a message moves no
-// field; cut to the field's width, the whole text its tooltip.
+// The VAT list's width, and the most it grows to show its entries whole.
+constexpr int _vatWidth = 160;
+constexpr int _widestVat = 300;
+
+// Lines a field's message may wrap to; past them it is cut, the whole text
+// its tooltip.
+constexpr int _messageLines = 6;
+
+// A field's message, wrapped to the field's width, in room kept while it is
+// empty (see _keepMessageRoom) so that a message moves no field.
 ElidedLabel *_fieldMessage(QWidget *parent)
 {
-    auto *label = new ElidedLabel({}, 1, parent);
+    auto *label = new ElidedLabel({}, _messageLines, parent);
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, BvLook::Colour::fieldError);
     label->setPalette(palette);
@@ -122,7 +132,8 @@ DocumentLineDialog::DocumentLineDialog(DocumentLineSetup setup, QWidget *parent)
     _vat->setObjectName(QStringLiteral("line-vat"));
     _vat->setSearchable(false);
     _vat->setOnChanged([this](const QVariant &value) { _values.insert(QStringLiteral("IVA"), value.toString()); });
-    flow->addWidget(_framed("IVA", _vat, nullptr, 160));
+    _vatBox = _framed("IVA", _vat, nullptr, _vatWidth);
+    flow->addWidget(_vatBox);
 
     const QString warehouse = _values.value(u"Armazem").trimmed();
     auto *warehouses = new BvValueList(BvFieldDecoration{}, _entries(LookupValues::offered(_setup.warehouses, warehouse)));
@@ -169,6 +180,7 @@ void DocumentLineDialog::_retranslate()
     _article->setText(FervText::tr(QStringLiteral("Artigo")));
     _back->setText(FervText::tr(QStringLiteral("VOLTAR")));
     _save->setText(FervText::tr(QStringLiteral("SALVAR")));
+    _keepMessageRoom();
     // A code the list lacks still shows, labelled with its rate.
     const QString vat = _setup.line.value(u"IVA", "").trimmed();
     const QString rate = _setup.line.value(u"Taxa_IVA", "").trimmed();
@@ -182,6 +194,8 @@ void DocumentLineDialog::_retranslate()
                                        [&vat](const LookupEntry &entry) { return entry.code == vat; }))
         vatCodes.prepend(LookupEntry{vat, vatLabel});
     _vat->setEntries(_entries(vatCodes));
+    // Wide enough for "Intermédia 13%" and its like, whole.
+    _vatBox->setFixedWidth(std::clamp(_vat->widthForEntries(), _vatWidth, _widestVat));
     const QString chosen = _values.value(u"IVA").trimmed();
     _vat->setInitialValue(chosen.isEmpty() ? QVariant() : QVariant(chosen));
 }
@@ -195,8 +209,35 @@ QLineEdit *DocumentLineDialog::_input(const QString &key, const QString &label, 
     edit->setFixedWidth(width);
     connect(edit, &QLineEdit::textChanged, this, [this, key](const QString &text) { _values.insert(key, text); });
     _inputs.insert(key, edit);
-    _errors.insert(key, _fieldMessage(this));
+    ElidedLabel *message = _fieldMessage(this);
+    message->setObjectName(QStringLiteral("line-message-") + key);
+    _errors.insert(key, message);
+    _messageWidths.insert(key, width);
     return edit;
+}
+
+QStringList DocumentLineDialog::_possibleMessages(const QString &key)
+{
+    if (key == u"Referencia" || key == u"Descricao")
+        return {FervText::tr(QStringLiteral("Obrigatório"))};
+    if (key == u"Quantidade" || key == u"Preco" || key == u"Desconto")
+        return DocumentRules::decimalErrors(DocumentRules::lineRule(key));
+    return {};
+}
+
+void DocumentLineDialog::_keepMessageRoom()
+{
+    // Room for the longest message each field may show, wrapped to its
+    // width: the fields below and the buttons stay put when one shows.
+    for (auto it = _errors.cbegin(); it != _errors.cend(); ++it) {
+        ElidedLabel *label = it.value();
+        const int width = _messageWidths.value(it.key());
+        qsizetype lines = 1;
+        for (const QString &text : _possibleMessages(it.key()))
+            lines = std::max(lines, ElidedLabel::lines(text, label->font(), width, _messageLines).size());
+        const QFontMetrics metrics(label->font());
+        label->setFixedHeight(metrics.height() + int(lines - 1) * metrics.lineSpacing());
+    }
 }
 
 std::optional<QString> DocumentLineDialog::fieldError(const QString &key) const

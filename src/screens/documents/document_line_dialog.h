@@ -33,10 +33,14 @@ public:
 
 private:
     QLineEdit *_input(const QString &key, const QString &label, int width, bool readOnly = false);
+    // The messages a field may show under it, in the current language.
+    static QStringList _possibleMessages(const QString &key);
+    void _keepMessageRoom();
     void _retranslate();
 
     DocumentLineSetup _setup;
     BvValueList *_vat = nullptr;
+    QWidget *_vatBox = nullptr;
     QPushButton *_article = nullptr;
     QLabel *_title = nullptr;
     QLabel *_message = nullptr;
@@ -45,6 +49,7 @@ private:
     Row _values; // the 13 line keys, as typed
     QHash<QString, QLineEdit *> _inputs;
     QHash<QString, ElidedLabel *> _errors;
+    QHash<QString, int> _messageWidths;
     QPlainTextEdit *_notes = nullptr;
     std::optional<Row> _result;
 };

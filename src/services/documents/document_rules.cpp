@@ -71,26 +71,62 @@ const NumberRule &lineRule(const QString &key)
     return discount;
 }
 
+namespace {
+
+QString _requiredText()
+{
+    return FervText::tr(QStringLiteral("Obrigatório"));
+}
+
+QString _shapeText(const NumberRule &rule)
+{
+    return FervText::format(QStringLiteral("Número inválido (máx. {p0},{p1} dígitos)"),
+                            {QString::number(rule.integerDigits), QString::number(rule.decimalDigits)});
+}
+
+QString _zeroText()
+{
+    return FervText::tr(QStringLiteral("O valor deve ser diferente de zero"));
+}
+
+QString _percentageText()
+{
+    return FervText::tr(QStringLiteral("A percentagem deve estar entre 0 e 100"));
+}
+
+} // namespace
+
 std::optional<QString> decimalError(const QString &text, const NumberRule &rule)
 {
     const QString trimmed = text.trimmed();
     if (trimmed.isEmpty()) {
         if (rule.required)
-            return FervText::tr(QStringLiteral("Obrigatório"));
+            return _requiredText();
         return std::nullopt;
     }
     const std::optional<QString> point = NumberText::pointText(trimmed);
     const QRegularExpression shape(
         QStringLiteral("^-?[0-9]{1,%1}(?:\\.[0-9]{1,%2})?$").arg(rule.integerDigits).arg(rule.decimalDigits));
     if (!point || !shape.match(*point).hasMatch())
-        return FervText::format(QStringLiteral("Número inválido (máx. {p0},{p1} dígitos)"),
-                                {QString::number(rule.integerDigits), QString::number(rule.decimalDigits)});
+        return _shapeText(rule);
     const double value = NumberText::readCommaAsPoint(*point).value_or(0);
     if (rule.nonZero && value == 0)
-        return FervText::tr(QStringLiteral("O valor deve ser diferente de zero"));
+        return _zeroText();
     if (rule.percentage && (value < 0 || value > 100))
-        return FervText::tr(QStringLiteral("A percentagem deve estar entre 0 e 100"));
+        return _percentageText();
     return std::nullopt;
+}
+
+QStringList decimalErrors(const NumberRule &rule)
+{
+    QStringList texts{_shapeText(rule)};
+    if (rule.required)
+        texts.append(_requiredText());
+    if (rule.nonZero)
+        texts.append(_zeroText());
+    if (rule.percentage)
+        texts.append(_percentageText());
+    return texts;
 }
 
 std::optional<double> displayNumber(const QString &text)

@@ -43,6 +43,9 @@ struct NumberRule {
 const NumberRule &lineRule(const QString &key);
 // The first rule a number text breaks, translated; none when it keeps them.
 std::optional<QString> decimalError(const QString &text, const NumberRule &rule);
+// Every text decimalError may give under the rule, translated: a screen
+// keeps room for the longest before any shows.
+QStringList decimalErrors(const NumberRule &rule);
 
 // An amount or quantity text read for display; none when it is not a number.
 std::optional<double> displayNumber(const QString &text);

@@ -1,6 +1,7 @@
 // The deletion dialog: busy while the deletion runs, a refusal shown in the
 // user's language with the dialog left open to try again, and a confirmed
 // deletion closing it with true.
+#include "dialog_card.h"
 #include "task_runner.h"
 
 #include "screens/documents/document_delete_dialog.h"
@@ -143,13 +144,20 @@ private Q_SLOTS:
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
     }
 
-    // "Eliminar" is the filled button, in the program's colour.
-    void deleteIsTheFilledButton()
+    // A white card with rounded corners, as the other dialogs, headed by its
+    // title; "Eliminar" is the filled button, in the program's colour.
+    void aRoundedCardWithTheFilledDelete()
     {
         auto tries = std::make_shared<int>(0);
         auto failures = std::make_shared<QList<std::exception_ptr>>();
-        DocumentDeleteDialog dialog("42", "PT", [failures, tries] { return _remove(failures, tries); });
+        QWidget parent;
+        DocumentDeleteDialog dialog(
+            "42", "PT", [failures, tries] { return _remove(failures, tries); }, {}, &parent);
         dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QVERIFY(TestSupport::isRoundedCard(&dialog));
+        QVERIFY(TestSupport::titleHeadsContent(&dialog));
+        QCOMPARE(dialog.grab().toImage().pixelColor(dialog.width() - 8, dialog.height() / 2), BvLook::Colour::base);
         auto *remove = dialog.findChild<QPushButton *>("delete");
         const QImage drawn = remove->grab().toImage();
         QCOMPARE(drawn.pixelColor(drawn.width() / 2, 3), BvLook::seed);

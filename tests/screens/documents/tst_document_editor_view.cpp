@@ -555,10 +555,19 @@ private Q_SLOTS:
     void lineCreatorRowOrWrap()
     {
         QFETCH(int, windowWidth);
+        _backend->setReply("Lookup.Vat",
+                           rowsReply({Row{{"Codigo_Iva_Empresa", "N"}, {"Descricao", "Normal 23%"}},
+                                      Row{{"Codigo_Iva_Empresa", "I"}, {"Descricao", "Intermédia 13%"}}}));
         auto editor = _openEditor();
         DocumentEditorView &view = *editor;
         view.resize(windowWidth, 900);
         QTRY_VERIFY_WITH_TIMEOUT(view.controller()->loaded(), TestSupport::waitLimitMs);
+        // The VAT list grows from its 120 to show any of its entries whole.
+        auto *vat = view.findChild<BvValueList *>("document-list-LinhaIVA");
+        QTRY_COMPARE_WITH_TIMEOUT(vat->entries().size(), 2, TestSupport::waitLimitMs);
+        view.controller()->setField("LinhaIVA", "I");
+        QTRY_COMPARE(vat->findChild<ElidedLabel *>()->shownLines(), QStringList{"Intermédia 13%"});
+        QVERIFY(vat->parentWidget()->width() >= 120);
         QWidget *product = view.input("LinhaProduto")->parentWidget();
         QWidget *description = view.input("LinhaDescricao")->parentWidget();
         QWidget *creator = product->parentWidget();

@@ -43,6 +43,9 @@ private Q_SLOTS:
         QFETCH(QString, text);
         QFETCH(QString, error);
         QCOMPARE(decimalError(text, lineRule(key)).value_or(QString()), error);
+        // Screens keep room for every text a rule may give: none is missing.
+        if (!error.isEmpty())
+            QVERIFY2(decimalErrors(lineRule(key)).contains(error), qPrintable(decimalErrors(lineRule(key)).join(u'|')));
     }
 
     void datesAndTimes_data()

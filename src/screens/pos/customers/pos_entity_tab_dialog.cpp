@@ -6,6 +6,7 @@
 #include "widgets/busy_indicator.h"
 #include "widgets/bv_look.h"
 #include "widgets/bv_value_list.h"
+#include "widgets/dialogs.h"
 #include "widgets/toast.h"
 
 #include <QFormLayout>
@@ -55,14 +56,17 @@ PosEntityTabDialog::PosEntityTabDialog(QString title, Row fields, QHash<QString,
                       }})
 {
     setModal(true);
-    // Everything sits in a rounded box edged in the accent colour.
+    // A card without the window's frame, its title heading the content; the
+    // box that fills it edges it in the accent colour along the card's own
+    // rounded corners.
+    drawDialogAsCard(this);
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     auto *box = new QFrame(this);
     box->setObjectName(QStringLiteral("tabDialogBox"));
     box->setStyleSheet(QStringLiteral("#tabDialogBox { background: %1; border: 2px solid %2; border-radius: %3px; }")
                            .arg(BvLook::css(BvLook::Colour::base), BvLook::css(BvLook::seed),
-                                QString::number(BvLook::Radius::card)));
+                                QString::number(BvLook::Radius::dialog)));
     outer->addWidget(box);
     auto *layout = new QVBoxLayout(box);
     _heading = new QLabel(this);
@@ -75,7 +79,11 @@ PosEntityTabDialog::PosEntityTabDialog(QString title, Row fields, QHash<QString,
 
     auto *form = new QFormLayout;
     for (const auto &[key, value] : _values) {
-        const QList<LookupEntry> entries = withCurrent(lookups.value(key), value);
+        // Only a key given a list is one: the current text alone would make
+        // any filled field (a contact's name, a street) a list of one entry
+        // that cannot be typed over.
+        const QList<LookupEntry> entries = lookups.contains(key) ? withCurrent(lookups.value(key), value)
+                                                                 : QList<LookupEntry>();
         QWidget *field = nullptr;
         if (!entries.isEmpty() && !isReadOnly(key)) {
             QList<BvValueListEntry> items;
@@ -135,6 +143,7 @@ PosEntityTabDialog::PosEntityTabDialog(QString title, Row fields, QHash<QString,
 void PosEntityTabDialog::_retranslate()
 {
     _heading->setText(FervText::tr(_title));
+    setWindowTitle(_heading->text());
     const PosText texts = PosText::current();
     for (auto it = _labels.cbegin(); it != _labels.cend(); ++it)
         it.value()->setText(texts.ui(_labelKey(it.key())));

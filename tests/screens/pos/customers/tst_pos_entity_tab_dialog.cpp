@@ -2,6 +2,7 @@
 // everything typed; a delete goes out at once and closes it accepted; a
 // write in flight shows a progress circle in place of "Salvar"; the texts
 // follow the interface language.
+#include "dialog_card.h"
 #include "task_runner.h"
 
 #include "screens/pos/customers/pos_entity_search_controller.h"
@@ -13,12 +14,17 @@
 #include "texts/pos_locale_controller.h"
 #include "texts/pos_text.h"
 #include "widgets/busy_indicator.h"
+#include "widgets/bv_value_list.h"
+#include "widgets/bv_look.h"
 #include "widgets/toast.h"
 
 #include <QFormLayout>
+#include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <algorithm>
 
 using TestSupport::run;
 
@@ -158,6 +164,46 @@ private Q_SLOTS:
         QVERIFY(english.contains(QStringLiteral("Close")));
         QVERIFY(english.contains(QStringLiteral("Name")));
         QVERIFY(!english.contains(QStringLiteral("Fechar")));
+    }
+
+    // A card without the window's frame, its corners cut round, edged in the
+    // accent colour and headed by its title.
+    void aRoundedCardEdgedInTheAccent()
+    {
+        QWidget parent;
+        PosEntityTabDialog dialog(
+            "Contacto", Row{{"Entidade", "7"}, {"Nome", "Rui"}}, {}, true, [](Row) { return _succeed(); },
+            [] { return _succeed(); }, &parent);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QVERIFY(TestSupport::isRoundedCard(&dialog));
+        QVERIFY(TestSupport::titleHeadsContent(&dialog));
+        const QImage drawn = dialog.grab().toImage();
+        for (const QPoint edge : {QPoint(0, drawn.height() / 2), QPoint(drawn.width() / 2, 0),
+                                  QPoint(drawn.width() - 1, drawn.height() / 2)})
+            QCOMPARE(drawn.pixelColor(edge), BvLook::seed);
+        QCOMPARE(drawn.pixelColor(drawn.width() - 8, drawn.height() / 2), BvLook::Colour::base);
+    }
+
+    // A filled field without a list stays a text field the user types
+    // over; a field with a list offers it, its current code first.
+    void onlyFieldsWithAListAreLists()
+    {
+        PosEntityTabDialog dialog(
+            "Morada", Row{{"Entidade", "7"}, {"Morada", "Rua A"}, {"Pais", "pt"}}, {{"Pais", {{"PT", "Portugal"}}}},
+            true, [](Row) { return _succeed(); }, [] { return _succeed(); });
+        const QList<QLineEdit *> edits = dialog.findChildren<QLineEdit *>();
+        const auto street =
+            std::find_if(edits.cbegin(), edits.cend(), [](const QLineEdit *edit) { return edit->text() == u"Rua A"; });
+        QVERIFY(street != edits.cend());
+        QVERIFY(!(*street)->isReadOnly());
+        (*street)->setText(QStringLiteral("Rua B"));
+        Q_EMIT (*street)->textEdited((*street)->text());
+        QCOMPARE(dialog.values().value(u"Morada"), "Rua B");
+        const QList<BvValueList *> lists = dialog.findChildren<BvValueList *>();
+        QCOMPARE(lists.size(), 1);
+        QCOMPARE(lists.first()->entries().size(), 2);
+        QCOMPARE(lists.first()->displayedText(), "pt");
     }
 
     void listsCountCase()
