@@ -88,6 +88,10 @@ QWidget *_labelled(const QString &caption, QWidget *field)
     column->addWidget(field);
     if (field->minimumWidth() == field->maximumWidth())
         box->setFixedWidth(field->width());
+    // As tall as its caption and field: a tab's spare height goes below its
+    // controls, never between a caption and its field, so the controls do
+    // not move when a list under them comes or grows.
+    box->setSizePolicy(box->sizePolicy().horizontalPolicy(), QSizePolicy::Fixed);
     return box;
 }
 
