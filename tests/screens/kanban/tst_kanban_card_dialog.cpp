@@ -228,6 +228,39 @@ private Q_SLOTS:
         delete dialog;
     }
 
+    // "GRAVAR" that the server confirms says so in the header, and nothing
+    // under the header moves for it: the field stays where it was typed in.
+    void aSaveSaysItWentThrough()
+    {
+        _backend->setReply("Kanban.Save", confirmed());
+        QPointer<KanbanCardDialog> dialog =
+            _open({{{"Payload", "{\"bind\":\"nome\",\"label\":\"Nome\",\"value\":\"Montra\"}"}}});
+        dialog->resize(760, 700);
+        dialog->show();
+        QVERIFY(QTest::qWaitForWindowExposed(dialog));
+        const auto top = [&dialog] {
+            auto *field = dialog->findChild<QLineEdit *>("kanban-field-nome");
+            return field ? field->mapTo(dialog, QPoint(0, 0)).y() : -1;
+        };
+        QTRY_VERIFY(top() > 0);
+        const int before = top();
+        QLineEdit *field = dialog->findChild<QLineEdit *>("kanban-field-nome");
+        field->setText("Montra de Natal");
+        Q_EMIT field->textEdited("Montra de Natal");
+        QVERIFY(!dialog->noticeLabel()->isVisible());
+        dialog->headerSave()->click();
+        QTRY_VERIFY(dialog->noticeLabel()->isVisible());
+        QCOMPARE(dialog->noticeLabel()->text(), QStringLiteral("Cartão gravado."));
+        QCOMPARE(_backend->requestsFor("Kanban.Save").size(), 1);
+        QTRY_COMPARE(top(), before);
+        // The next edit is not saved yet: the word goes.
+        field = dialog->findChild<QLineEdit *>("kanban-field-nome");
+        field->setText("Montra");
+        Q_EMIT field->textEdited("Montra");
+        QVERIFY(!dialog->noticeLabel()->isVisible());
+        delete dialog;
+    }
+
     // The first note on a card: the list comes where "Sem registos para
     // apresentar." stood, and the recipient, the note box and its button
     // stay where they were, so the next click lands where the user aims.
