@@ -206,7 +206,9 @@ private Q_SLOTS:
         QCOMPARE(dialog->timeBox()->currentText(), "08:00");
         dialog->field("name")->setText("Carlos Mendes");
         dialog->saveButton()->click();
-        QTRY_COMPARE(_backend->requestsFor("Agenda.Query").size(), before + 1);
+        // The day is read before the create goes, and again after it.
+        QTRY_COMPARE(_backend->requestsFor("Agenda.Create").size(), 1);
+        QTRY_COMPARE(_backend->requestsFor("Agenda.Query").size(), before + 2);
         const Row sent = _backend->requestsFor("Agenda.Create").first().children("xml");
         QCOMPARE(sent.value(u"Nome"), "Carlos Mendes");
         QCOMPARE(sent.value(u"Data_Agenda"), "2025-03-12");
