@@ -5,10 +5,9 @@
 #include "screens/repairs/repair_tab_bar.h"
 #include "screens/repairs/ferv_repair_controller.h"
 #include "screens/repairs/service_order_screen.h"
+#include "services/repair/repair_cells.h"
 #include "services/repair/repair_record.h"
-#include "support/number_text.h"
 #include "support/task_starter.h"
-#include "texts/bv_number_format.h"
 #include "texts/ferv_text.h"
 #include "widgets/bv_look.h"
 #include "widgets/bv_value_list.h"
@@ -651,13 +650,9 @@ RecordTable *FervRepairScreen::_grid(const RowList &rows, const QList<GridColumn
     table->setEmptyText(
         FervText::tr(emptyText.isEmpty() ? QStringLiteral("Não existem registros disponíveis.") : emptyText));
     table->setCellText([columns, amounts](const Row &row, int c) {
-        QString text = row.firstNonBlank(columns.at(c).names);
-        // An amount the server wrote with a point is formatted; any other
-        // text, dates included, shows as it came.
-        const std::optional<double> number = amounts.at(c) ? NumberText::readWithPoint(text) : std::nullopt;
-        if (number)
-            text = bvFormatNumber(*number);
-        return text;
+        // Amounts and quantities in the interface language, dates
+        // day/month/year; any other text as it came.
+        return RepairCells::tableCell(columns.at(c).names.first(), row.firstNonBlank(columns.at(c).names), amounts.at(c));
     });
     if (action) {
         table->setButtons([button = action->button, enabled = action->enabled](const Row &) {

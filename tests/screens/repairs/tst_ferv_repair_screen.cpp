@@ -165,7 +165,8 @@ private Q_SLOTS:
     }
 
     // An amount written with a point is formatted in the interface
-    // language; one with a comma, and the server's stamps, show as they came.
+    // language, one with a comma shows as it came; the server's stamps show
+    // day/month/year with their time, as every repair screen writes a date.
     void moneyAndDateCells()
     {
         PosLocaleController::useConfiguredCode(QStringLiteral("en-GB"));
@@ -184,7 +185,7 @@ private Q_SLOTS:
         const auto cell = [table](int column) { return table->model()->index(0, column).data().toString(); };
         const QStringList shown{cell(2), cell(5), cell(6)};
         PosLocaleController::followDevice();
-        QCOMPARE(shown, QStringList({"12,50", "1,234.50", "2025-03-12T02:09:36"}));
+        QCOMPARE(shown, QStringList({"12,50", "1,234.50", "12/03/2025 02:09"}));
     }
 
     // A refused document shows its message above the tab, and nothing on
