@@ -21,6 +21,7 @@
 
 #include <QCheckBox>
 #include <QDialog>
+#include <QDialogButtonBox>
 #include <QDoubleValidator>
 #include <QFrame>
 #include <QGroupBox>
@@ -122,7 +123,22 @@ QCoro::Task<std::optional<Row>> _pickArticle(QPointer<QWidget> parent, RowList r
     auto *list = new QListWidget;
     for (const Row &row : rows)
         list->addItem(row.value(u"Referencia", QString()) + QStringLiteral(" — ") + row.value(u"Descricao", QString()));
-    layout->addWidget(list);
+    layout->addWidget(list, 1);
+    // A search that found nothing says so, rather than an empty box.
+    auto *none = new QLabel(FervText::tr(QStringLiteral("Nenhum artigo encontrado.")));
+    none->setObjectName(QStringLiteral("ferv-article-none"));
+    none->setTextFormat(Qt::PlainText);
+    none->setAlignment(Qt::AlignCenter);
+    layout->addWidget(none, 1);
+    list->setVisible(!rows.isEmpty());
+    none->setVisible(rows.isEmpty());
+    // Closed without a choice from the dialog itself, whatever the window's
+    // frame offers.
+    auto *buttons = new QDialogButtonBox;
+    QPushButton *close = buttons->addButton(FervText::tr(QStringLiteral("Fechar")), QDialogButtonBox::RejectRole);
+    close->setObjectName(QStringLiteral("ferv-article-close"));
+    QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
+    layout->addWidget(buttons);
     std::optional<Row> chosen;
     QObject::connect(list, &QListWidget::itemClicked, dialog, [&chosen, list, rows, dialog](QListWidgetItem *item) {
         chosen = rows.value(list->row(item));
@@ -846,7 +862,11 @@ QWidget *FervRepairScreen::_laboratory()
             });
         });
     }));
-    flow->addWidget(_field("LabDescricao", "Descrição"));
+    // The description is the line's own words: room for an article's name,
+    // where the codes and numbers beside it take a field's usual width.
+    QWidget *description = _field("LabDescricao", "Descrição");
+    description->setMinimumWidth(descriptionWidth);
+    flow->addWidget(description);
     flow->addWidget(_field("LabQuantidade", "Quantidade", 1, true));
     flow->addWidget(_field("LabValor", "Valor", 1, true));
     QWidget *start = _field("LabInicio", "Início");
