@@ -261,6 +261,17 @@ RowList AgendaController::onDay(QDate day) const
     return _byDay.value(day);
 }
 
+int AgendaController::openingHour(QDate day) const
+{
+    int hour = -1;
+    for (const Row &booking : _byDay.value(day)) {
+        const int start = eventDate(booking)->time().hour();
+        if (hour < 0 || start < hour)
+            hour = start;
+    }
+    return hour < 0 ? workdayStartHour : hour;
+}
+
 QDate AgendaController::monday(QDate day)
 {
     return day.addDays(1 - day.dayOfWeek());

@@ -78,6 +78,10 @@ public:
     QString title() const;
     // The bookings that start on the day, in reply order.
     RowList onDay(QDate day) const;
+    // The hour row the day view opens at: the day's earliest booking's,
+    // else the working day's first hour, so the bookings are in sight.
+    int openingHour(QDate day) const;
+    static constexpr int workdayStartHour = 8;
     // The first day of the month grid: the Monday on or before the 1st.
     static QDate monthGridStart(QDate day);
     static QDate monday(QDate day);

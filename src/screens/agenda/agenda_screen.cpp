@@ -29,6 +29,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -389,6 +390,12 @@ void AgendaScreen::_rebuildView()
         next = _listView();
         break;
     }
+    // The same day drawn again (a booking saved, a search) stays where the
+    // user had scrolled it; another day opens at its first booking.
+    const bool dayView = _controller->view() == AgendaView::day;
+    const bool sameDay = dayView && _shownDay == _controller->focused();
+    const int scrolled = _scroll->verticalScrollBar()->value();
+    _shownDay = dayView ? std::optional<QDate>(_controller->focused()) : std::nullopt;
     _view = next;
     // The old view may be the one whose click led here: it goes later.
     if (QWidget *old = _scroll->takeWidget()) {
@@ -396,6 +403,17 @@ void AgendaScreen::_rebuildView()
         old->deleteLater();
     }
     _scroll->setWidget(_view);
+    if (!dayView)
+        return;
+    // Laid out now, so that the rows stand where they will be drawn.
+    _view->layout()->activate();
+    if (sameDay) {
+        _scroll->verticalScrollBar()->setValue(scrolled);
+        return;
+    }
+    const QString hour = QStringLiteral("agendaHour%1").arg(_controller->openingHour(_controller->focused()));
+    if (const QWidget *row = _view->findChild<QWidget *>(hour))
+        _scroll->verticalScrollBar()->setValue(row->y());
 }
 
 QWidget *AgendaScreen::_tile(const Row &booking)

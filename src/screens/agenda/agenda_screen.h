@@ -35,6 +35,7 @@ public:
     QPushButton *newButton() const { return _new; }
     QLabel *errorLabel() const { return _error; }
     QWidget *body() const { return _view; }
+    QScrollArea *bodyScroll() const { return _scroll; }
     QComboBox *filterBox(const QString &kind) const { return _filters.value(kind); }
 
     void start();
@@ -77,6 +78,8 @@ private:
     QStackedWidget *_bodyStack = nullptr;
     QScrollArea *_scroll = nullptr;
     QWidget *_view = nullptr;
+    // The day the day view shows, kept to tell a redraw from another day.
+    std::optional<QDate> _shownDay;
 };
 
 // The dialog in which one booking is created or changed. Accepted after a

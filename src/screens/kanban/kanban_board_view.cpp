@@ -22,6 +22,7 @@
 #include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -347,8 +348,9 @@ KanbanBoardView::KanbanBoardView(KanbanScreenController *controller, QWidget *pa
     setObjectName(QStringLiteral("kanban-board"));
     setWidgetResizable(true);
     setFrameShape(QFrame::NoFrame);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     _rebuildTimer.setSingleShot(true);
     _rebuildTimer.setInterval(0);
     connect(&_rebuildTimer, &QTimer::timeout, this, &KanbanBoardView::rebuild);
@@ -389,12 +391,43 @@ void KanbanBoardView::rebuild()
     layout->addStretch();
     setWidget(row); // deletes the previous row
     _row = row;
+    _fitHeight();
 }
 
 int KanbanBoardView::_available() const
 {
-    const int width = contentsRect().width() - style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, verticalScrollBar());
+    const int width = contentsRect().width();
     return width > 100 ? width : 0;
+}
+
+int KanbanBoardView::_height() const
+{
+    if (!_row)
+        return 0;
+    const int rowWidth = std::max(_row->minimumSizeHint().width(), contentsRect().width());
+    const int rowHeight = _row->hasHeightForWidth() ? _row->heightForWidth(rowWidth) : _row->sizeHint().height();
+    const bool sideways = _row->minimumSizeHint().width() > contentsRect().width();
+    const int bar = sideways ? style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, horizontalScrollBar()) : 0;
+    return std::max(0, rowHeight) + bar + frameWidth() * 2;
+}
+
+void KanbanBoardView::_fitHeight()
+{
+    const int height = _height();
+    if (height == _fittedHeight)
+        return;
+    _fittedHeight = height;
+    updateGeometry();
+}
+
+QSize KanbanBoardView::sizeHint() const
+{
+    return {QScrollArea::sizeHint().width(), _height()};
+}
+
+QSize KanbanBoardView::minimumSizeHint() const
+{
+    return {QScrollArea::minimumSizeHint().width(), _height()};
 }
 
 void KanbanBoardView::resizeEvent(QResizeEvent *event)
@@ -402,6 +435,8 @@ void KanbanBoardView::resizeEvent(QResizeEvent *event)
     QScrollArea::resizeEvent(event);
     if (_available() != _builtFor)
         scheduleRebuild();
+    else
+        _fitHeight();
 }
 
 KanbanColumnWidget *KanbanBoardView::column(const QString &boardId) const

@@ -77,7 +77,9 @@ private:
 };
 
 // The row of columns under the bars. Rebuilt from the controller whenever
-// it changes, except while a card is being dragged.
+// it changes, except while a card is being dragged. It scrolls sideways
+// only and is as tall as its tallest column: the page around it scrolls
+// down.
 class KanbanBoardView : public QScrollArea {
     Q_OBJECT
 public:
@@ -94,15 +96,21 @@ public:
     KanbanTileWidget *dragged() const { return _dragged; }
     QLabel *ghost() const { return _ghost; }
 
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
 protected:
     // A new width lays the columns out again, so that they fit it.
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    // The width the columns share: the viewport's, with room kept for the
-    // vertical scroll bar, so that its coming does not push the last
-    // column out of view.
+    // The width the columns share.
     int _available() const;
+    // The row's height at the width it is laid out at, and the sideways
+    // scroll bar's under it when the row is wider than the view.
+    int _height() const;
+    // Asks the page for a new height when the row's changed.
+    void _fitHeight();
     void _dragStarted(KanbanTileWidget *tile, QPoint grabOffset);
     void _dragMoved(QPoint globalPosition);
     void _dragEnded(QPoint globalPosition);
@@ -117,5 +125,6 @@ private:
     QPointer<KanbanColumnWidget> _hovered;
     bool _rebuildPending = false;
     int _builtFor = -1;
+    int _fittedHeight = -1;
     QTimer _rebuildTimer;
 };

@@ -88,6 +88,10 @@ QWidget *_labelled(const QString &caption, QWidget *field)
     column->addWidget(field);
     if (field->minimumWidth() == field->maximumWidth())
         box->setFixedWidth(field->width());
+    // As tall as its caption and field: a tab's spare height goes below its
+    // controls, never between a caption and its field, so the controls do
+    // not move when a list under them comes or grows.
+    box->setSizePolicy(box->sizePolicy().horizontalPolicy(), QSizePolicy::Fixed);
     return box;
 }
 
@@ -232,16 +236,33 @@ KanbanCardDialog::KanbanCardDialog(KanbanService api, KanbanCard card, RowList l
     headerRow->addWidget(_close, 0, Qt::AlignTop);
     layout->addWidget(header);
 
+    // The progress bar and the message line keep their place while they
+    // show nothing: a write or its message never moves the tabs under the
+    // pointer.
     _saving = new QProgressBar(this);
     _saving->setRange(0, 0);
     _saving->setFixedHeight(4);
     _saving->setTextVisible(false);
+    QSizePolicy kept = _saving->sizePolicy();
+    kept.setRetainSizeWhenHidden(true);
+    _saving->setSizePolicy(kept);
     layout->addWidget(_saving);
-    _error = _plain(QString(), this);
+    auto *messages = new QWidget(this);
+    messages->setObjectName(QStringLiteral("kanban-card-messages"));
+    auto *messageLines = new QVBoxLayout(messages);
+    messageLines->setContentsMargins(0, 0, 0, 0);
+    messageLines->setSpacing(0);
+    _error = _plain(QString(), messages);
     _error->setObjectName(QStringLiteral("kanban-card-error"));
     _error->setWordWrap(true);
     _error->setStyleSheet(QStringLiteral("color: %1;").arg(BvLook::css(BvLook::Colour::fieldError)));
-    layout->addWidget(_error);
+    messageLines->addWidget(_error);
+    _notice = _plain(QString(), messages);
+    _notice->setObjectName(QStringLiteral("kanban-card-notice"));
+    _notice->setStyleSheet(QStringLiteral("color: %1;").arg(BvLook::css(BvLook::Colour::figureSales)));
+    messageLines->addWidget(_notice);
+    messages->setMinimumHeight(_error->fontMetrics().lineSpacing());
+    layout->addWidget(messages);
 
     _tabs = new QTabWidget(this);
     _tabs->setUsesScrollButtons(true);
@@ -312,16 +333,24 @@ void KanbanCardDialog::save()
     _start(_controller->save());
 }
 
+void KanbanCardDialog::_showMessages()
+{
+    const KanbanCardDialogController &state = *_controller;
+    _error->setVisible(state.errorText().has_value());
+    // Worded once, when the failure came: a server's own message stays as
+    // the server wrote it, in every language.
+    _error->setText(state.errorText().value_or(QString()));
+    _notice->setVisible(state.savedNotice().has_value());
+    _notice->setText(state.savedNotice().value_or(QString()));
+}
+
 void KanbanCardDialog::_refresh()
 {
     const KanbanCardDialogController &state = *_controller;
     _cancel->setEnabled(!state.saving());
     _save->setEnabled(state.canSaveFromHeader());
     _saving->setVisible(state.saving());
-    _error->setVisible(state.errorText().has_value());
-    // Worded once, when the failure came: a server's own message stays as
-    // the server wrote it, in every language.
-    _error->setText(state.errorText().value_or(QString()));
+    _showMessages();
     const int tab = _tabs->currentIndex();
     QWidget *page = _pages.value(tab);
     if (!page)
@@ -469,7 +498,10 @@ QWidget *KanbanCardDialog::_fieldWidget(const KanbanField &field)
     auto *box = new FieldRow(caption);
     QVBoxLayout *editorBox = box->editor();
     const QString text = state->value(bind);
-    auto setValue = [state, bind](const QString &value) { state->setValue(bind, value); };
+    auto setValue = [this, state, bind](const QString &value) {
+        state->setValue(bind, value);
+        _showMessages();
+    };
 
     if (type == u"lov") {
         editorBox->addWidget(_select({}, text, KanbanFieldChoices::lovOptions(field, text), setValue,

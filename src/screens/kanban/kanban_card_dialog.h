@@ -31,6 +31,7 @@ public:
     QTabWidget *tabs() const { return _tabs; }
     QPushButton *headerSave() const { return _save; }
     QLabel *errorLabel() const { return _error; }
+    QLabel *noticeLabel() const { return _notice; }
     // The check messages under the Data tab's fields, by bind.
     const QHash<QString, QString> &fieldErrors() const { return _fieldErrors; }
     // Runs the form checks and, when they pass, the save.
@@ -49,6 +50,8 @@ public:
 private:
     void _scheduleRefresh() { _refreshTimer.start(); }
     void _refresh();
+    // The header's messages, without drawing the tab again.
+    void _showMessages();
     QWidget *_body(int tab);
     QWidget *_dataTab();
     QWidget *_fieldWidget(const KanbanField &field);
@@ -74,6 +77,7 @@ private:
     QToolButton *_close;
     QProgressBar *_saving;
     QLabel *_error;
+    QLabel *_notice;
     QList<QWidget *> _pages;
     QHash<QString, QString> _fieldErrors;
     // Each tab's record table, kept while the tab is drawn anew: new rows

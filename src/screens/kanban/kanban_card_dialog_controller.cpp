@@ -34,8 +34,10 @@ KanbanCardDialogController::KanbanCardDialogController(KanbanService api, Kanban
       _writes(this, {.setBusy =
                          [this](bool busy) {
                              _saving = busy;
-                             if (busy)
+                             if (busy) {
                                  _errorText.reset();
+                                 _savedNotice.reset();
+                             }
                              Q_EMIT stateChanged();
                          },
                      .failed =
@@ -300,6 +302,7 @@ QCoro::Task<> KanbanCardDialogController::save()
         if (field.required() && (text.isEmpty() || text == u".")) {
             _errorText = BrevantErrorText::localize(QStringLiteral("Preencha o campo ") + field.label() + u'.',
                                                     BrevantException::invalidRequest);
+            _savedNotice.reset();
             Q_EMIT stateChanged();
             co_return;
         }
@@ -312,12 +315,19 @@ QCoro::Task<> KanbanCardDialogController::save()
         document = KanbanService::changedFields(_fields, _values);
     } catch (const BrevantException &refused) {
         _errorText = BrevantErrorText::localize(refused.rawMessage(), BrevantException::invalidRequest);
+        _savedNotice.reset();
         Q_EMIT stateChanged();
         co_return;
     }
     if (document == u"<fields></fields>")
         co_return;
-    co_await perform(KanbanCardWrite::save(document, KanbanService::editedFields(_fields, _values)), data);
+    const KanbanCardWrite write = KanbanCardWrite::save(document, KanbanService::editedFields(_fields, _values));
+    const bool saved = co_await perform(write, data);
+    // The fields read again look as typed: say that the save went through.
+    if (saved && !_errorText) {
+        _savedNotice = FervText::tr(savedText);
+        Q_EMIT stateChanged();
+    }
 }
 
 QCoro::Task<> KanbanCardDialogController::setWaiting(bool waiting)

@@ -38,7 +38,12 @@ public:
     const QList<KanbanField> &fields() const { return _fields; }
     // The edited text of a field, by its bind.
     QString value(const QString &bind) const { return _values.value(bind); }
-    void setValue(const QString &bind, const QString &text) { _values.insert(bind, text); }
+    // An edit also ends the word that the last save went through.
+    void setValue(const QString &bind, const QString &text)
+    {
+        _values.insert(bind, text);
+        _savedNotice.reset();
+    }
     bool hasValue(const QString &bind) const { return _values.contains(bind); }
     const RowList *tabRows(int tab) const;
     std::optional<QString> tabError(int tab) const;
@@ -48,6 +53,10 @@ public:
     bool waiting() const { return _waiting; }
     int tabIndex() const { return _tabIndex; }
     const std::optional<QString> &errorText() const { return _errorText; }
+    // "Cartão gravado." after a confirmed "GRAVAR", until the next edit or
+    // write.
+    const std::optional<QString> &savedNotice() const { return _savedNotice; }
+    static inline const QString savedText = QStringLiteral("Cartão gravado.");
 
     // Locked: read-only, on hold or cancelled.
     bool locked(const KanbanField &field) const;
@@ -125,6 +134,7 @@ private:
     bool _waiting = false;
     int _tabIndex = 0;
     std::optional<QString> _errorText;
+    std::optional<QString> _savedNotice;
     std::optional<KanbanFiles::ChosenFile> _pickedFile;
     // The card's writes, one at a time: busy while one runs.
     GuardedOperation _writes;

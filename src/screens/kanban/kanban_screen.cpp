@@ -26,6 +26,7 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSlider>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -100,11 +101,20 @@ void KanbanScreen::_build()
     connect(_bar->back(), &QToolButton::clicked, this, &KanbanScreen::back);
     layout->addWidget(_bar);
 
-    auto *content = new QWidget(this);
+    // Everything under the page bar is one column that scrolls: the bars
+    // scroll away with the board, so a small screen keeps the columns their
+    // own height instead of squeezing them under fixed bars.
+    _page = new QScrollArea(this);
+    _page->setObjectName(QStringLiteral("kanban-page"));
+    _page->setWidgetResizable(true);
+    _page->setFrameShape(QFrame::NoFrame);
+    _page->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *content = new QWidget(_page);
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(18, 18, 18, 18);
     column->setSpacing(10);
-    layout->addWidget(content, 1);
+    _page->setWidget(content);
+    layout->addWidget(_page, 1);
 
     // Template and dates.
     auto *toolbar = new QWidget(content);
@@ -269,7 +279,8 @@ void KanbanScreen::_build()
     column->addWidget(_empty);
 
     _board = new KanbanBoardView(_controller, content);
-    column->addWidget(_board, 1);
+    column->addWidget(_board);
+    column->addStretch(1);
 }
 
 void KanbanScreen::_retranslate()

@@ -15,6 +15,7 @@ class QLabel;
 class QLineEdit;
 class QProgressBar;
 class QPushButton;
+class QScrollArea;
 class QSlider;
 class QToolButton;
 
@@ -28,6 +29,8 @@ public:
 
     KanbanScreenController *controller() const { return _controller; }
     KanbanBoardView *board() const { return _board; }
+    // The column under the page bar, which scrolls as a whole.
+    QScrollArea *page() const { return _page; }
     // Runs the first lookup; the constructor leaves it to the caller so tests
     // can set the controller up first.
     void start();
@@ -45,6 +48,7 @@ private:
     BrevantSession _session;
     KanbanScreenController *_controller;
     PageBar *_bar;
+    QScrollArea *_page;
     BvValueList *_template;
     QCheckBox *_open;
     QLabel *_openLabel;

@@ -5,10 +5,9 @@
 #include "screens/repairs/repair_tab_bar.h"
 #include "screens/repairs/ferv_repair_controller.h"
 #include "screens/repairs/service_order_screen.h"
+#include "services/repair/repair_cells.h"
 #include "services/repair/repair_record.h"
-#include "support/number_text.h"
 #include "support/task_starter.h"
-#include "texts/bv_number_format.h"
 #include "texts/ferv_text.h"
 #include "widgets/bv_look.h"
 #include "widgets/bv_value_list.h"
@@ -22,6 +21,7 @@
 
 #include <QCheckBox>
 #include <QDialog>
+#include <QDialogButtonBox>
 #include <QDoubleValidator>
 #include <QFrame>
 #include <QGroupBox>
@@ -123,7 +123,22 @@ QCoro::Task<std::optional<Row>> _pickArticle(QPointer<QWidget> parent, RowList r
     auto *list = new QListWidget;
     for (const Row &row : rows)
         list->addItem(row.value(u"Referencia", QString()) + QStringLiteral(" — ") + row.value(u"Descricao", QString()));
-    layout->addWidget(list);
+    layout->addWidget(list, 1);
+    // A search that found nothing says so, rather than an empty box.
+    auto *none = new QLabel(FervText::tr(QStringLiteral("Nenhum artigo encontrado.")));
+    none->setObjectName(QStringLiteral("ferv-article-none"));
+    none->setTextFormat(Qt::PlainText);
+    none->setAlignment(Qt::AlignCenter);
+    layout->addWidget(none, 1);
+    list->setVisible(!rows.isEmpty());
+    none->setVisible(rows.isEmpty());
+    // Closed without a choice from the dialog itself, whatever the window's
+    // frame offers.
+    auto *buttons = new QDialogButtonBox;
+    QPushButton *close = buttons->addButton(FervText::tr(QStringLiteral("Fechar")), QDialogButtonBox::RejectRole);
+    close->setObjectName(QStringLiteral("ferv-article-close"));
+    QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
+    layout->addWidget(buttons);
     std::optional<Row> chosen;
     QObject::connect(list, &QListWidget::itemClicked, dialog, [&chosen, list, rows, dialog](QListWidgetItem *item) {
         chosen = rows.value(list->row(item));
@@ -651,13 +666,9 @@ RecordTable *FervRepairScreen::_grid(const RowList &rows, const QList<GridColumn
     table->setEmptyText(
         FervText::tr(emptyText.isEmpty() ? QStringLiteral("Não existem registros disponíveis.") : emptyText));
     table->setCellText([columns, amounts](const Row &row, int c) {
-        QString text = row.firstNonBlank(columns.at(c).names);
-        // An amount the server wrote with a point is formatted; any other
-        // text, dates included, shows as it came.
-        const std::optional<double> number = amounts.at(c) ? NumberText::readWithPoint(text) : std::nullopt;
-        if (number)
-            text = bvFormatNumber(*number);
-        return text;
+        // Amounts and quantities in the interface language, dates
+        // day/month/year; any other text as it came.
+        return RepairCells::tableCell(columns.at(c).names.first(), row.firstNonBlank(columns.at(c).names), amounts.at(c));
     });
     if (action) {
         table->setButtons([button = action->button, enabled = action->enabled](const Row &) {
@@ -851,7 +862,11 @@ QWidget *FervRepairScreen::_laboratory()
             });
         });
     }));
-    flow->addWidget(_field("LabDescricao", "Descrição"));
+    // The description is the line's own words: room for an article's name,
+    // where the codes and numbers beside it take a field's usual width.
+    QWidget *description = _field("LabDescricao", "Descrição");
+    description->setMinimumWidth(descriptionWidth);
+    flow->addWidget(description);
     flow->addWidget(_field("LabQuantidade", "Quantidade", 1, true));
     flow->addWidget(_field("LabValor", "Valor", 1, true));
     QWidget *start = _field("LabInicio", "Início");

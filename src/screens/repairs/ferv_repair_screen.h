@@ -38,6 +38,9 @@ public:
     FervRepairController *controller() const { return _controller; }
     void start();
 
+    // The laboratory's description field: an article's name fits.
+    static constexpr int descriptionWidth = 340;
+
     // A column of a record table: its label and the names it reads.
     struct GridColumn {
         QString label;

@@ -262,7 +262,15 @@ void ServiceOrderController::_fillNewEntity(const Row &row)
         address = parts.join(QLatin1Char(' '));
     }
     _fields.insert(QStringLiteral("Morada"), address);
-    _fields.insert(QStringLiteral("Contacto"), row.value(u"Contacto"));
+    // A customer record names no contact of its own: the phone the new
+    // repair is given stands there, so the sheet shows how to reach the
+    // customer before the order is saved and read back.
+    QString contact = row.value(u"Contacto");
+    for (const char16_t *phone : {u"Telefone", u"Telemovel"}) {
+        if (contact.isEmpty())
+            contact = row.value(QStringView(phone));
+    }
+    _fields.insert(QStringLiteral("Contacto"), contact);
     _fields.insert(QStringLiteral("Email"),
                    row.value(u"E_Mail").isEmpty() ? row.value(u"Email") : row.value(u"E_Mail"));
 }

@@ -165,7 +165,15 @@ void ServiceOrderScreen::search()
 void ServiceOrderScreen::create()
 {
     _releaseFieldMessages();
-    _run(_controller->create());
+    // "Novo" goes inactive while the lists load: its focus must not pass to
+    // a control down the sheet and scroll the page there.
+    if (QWidget *focused = QApplication::focusWidget(); focused && isAncestorOf(focused))
+        focused->clearFocus();
+    QPointer<ServiceOrderScreen> self = this;
+    TaskStarter::start(this, _controller->create(), [self] {
+        if (self)
+            self->_showSheetTop();
+    });
 }
 
 void ServiceOrderScreen::save()
@@ -186,10 +194,16 @@ void ServiceOrderScreen::move(int step)
 
 void ServiceOrderScreen::_showOrder()
 {
-    if (_controller->repair().isEmpty() || !_sheet)
+    if (!_controller->repair().isEmpty())
+        _showSheetTop();
+}
+
+void ServiceOrderScreen::_showSheetTop()
+{
+    if (!_sheet)
         return;
-    // The order found is read from its top: the sheet's top edge in view,
-    // wherever the page stood.
+    // An order found, or a new one, is read from its top: the sheet's top
+    // edge in view, wherever the page stood.
     const int top = _sheet->mapTo(_scroll->widget(), QPoint(0, 0)).y();
     _scroll->ensureVisible(0, top, 0, top);
 }

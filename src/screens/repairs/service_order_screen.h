@@ -86,6 +86,8 @@ private:
     // After a search or a step through its results: the order shown, from
     // the top of its sheet.
     void _showOrder();
+    // After "Novo" too: the sheet's top edge in view.
+    void _showSheetTop();
     // The back-office server's address: the only place the header's and
     // footer's images come from.
     QUrl _serverAddress() const;

@@ -1,5 +1,7 @@
 #include "services/repair/repair_list.h"
 
+#include "services/repair/repair_cells.h"
+
 #include <algorithm>
 #include <optional>
 #include <vector>
@@ -99,7 +101,7 @@ QString calendarDay(const QString &text)
 QString cell(const Row &row, int column)
 {
     const QString text = value(row, column);
-    return column == 4 || column == 5 ? calendarDay(text) : text;
+    return column == 4 || column == 5 ? RepairCells::day(calendarDay(text)) : text;
 }
 
 namespace {

@@ -24,7 +24,8 @@ QString value(const Row &row, int column);
 // The first ten characters of a text that starts with a year-month-day
 // date; any other text whole.
 QString calendarDay(const QString &text);
-// What a cell shows: the value, the dates as their calendar day.
+// What a cell shows: the value, the dates as their calendar day written
+// day/month/year (sorted still by the calendar day).
 QString cell(const Row &row, int column);
 
 // Negative, zero or positive. Column 0 compares whole numbers of any size

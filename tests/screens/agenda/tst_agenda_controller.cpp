@@ -256,6 +256,15 @@ private Q_SLOTS:
         QCOMPARE(day.size(), 2);
         QCOMPARE(day[1].value(u"Nome"), "b");
         QCOMPARE(agenda->bookings().size(), 4);
+
+        // The day view opens at the day's earliest booking, whatever the
+        // reply's order; a day without bookings at the working day's start.
+        agenda->setBookings({Row{{"Nome", "b"}, {"Inicio", "2025-03-12T17:30:00"}},
+                             Row{{"Nome", "a"}, {"Inicio", "2025-03-12 10:45"}},
+                             Row{{"Nome", "c"}, {"Inicio", "2025-03-13 06:00"}}});
+        QCOMPARE(agenda->openingHour(QDate(2025, 3, 12)), 10);
+        QCOMPARE(agenda->openingHour(QDate(2025, 3, 13)), 6);
+        QCOMPARE(agenda->openingHour(QDate(2025, 3, 14)), 8);
     }
 
     void readingABooking()

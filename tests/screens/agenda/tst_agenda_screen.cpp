@@ -21,6 +21,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -206,11 +208,57 @@ private Q_SLOTS:
         QCOMPARE(dialog->timeBox()->currentText(), "08:00");
         dialog->field("name")->setText("Carlos Mendes");
         dialog->saveButton()->click();
-        QTRY_COMPARE(_backend->requestsFor("Agenda.Query").size(), before + 1);
+        // The day is read before the create goes, and again after it.
+        QTRY_COMPARE(_backend->requestsFor("Agenda.Create").size(), 1);
+        QTRY_COMPARE(_backend->requestsFor("Agenda.Query").size(), before + 2);
         const Row sent = _backend->requestsFor("Agenda.Create").first().children("xml");
         QCOMPARE(sent.value(u"Nome"), "Carlos Mendes");
         QCOMPARE(sent.value(u"Data_Agenda"), "2025-03-12");
         QCOMPARE(sent.value(u"Hora_Agenda"), "08:00");
+    }
+
+    // The day view opens with the day's first booking at its top, not at
+    // midnight; a day without bookings opens at 08:00. Drawn again after a
+    // save, the same day stays where the user had scrolled it.
+    void dayViewOpensAtTheFirstBookingAndStaysAfterASave()
+    {
+        // A window too low for the whole day: what opens where shows.
+        _screen->resize(1000, 600);
+        QScrollArea *scroll = _screen->bodyScroll();
+        const auto atTop = [this, scroll](int hour) {
+            const QWidget *row = _screen->body()->findChild<QWidget *>(QStringLiteral("agendaHour%1").arg(hour));
+            return row && row->mapTo(scroll->viewport(), QPoint(0, 0)).y() == 0;
+        };
+        const auto step = [this](const char *button, QDate day, const RowList &bookings) {
+            _backend->setReply("Agenda.Query", FakeBackend::okRows(bookings));
+            const qsizetype before = _backend->requestsFor("Agenda.Query").size();
+            _screen->findChild<QPushButton *>(QString::fromLatin1(button))->click();
+            QTRY_COMPARE(_backend->requestsFor("Agenda.Query").size(), before + 1);
+            QTRY_VERIFY(!_screen->controller()->loading());
+            QCOMPARE(_screen->controller()->focused(), day);
+        };
+        step("agendaNext", QDate(2025, 3, 13), {});
+        QTRY_VERIFY(atTop(8));
+        step("agendaPrevious", QDate(2025, 3, 12), _bookings);
+        QTRY_VERIFY(atTop(9)); // João at 09:00, before Maria at 09:45, whatever the reply's order
+
+        // Scrolled down to the afternoon, a booking saved there draws the
+        // day again where it stood.
+        const int afternoon = _screen->body()->findChild<QWidget *>(QStringLiteral("agendaHour14"))->y();
+        scroll->verticalScrollBar()->setValue(afternoon);
+        const int scrolled = scroll->verticalScrollBar()->value();
+        QVERIFY(scrolled > 0);
+        const QWidget *drawn = _screen->body();
+        _backend->setReply("Agenda.Create", FakeBackend::okRows({Row{{"Confirmado", "1"}}}));
+        const qsizetype queries = _backend->requestsFor("Agenda.Query").size();
+        _screen->openEditor(std::nullopt, QDateTime(QDate(2025, 3, 12), QTime(14, 0)));
+        AgendaEditorDialog *dialog = nullptr;
+        QTRY_VERIFY((dialog = _screen->findChild<AgendaEditorDialog *>()));
+        dialog->field("name")->setText("Carlos Mendes");
+        dialog->saveButton()->click();
+        QTRY_COMPARE(_backend->requestsFor("Agenda.Query").size(), queries + 2); // the day read, then reloaded
+        QTRY_VERIFY(!_screen->controller()->loading() && _screen->body() != drawn);
+        QCOMPARE(scroll->verticalScrollBar()->value(), scrolled);
     }
 
     // The booking's date takes no typing: a tap on the field opens the

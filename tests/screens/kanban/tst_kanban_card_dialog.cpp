@@ -18,6 +18,7 @@
 #include "widgets/value_list_dialog.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QCheckBox>
 #include <QJsonDocument>
 #include <QLabel>
@@ -224,6 +225,84 @@ private Q_SLOTS:
         QCOMPARE(dialog->findChild<QLabel *>("kanban-field-error-valor")->text(), QStringLiteral("Número inválido"));
         QCOMPARE(dialog->findChild<QLineEdit *>("kanban-field-valor")->text(), QStringLiteral("doze")); // kept
         QVERIFY(_backend->requestsFor("Kanban.Save").isEmpty());
+        delete dialog;
+    }
+
+    // "GRAVAR" that the server confirms says so in the header, and nothing
+    // under the header moves for it: the field stays where it was typed in.
+    void aSaveSaysItWentThrough()
+    {
+        _backend->setReply("Kanban.Save", confirmed());
+        QPointer<KanbanCardDialog> dialog =
+            _open({{{"Payload", "{\"bind\":\"nome\",\"label\":\"Nome\",\"value\":\"Montra\"}"}}});
+        dialog->resize(760, 700);
+        dialog->show();
+        QVERIFY(QTest::qWaitForWindowExposed(dialog));
+        const auto top = [&dialog] {
+            auto *field = dialog->findChild<QLineEdit *>("kanban-field-nome");
+            return field ? field->mapTo(dialog, QPoint(0, 0)).y() : -1;
+        };
+        QTRY_VERIFY(top() > 0);
+        const int before = top();
+        QLineEdit *field = dialog->findChild<QLineEdit *>("kanban-field-nome");
+        field->setText("Montra de Natal");
+        Q_EMIT field->textEdited("Montra de Natal");
+        QVERIFY(!dialog->noticeLabel()->isVisible());
+        dialog->headerSave()->click();
+        QTRY_VERIFY(dialog->noticeLabel()->isVisible());
+        QCOMPARE(dialog->noticeLabel()->text(), QStringLiteral("Cartão gravado."));
+        QCOMPARE(_backend->requestsFor("Kanban.Save").size(), 1);
+        QTRY_COMPARE(top(), before);
+        // The next edit is not saved yet: the word goes.
+        field = dialog->findChild<QLineEdit *>("kanban-field-nome");
+        field->setText("Montra");
+        Q_EMIT field->textEdited("Montra");
+        QVERIFY(!dialog->noticeLabel()->isVisible());
+        delete dialog;
+    }
+
+    // The first note on a card: the list comes where "Sem registos para
+    // apresentar." stood, and the recipient, the note box and its button
+    // stay where they were, so the next click lands where the user aims.
+    void aFirstNoteMovesNothingAboveIt()
+    {
+        RowList notes;
+        _backend->setResponder("Kanban.Notes",
+                               [&notes](const FakeBackend::Request &) { return FakeBackend::ok(FakeBackend::rows(notes)); });
+        _backend->setResponder("Kanban.Note.Add", [&notes](const FakeBackend::Request &request) {
+            notes.append(Row{{"IDMessage", "m1"}, {"From", "ana"}, {"To", "ana"},
+                             {"Message", request.elementText("Message")}, {"Data", "2026-05-02T10:00:00"}});
+            return confirmed();
+        });
+        const KanbanService api(BrevantService::create({.api = _backend->url().toString()}), session);
+        QPointer<KanbanCardDialog> dialog = new KanbanCardDialog(
+            api, KanbanCard{{{"id", "c-7"}}, "1"}, {{{"Kind", "User"}, {"Code", "ana"}, {"Label", "Ana"}}});
+        dialog->resize(760, 740);
+        dialog->show();
+        QVERIFY(QTest::qWaitForWindowExposed(dialog));
+        QTabBar *tabs = dialog->tabs()->tabBar();
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(Tab::notes).center());
+        const auto placed = [&dialog] {
+            QList<QRect> places;
+            for (const char *name : {"kanban-note-text", "kanban-note-add"}) {
+                auto *widget = dialog->tabs()->currentWidget()->findChild<QWidget *>(name);
+                places.append(widget ? QRect(widget->mapTo(dialog, QPoint(0, 0)), widget->size()) : QRect());
+            }
+            return places;
+        };
+        QTRY_VERIFY(dialog->tabs()->currentWidget()->findChild<QLabel *>("kanban-table-empty"));
+        QTRY_VERIFY(!placed().contains(QRect()));
+        QCoreApplication::processEvents();
+        const QList<QRect> before = placed();
+        // The caption "Nota" stands right above its box.
+        const QLabel *caption = dialog->tabs()->currentWidget()->findChild<QPlainTextEdit *>("kanban-note-text")->parentWidget()->findChild<QLabel *>();
+        QVERIFY(caption);
+        QVERIFY(before.first().top() - caption->mapTo(dialog, QPoint(0, caption->height())).y() < 8);
+
+        dialog->controller()->noteText = QStringLiteral("Rever a montra");
+        QTest::mouseClick(dialog->findChild<QPushButton *>("kanban-note-add"), Qt::LeftButton);
+        QTRY_VERIFY(dialog->tabs()->currentWidget()->findChild<RecordTable *>("kanban-table"));
+        QTRY_COMPARE(placed(), before);
         delete dialog;
     }
 

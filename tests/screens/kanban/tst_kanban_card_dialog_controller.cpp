@@ -103,6 +103,7 @@ private Q_SLOTS:
         QVERIFY(run(dialog->save()).ok());
         QVERIFY(_backend->requestsFor("Kanban.Save").isEmpty()); // nothing edited
         QVERIFY(!dialog->errorText());
+        QVERIFY(!dialog->savedNotice()); // and nothing said
 
         dialog->setValue("obs", "Montra & vitrine");
         dialog->setValue("ref", "mudado");
@@ -116,6 +117,18 @@ private Q_SLOTS:
         QVERIFY(dialog->changed());
         QCOMPARE(_backend->requestsFor("Kanban.Read").size(), 2); // read again, forced
         QCOMPARE(dialog->value("obs"), QStringLiteral("Montra")); // the server's values again
+        // The fields read again look as they did: the dialog says the save
+        // went through, until the next edit.
+        QCOMPARE(dialog->savedNotice(), QStringLiteral("Cartão gravado."));
+        dialog->setValue("obs", "Montra de Natal");
+        QVERIFY(!dialog->savedNotice());
+
+        // A save the server does not confirm says so, and nothing else.
+        _backend->setReply("Kanban.Save", confirmed(false));
+        QVERIFY(run(dialog->save()).ok());
+        QCOMPARE(_backend->requestsFor("Kanban.Save").size(), 2);
+        QVERIFY(dialog->errorText());
+        QVERIFY(!dialog->savedNotice());
     }
 
     // A save of unknown outcome: the fields read again tell by what the
@@ -162,6 +175,7 @@ private Q_SLOTS:
         QCOMPARE(_backend->requestsFor("Kanban.Read").size(), 2);
         const auto reread = WriteOutcomes::Reread(found);
         QCOMPARE(dialog->errorText(), WriteOutcomes::rereadText(reread));
+        QVERIFY(!dialog->savedNotice()); // what the read found is said instead
         if (reread == WriteOutcomes::Reread::shown) {
             QCOMPARE(dialog->value("obs"), storedObs); // the server's values once it shows
             QCOMPARE(dialog->value("valor"), storedValue);

@@ -22,6 +22,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
@@ -186,6 +187,65 @@ private Q_SLOTS:
             screen.grab().save(qEnvironmentVariable("BREVANT_SCREENSHOT"));
         screen.resize(TestSupport::smallestWindow - QSize(16, 40));
         QTRY_VERIFY(scrollsSideways());
+    }
+
+    // On a laptop's screen the demo's board is taller than the window: the
+    // whole page scrolls, bars and board together, and the board keeps its
+    // columns at their own height rather than squeezing them under the bars.
+    // The top, with the bars, is reached again by scrolling back.
+    void theWholePageScrollsOnASmallScreen()
+    {
+        FakeBackend demo;
+        QVERIFY(demo.listenTrusted());
+        installDemoSignIn(demo, QJsonDocument::fromJson(R"({"users": {"rui": "pw"},
+            "companies": [{"Empresa": "1", "Descricao": "Padaria Central, Lda."}]})").object());
+        installDemoKanban(demo);
+        auto service = BrevantService::create({.api = demo.url().toString()});
+        const auto sessions = TestSupport::run(service->loginSessions(QStringLiteral("rui"), QStringLiteral("pw")));
+        QVERIFY(sessions.ok() && !sessions.value->isEmpty());
+        KanbanScreen screen(service, sessions.value->first());
+        screen.setGeometry(QRect(QPoint(0, 0), TestSupport::smallScreen - QSize(16, 48)));
+        screen.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&screen, TestSupport::waitLimitMs));
+        screen.start();
+        QTRY_VERIFY(!screen.controller()->loading() && screen.controller()->boards().size() == 5);
+        QScrollArea *page = screen.page();
+        KanbanBoardView *board = screen.board();
+        const auto tallest = [board] {
+            int height = 0;
+            for (KanbanColumnWidget *column : board->columns())
+                height = std::max(height, column->height());
+            return height;
+        };
+        // Each column whole inside the board, and the page taller than its view.
+        QTRY_VERIFY(board->columns().size() == 5 && tallest() > 0 && board->viewport()->height() >= tallest()
+                    && page->widget()->height() > page->viewport()->height());
+        QCOMPARE(board->verticalScrollBar()->maximum(), 0);
+        const auto inView = [page](const char *name) {
+            auto *widget = page->widget()->findChild<QWidget *>(name);
+            if (!widget)
+                return false;
+            const QRect shown(widget->mapTo(page->viewport(), QPoint(0, 0)), widget->size());
+            return page->viewport()->rect().contains(shown);
+        };
+        QVERIFY(inView("kanban-template"));
+        QVERIFY(inView("kanban-create"));
+        if (!qEnvironmentVariableIsEmpty("BREVANT_SCREENSHOT"))
+            screen.grab().save(qEnvironmentVariable("BREVANT_SCREENSHOT"));
+
+        // Down to the foot of the tallest column, then back up to the bars.
+        page->verticalScrollBar()->setValue(page->verticalScrollBar()->maximum());
+        KanbanColumnWidget *longest = board->columns().first();
+        for (KanbanColumnWidget *column : board->columns()) {
+            if (column->height() > longest->height())
+                longest = column;
+        }
+        const int foot = longest->mapTo(page->viewport(), QPoint(0, longest->height())).y();
+        QVERIFY2(foot <= page->viewport()->height(), qPrintable(QString::number(foot)));
+        QVERIFY(!inView("kanban-template"));
+        page->verticalScrollBar()->setValue(0);
+        QVERIFY(inView("kanban-template"));
+        QVERIFY(inView("kanban-reset"));
     }
 
     // A column's view buttons are icons 17 across on buttons 28 square,

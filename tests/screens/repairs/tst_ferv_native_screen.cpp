@@ -52,8 +52,9 @@ private Q_SLOTS:
         // Marked so: the number column, descending.
         QCOMPARE(table->horizontalHeader()->sortIndicatorSection(), 0);
         QCOMPARE(table->horizontalHeader()->sortIndicatorOrder(), Qt::DescendingOrder);
-        // The dates show their calendar day; another form stays as it came.
-        QCOMPARE(cell(0, 4), "2024-05-02");
+        // The dates show their calendar day, day/month/year; another form
+        // stays as it came.
+        QCOMPARE(cell(0, 4), "02/05/2024");
         QCOMPARE(cell(0, 5), "02/06/2024");
 
         const qsizetype queries = backend.requestsFor("FERV/Query").size();

@@ -17,12 +17,14 @@
 #include "widgets/page_stack.h"
 #include "widgets/record_table.h"
 
+#include <QDialog>
 #include <QHeaderView>
 #include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -166,7 +168,8 @@ private Q_SLOTS:
     }
 
     // An amount written with a point is formatted in the interface
-    // language; one with a comma, and the server's stamps, show as they came.
+    // language, one with a comma shows as it came; the server's stamps show
+    // day/month/year with their time, as every repair screen writes a date.
     void moneyAndDateCells()
     {
         PosLocaleController::useConfiguredCode(QStringLiteral("en-GB"));
@@ -185,7 +188,7 @@ private Q_SLOTS:
         const auto cell = [table](int column) { return table->model()->index(0, column).data().toString(); };
         const QStringList shown{cell(2), cell(5), cell(6)};
         PosLocaleController::followDevice();
-        QCOMPARE(shown, QStringList({"12,50", "1,234.50", "2025-03-12T02:09:36"}));
+        QCOMPARE(shown, QStringList({"12,50", "1,234.50", "12/03/2025 02:09"}));
     }
 
     // A refused document shows its message above the tab, and nothing on
@@ -319,6 +322,47 @@ private Q_SLOTS:
         PosLocaleController::followDevice();
         BvTranslations::clear();
         QCOMPARE(shown, headings);
+    }
+
+    // "Pesquisar" in the laboratory that finds no article says so, and its
+    // dialog closes from its own button without a choice; the description
+    // beside it has room for an article's name.
+    void articleSearchWithoutResults()
+    {
+        _backend->setReply("FERV/Repair.Catalog.Query", FakeBackend::okRows({}));
+        FervRepairScreen page(_repair("41"), Row{{"Reparacao", "41"}});
+        page.resize(1300, 800);
+        page.show();
+        TestSupport::run(page.controller()->selectTab(FervRepairController::laboratory));
+        QTRY_VERIFY(page.findChild<QWidget *>("ferv-tab-laboratory") && !page.controller()->loading());
+        _settle();
+        QWidget *lab = page.findChild<QWidget *>("ferv-tab-laboratory");
+        auto *description = lab->findChild<QLineEdit *>("field-LabDescricao");
+        auto *reference = lab->findChild<QLineEdit *>("field-LabReferencia");
+        QVERIFY(description && reference);
+        QTRY_VERIFY(description->width() >= FervRepairScreen::descriptionWidth);
+        QVERIFY(description->width() > 2 * reference->width());
+
+        QPushButton *search = nullptr;
+        for (QPushButton *button : lab->findChildren<QPushButton *>()) {
+            if (button->text() == u"Pesquisar")
+                search = button;
+        }
+        QVERIFY(search);
+        search->click();
+        QPointer<QDialog> picker;
+        QTRY_VERIFY((picker = page.findChild<QDialog *>("ferv-article-picker")) && picker->isVisible());
+        auto *none = picker->findChild<QLabel *>("ferv-article-none");
+        QVERIFY(none && none->isVisible());
+        QCOMPARE(none->text(), QStringLiteral("Nenhum artigo encontrado."));
+        QVERIFY(!picker->findChild<QListWidget *>()->isVisible());
+        auto *close = picker->findChild<QPushButton *>("ferv-article-close");
+        QVERIFY(close && close->isVisible());
+        QCOMPARE(close->text(), QStringLiteral("Fechar"));
+        close->click();
+        QTRY_VERIFY(!picker || !picker->isVisible());
+        QCOMPARE(page.controller()->value("LabDescricao"), QString());
+        QVERIFY(!page.controller()->message());
     }
 
     // The checklist: a tick on "Sim" is saved at once and clears "Não";

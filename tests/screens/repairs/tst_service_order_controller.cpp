@@ -313,6 +313,53 @@ private Q_SLOTS:
         QCOMPARE(_fields(_sent("Order.Read").last()).value(u"Reparacao"), QStringLiteral("57"));
     }
 
+    // A new order's "Contacto" is the customer's own contact, else the
+    // phone the new repair is given, so the sheet shows how to reach the
+    // customer before the order is saved and read back.
+    void aNewOrderCarriesTheCustomersPhone_data()
+    {
+        QTest::addColumn<Row>("customer");
+        QTest::addColumn<QString>("contact");
+        QTest::addColumn<QString>("phone");
+        const auto customer = [](std::initializer_list<std::pair<const char *, const char *>> contacts) {
+            Row row{{"Entidade", "C7"}, {"Contribuinte", "501964843"}, {"Nome", "Ana Lopes"}};
+            for (const auto &[key, value] : contacts)
+                row.insert(QString::fromLatin1(key), QString::fromLatin1(value));
+            return row;
+        };
+        QTest::newRow("phone and mobile") << customer({{"Telefone", "213000111"}, {"Telemovel", "912000111"}})
+                                          << "213000111" << "213000111";
+        QTest::newRow("mobile only") << customer({{"Telemovel", "912000111"}}) << "912000111" << "912000111";
+        QTest::newRow("a contact of its own")
+            << customer({{"Contacto", "Rui"}, {"Telefone", "213000111"}}) << "Rui" << "213000111";
+        QTest::newRow("none") << customer({}) << "" << "";
+    }
+    void aNewOrderCarriesTheCustomersPhone()
+    {
+        QFETCH(Row, customer);
+        QFETCH(QString, contact);
+        QFETCH(QString, phone);
+        _backend->setReply("Entity.Query", FakeBackend::okRows({customer}));
+        _backend->setReply("FERV/Repair.Lookup", FakeBackend::okRows({Row{{"Codigo", "X"}}}));
+        _backend->setReply("FERV/Repair.Create",
+                           FakeBackend::okRows({Row{{"Confirmado", "1"}, {"Reparacao", "57"}, {"Empresa", "1"}}}));
+        _backend->setReply("FERV/Order.Save", FakeBackend::status(500, FakeBackend::fault("Base de dados ocupada")));
+        auto form = _make();
+        run(form->create());
+        form->setField("NIF", "501964843");
+        run(form->search());
+        QCOMPARE(form->field("Contacto"), contact);
+        form->setField("NumeroSerie", "SN");
+        form->setField("DescricaoCliente", "Não liga");
+        for (const QString &name : QStringList{"Estado", "Codigo_MM", "Condicao"})
+            form->setOrderValue(name, "X");
+        run(form->save());
+        QCOMPARE(_sent("Repair.Create").size(), 1);
+        const Row created = _fields(_sent("Repair.Create").first());
+        QCOMPARE(created.value(u"Contacto"), contact);
+        QCOMPARE(created.value(u"Telefone"), phone);
+    }
+
     void newOrderNeedsTheCustomerOfItsTaxNumber_data()
     {
         QTest::addColumn<QString>("typedLater"); // the NIF after the customer was found

@@ -21,6 +21,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -180,6 +181,36 @@ private Q_SLOTS:
         QTRY_VERIFY(screen.controller()->repair() == "40" && !screen.controller()->loading());
         _settle();
         QTRY_VERIFY(topInView());
+    }
+
+    // "Novo" pressed at the top of a sheet taller than the window: the new
+    // order is read from its top, not from the middle of the sheet where
+    // the focus of the button went while the lists loaded.
+    void aNewOrderShowsFromItsTop()
+    {
+        FakeBackend::Reply lists = FakeBackend::okRows({Row{{"Codigo", "X"}, {"Descricao", "Um"}}});
+        lists.delayMs = 150;
+        _backend->setReply("FERV/Repair.Lookup", lists);
+        ServiceOrderScreen screen(_service, _session);
+        screen.resize(1000, 500);
+        screen.show();
+        screen.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&screen));
+        screen.start();
+        QTRY_VERIFY(!screen.controller()->loading());
+        auto *scroll = screen.findChild<QScrollArea *>();
+        _settle();
+        QCOMPARE(scroll->verticalScrollBar()->value(), 0);
+        QTest::mouseClick(screen.findChild<QPushButton *>("os-new"), Qt::LeftButton);
+        QTRY_VERIFY(screen.controller()->isNew() && !screen.controller()->loading());
+        _settle();
+        QCoreApplication::processEvents();
+        const auto topInView = [scroll, &screen] {
+            const int top = screen.sheet()->mapTo(scroll->viewport(), QPoint(0, 0)).y();
+            return top >= 0 && top < scroll->viewport()->height() / 4;
+        };
+        QTRY_VERIFY(topInView());
+        QVERIFY(screen.findChild<QWidget *>("os-new-Estado")->isVisible());
     }
 
     // A refused "Guardar" names every refused field at once above the

@@ -84,9 +84,12 @@ private Q_SLOTS:
         const Row row{{"Reparacao", ""}, {"FERV", "12"}, {"Estado", "A"}, {"Data_Fim", "2024-05-02T10:00:00"}};
         QCOMPARE(RepairList::value(row, 0), "12"); // an empty key gives way
         QCOMPARE(RepairList::value(row, 3), "A");
-        QCOMPARE(RepairList::cell(row, 5), "2024-05-02");
-        QCOMPARE(RepairList::cell(Row{{"Data_Inicio", "2024-05-02"}}, 4), "2024-05-02");
+        // The calendar day, written day/month/year as every repair screen
+        // writes a date; another form as it came.
+        QCOMPARE(RepairList::cell(row, 5), "02/05/2024");
+        QCOMPARE(RepairList::cell(Row{{"Data_Inicio", "2024-05-02"}}, 4), "02/05/2024");
         QCOMPARE(RepairList::cell(Row{{"Data_Inicio", "2024-5-02"}}, 4), "2024-5-02");
+        QCOMPARE(RepairList::cell(Row{{"Data_Inicio", "02/05/2024"}}, 4), "02/05/2024");
         QCOMPARE(RepairList::value(Row{{"Descricao", "x"}}, 0), "");
         QCOMPARE(RepairList::calendarDay("2024-5-02"), "2024-5-02");
     }
