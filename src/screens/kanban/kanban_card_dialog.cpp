@@ -204,6 +204,9 @@ KanbanCardDialog::KanbanCardDialog(KanbanService api, KanbanCard card, RowList l
 {
     setObjectName(QStringLiteral("kanban-card-dialog"));
     setModal(true);
+    // A white card with rounded corners; its header, with its close button,
+    // stands for the window's title bar.
+    drawDialogAsCard(this);
     _controller->setDialogParent(this);
     resize(760, parent && parent->window() ? std::max(400, parent->window()->height() - 28) : 700);
 

@@ -2,6 +2,7 @@
 // field, a field check shown under its field with nothing sent, and a note
 // added on the real window as a user adds it, on the demo back end.
 #include "demo_kanban.h"
+#include "dialog_card.h"
 #include "demo_sign_in.h"
 #include "kanban_fixture.h"
 #include "task_runner.h"
@@ -143,7 +144,8 @@ private Q_SLOTS:
     }
 
     // The Data tab's band holds two circular icons, a person and a contact
-    // page; the hold box reads "Wait" with "Em espera" under it.
+    // page; the hold box reads "Wait" with "Em espera" under it. The
+    // dialog is a rounded card.
     void bandAndHoldBox()
     {
         QPointer<KanbanCardDialog> dialog =
@@ -151,6 +153,7 @@ private Q_SLOTS:
         dialog->resize(760, 700);
         dialog->show();
         QVERIFY(QTest::qWaitForWindowExposed(dialog));
+        QVERIFY(TestSupport::isRoundedCard(dialog));
         QTRY_VERIFY(dialog->findChild<QCheckBox *>("kanban-card-wait"));
         for (const char *name : {"kanban-band-person", "kanban-band-contact-page"}) {
             auto *icon = dialog->findChild<QLabel *>(name);
