@@ -18,7 +18,6 @@
 #include "widgets/value_list_dialog.h"
 
 #include <QApplication>
-#include <QCoreApplication>
 #include <QCheckBox>
 #include <QJsonDocument>
 #include <QLabel>
@@ -59,6 +58,16 @@ QString _cell(QAbstractItemView *table, int row, const QString &header)
             return model->index(row, column).data().toString();
     }
     return QString();
+}
+
+// True once what `measure` gives is what it gave at the last call, kept in
+// `last`: a tab drawn anew has been laid out, and its places can be taken.
+template<typename Measure, typename Value> bool _settled(const Measure &measure, Value &last)
+{
+    const Value now = measure();
+    const bool same = now == last;
+    last = now;
+    return same;
 }
 
 } // namespace
@@ -242,12 +251,13 @@ private Q_SLOTS:
             auto *field = dialog->findChild<QLineEdit *>("kanban-field-nome");
             return field ? field->mapTo(dialog, QPoint(0, 0)).y() : -1;
         };
-        QTRY_VERIFY(top() > 0);
-        const int before = top();
+        QTRY_VERIFY(top() > 0 && dialog->headerSave()->isEnabled());
         QLineEdit *field = dialog->findChild<QLineEdit *>("kanban-field-nome");
         field->setText("Montra de Natal");
         Q_EMIT field->textEdited("Montra de Natal");
         QVERIFY(!dialog->noticeLabel()->isVisible());
+        int before = -1;
+        QTRY_VERIFY(_settled(top, before));
         dialog->headerSave()->click();
         QTRY_VERIFY(dialog->noticeLabel()->isVisible());
         QCOMPARE(dialog->noticeLabel()->text(), QStringLiteral("Cartão gravado."));
@@ -291,11 +301,11 @@ private Q_SLOTS:
             return places;
         };
         QTRY_VERIFY(dialog->tabs()->currentWidget()->findChild<QLabel *>("kanban-table-empty"));
-        QTRY_VERIFY(!placed().contains(QRect()));
-        QCoreApplication::processEvents();
-        const QList<QRect> before = placed();
+        QList<QRect> before;
+        QTRY_VERIFY(!placed().contains(QRect()) && _settled(placed, before));
         // The caption "Nota" stands right above its box.
-        const QLabel *caption = dialog->tabs()->currentWidget()->findChild<QPlainTextEdit *>("kanban-note-text")->parentWidget()->findChild<QLabel *>();
+        const QLabel *caption =
+            dialog->tabs()->currentWidget()->findChild<QPlainTextEdit *>("kanban-note-text")->parentWidget()->findChild<QLabel *>();
         QVERIFY(caption);
         QVERIFY(before.first().top() - caption->mapTo(dialog, QPoint(0, caption->height())).y() < 8);
 
