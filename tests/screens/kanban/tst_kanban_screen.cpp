@@ -26,6 +26,7 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
+#include <memory>
 
 using namespace KanbanFixture;
 
@@ -73,6 +74,30 @@ class TestKanbanScreen : public QObject {
     KanbanScreen *_screen = nullptr;
 
     KanbanBoardView *_view() const { return _screen->board(); }
+
+    // The demo's five boards, signed in as rui, in a window of a laptop's
+    // screen; none when a step fails.
+    static std::unique_ptr<KanbanScreen> _demoBoardsOnALaptop(FakeBackend &demo)
+    {
+        if (!demo.listenTrusted())
+            return {};
+        installDemoSignIn(demo, QJsonDocument::fromJson(R"({"users": {"rui": "pw"},
+            "companies": [{"Empresa": "1", "Descricao": "Padaria Central, Lda."}]})").object());
+        installDemoKanban(demo);
+        auto service = BrevantService::create({.api = demo.url().toString()});
+        const auto sessions = TestSupport::run(service->loginSessions(QStringLiteral("rui"), QStringLiteral("pw")));
+        if (!sessions.ok() || sessions.value->isEmpty())
+            return {};
+        auto screen = std::make_unique<KanbanScreen>(service, sessions.value->first());
+        screen->setGeometry(QRect(QPoint(0, 0), TestSupport::smallScreen - QSize(16, 48)));
+        screen->show();
+        if (!QTest::qWaitForWindowExposed(screen.get(), TestSupport::waitLimitMs))
+            return {};
+        screen->start();
+        const KanbanScreenController *controller = screen->controller();
+        const auto loaded = [controller] { return !controller->loading() && controller->boards().size() == 5; };
+        return QTest::qWaitFor(loaded, TestSupport::waitLimitMs) ? std::move(screen) : nullptr;
+    }
 
 private Q_SLOTS:
     void init()
@@ -157,19 +182,9 @@ private Q_SLOTS:
     void theBoardScrollsSidewaysOnASmallScreen()
     {
         FakeBackend demo;
-        QVERIFY(demo.listenTrusted());
-        installDemoSignIn(demo, QJsonDocument::fromJson(R"({"users": {"rui": "pw"},
-            "companies": [{"Empresa": "1", "Descricao": "Padaria Central, Lda."}]})").object());
-        installDemoKanban(demo);
-        auto service = BrevantService::create({.api = demo.url().toString()});
-        const auto sessions = TestSupport::run(service->loginSessions(QStringLiteral("rui"), QStringLiteral("pw")));
-        QVERIFY(sessions.ok() && !sessions.value->isEmpty());
-        KanbanScreen screen(service, sessions.value->first());
-        screen.setGeometry(QRect(QPoint(0, 0), TestSupport::smallScreen - QSize(16, 48)));
-        screen.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&screen, TestSupport::waitLimitMs));
-        screen.start();
-        QTRY_VERIFY(!screen.controller()->loading() && screen.controller()->boards().size() == 5);
+        const std::unique_ptr<KanbanScreen> shown = _demoBoardsOnALaptop(demo);
+        QVERIFY(shown);
+        KanbanScreen &screen = *shown;
         KanbanBoardView *board = screen.board();
         const auto scrollsSideways = [board] {
             if (board->columns().size() != 5)
@@ -196,19 +211,9 @@ private Q_SLOTS:
     void theWholePageScrollsOnASmallScreen()
     {
         FakeBackend demo;
-        QVERIFY(demo.listenTrusted());
-        installDemoSignIn(demo, QJsonDocument::fromJson(R"({"users": {"rui": "pw"},
-            "companies": [{"Empresa": "1", "Descricao": "Padaria Central, Lda."}]})").object());
-        installDemoKanban(demo);
-        auto service = BrevantService::create({.api = demo.url().toString()});
-        const auto sessions = TestSupport::run(service->loginSessions(QStringLiteral("rui"), QStringLiteral("pw")));
-        QVERIFY(sessions.ok() && !sessions.value->isEmpty());
-        KanbanScreen screen(service, sessions.value->first());
-        screen.setGeometry(QRect(QPoint(0, 0), TestSupport::smallScreen - QSize(16, 48)));
-        screen.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&screen, TestSupport::waitLimitMs));
-        screen.start();
-        QTRY_VERIFY(!screen.controller()->loading() && screen.controller()->boards().size() == 5);
+        const std::unique_ptr<KanbanScreen> shown = _demoBoardsOnALaptop(demo);
+        QVERIFY(shown);
+        KanbanScreen &screen = *shown;
         QScrollArea *page = screen.page();
         KanbanBoardView *board = screen.board();
         const auto tallest = [board] {
