@@ -1,5 +1,6 @@
 #include "services/repair/repair_cells.h"
 
+#include "services/repair/service_order_rules.h"
 #include "support/number_text.h"
 #include "texts/bv_number_format.h"
 
@@ -21,10 +22,7 @@ namespace RepairCells {
 
 QString day(const QString &text)
 {
-    const QRegularExpressionMatch match = _pattern().match(text);
-    if (!match.hasMatch())
-        return text;
-    return match.captured(3) + u'/' + match.captured(2) + u'/' + match.captured(1);
+    return ServiceOrderRules::displayDate(text);
 }
 
 QString dayAndTime(const QString &text)
